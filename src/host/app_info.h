@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QCoreApplication;
+
+// Reverse-domain identifier; it names the per-user configuration folder.
+inline constexpr char kAppId[] = "ru.qelbo.desktop";
+inline constexpr char kAppName[] = "Qelbo";
+inline constexpr char kAppDescription[] = "Qelbo desktop app";
+
+// Sets name, version and identifier on the application object.
+void applyAppInfo(QCoreApplication &app);
+
+// The per-user configuration folder: qelbo.db and settings.ini live here. Tests may point it
+// elsewhere with setAppConfigDirForTesting.
+QString appConfigDir();
+void setAppConfigDirForTesting(const QString &dir);

@@ -1,0 +1,35 @@
+#include "host/main_window.h"
+
+#include "host/app_info.h"
+#include "storage/storage.h"
+
+#include <QIcon>
+#include <QLabel>
+
+MainWindow::MainWindow(Storage *storage, QWidget *parent) : QMainWindow(parent), m_storage(storage)
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QString::fromLatin1(kAppName));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/32x32.png"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/icons/128x128.png"), QSize(128, 128));
+    icon.addFile(QStringLiteral(":/icons/128x128@2x.png"), QSize(256, 256));
+    setWindowIcon(icon);
+    // Content size, not frame size; the window system chooses where the window goes.
+    resize(1280, 800);
+    setMinimumSize(1024, 640);
+#ifdef Q_OS_MACOS
+    extern void applyOverlayTitleBar(QWidget * window);
+    applyOverlayTitleBar(this);
+#endif
+    setContent(new QWidget);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setContent(QWidget *content)
+{
+    if (QWidget *old = takeCentralWidget())
+        old->deleteLater();
+    setCentralWidget(content);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <stdexcept>
+
+// Every failure that reaches a caller carries a user-facing text; what() is that text in UTF-8.
+class AppError : public std::runtime_error {
+public:
+    explicit AppError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A statement the engine rejected, or a database that could not be opened.
+class DatabaseError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// One result row: column name (alias) -> value. Values are null, qint64, double or QString.
+// Rows of one result share their column list, so a large result costs one vector per row.
+class Row {
+public:
+    Row() = default;
+    Row(QSharedPointer<const QStringList> columns, QVariantList values)
+        : m_columns(std::move(columns)), m_values(std::move(values)) {}
+
+    // When two columns share a name the later one wins, as with a plain object.
+    QVariant value(QStringView column) const {
+        if (!m_columns)
+            return {};
+        for (qsizetype i = m_columns->size() - 1; i >= 0; --i)
+            if (m_columns->at(i) == column)
+                return m_values.at(i);
+        return {};
+    }
+    QVariant operator[](QStringView column) const { return value(column); }
+    bool contains(QStringView column) const { return m_columns && m_columns->contains(column); }
+    QStringList keys() const { return m_columns ? *m_columns : QStringList{}; }
+    const QVariantList &values() const { return m_values; }
+    const QVariant &at(qsizetype index) const { return m_values.at(index); }
+    qsizetype size() const { return m_values.size(); }
+
+private:
+    QSharedPointer<const QStringList> m_columns;
+    QVariantList m_values;
+};
+
+struct ExecResult {
+    qint64 lastInsertId = 0;
+    qint64 rowsAffected = 0;
+};
+
+using Params = QVariantList;
+
+// The one storage handle. Parameters bind by type: integers as INTEGER, double as REAL,
+// text as TEXT, null (or an invalid QVariant) as NULL, bool as 0/1.
+// Both calls throw DatabaseError with the backend's failure text.
+class Database {
+public:
+    virtual ~Database() = default;
+    virtual QList<Row> select(const QString &sql, const Params &params = {}) = 0;
+    virtual ExecResult execute(const QString &sql, const Params &params = {}) = 0;
+
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+protected:
+    Database() = default;
+};
+
+// Runs the statements between construction and commit() as one unit; anything else rolls back.
+class Transaction {
+public:
+    explicit Transaction(Database &db) : m_db(db) { m_db.execute(QStringLiteral("BEGIN IMMEDIATE")); }
+    ~Transaction() {
+        if (!m_done) {
+            try {
+                m_db.execute(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+        }
+    }
+    void commit() {
+        m_db.execute(QStringLiteral("COMMIT"));
+        m_done = true;
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};

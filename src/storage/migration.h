@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class SqliteConnection;
+
+struct Migration {
+    qint64 version = 0;
+    QString description;
+    QByteArray sql; // the exact bytes; their SHA-384 is the recorded checksum
+};
+
+// The application's migrations in ascending version order, read from the compiled-in resources.
+QList<Migration> appMigrations();
+// The schema text that the first migration applies.
+QByteArray schemaText();
+
+inline constexpr char kMigrationTable[] = "schema_migrations";
+
+// Brings the database up to the list: verifies what is recorded, then applies what is missing,
+// each migration in its own transaction. Throws DatabaseError and changes nothing on failure.
+void applyMigrations(SqliteConnection &connection, const QList<Migration> &migrations);

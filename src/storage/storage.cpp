@@ -1,0 +1,75 @@
+#include "storage/storage.h"
+
+#include "host/app_info.h"
+#include "storage/host_database.h"
+
+#include <QDir>
+#include <QSemaphore>
+#include <QThread>
+
+class Storage::Worker : public QObject {
+public:
+    explicit Worker(Factory factory) : m_factory(std::move(factory)) {}
+
+    void runJob(const std::function<void(Database *, const QString &)> &job)
+    {
+        if (!m_opened) {
+            m_opened = true;
+            try {
+                m_db = m_factory ? m_factory() : HostDatabase::open(Storage::defaultDatabasePath());
+                if (!m_db)
+                    m_openError = QStringLiteral("database not available");
+            } catch (const std::exception &e) {
+                m_openError = QString::fromUtf8(e.what());
+            }
+        }
+        job(m_db.get(), m_openError);
+    }
+
+    void close() { m_db.reset(); }
+
+private:
+    Factory m_factory;
+    bool m_opened = false;
+    std::unique_ptr<Database> m_db;
+    QString m_openError;
+};
+
+Storage::Storage(Factory factory, QObject *parent)
+    : QObject(parent), m_thread(new QThread), m_worker(new Worker(std::move(factory)))
+{
+    m_thread->setObjectName(QStringLiteral("storage"));
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+}
+
+Storage::~Storage()
+{
+    // Pending jobs finish, then the connection is closed on its own thread.
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->close(); }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_worker;
+    delete m_thread;
+}
+
+void Storage::post(std::function<void(Database *, const QString &)> job)
+{
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, job = std::move(job)] { w->runJob(job); },
+                              Qt::QueuedConnection);
+}
+
+void Storage::deliver(std::function<void()> callback)
+{
+    QMetaObject::invokeMethod(this, std::move(callback), Qt::QueuedConnection);
+}
+
+void Storage::drain()
+{
+    QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
+}
+
+QString Storage::defaultDatabasePath()
+{
+    return QDir(appConfigDir()).filePath(QStringLiteral("qelbo.db"));
+}

@@ -1,0 +1,426 @@
+#pragma once
+
+// Every text the interface shows, in one place. Each key is a function, so a mistyped key is a compile
+// error rather than an empty label at run time; QStringLiteral keeps each call free of allocation.
+//
+// Keys that are C++ keywords carry a trailing underscore: common::delete_, common::continue_,
+// product::new_, auth::register_, settings::fieldTypes::bool_.
+//
+// The six sections that translate a stored code (businessTypes, roles, units, writeoff::reasons,
+// history::kinds, settings::fieldTypes) also offer entries(), the choices in the order selectors list
+// them, and label(code), which shows an unknown code as itself rather than hiding it.
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace texts {
+
+struct CodeText {
+    QString code;
+    QString text;
+};
+using CodeTexts = QList<CodeText>;
+
+namespace detail {
+inline QString labelFor(const CodeTexts &entries, QStringView code)
+{
+    for (const CodeText &e : entries) {
+        if (e.code == code)
+            return e.text;
+    }
+    return code.toString();
+}
+} // namespace detail
+
+inline QString appName() { return QStringLiteral("Qelbo"); }
+
+namespace nav {
+inline QString stock() { return QStringLiteral("Остатки"); }
+inline QString pos() { return QStringLiteral("Касса"); }
+inline QString history() { return QStringLiteral("История"); }
+inline QString reports() { return QStringLiteral("Отчёты"); }
+inline QString settings() { return QStringLiteral("Настройки"); }
+inline QString logout() { return QStringLiteral("Выйти"); }
+} // namespace nav
+
+namespace auth {
+inline QString login() { return QStringLiteral("Вход"); }
+inline QString register_() { return QStringLiteral("Регистрация"); }
+inline QString email() { return QStringLiteral("Эл. почта"); }
+inline QString password() { return QStringLiteral("Пароль"); }
+inline QString shopName() { return QStringLiteral("Название магазина"); }
+inline QString businessType() { return QStringLiteral("Тип бизнеса"); }
+inline QString displayName() { return QStringLiteral("Ваше имя"); }
+inline QString submitLogin() { return QStringLiteral("Войти"); }
+inline QString submitRegister() { return QStringLiteral("Зарегистрироваться"); }
+inline QString toRegister() { return QStringLiteral("Нет аккаунта? Зарегистрироваться"); }
+inline QString toLogin() { return QStringLiteral("Уже есть аккаунт? Войти"); }
+inline QString offlineNote()
+{
+    return QStringLiteral("Интернет нужен только для первого входа. Дальше приложение работает без сети.");
+}
+inline QString serverError()
+{
+    return QStringLiteral("Сервер недоступен. Проверьте, что сервер авторизации запущен.");
+}
+inline QString unexpectedError() { return QStringLiteral("Не удалось войти"); }
+inline QString onlyBookshop() { return QStringLiteral("Пока доступен только книжный магазин"); }
+} // namespace auth
+
+namespace businessTypes {
+inline QString bookshop() { return QStringLiteral("Книжный магазин"); }
+inline QString retail() { return QStringLiteral("Розница"); }
+inline QString wholesale() { return QStringLiteral("Опт"); }
+inline QString production() { return QStringLiteral("Производство"); }
+inline const CodeTexts &entries()
+{
+    static const CodeTexts list {
+        { QStringLiteral("bookshop"), bookshop() },
+        { QStringLiteral("retail"), retail() },
+        { QStringLiteral("wholesale"), wholesale() },
+        { QStringLiteral("production"), production() },
+    };
+    return list;
+}
+inline QString label(QStringView code) { return detail::labelFor(entries(), code); }
+} // namespace businessTypes
+
+namespace roles {
+inline QString owner() { return QStringLiteral("Владелец"); }
+inline QString cashier() { return QStringLiteral("Кассир"); }
+inline const CodeTexts &entries()
+{
+    static const CodeTexts list {
+        { QStringLiteral("owner"), owner() },
+        { QStringLiteral("cashier"), cashier() },
+    };
+    return list;
+}
+inline QString label(QStringView code) { return detail::labelFor(entries(), code); }
+} // namespace roles
+
+namespace units {
+inline QString pcs() { return QStringLiteral("шт"); }
+inline QString kg() { return QStringLiteral("кг"); }
+inline QString l() { return QStringLiteral("л"); }
+inline QString m() { return QStringLiteral("м"); }
+inline const CodeTexts &entries()
+{
+    static const CodeTexts list {
+        { QStringLiteral("pcs"), pcs() },
+        { QStringLiteral("kg"), kg() },
+        { QStringLiteral("l"), l() },
+        { QStringLiteral("m"), m() },
+    };
+    return list;
+}
+inline QString label(QStringView code) { return detail::labelFor(entries(), code); }
+} // namespace units
+
+namespace common {
+inline QString save() { return QStringLiteral("Сохранить"); }
+inline QString cancel() { return QStringLiteral("Отмена"); }
+inline QString add() { return QStringLiteral("Добавить"); }
+inline QString delete_() { return QStringLiteral("Удалить"); }
+inline QString search() { return QStringLiteral("Поиск"); }
+// Filter selectors embed it lower-cased: label, colon, space, "все".
+inline QString all() { return QStringLiteral("Все"); }
+inline QString qty() { return QStringLiteral("Кол-во"); }
+inline QString price() { return QStringLiteral("Цена"); }
+inline QString date() { return QStringLiteral("Дата"); }
+inline QString user() { return QStringLiteral("Пользователь"); }
+inline QString note() { return QStringLiteral("Примечание"); }
+// Accessible names of the two dates of a range.
+inline QString from() { return QStringLiteral("С"); }
+inline QString to() { return QStringLiteral("По"); }
+inline QString none() { return QStringLiteral("—"); }
+inline QString yes() { return QStringLiteral("Да"); }
+inline QString no() { return QStringLiteral("Нет"); }
+inline QString close() { return QStringLiteral("Закрыть"); }
+inline QString attention() { return QStringLiteral("Внимание"); }
+inline QString continue_() { return QStringLiteral("Продолжить"); }
+inline QString nothingFound() { return QStringLiteral("Ничего не найдено"); }
+} // namespace common
+
+namespace product {
+inline QString new_() { return QStringLiteral("Новый товар"); }
+inline QString edit() { return QStringLiteral("Редактирование товара"); }
+inline QString title() { return QStringLiteral("Название"); }
+inline QString author() { return QStringLiteral("Автор"); }
+inline QString publisher() { return QStringLiteral("Издательство"); }
+inline QString category() { return QStringLiteral("Категория"); }
+inline QString newCategory() { return QStringLiteral("Новая категория"); }
+inline QString unit() { return QStringLiteral("Ед. изм."); }
+inline QString minStock() { return QStringLiteral("Мин. остаток"); }
+inline QString variants() { return QStringLiteral("Варианты"); }
+inline QString variantsHint()
+{
+    return QStringLiteral(
+        "Например: твёрдая и мягкая обложка. У каждого варианта свой штрихкод, цены и остаток.");
+}
+inline QString variantName() { return QStringLiteral("Вариант"); }
+inline QString defaultVariant() { return QStringLiteral("Основной"); }
+inline QString sku() { return QStringLiteral("Артикул"); }
+inline QString skuHint() { return QStringLiteral("Свой код магазина, если нет штрихкода"); }
+inline QString barcode() { return QStringLiteral("Штрихкод"); }
+inline QString purchasePrice() { return QStringLiteral("Закупочная цена"); }
+inline QString salePrice() { return QStringLiteral("Цена продажи"); }
+// The cart line embeds it lower-cased.
+inline QString stock() { return QStringLiteral("Остаток"); }
+inline QString addVariant() { return QStringLiteral("Добавить вариант"); }
+inline QString archive() { return QStringLiteral("В архив"); }
+inline QString duplicateBarcode() { return QStringLiteral("Такой штрихкод уже есть у другого товара"); }
+inline QString alreadyExists() { return QStringLiteral("Этот штрихкод уже есть"); }
+inline QString titleRequired() { return QStringLiteral("Введите название"); }
+inline QString created() { return QStringLiteral("Товар добавлен"); }
+inline QString saved() { return QStringLiteral("Сохранено"); }
+inline QString create() { return QStringLiteral("Добавить товар"); }
+inline QString openingQty() { return QStringLiteral("Количество"); }
+inline QString more() { return QStringLiteral("Дополнительно"); }
+inline QString recent() { return QStringLiteral("Последние движения"); }
+inline QString receive() { return QStringLiteral("Принять"); }
+inline QString writeOff() { return QStringLiteral("Списать"); }
+inline QString scanHint() { return QStringLiteral("Сканируйте или введите штрихкод"); }
+} // namespace product
+
+namespace stock {
+inline QString newProduct() { return QStringLiteral("Добавить товар"); }
+inline QString filters() { return QStringLiteral("Фильтры"); }
+inline QString searchHint() { return QStringLiteral("Поиск: название, автор, штрихкод"); }
+inline QString lowChip(qint64 count) { return QStringLiteral("Заканчивается: ") + QString::number(count); }
+inline QString low() { return QStringLiteral("Мало"); }
+// minimum is already in the quantity format, unit is the unit's display text ("кг", not "kg").
+inline QString lowHint(const QString &minimum, const QString &unit)
+{
+    return QStringLiteral("Мало · минимум ") + minimum + QLatin1Char(' ') + unit;
+}
+inline QString empty()
+{
+    return QStringLiteral("Товаров пока нет. Добавьте первый или импортируйте из файла.");
+}
+inline QString lowAlertTitle() { return QStringLiteral("Заканчиваются товары"); }
+inline QString lowAlertText(qint64 count)
+{
+    return QString::number(count) + QStringLiteral(" поз. ниже минимального остатка");
+}
+inline QString showLow() { return QStringLiteral("Показать"); }
+} // namespace stock
+
+namespace pos {
+inline QString scanHint() { return QStringLiteral("Отсканируйте штрихкод или найдите товар"); }
+inline QString addDiscount() { return QStringLiteral("Скидка"); }
+inline QString removeDiscount() { return QStringLiteral("Убрать скидку"); }
+inline QString items(qint64 count) { return QStringLiteral("Позиций: ") + QString::number(count); }
+inline QString emptyCart() { return QStringLiteral("Чек пуст"); }
+inline QString lineDiscount() { return QStringLiteral("Скидка на позицию"); }
+inline QString lineDiscountHint() { return QStringLiteral("Скидка на эту позицию"); }
+inline QString receiptDiscount() { return QStringLiteral("Скидка на чек"); }
+inline QString discountTotal() { return QStringLiteral("Скидка"); }
+inline QString subtotal() { return QStringLiteral("Сумма"); }
+inline QString complete() { return QStringLiteral("Провести продажу"); }
+inline QString done() { return QStringLiteral("Продажа проведена"); }
+inline QString notFound() { return QStringLiteral("Товар не найден"); }
+inline QString negativeWarn()
+{
+    return QStringLiteral("Остатка не хватает. Остаток уйдёт в минус. Продолжить?");
+}
+inline QString discountUnit() { return QStringLiteral("Скидка в % или ₽"); }
+inline QString percent() { return QStringLiteral("%"); }
+inline QString amount() { return QStringLiteral("₽"); }
+inline QString quickAddTitle() { return QStringLiteral("Новый товар"); }
+inline QString quickAddText()
+{
+    return QStringLiteral("Этого штрихкода ещё нет. Заполните главное, остальное можно добавить позже.");
+}
+inline QString quickAddSubmit() { return QStringLiteral("Добавить в чек"); }
+inline QString quickAdded() { return QStringLiteral("Товар создан и добавлен в чек"); }
+} // namespace pos
+
+namespace receipt {
+inline QString title() { return QStringLiteral("Приход товара"); }
+inline QString supplier() { return QStringLiteral("Поставщик"); }
+inline QString noSupplier() { return QStringLiteral("Без поставщика"); }
+inline QString newSupplier() { return QStringLiteral("Новый поставщик"); }
+inline QString post() { return QStringLiteral("Провести приход"); }
+inline QString open() { return QStringLiteral("Приход"); }
+inline QString quickAddSubmit() { return QStringLiteral("Добавить в приход"); }
+inline QString details() { return QStringLiteral("Поставщик и примечание"); }
+inline QString empty() { return QStringLiteral("Сканируйте книги из поставки, они появятся здесь"); }
+inline QString done() { return QStringLiteral("Приход проведён"); }
+} // namespace receipt
+
+namespace writeoff {
+inline QString reason() { return QStringLiteral("Причина"); }
+inline QString noteRequired() { return QStringLiteral("Для причины «Другое» нужно примечание"); }
+inline QString done() { return QStringLiteral("Списано"); }
+
+namespace reasons {
+inline QString damaged() { return QStringLiteral("Повреждён"); }
+inline QString lost() { return QStringLiteral("Утерян"); }
+inline QString count() { return QStringLiteral("Корректировка по инвентаризации"); }
+inline QString other() { return QStringLiteral("Другое"); }
+inline const CodeTexts &entries()
+{
+    static const CodeTexts list {
+        { QStringLiteral("damaged"), damaged() },
+        { QStringLiteral("lost"), lost() },
+        { QStringLiteral("count"), count() },
+        { QStringLiteral("other"), other() },
+    };
+    return list;
+}
+inline QString label(QStringView code) { return detail::labelFor(entries(), code); }
+} // namespace reasons
+} // namespace writeoff
+
+namespace history {
+inline QString title() { return QStringLiteral("История движения"); }
+inline QString kind() { return QStringLiteral("Операция"); }
+inline QString product() { return QStringLiteral("Товар"); }
+inline QString change() { return QStringLiteral("Изменение"); }
+
+namespace kinds {
+inline QString receipt() { return QStringLiteral("Приход"); }
+inline QString sale() { return QStringLiteral("Продажа"); }
+inline QString writeoff() { return QStringLiteral("Списание"); }
+inline const CodeTexts &entries()
+{
+    static const CodeTexts list {
+        { QStringLiteral("receipt"), receipt() },
+        { QStringLiteral("sale"), sale() },
+        { QStringLiteral("writeoff"), writeoff() },
+    };
+    return list;
+}
+inline QString label(QStringView code) { return detail::labelFor(entries(), code); }
+} // namespace kinds
+} // namespace history
+
+namespace reports {
+inline QString title() { return QStringLiteral("Отчёты"); }
+inline QString salesByDay() { return QStringLiteral("Продажи по дням"); }
+inline QString topSellers() { return QStringLiteral("Хиты продаж"); }
+inline QString stockValue() { return QStringLiteral("Стоимость остатков"); }
+inline QString writeoffs() { return QStringLiteral("Списания по причинам"); }
+inline QString receipts() { return QStringLiteral("Чеков"); }
+inline QString revenue() { return QStringLiteral("Выручка"); }
+inline QString atPurchase() { return QStringLiteral("По закупке"); }
+inline QString atSale() { return QStringLiteral("По продаже"); }
+} // namespace reports
+
+namespace settings {
+inline QString title() { return QStringLiteral("Настройки"); }
+inline QString shop() { return QStringLiteral("Магазин"); }
+inline QString categories() { return QStringLiteral("Категории"); }
+inline QString suppliers() { return QStringLiteral("Поставщики"); }
+inline QString customFields() { return QStringLiteral("Дополнительные поля"); }
+inline QString phone() { return QStringLiteral("Телефон"); }
+inline QString name() { return QStringLiteral("Название"); }
+inline QString type() { return QStringLiteral("Тип"); }
+inline QString importExport() { return QStringLiteral("Импорт и экспорт"); }
+inline QString importFile() { return QStringLiteral("Импорт из CSV / XLSX"); }
+inline QString exportCsv() { return QStringLiteral("Экспорт CSV"); }
+inline QString exportXlsx() { return QStringLiteral("Экспорт XLSX"); }
+inline QString imported(qint64 count)
+{
+    return QStringLiteral("Импортировано товаров: ") + QString::number(count);
+}
+inline QString importHint()
+{
+    return QStringLiteral("Колонки: Название, Автор, Издательство, Категория, Штрихкод, Артикул, "
+                          "Закупочная цена, Цена продажи, Остаток, Мин. остаток");
+}
+
+namespace fieldTypes {
+inline QString text() { return QStringLiteral("Текст"); }
+inline QString number() { return QStringLiteral("Число"); }
+inline QString date() { return QStringLiteral("Дата"); }
+inline QString bool_() { return QStringLiteral("Да/Нет"); }
+inline const CodeTexts &entries()
+{
+    static const CodeTexts list {
+        { QStringLiteral("text"), text() },
+        { QStringLiteral("number"), number() },
+        { QStringLiteral("date"), date() },
+        { QStringLiteral("bool"), bool_() },
+    };
+    return list;
+}
+inline QString label(QStringView code) { return detail::labelFor(entries(), code); }
+} // namespace fieldTypes
+} // namespace settings
+
+namespace tour {
+inline QString welcomeTitle() { return QStringLiteral("Добро пожаловать!"); }
+inline QString welcome()
+{
+    return QStringLiteral("Покажем главное за полминуты. Можно пропустить и вернуться позже из настроек.");
+}
+inline QString addTitle() { return QStringLiteral("Добавить товар"); }
+inline QString add()
+{
+    return QStringLiteral(
+        "Нажмите и сразу сканируйте штрихкод. Дальше только название и цена, остальное по желанию.");
+}
+inline QString searchTitle() { return QStringLiteral("Поиск и сканер"); }
+inline QString search()
+{
+    return QStringLiteral("Ищите по названию, автору или штрихкоду. Сканер работает на любом экране, "
+                          "ничего нажимать не нужно.");
+}
+inline QString filtersTitle() { return QStringLiteral("Фильтры"); }
+inline QString filters()
+{
+    return QStringLiteral("Отбор по категории и автору. Плашка «Заканчивается» рядом с заголовком сразу "
+                          "покажет, что пора дозаказать.");
+}
+inline QString listTitle() { return QStringLiteral("Список товаров"); }
+inline QString list()
+{
+    return QStringLiteral("Здесь будут ваши товары. Нажмите на любую строку, и откроется карточка товара "
+                          "с остатком, кнопками «Принять» и «Списать» и историей движений.");
+}
+inline QString posTitle() { return QStringLiteral("Касса"); }
+inline QString pos()
+{
+    return QStringLiteral("Сканируйте книги покупателя и проведите продажу. Остаток спишется сам.");
+}
+inline QString receiptTitle() { return QStringLiteral("Приход"); }
+inline QString receipt()
+{
+    return QStringLiteral("Пришла поставка? Нажмите и сканируйте книги подряд. Новые можно завести "
+                          "прямо там, остатки пополнятся сразу.");
+}
+inline QString historyTitle() { return QStringLiteral("История"); }
+inline QString history() { return QStringLiteral("Каждый приход, продажа и списание. Ничего не теряется."); }
+inline QString reportsTitle() { return QStringLiteral("Отчёты"); }
+inline QString reports() { return QStringLiteral("Выручка по дням, хиты продаж и стоимость склада."); }
+inline QString settingsTitle() { return QStringLiteral("Настройки"); }
+inline QString settings()
+{
+    return QStringLiteral("Импорт из Excel, дополнительные поля и списки. Категории и поставщиков можно "
+                          "создавать прямо в карточке товара.");
+}
+// The tour replaces {{current}} (counted from 1) and {{total}}.
+inline QString progress() { return QStringLiteral("Шаг {{current}} из {{total}}"); }
+inline QString next() { return QStringLiteral("Далее"); }
+inline QString prev() { return QStringLiteral("Назад"); }
+inline QString done() { return QStringLiteral("Готово"); }
+inline QString skip() { return QStringLiteral("Пропустить"); }
+inline QString replay() { return QStringLiteral("Показать обучение"); }
+} // namespace tour
+
+namespace scanner {
+inline QString fromImage() { return QStringLiteral("Из файла с изображением"); }
+inline QString failed() { return QStringLiteral("Не удалось распознать код на изображении"); }
+inline QString fromCamera() { return QStringLiteral("Скан камерой"); }
+inline QString otherWays() { return QStringLiteral("Другие способы сканирования"); }
+inline QString cameraHint() { return QStringLiteral("Поднесите штрихкод к камере"); }
+inline QString noCamera()
+{
+    return QStringLiteral("Нет доступа к камере. Разрешите доступ в настройках системы.");
+}
+} // namespace scanner
+
+} // namespace texts

@@ -1,0 +1,1 @@
+qelbo_bench(bench_storage SOURCES bench_storage.cpp)

@@ -1,0 +1,63 @@
+#pragma once
+
+// Turns stored values into display text and typed or imported text back into stored values, in the
+// Russian way of writing numbers: decimal comma, thousands grouped by U+00A0, "₽" after the amount.
+// Money is always qint64 kopecks; nothing here ever throws.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// "1 234,56 ₽" (U+00A0 between groups and before the sign), "-12,50 ₽", "0,05 ₽".
+QString formatMoney(qint64 kopecks);
+
+// At most three fraction digits, rounded half away from zero, trailing zeros dropped: "1 234,568", "2,5".
+QString formatQty(double qty);
+
+// Reads a typed price: every kind of white space is ignored, the first comma is the decimal point, an
+// exponent is allowed, an empty text is 0. Gives nothing when the text is no usable number (letters,
+// a second comma, "₽", an amount beyond qint64); callers that treat that as 0 use value_or(0).
+std::optional<qint64> parseMoney(QStringView text);
+
+// The same reading as parseMoney, without turning the number into kopecks or rounding it.
+std::optional<double> parseQty(QStringView text);
+
+// Editable text for a price field: "" for 0 or no price (so the placeholder shows), "123", "123,50",
+// "0,05", "-5". parseMoney reads it back to the same kopecks.
+QString moneyInputText(std::optional<qint64> kopecks);
+
+// A product with several variants is shown as "Title · Variant"; with one variant just by its title.
+QString productLabel(const QString &title, const QString &variantName, qint64 variantCount);
+
+template <typename Row>
+    requires requires(const Row &r) {
+        r.title;
+        r.variant_name;
+        r.variant_count;
+    }
+QString productLabel(const Row &row)
+{
+    return productLabel(row.title, row.variant_name, row.variant_count);
+}
+
+template <typename Row>
+    requires requires(const Row &r) {
+        r.title;
+        r.variantName;
+        r.variantCount;
+    }
+QString productLabel(const Row &row)
+{
+    return productLabel(row.title, row.variantName, row.variantCount);
+}
+
+// YYYY-MM-DD of the local calendar day of moment; empty for an invalid moment.
+QString isoDate(const QDateTime &moment);
+QString isoDate(QDate date);
+
+// Today, and the day n × 24 hours before now, as YYYY-MM-DD in local time (reads Clock).
+QString today();
+QString daysAgo(qint64 days);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The one rule for optional texts the repository writes (author, publisher, SKU, barcode,
+// supplier phone and note, document notes): trimmed, or no value at all when nothing is left.
+std::optional<QString> emptyToNull(const QString &text);
+
+// The form in which search texts and searched values are compared: NFC, lower-cased by Russian
+// rules, and "ё" folded into "е", so that "ЁЛКА", "ёлка" and "Елка" all meet.
+QString normalizeSearch(const QString &text);

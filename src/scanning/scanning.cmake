@@ -1,0 +1,7 @@
+# Barcode decoding has no widgets and lives in qelbo_core; the camera (Qt Multimedia) and its dialog
+# live in qelbo_ui.
+target_sources(qelbo_core PRIVATE
+  image_decode_error.h
+  decode_barcode.h decode_barcode.cpp
+  decode_image_file.h decode_image_file.cpp
+)

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+
+#include <optional>
+
+enum class ColorScheme { Light, Dark };
+
+// The colour tokens. Every colour the interface paints comes from one of these; the values live in one
+// table in theme.cpp with a light and a dark column.
+enum class Token {
+    Bg,
+    Surface,
+    Surface2,
+    Hover,
+    Text,
+    Muted,
+    Border,
+    BorderStrong,
+    Accent,
+    AccentSoft,
+    AccentText,
+    Danger,
+    Warn,
+    WarnSoft,
+    Shadow, // small card shadow (fully transparent in dark)
+    ShadowLg, // dialogs, drawers, popovers, tooltips
+    ModalDim, // what a modal lays over the window
+    DrawerDim, // the lighter veil behind a drawer
+    KeyCapOnPrimaryEdge, // key cap frame inside a filled button
+    Count
+};
+
+// The look shared by every screen: colour tokens in two schemes, sizes, fonts, and the application style
+// sheet generated from them. The scheme follows the system's light or dark appearance (read from the
+// application palette, which this class never sets) and switches live; tests may force either one.
+class Theme : public QObject {
+    Q_OBJECT
+public:
+    // Sizes shared by both schemes.
+    static constexpr int radius = 10;
+    static constexpr int radiusSm = 8;
+    static constexpr int radiusDialog = 14;
+    static constexpr int hSm = 30;
+    static constexpr int hMd = 36;
+    static constexpr int hLg = 46;
+    static constexpr int gap = 12;
+    static constexpr int textPx = 14;
+    static constexpr int smallPx = 12;
+
+    // The one theme. The first call installs the fonts, the style sheet and the listener for system
+    // appearance changes on the running application.
+    static Theme *instance();
+
+    // Shorthands for instance()->...
+    static QColor color(Token token) { return instance()->tokenColor(token); }
+    static bool dark() { return instance()->scheme() == ColorScheme::Dark; }
+
+    ColorScheme scheme() const { return m_scheme; }
+    QColor tokenColor(Token token) const;
+    static QColor tokenColor(Token token, ColorScheme scheme);
+    static const char *tokenName(Token token);
+
+    // Tests and the gallery pin a scheme; std::nullopt follows the system again.
+    void forceScheme(std::optional<ColorScheme> scheme);
+
+    // The whole application style sheet for the current scheme.
+    QString styleSheet() const;
+
+    // Fonts. The interface font at 14 px unless told otherwise; weights on the 100..900 scale.
+    static QFont font(int pixelSize = textPx, int weight = 400);
+    // For numbers in tables, totals and quantity inputs: equal-width digits.
+    static QFont numberFont(int pixelSize = textPx, int weight = 400);
+    static QFont monoFont(int pixelSize = 11);
+    static QFont pageTitleFont();
+    static QFont sectionTitleFont();
+    static QFont smallFont(int weight = 400);
+    static QFont labelFont();
+    // 30 px bold figures; inDrawer gives the 22 px form used in drawer footers.
+    static QFont largeTotalFont(bool inDrawer = false);
+
+    // True when every digit of the font has the same advance.
+    static bool hasTabularDigits(const QFont &font);
+
+Q_SIGNALS:
+    // The scheme changed; widgets that paint themselves repaint, others are restyled already.
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Theme();
+    ColorScheme systemScheme() const;
+    void apply();
+
+    ColorScheme m_scheme = ColorScheme::Light;
+    std::optional<ColorScheme> m_forced;
+    bool m_applying = false;
+};

@@ -32,26 +32,16 @@ QString moneyInputText(std::optional<qint64> kopecks);
 // A product with several variants is shown as "Title · Variant"; with one variant just by its title.
 QString productLabel(const QString &title, const QString &variantName, qint64 variantCount);
 
+// Any row that carries them: StockRow, MovementRow, TopSellerRow.
 template <typename Row>
-    requires requires(const Row &r) {
-        r.title;
-        r.variant_name;
-        r.variant_count;
-    }
-QString productLabel(const Row &row)
+concept LabelledRow = requires(const Row &r)
+{
+    productLabel(r.title, r.variant_name, r.variant_count);
+};
+
+template <LabelledRow Row> QString productLabel(const Row &row)
 {
     return productLabel(row.title, row.variant_name, row.variant_count);
-}
-
-template <typename Row>
-    requires requires(const Row &r) {
-        r.title;
-        r.variantName;
-        r.variantCount;
-    }
-QString productLabel(const Row &row)
-{
-    return productLabel(row.title, row.variantName, row.variantCount);
 }
 
 // YYYY-MM-DD of the local calendar day of moment; empty for an invalid moment.

@@ -14,6 +14,10 @@
 #include <QString>
 #include <QStringView>
 
+// One line per key keeps the table easy to read against the list of texts; the formatter would spread
+// each key over four lines.
+// clang-format off
+
 namespace texts {
 
 struct CodeText {
@@ -424,3 +428,5 @@ inline QString noCamera()
 } // namespace scanner
 
 } // namespace texts
+
+// clang-format on

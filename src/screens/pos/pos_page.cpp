@@ -1,0 +1,19 @@
+#include "screens/pos/pos_page.h"
+
+#include "ui/kit/theme.h"
+#include "ui/texts.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+PosPage::PosPage(const PageContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("posPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(texts::nav::pos(), this);
+    title->setFont(Theme::pageTitleFont());
+    title->setMinimumHeight(Theme::hMd);
+    layout->addWidget(title);
+    layout->addStretch(1);
+}

@@ -1,0 +1,19 @@
+#include "screens/reports/reports_page.h"
+
+#include "ui/kit/theme.h"
+#include "ui/texts.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+ReportsPage::ReportsPage(const PageContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("reportsPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(texts::reports::title(), this);
+    title->setFont(Theme::pageTitleFont());
+    title->setMinimumHeight(Theme::hMd);
+    layout->addWidget(title);
+    layout->addStretch(1);
+}

@@ -1,0 +1,128 @@
+#include "ui/session_gate.h"
+
+#include "accounts/login_page.h"
+#include "accounts/sign_in.h"
+#include "ui/app_shell.h"
+#include "ui/window_insets.h"
+
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+Q_LOGGING_CATEGORY(lcSession, "qelbo.session")
+
+namespace {
+
+#ifdef Q_OS_MACOS
+// With the title bar drawn over the content, the strip along the top edge moves the window. Controls
+// lying in it (the sidebar's items, the page) stay clickable: only a press on a bare background moves.
+class DragStrip : public QObject {
+public:
+    explicit DragStrip(QWidget *root) : QObject(root), m_root(root) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (!w || press->button() != Qt::LeftButton || w->window() != m_root->window()
+            || w->focusPolicy() != Qt::NoFocus || !m_root->isAncestorOf(w))
+            return false;
+        if (w->mapTo(w->window(), press->position().toPoint()).y() >= kDragStripHeight)
+            return false;
+        if (QWindow *handle = w->window()->windowHandle())
+            return handle->startSystemMove();
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+};
+#endif
+
+} // namespace
+
+SessionGate::SessionGate(Storage *storage, Router *router, QWidget *parent)
+    : QWidget(parent), m_storage(storage), m_router(router)
+{
+    setObjectName(QStringLiteral("sessionGate"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+#ifdef Q_OS_MACOS
+    new DragStrip(this);
+#endif
+
+    // Until the answer comes the window shows its bare background.
+    restoreSession(
+        *m_storage,
+        [this](const std::optional<Session> &session) {
+            if (session)
+                showShell(*session);
+            else
+                showLogin();
+        },
+        [this](const AccountFailure &failure) {
+            // An unreadable session is the same as none: the user signs in again.
+            qCWarning(lcSession) << "session not restored:" << failure.message;
+            showLogin();
+        },
+        this);
+}
+
+SessionGate::~SessionGate() = default;
+
+void SessionGate::setContent(QWidget *content)
+{
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = content;
+    layout()->addWidget(content);
+    content->show();
+    Q_EMIT shown();
+}
+
+void SessionGate::showLogin()
+{
+    m_shell = nullptr;
+    m_login = new LoginPage(m_storage, this);
+    connect(m_login, &LoginPage::signedIn, this, &SessionGate::showShell);
+    setContent(m_login);
+    m_login->focusFirstField();
+}
+
+void SessionGate::showShell(const Session &session)
+{
+    m_login = nullptr;
+    m_shell = new AppShell(m_storage, m_router, session, this);
+    connect(m_shell, &AppShell::signOutRequested, this, &SessionGate::signOut);
+    setContent(m_shell);
+}
+
+void SessionGate::signOut()
+{
+    if (m_signingOut)
+        return;
+    m_signingOut = true;
+    ::signOut(
+        *m_storage,
+        [this] {
+            m_signingOut = false;
+            showLogin();
+        },
+        [this](const AccountFailure &failure) {
+            m_signingOut = false;
+            // Still signed in on the database: showing the sign-in screen now would be undone by the
+            // next start, so the user stays and learns why.
+            qCWarning(lcSession) << "sign-out failed:" << failure.message;
+
+        },
+        this);
+}
+
+void SessionGate::resizeEvent(QResizeEvent *event) { QWidget::resizeEvent(event); }

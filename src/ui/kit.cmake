@@ -5,6 +5,22 @@ target_sources(qelbo_ui PRIVATE
   kit/focus_ring.h kit/focus_ring.cpp
   kit/key_cap.h kit/key_cap.cpp
   kit/button.h kit/button.cpp
+  kit/icon_label.h kit/icon_label.cpp
+  kit/text_input.h kit/text_input.cpp
+  kit/number_input.h kit/number_input.cpp
+  kit/field.h kit/field.cpp
+  kit/form_grid.h kit/form_grid.cpp
+  kit/chip.h kit/chip.cpp
+  kit/shadow.h kit/shadow.cpp
+  kit/overlay.h kit/overlay.cpp
+  kit/modal.h kit/modal.cpp
+  kit/drawer.h kit/drawer.cpp
+  kit/toast.h kit/toast.cpp
+  kit/toast_host.h kit/toast_host.cpp
+  kit/confirm_provider.h kit/confirm_provider.cpp
+  kit/popover.h kit/popover.cpp
+  kit/option_list.h kit/option_list.cpp
+  kit/select_input.h kit/select_input.cpp
 )
 
 # Only the line icons the screens use, tinted at run time to the colour of the text around them.

@@ -1,6 +1,7 @@
 #include "storage/dev_database.h"
 #include "storage/host_database.h"
 #include "storage/migration.h"
+#include "storage/sql_bridge.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -124,6 +125,30 @@ private slots:
         QCOMPARE(db->select(QStringLiteral("SELECT version FROM schema_migrations ORDER BY version")).size(), 2);
         QVERIFY(objects(*db, QStringLiteral("index")).contains(QStringLiteral("movements_variant_delta")));
         QCOMPARE(db->select(QStringLiteral("SELECT qty FROM variant_stock WHERE variant_id = 1")).first().value(u"qty").toDouble(), 4.0);
+    }
+
+    void bridgeResolvesNamesAndMigratesOncePerProcess()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("bridge/config"));
+        SqlBridge bridge(folder);
+        bridge.addMigrations(QString::fromLatin1(SqlBridge::kConnectionName), appMigrations());
+        const QString path = folder + QStringLiteral("/qelbo.db");
+        bridge.load(QString::fromLatin1(SqlBridge::kConnectionName)).reset();
+        QVERIFY(QFile::exists(path));
+        tamper(path, "DROP INDEX movements_variant_delta; DELETE FROM schema_migrations WHERE version = 2");
+
+        // The list was consumed by the first load: a reload opens the file as it is.
+        auto reloaded = bridge.load(QString::fromLatin1(SqlBridge::kConnectionName));
+        QCOMPARE(reloaded->select(QStringLiteral("SELECT version FROM schema_migrations")).size(), 1);
+        reloaded.reset();
+        // A new process (a new bridge) brings it up to date again.
+        SqlBridge next(folder);
+        next.addMigrations(QString::fromLatin1(SqlBridge::kConnectionName), appMigrations());
+        QCOMPARE(next.load(QString::fromLatin1(SqlBridge::kConnectionName))
+                     ->select(QStringLiteral("SELECT version FROM schema_migrations")).size(), 2);
+
+        for (const char *bad : {"qelbo.db", "sqlite:", "sqlite:../qelbo.db", "sqlite:/etc/passwd", "sqlite:.."})
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, bridge.load(QString::fromLatin1(bad)));
     }
 
     void inconsistentBookkeepingFailsAndChangesNothing_data()

@@ -34,7 +34,9 @@ std::unique_ptr<HostDatabase> HostDatabase::open(const QString &path, const QLis
     // millisecond per document.
     connection->execute(QStringLiteral("PRAGMA journal_mode = WAL"), {});
     connection->execute(QStringLiteral("PRAGMA synchronous = FULL"), {});
-    applyMigrations(*connection, migrations);
+    // An empty list means the migrations were already run by an earlier load in this process.
+    if (!migrations.isEmpty())
+        applyMigrations(*connection, migrations);
     connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {});
     return std::unique_ptr<HostDatabase>(new HostDatabase(std::move(connection), info.absoluteFilePath()));
 }

@@ -1,7 +1,7 @@
 #include "storage/storage.h"
 
 #include "host/app_info.h"
-#include "storage/host_database.h"
+#include "storage/sql_bridge.h"
 
 #include <QDir>
 #include <QSemaphore>
@@ -13,17 +13,24 @@ public:
 
     void runJob(const std::function<void(Database *, const QString &)> &job)
     {
+        job(openDatabase(), m_openError);
+    }
+
+    // The one handle: created by the first job, shared by every later one. A failed creation is
+    // kept, not retried, so every later call reports the same failure.
+    Database *openDatabase()
+    {
         if (!m_opened) {
             m_opened = true;
             try {
-                m_db = m_factory ? m_factory() : HostDatabase::open(Storage::defaultDatabasePath());
+                m_db = m_factory ? m_factory() : SqlBridge::application().load(QString::fromLatin1(SqlBridge::kConnectionName));
                 if (!m_db)
                     m_openError = QStringLiteral("database not available");
             } catch (const std::exception &e) {
                 m_openError = QString::fromUtf8(e.what());
             }
         }
-        job(m_db.get(), m_openError);
+        return m_db.get();
     }
 
     void close() { m_db.reset(); }

@@ -1,0 +1,1 @@
+qelbo_bench(bench_accounts SOURCES bench_accounts.cpp)

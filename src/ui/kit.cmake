@@ -21,6 +21,25 @@ target_sources(qelbo_ui PRIVATE
   kit/popover.h kit/popover.cpp
   kit/option_list.h kit/option_list.cpp
   kit/select_input.h kit/select_input.cpp
+  kit/stepper.h kit/stepper.cpp
+  kit/segmented_control.h kit/segmented_control.cpp
+  kit/tabs.h kit/tabs.cpp
+  kit/tab_panel.h kit/tab_panel.cpp
+  kit/more_section.h kit/more_section.cpp
+  kit/menu_button.h kit/menu_button.cpp
+  kit/menu_list.h kit/menu_list.cpp
+  kit/tooltip.h kit/tooltip.cpp
+  kit/popover_button.h kit/popover_button.cpp
+  kit/date_input.h kit/date_input.cpp
+  kit/date_range_input.h kit/date_range_input.cpp
+  kit/page_head.h kit/page_head.cpp
+  kit/card.h kit/card.cpp
+  kit/data_table.h kit/data_table.cpp
+  kit/empty_state.h kit/empty_state.cpp
+  kit/key_value_row.h kit/key_value_row.cpp
+  kit/large_total.h kit/large_total.cpp
+  kit/qty_mark.h kit/qty_mark.cpp
+  kit/toolbar.h kit/toolbar.cpp
 )
 
 # Only the line icons the screens use, tinted at run time to the colour of the text around them.

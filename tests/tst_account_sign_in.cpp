@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <memory>
@@ -21,6 +22,9 @@
 #include <csignal>
 #include <sys/prctl.h>
 #endif
+
+// Distinctive enough to be found if it were ever written to a file.
+const QString kOwnerPassword = QStringLiteral("Пароль Анны №42");
 
 // Sign-in end to end against the real development account service, started on a free loopback
 // port with its own accounts file, and against a real database file.
@@ -160,7 +164,7 @@ private slots:
 
     void registerThenRestartRestores()
     {
-        const Outcome made = signUp({ QStringLiteral("Owner@Shop.ru"), QStringLiteral("secret1"),
+        const Outcome made = signUp({ QStringLiteral("Owner@Shop.ru"), kOwnerPassword,
             QStringLiteral("Анна Петрова"), QStringLiteral("Книжная лавка"), QStringLiteral("bookshop") });
         QVERIFY2(made.session, qPrintable(made.failure.message));
         QCOMPARE(made.session->user.email, QStringLiteral("owner@shop.ru"));
@@ -175,6 +179,13 @@ private slots:
         QVERIFY(!setting(QStringLiteral("session"))->contains(u"token"));
 
         restart();
+        // Neither the application's files nor the service's hold the password itself.
+        for (const QFileInfo &file : QDir(m_dir.path()).entryInfoList(QDir::Files)) {
+            QFile f(file.filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QVERIFY2(!bytes.contains(kOwnerPassword.toUtf8()), qPrintable(file.fileName()));
+        }
         const std::optional<Session> back = restored();
         QVERIFY(back);
         QCOMPARE(back->user, made.session->user);
@@ -189,9 +200,16 @@ private slots:
         QCOMPARE(taken.failure.kind, AccountFailure::Kind::Account);
         QVERIFY2(taken.failure.message.contains(u"уже зарегистрирован"), qPrintable(taken.failure.message));
 
-        // The service said no, so the offline check is not consulted even though it would agree
-        // with nothing here anyway; the service's own text arrives.
+        // Plant a local verifier that would accept the wrong password: the service's refusal must
+        // still win, with its own text, and the offline check must not be consulted.
+        onStorage<bool>([](Database &db) {
+            const QString salt = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            db.execute(QStringLiteral("UPDATE users SET password_hash = ? WHERE email = 'owner@shop.ru'"),
+                { salt + u':' + deriveVerifier(QStringLiteral("wrong-password"), salt) });
+            return true;
+        });
         const Outcome wrong = signIn(QStringLiteral("owner@shop.ru"), QStringLiteral("wrong-password"));
+        QVERIFY(!wrong.session);
         QCOMPARE(wrong.failure.kind, AccountFailure::Kind::Account);
         QCOMPARE(wrong.failure.message, QStringLiteral("Неверная почта или пароль"));
     }
@@ -212,10 +230,10 @@ private slots:
 
     void twoOnlineSignInsRenewTheSalt()
     {
-        const Outcome first = signIn(QStringLiteral("owner@shop.ru"), QStringLiteral("secret1"));
+        const Outcome first = signIn(QStringLiteral("owner@shop.ru"), kOwnerPassword);
         QVERIFY2(first.session, qPrintable(first.failure.message));
         const QStringList afterFirst = verifiers();
-        const Outcome second = signIn(QStringLiteral("owner@shop.ru"), QStringLiteral("secret1"));
+        const Outcome second = signIn(QStringLiteral("owner@shop.ru"), kOwnerPassword);
         QVERIFY2(second.session, qPrintable(second.failure.message));
         const QStringList afterSecond = verifiers();
 
@@ -262,11 +280,11 @@ private slots:
     // From here on the service is down.
     void offlineSignIn()
     {
-        const Outcome online = signIn(QStringLiteral("owner@shop.ru"), QStringLiteral("secret1"));
+        const Outcome online = signIn(QStringLiteral("owner@shop.ru"), kOwnerPassword);
         QVERIFY2(online.session, qPrintable(online.failure.message));
         stopService();
 
-        const Outcome offline = signIn(QStringLiteral("  OWNER@SHOP.RU \t"), QStringLiteral("secret1"));
+        const Outcome offline = signIn(QStringLiteral("  OWNER@SHOP.RU \t"), kOwnerPassword);
         QVERIFY2(offline.session, qPrintable(offline.failure.message));
         QCOMPARE(offline.session->user, online.session->user);
         QCOMPARE(offline.session->shop.value(u"name").toString(), QStringLiteral("Книжная лавка"));
@@ -280,7 +298,7 @@ private slots:
         QCOMPARE(setting(QStringLiteral("session")),
             QStringLiteral("{\"userId\":%1}").arg(online.session->user.id));
 
-        const Outcome stranger = signIn(QStringLiteral("never@here.ru"), QStringLiteral("secret1"));
+        const Outcome stranger = signIn(QStringLiteral("never@here.ru"), kOwnerPassword);
         QVERIFY(!stranger.session);
         QCOMPARE(stranger.failure.kind, AccountFailure::Kind::Network);
         QCOMPARE(stranger.failure.message, QStringLiteral("network"));
@@ -289,8 +307,8 @@ private slots:
     void registrationHasNoOfflinePath()
     {
         const QStringList before = verifiers();
-        const Outcome made = signUp({ QStringLiteral("new@shop.ru"), QStringLiteral("secret1"),
-            QStringLiteral("Новый"), QStringLiteral("Новая лавка"), QStringLiteral("bookshop") });
+        const Outcome made = signUp({ QStringLiteral("new@shop.ru"), kOwnerPassword, QStringLiteral("Новый"),
+            QStringLiteral("Новая лавка"), QStringLiteral("bookshop") });
         QVERIFY(!made.session);
         QCOMPARE(made.failure.kind, AccountFailure::Kind::Network);
         QCOMPARE(verifiers(), before);

@@ -160,6 +160,9 @@ void callAccountService(QObject *context, const QString &path, const AccountRequ
     QNetworkReply *reply = manager->post(httpRequest, accountRequestBody(request));
 
     QObject::connect(reply, &QNetworkReply::finished, context, [manager, reply, onAnswer, onError] {
+        // The callbacks may well destroy the context (a sign-in screen replaced on success); the
+        // manager and the reply, whose signal is still being delivered, must outlive that.
+        manager->setParent(nullptr);
         reply->deleteLater();
         manager->deleteLater();
 

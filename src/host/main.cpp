@@ -12,6 +12,7 @@ int main(int argc, char *argv[])
     // Declared before the window so that it outlives it: the database closes last.
     Storage storage;
     MainWindow window(&storage);
+    window.openSessionGate();
     window.show();
     return app.exec();
 }

@@ -2,12 +2,18 @@
 
 #include "host/app_info.h"
 #include "storage/storage.h"
+#include "ui/kit/theme.h"
+#include "ui/router.h"
+#include "ui/session_gate.h"
 
 #include <QIcon>
 #include <QLabel>
 
-MainWindow::MainWindow(Storage *storage, QWidget *parent) : QMainWindow(parent), m_storage(storage)
+MainWindow::MainWindow(Storage *storage, QWidget *parent)
+    : QMainWindow(parent), m_storage(storage), m_router(new Router(this))
 {
+    // The look (fonts, colours, style sheet) is in place before the first widget is polished.
+    Theme::instance();
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QString::fromLatin1(kAppName));
     QIcon icon;
@@ -33,3 +39,12 @@ void MainWindow::setContent(QWidget *content)
         old->deleteLater();
     setCentralWidget(content);
 }
+
+SessionGate *MainWindow::openSessionGate()
+{
+    auto *gate = new SessionGate(m_storage, m_router, this);
+    setContent(gate);
+    return gate;
+}
+
+SessionGate *MainWindow::sessionGate() const { return qobject_cast<SessionGate *>(centralWidget()); }

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+class Router;
+class SessionGate;
 class Storage;
 
 // The one window. It owns the storage (and so the database connection) for the life of the
@@ -13,9 +15,16 @@ public:
     ~MainWindow() override;
 
     Storage *storage() const { return m_storage; }
-    // Replaces what the window shows (the session gate, once it exists).
+    // Where the window is; it outlives every sign-in, so the next user lands where the last one left.
+    Router *router() const { return m_router; }
+    // Replaces what the window shows.
     void setContent(QWidget *content);
+    // Shows the session gate, which restores the saved session (the first storage call, and so the
+    // moment the database file is opened) and then the main layout or the sign-in screen.
+    SessionGate *openSessionGate();
+    SessionGate *sessionGate() const;
 
 private:
     Storage *m_storage;
+    Router *m_router;
 };

@@ -3,6 +3,8 @@
 #include "accounts/login_page.h"
 #include "accounts/sign_in.h"
 #include "ui/app_shell.h"
+#include "ui/kit/confirm_provider.h"
+#include "ui/kit/toast_host.h"
 #include "ui/window_insets.h"
 
 #include <QLoggingCategory>
@@ -55,6 +57,7 @@ SessionGate::SessionGate(Storage *storage, Router *router, QWidget *parent)
 #ifdef Q_OS_MACOS
     new DragStrip(this);
 #endif
+    attachWindowServices();
 
     // Until the answer comes the window shows its bare background.
     restoreSession(
@@ -74,6 +77,21 @@ SessionGate::SessionGate(Storage *storage, Router *router, QWidget *parent)
 }
 
 SessionGate::~SessionGate() = default;
+
+void SessionGate::attachWindowServices()
+{
+    // Toasts and questions belong to the window and work on the sign-in screen as well.
+    if (!parentWidget())
+        return;
+    ToastHost::of(this);
+    ConfirmProvider::of(this);
+}
+
+void SessionGate::showEvent(QShowEvent *event)
+{
+    attachWindowServices();
+    QWidget::showEvent(event);
+}
 
 void SessionGate::setContent(QWidget *content)
 {
@@ -120,9 +138,8 @@ void SessionGate::signOut()
             // Still signed in on the database: showing the sign-in screen now would be undone by the
             // next start, so the user stays and learns why.
             qCWarning(lcSession) << "sign-out failed:" << failure.message;
+            notify(this, failure.message, NotifyLevel::Error);
 
         },
         this);
 }
-
-void SessionGate::resizeEvent(QResizeEvent *event) { QWidget::resizeEvent(event); }

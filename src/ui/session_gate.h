@@ -1,12 +1,12 @@
 #pragma once
 
+#include "accounts/login_page.h"
 #include "accounts/session.h"
+#include "ui/app_shell.h"
 
 #include <QPointer>
 #include <QWidget>
 
-class AppShell;
-class LoginPage;
 class Router;
 class Storage;
 
@@ -27,13 +27,14 @@ Q_SIGNALS:
     void shown();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void showLogin();
     void showShell(const Session &session);
     void signOut();
     void setContent(QWidget *content);
+    void attachWindowServices();
 
     Storage *m_storage;
     Router *m_router;

@@ -1,5 +1,7 @@
 #include "ui/tour/tour_overlay.h"
 
+#include "ui/kit/shadow.h"
+#include "ui/kit/text_input.h"
 #include "ui/kit/theme.h"
 #include "ui/tour/tour_popover.h"
 
@@ -151,9 +153,11 @@ QWidget *TourOverlay::findTarget(QWidget *root, const QString &id)
     for (QWidget *w : all) {
         if (w->property("tour").toString() != id || !w->isVisibleTo(root))
             continue;
-        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-            if (edit->property("kitInner").toBool() && edit->parentWidget())
-                return edit->parentWidget();
+        if (qobject_cast<QLineEdit *>(w)) {
+            for (QWidget *up = w->parentWidget(); up && up != root; up = up->parentWidget()) {
+                if (auto *frame = qobject_cast<TextInput *>(up))
+                    return frame;
+            }
         }
         return w;
     }
@@ -395,4 +399,6 @@ void TourOverlay::paintEvent(QPaintEvent *)
     QColor veil(Qt::black);
     veil.setAlphaF(0.45f);
     p.fillPath(dim, veil);
+    if (m_popover->isVisible())
+        Shadow::paintLarge(p, QRectF(m_popover->geometry()), TourPopover::kRadius);
 }

@@ -5,7 +5,6 @@
 #include "ui/texts.h"
 #include "ui/tour/tour_step.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -82,19 +81,12 @@ TourPopover::TourPopover(QWidget *parent) : QWidget(parent)
     connect(m_prev, &Button::clicked, this, &TourPopover::prevClicked);
     connect(m_next, &Button::clicked, this, &TourPopover::nextClicked);
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(0, 12);
-    shadow->setBlurRadius(32);
-    setGraphicsEffect(shadow);
-
     restyle();
     connect(Theme::instance(), &Theme::changed, this, &TourPopover::restyle);
 }
 
 void TourPopover::restyle()
 {
-    if (auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(graphicsEffect()))
-        shadow->setColor(Theme::color(Token::ShadowLg));
     QPalette pal = m_rule->palette();
     pal.setColor(QPalette::Window, Theme::color(Token::Border));
     m_rule->setPalette(pal);

@@ -1,0 +1,6 @@
+#include <QtTest>
+class TestAppShell : public QObject {
+    Q_OBJECT
+};
+QTEST_MAIN(TestAppShell)
+#include "tst_app_shell.moc"

@@ -4,4 +4,6 @@ target_sources(qelbo_ui PRIVATE
   pos/scan_key_char.h pos/scan_key_char.cpp
   pos/scan_burst.h pos/scan_burst.cpp
   pos/scan_listener.h pos/scan_listener.cpp
+  pos/scan_suggestions.h pos/scan_suggestions.cpp
+  pos/scan_input.h pos/scan_input.cpp
 )

@@ -1,0 +1,1 @@
+qelbo_bench(bench_repository SOURCES bench_repository.cpp)

@@ -11,6 +11,7 @@ target_compile_definitions(tst_scan_input PRIVATE QELBO_SCAN_DATA="${CMAKE_CURRE
 # the Russian layout.
 add_executable(e2e_scan_window e2e_scan_window.cpp)
 target_link_libraries(e2e_scan_window PRIVATE qelbo_ui)
-add_test(NAME e2e_scan COMMAND xvfb-run -a ${CMAKE_CURRENT_SOURCE_DIR}/e2e_scan.sh $<TARGET_FILE:e2e_scan_window>)
-set_tests_properties(e2e_scan PROPERTIES TIMEOUT 120 LABELS e2e
+# The script starts its own Xvfb servers (xvfb-run -a), one per layout.
+add_test(NAME e2e_scan COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_scan.sh $<TARGET_FILE:e2e_scan_window>)
+set_tests_properties(e2e_scan PROPERTIES TIMEOUT 180 LABELS e2e
   ENVIRONMENT "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;LC_ALL=C.UTF-8")

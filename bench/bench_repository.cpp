@@ -26,14 +26,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QStringList kAdjectives { u"Тихий"_s, u"Красная"_s, u"Старый"_s, u"Морская"_s, u"Зимний"_s,
-                                u"Весёлая"_s, u"Забытый"_s, u"Снежная"_s, u"Лесной"_s, u"Ёлочная"_s,
-                                u"Северный"_s, u"Золотая"_s };
-const QStringList kNouns { u"сад"_s, u"книга"_s, u"город"_s, u"сказка"_s, u"берег"_s, u"дорога"_s,
-                           u"ветер"_s, u"история"_s, u"остров"_s, u"песня"_s, u"дом"_s, u"звезда"_s,
-                           u"мост"_s, u"повесть"_s };
-const QStringList kAuthors { u"Пушкин"_s, u"Толстой"_s, u"Чехов"_s, u"Ахматова"_s, u"Булгаков"_s,
-                             u"Гоголь"_s, u"Цветаева"_s, u"Тургенев"_s, u"Лермонтов"_s, u"Бунин"_s,
-                             u"Есенин"_s, u"Платонов"_s };
+    u"Весёлая"_s, u"Забытый"_s, u"Снежная"_s, u"Лесной"_s, u"Ёлочная"_s, u"Северный"_s, u"Золотая"_s };
+const QStringList kNouns { u"сад"_s, u"книга"_s, u"город"_s, u"сказка"_s, u"берег"_s, u"дорога"_s, u"ветер"_s,
+    u"история"_s, u"остров"_s, u"песня"_s, u"дом"_s, u"звезда"_s, u"мост"_s, u"повесть"_s };
+const QStringList kAuthors { u"Пушкин"_s, u"Толстой"_s, u"Чехов"_s, u"Ахматова"_s, u"Булгаков"_s, u"Гоголь"_s,
+    u"Цветаева"_s, u"Тургенев"_s, u"Лермонтов"_s, u"Бунин"_s, u"Есенин"_s, u"Платонов"_s };
 constexpr int kBatch = 150; // rows per multi-row INSERT
 
 struct Catalogue {
@@ -46,7 +43,10 @@ struct Catalogue {
 class BatchInsert {
 public:
     BatchInsert(Database &db, QString head, int columns, int rowsPerStatement = kBatch)
-        : m_db(db), m_head(std::move(head)), m_columns(columns), m_rows(rowsPerStatement)
+        : m_db(db)
+        , m_head(std::move(head))
+        , m_columns(columns)
+        , m_rows(rowsPerStatement)
     {
         QStringList marks;
         for (int i = 0; i < columns; ++i)
@@ -95,19 +95,19 @@ Catalogue build(Database &db, int variantCount)
     const qint64 year = 365 * 86400;
     Catalogue c;
     Transaction tx(db);
-    const qint64 categories[] = { createCategory(db, u"Проза"_s), createCategory(db, u"Поэзия"_s),
-                                  createCategory(db, u"Детям"_s) };
+    const qint64 categories[]
+        = { createCategory(db, u"Проза"_s), createCategory(db, u"Поэзия"_s), createCategory(db, u"Детям"_s) };
     {
         BatchInsert products(db, u"INSERT INTO products (title, author, category_id, min_stock)"_s, 4);
-        BatchInsert variants(db, u"INSERT INTO variants (product_id, name, sku, barcode, purchase_price, sale_price)"_s,
-                             6);
+        BatchInsert variants(
+            db, u"INSERT INTO variants (product_id, name, sku, barcode, purchase_price, sale_price)"_s, 6);
         qint64 productId = 0;
         while (c.variants.size() < variantCount) {
             ++productId;
             const QString title = kAdjectives.at(random.bounded(kAdjectives.size())) + u" "_s
                 + kNouns.at(random.bounded(kNouns.size())) + u" "_s + QString::number(random.bounded(1000));
             products.add({ title, kAuthors.at(random.bounded(kAuthors.size())), categories[random.bounded(3)],
-                           double(random.bounded(4)) });
+                double(random.bounded(4)) });
             products.flush(); // before the variants that refer to it
             const int count = random.bounded(5) == 0 ? 2 : 1;
             for (int v = 0; v < count && c.variants.size() < variantCount; ++v) {
@@ -116,8 +116,8 @@ Catalogue build(Database &db, int variantCount)
                 c.variants.append(id);
                 c.barcodes.append(code);
                 const qint64 price = 100 + random.bounded(300000);
-                variants.add({ productId, v == 0 ? u"Основной"_s : u"Мягкая обложка"_s,
-                               u"ART-%1"_s.arg(id), code, price, price * 3 / 2 });
+                variants.add({ productId, v == 0 ? u"Основной"_s : u"Мягкая обложка"_s, u"ART-%1"_s.arg(id),
+                    code, price, price * 3 / 2 });
             }
         }
     }
@@ -125,9 +125,10 @@ Catalogue build(Database &db, int variantCount)
     {
         BatchInsert heads(db, u"INSERT INTO sales (subtotal, total, created_at)"_s, 3);
         // Flushed by hand below, after the heads they refer to (at most 3 lines per sale).
-        BatchInsert items(db, u"INSERT INTO sale_items (sale_id, variant_id, qty, price, total)"_s, 5, 4 * kBatch);
-        BatchInsert moves(db, u"INSERT INTO stock_movements (variant_id, delta, kind, sale_id, created_at)"_s, 5,
-                          4 * kBatch);
+        BatchInsert items(
+            db, u"INSERT INTO sale_items (sale_id, variant_id, qty, price, total)"_s, 5, 4 * kBatch);
+        BatchInsert moves(db, u"INSERT INTO stock_movements (variant_id, delta, kind, sale_id, created_at)"_s,
+            5, 4 * kBatch);
         for (int s = 1; s <= sales; ++s) {
             const QString at = stamp(now, random.bounded(year));
             const int lines = 1 + random.bounded(3);
@@ -151,15 +152,16 @@ Catalogue build(Database &db, int variantCount)
         moves.flush();
     }
     {
-        BatchInsert moves(db, u"INSERT INTO stock_movements (variant_id, delta, kind, reason, created_at)"_s, 5);
+        BatchInsert moves(
+            db, u"INSERT INTO stock_movements (variant_id, delta, kind, reason, created_at)"_s, 5);
         // Sales gave about 3.3 rows per variant; receipts and write-offs bring it to about ten.
         for (const qint64 v : c.variants) {
             const int count = 4 + random.bounded(6);
             for (int i = 0; i < count; ++i) {
                 const bool writeoff = random.bounded(8) == 0;
                 moves.add({ v, writeoff ? -1.0 : double(1 + random.bounded(10)),
-                            writeoff ? u"writeoff"_s : u"receipt"_s, writeoff ? QVariant(u"damaged"_s) : QVariant(),
-                            stamp(now, random.bounded(year)) });
+                    writeoff ? u"writeoff"_s : u"receipt"_s, writeoff ? QVariant(u"damaged"_s) : QVariant(),
+                    stamp(now, random.bounded(year)) });
             }
         }
     }
@@ -174,8 +176,8 @@ std::optional<QString> columnText(sqlite3_stmt *stmt, int i)
 {
     if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
         return std::nullopt;
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
-                             sqlite3_column_bytes(stmt, i));
+    return QString::fromUtf8(
+        reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i));
 }
 
 QList<StockRow> floorListStock(sqlite3 *raw, const QString &search)
@@ -240,15 +242,16 @@ long peakKb()
 void runSize(int variantCount, const QString &keepIn)
 {
     QTemporaryDir dir;
-    const QString path = keepIn.isEmpty() ? dir.filePath(u"qelbo.db"_s)
-                                           : keepIn + u"/qelbo-%1.db"_s.arg(variantCount);
+    const QString path
+        = keepIn.isEmpty() ? dir.filePath(u"qelbo.db"_s) : keepIn + u"/qelbo-%1.db"_s.arg(variantCount);
     auto db = HostDatabase::open(path);
     QElapsedTimer buildTimer;
     buildTimer.start();
     const Catalogue c = build(*db, variantCount);
-    const qint64 movements = db->select(u"SELECT COUNT(*) AS n FROM stock_movements"_s).first().value(u"n").toLongLong();
+    const qint64 movements
+        = db->select(u"SELECT COUNT(*) AS n FROM stock_movements"_s).first().value(u"n").toLongLong();
     std::printf("\n== %d variants, %lld movements, %d sales (built in %.1f s)\n", variantCount,
-                static_cast<long long>(movements), variantCount * 5 / 3, double(buildTimer.elapsed()) / 1000.0);
+        static_cast<long long>(movements), variantCount * 5 / 3, double(buildTimer.elapsed()) / 1000.0);
 
     sqlite3 *raw = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
@@ -258,8 +261,8 @@ void runSize(int variantCount, const QString &keepIn)
     const QString search = u"мор"_s;
     StockFilter searching;
     searching.search = search;
-    for (const auto &[label, filter, floorSearch] :
-         { std::tuple { "no filter", StockFilter {}, QString() }, std::tuple { "search \"мор\"", searching, search } }) {
+    for (const auto &[label, filter, floorSearch] : { std::tuple { "no filter", StockFilter {}, QString() },
+             std::tuple { "search \"мор\"", searching, search } }) {
         // Warm both connections' page caches first.
         sink += listStock(*db, filter).size() + floorListStock(raw, floorSearch).size();
         double ours = 0, floor = 0;
@@ -273,8 +276,8 @@ void runSize(int variantCount, const QString &keepIn)
         ours = oursRuns[oursRuns.size() / 2];
         floor = floorRuns[floorRuns.size() / 2];
         const qsizetype found = listStock(*db, filter).size();
-        std::printf("listStock %-14s %9.1f ms   floor %9.1f ms   ratio %.2f (target <= 1.30)   %lld rows\n", label,
-                    ours, floor, ours / floor, static_cast<long long>(found));
+        std::printf("listStock %-14s %9.1f ms   floor %9.1f ms   ratio %.2f (target <= 1.30)   %lld rows\n",
+            label, ours, floor, ours / floor, static_cast<long long>(found));
     }
     {
         const SqlStatement view = listStockStatement({}, StockQtySource::View);
@@ -296,8 +299,8 @@ void runSize(int variantCount, const QString &keepIn)
         const int viewLookups = variantCount >= 100000 ? 2 : 10;
         const double viewMs = medianMs(1, [&] {
             for (int i = 0; i < viewLookups; ++i) {
-                const SqlStatement s
-                    = findByBarcodeStatement(c.barcodes.at(random.bounded(c.barcodes.size())), StockQtySource::View);
+                const SqlStatement s = findByBarcodeStatement(
+                    c.barcodes.at(random.bounded(c.barcodes.size())), StockQtySource::View);
                 sink += db->select(s.sql, s.params).size();
             }
         });
@@ -314,20 +317,22 @@ void runSize(int variantCount, const QString &keepIn)
             sink += postSale(*db, lines, 0, std::nullopt);
         }
     });
-    std::printf("postSale, 5 lines        %9.3f ms/sale (file database, WAL, synchronous=FULL)\n", saleMs / sales);
+    std::printf(
+        "postSale, 5 lines        %9.3f ms/sale (file database, WAL, synchronous=FULL)\n", saleMs / sales);
 
     const QDate today = QDate::currentDate();
     const QString from = today.addDays(-29).toString(Qt::ISODate);
     const QString to = today.toString(Qt::ISODate);
     std::printf("salesByDay, 30 days      %9.1f ms\n",
-                medianMs(3, [&] { sink += salesByDay(*db, from, to).size(); }));
+        medianMs(3, [&] { sink += salesByDay(*db, from, to).size(); }));
     MovementFilter month;
     month.from = from;
     month.to = to;
     std::printf("listMovements, 30 days   %9.1f ms (%lld rows, limit 1000)\n",
-                medianMs(3, [&] { sink += listMovements(*db, month).size(); }),
-                static_cast<long long>(listMovements(*db, month).size()));
-    std::printf("stockValue               %9.1f ms\n", medianMs(3, [&] { sink += qsizetype(stockValue(*db).at_sale); }));
+        medianMs(3, [&] { sink += listMovements(*db, month).size(); }),
+        static_cast<long long>(listMovements(*db, month).size()));
+    std::printf("stockValue               %9.1f ms\n",
+        medianMs(3, [&] { sink += qsizetype(stockValue(*db).at_sale); }));
     std::printf("peak memory              %9.1f MiB\n", double(peakKb()) / 1024.0);
     sqlite3_close(raw);
     if (sink == -1)

@@ -23,12 +23,16 @@ public:
 
     qint64 count(const QString &table) const
     {
-        return db->select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).first().value(u"n").toLongLong();
+        return db->select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table)
+            .first()
+            .value(u"n")
+            .toLongLong();
     }
 
     // A product with one variant per barcode ("" for a variant without one); returns the product id.
-    qint64 addProduct(const QString &title, const QString &author = {}, const QStringList &barcodes = { QString() },
-                      double minStock = 0, std::optional<qint64> categoryId = std::nullopt)
+    qint64 addProduct(const QString &title, const QString &author = {},
+        const QStringList &barcodes = { QString() }, double minStock = 0,
+        std::optional<qint64> categoryId = std::nullopt)
     {
         ProductRecord p;
         p.title = title;
@@ -43,8 +47,8 @@ public:
     QList<qint64> variantIds(qint64 productId) const
     {
         QList<qint64> ids;
-        for (const Row &row : db->select(QStringLiteral("SELECT id FROM variants WHERE product_id = ? ORDER BY id"),
-                                         { productId }))
+        for (const Row &row : db->select(
+                 QStringLiteral("SELECT id FROM variants WHERE product_id = ? ORDER BY id"), { productId }))
             ids.append(row.value(u"id").toLongLong());
         return ids;
     }
@@ -53,16 +57,17 @@ public:
 
     // A ledger row at a pinned UTC time ("YYYY-MM-DD HH:MM:SS").
     void addMovement(qint64 variantId, double delta, const QString &kind = QStringLiteral("receipt"),
-                     const QString &createdAtUtc = {}, const QVariant &reason = {})
+        const QString &createdAtUtc = {}, const QVariant &reason = {})
     {
         if (createdAtUtc.isEmpty()) {
             db->execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, reason) "
                                        "VALUES (?, ?, ?, ?)"),
-                        { variantId, delta, kind, reason });
+                { variantId, delta, kind, reason });
         } else {
-            db->execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, reason, created_at) "
-                                       "VALUES (?, ?, ?, ?, ?)"),
-                        { variantId, delta, kind, reason, createdAtUtc });
+            db->execute(
+                QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, reason, created_at) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                { variantId, delta, kind, reason, createdAtUtc });
         }
     }
 

@@ -84,8 +84,8 @@ void TestCatalogueRepository::normalizeSearchAgreesWithLocaleRules()
         return russian.toLower(s.normalized(QString::NormalizationForm_C)).replace(u'ё', u'е');
     };
     for (char16_t c = 1; c < 0x600; ++c) {
-        for (const QString &s : { QString(QChar(c)), QString(QChar(c)) + QChar(0x0308),
-                                  u"Ж"_s + QChar(c) + u"a"_s }) {
+        for (const QString &s :
+            { QString(QChar(c)), QString(QChar(c)) + QChar(0x0308), u"Ж"_s + QChar(c) + u"a"_s }) {
             if (::normalizeSearch(s) != reference(s))
                 QFAIL(qPrintable(QStringLiteral("U+%1").arg(int(c), 4, 16, QLatin1Char('0'))));
         }
@@ -326,7 +326,8 @@ void TestCatalogueRepository::saveProductTrimsAndNulls()
     p.publisher = u" Эксмо "_s;
     p.unit = u"kg"_s;
     p.min_stock = 1.5;
-    p.variants = { { 0, u"  "_s, u" "_s, u"\t"_s, 100, 200 }, { 0, u" Мягкая "_s, u" A-1 "_s, u" 42 "_s, 1, 2 } };
+    p.variants
+        = { { 0, u"  "_s, u" "_s, u"\t"_s, 100, 200 }, { 0, u" Мягкая "_s, u" A-1 "_s, u" 42 "_s, 1, 2 } };
     p.custom = { { 1, u" 1869 "_s }, { 2, u""_s } };
     const qint64 id = saveProduct(*f.db, p);
 
@@ -334,7 +335,8 @@ void TestCatalogueRepository::saveProductTrimsAndNulls()
     QCOMPARE(stored.value(u"title").toString(), u"Война и мир"_s);
     QVERIFY(stored.value(u"author").isNull());
     QCOMPARE(stored.value(u"publisher").toString(), u"Эксмо"_s);
-    const QList<Row> variants = f.db->select(u"SELECT * FROM variants WHERE product_id = ? ORDER BY id"_s, { id });
+    const QList<Row> variants
+        = f.db->select(u"SELECT * FROM variants WHERE product_id = ? ORDER BY id"_s, { id });
     QCOMPARE(variants.size(), 2);
     QCOMPARE(variants[0].value(u"name").toString(), u"Основной"_s);
     QVERIFY(variants[0].value(u"sku").isNull());
@@ -400,13 +402,14 @@ void TestCatalogueRepository::failingVariantLeavesNoProduct()
     ProductRecord p;
     p.title = u"Новое издание"_s;
     p.variants = { { 0, u"Твёрдая"_s, {}, u"4600000000024"_s, 0, 0 },
-                   { 0, u"Мягкая"_s, {}, u"4600000000017"_s, 0, 0 } };
+        { 0, u"Мягкая"_s, {}, u"4600000000017"_s, 0, 0 } };
     try {
         saveProduct(*f.db, p);
         QFAIL("a taken barcode was stored twice");
     } catch (const DatabaseError &e) {
         // The engine's text, unchanged.
-        QVERIFY2(e.message().contains(u"UNIQUE constraint failed: variants.barcode"_s), qPrintable(e.message()));
+        QVERIFY2(
+            e.message().contains(u"UNIQUE constraint failed: variants.barcode"_s), qPrintable(e.message()));
     }
     QCOMPARE(f.count(u"products"_s), 1);
     QCOMPARE(f.count(u"variants"_s), 1);
@@ -488,7 +491,8 @@ void TestCatalogueRepository::categories()
         createCategory(*f.db, u"Проза"_s);
         QFAIL("a duplicate category was created");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(u"UNIQUE constraint failed: categories.name"_s), qPrintable(e.message()));
+        QVERIFY2(
+            e.message().contains(u"UNIQUE constraint failed: categories.name"_s), qPrintable(e.message()));
     }
 
     const qint64 live = f.addProduct(u"Живой"_s, {}, { {} }, 0, prose);
@@ -578,7 +582,7 @@ void compareResults(const QList<Row> &expected, const QList<Row> &actual, const 
                                      .arg(QLatin1String(what))
                                      .arg(i)
                                      .arg(expected[i].keys().at(c), e.toString(), QLatin1String(e.typeName()),
-                                          a.toString(), QLatin1String(a.typeName()))));
+                                         a.toString(), QLatin1String(a.typeName()))));
             }
         }
     }
@@ -608,7 +612,8 @@ void TestCatalogueRepository::stockQueryFormsAgree()
             p.min_stock = random.bounded(4) * 0.5;
             const int variants = 1 + random.bounded(3);
             for (int v = 0; v < variants; ++v) {
-                const QString code = random.bounded(5) == 0 ? QString() : QString::number(4600000000000 + i * 10 + v);
+                const QString code
+                    = random.bounded(5) == 0 ? QString() : QString::number(4600000000000 + i * 10 + v);
                 if (!code.isEmpty())
                     barcodes.append(code);
                 p.variants.append({ 0, {}, {}, code, random.bounded(1000), random.bounded(2000) });
@@ -647,7 +652,8 @@ void TestCatalogueRepository::stockQueryFormsAgree()
     }
     const QList<Row> all = f.db->select(listStockStatement({}, StockQtySource::Subquery).sql);
     QVERIFY(all.size() > 150);
-    QVERIFY(std::any_of(all.begin(), all.end(), [](const Row &r) { return r.at(14).typeId() == QMetaType::LongLong; }));
+    QVERIFY(std::any_of(
+        all.begin(), all.end(), [](const Row &r) { return r.at(14).typeId() == QMetaType::LongLong; }));
 
     const SqlStatement viewCount = countLowStockStatement(StockQtySource::View);
     const SqlStatement ourCount = countLowStockStatement(StockQtySource::Subquery);
@@ -657,7 +663,8 @@ void TestCatalogueRepository::stockQueryFormsAgree()
     for (const QString &code : barcodes) {
         const SqlStatement view = findByBarcodeStatement(code, StockQtySource::View);
         const SqlStatement ours = findByBarcodeStatement(code, StockQtySource::Subquery);
-        compareResults(f.db->select(view.sql, view.params), f.db->select(ours.sql, ours.params), "findByBarcode");
+        compareResults(
+            f.db->select(view.sql, view.params), f.db->select(ours.sql, ours.params), "findByBarcode");
         if (QTest::currentTestFailed())
             return;
     }

@@ -61,11 +61,13 @@ QString TestReportQueries::utc(const QString &local)
 
 qint64 TestReportQueries::addSale(const QString &createdAtUtc, qint64 variant, double qty, qint64 total)
 {
-    const qint64 sale = f->db->execute(u"INSERT INTO sales (subtotal, total, created_at) VALUES (?, ?, ?)"_s,
-                                       { total, total, createdAtUtc })
+    const qint64 sale = f->db
+                            ->execute(u"INSERT INTO sales (subtotal, total, created_at) VALUES (?, ?, ?)"_s,
+                                { total, total, createdAtUtc })
                             .lastInsertId;
-    f->db->execute(u"INSERT INTO sale_items (sale_id, variant_id, qty, price, total) VALUES (?, ?, ?, ?, ?)"_s,
-                   { sale, variant, qty, total, total });
+    f->db->execute(
+        u"INSERT INTO sale_items (sale_id, variant_id, qty, price, total) VALUES (?, ?, ?, ?, ?)"_s,
+        { sale, variant, qty, total, total });
     f->addMovement(variant, -qty, u"sale"_s, createdAtUtc);
     return sale;
 }
@@ -87,10 +89,10 @@ void TestReportQueries::localDayBoundaries()
     f->addMovement(b, -5, u"writeoff"_s, earlyOn6th, u"lost"_s);
 
     QCOMPARE(salesByDay(*f->db, u"2025-03-05"_s, u"2025-03-05"_s),
-             (QList<SalesDayRow> { { u"2025-03-05"_s, 1, 200 } }));
+        (QList<SalesDayRow> { { u"2025-03-05"_s, 1, 200 } }));
     QCOMPARE(salesByDay(*f->db, u"2025-03-04"_s, u"2025-03-06"_s),
-             (QList<SalesDayRow> { { u"2025-03-06"_s, 2, 1200 }, { u"2025-03-05"_s, 1, 200 },
-                                   { u"2025-03-04"_s, 1, 100 } }));
+        (QList<SalesDayRow> {
+            { u"2025-03-06"_s, 2, 1200 }, { u"2025-03-05"_s, 1, 200 }, { u"2025-03-04"_s, 1, 100 } }));
 
     const QList<TopSellerRow> sixth = topSellers(*f->db, u"2025-03-06"_s, u"2025-03-06"_s);
     QCOMPARE(sixth.size(), 1);
@@ -164,7 +166,7 @@ void TestReportQueries::movementLimits()
     if (!rows.isEmpty()) {
         QCOMPARE(rows.first().id, 1005); // newest first
         QVERIFY(std::is_sorted(rows.begin(), rows.end(),
-                               [](const MovementRow &x, const MovementRow &y) { return x.id > y.id; }));
+            [](const MovementRow &x, const MovementRow &y) { return x.id > y.id; }));
     }
 }
 

@@ -38,7 +38,8 @@ void TestStockDocuments::init()
     f = std::make_unique<RepositoryFixture>();
     a = f->firstVariant(f->addProduct(u"А"_s, {}, { u"1"_s }));
     b = f->firstVariant(f->addProduct(u"Б"_s, {}, { u"2"_s }));
-    f->db->execute(u"INSERT INTO users (email, display_name, role) VALUES ('k@shop.ru', 'Касса', 'cashier')"_s);
+    f->db->execute(
+        u"INSERT INTO users (email, display_name, role) VALUES ('k@shop.ru', 'Касса', 'cashier')"_s);
 }
 
 void TestStockDocuments::cleanup()
@@ -101,7 +102,8 @@ void TestStockDocuments::saleStoresLinesAndCappedDiscount()
     QCOMPARE(sale.value(u"total").toLongLong(), total);
 
     // The receipt discount is not spread over the items.
-    const QList<Row> items = f->db->select(u"SELECT * FROM sale_items WHERE sale_id = ? ORDER BY id"_s, { saleId });
+    const QList<Row> items
+        = f->db->select(u"SELECT * FROM sale_items WHERE sale_id = ? ORDER BY id"_s, { saleId });
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0].value(u"variant_id").toLongLong(), a);
     QCOMPARE(items[0].value(u"qty").toDouble(), 3.0);
@@ -140,11 +142,11 @@ void TestStockDocuments::failingLineLeavesNoSale()
     } catch (const DatabaseError &e) {
         QVERIFY2(e.message().contains(u"FOREIGN KEY constraint failed"_s), qPrintable(e.message()));
     }
-    QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                             postReceipt(*f->db, { { a, 1, 100 }, { 9999, 1, 100 } }, std::nullopt, {}, 1));
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError, postReceipt(*f->db, { { a, 1, 100 }, { 9999, 1, 100 } }, std::nullopt, {}, 1));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, postReceipt(*f->db, { { a, 1, 100 } }, 9999, {}, 1));
-    for (const QString &table : { u"sales"_s, u"sale_items"_s, u"receipts"_s, u"receipt_items"_s,
-                                  u"stock_movements"_s })
+    for (const QString &table :
+        { u"sales"_s, u"sale_items"_s, u"receipts"_s, u"receipt_items"_s, u"stock_movements"_s })
         QCOMPARE(f->count(table), 0);
     QCOMPARE(loadProduct(*f->db, 1).variants[0].purchase_price, 100);
 
@@ -157,8 +159,8 @@ void TestStockDocuments::failingLineLeavesNoSale()
 void TestStockDocuments::receiptUpdatesPurchasePrices()
 {
     const qint64 supplier = createSupplier(*f->db, u"Поставщик"_s, {}, {});
-    const qint64 id = postReceipt(*f->db, { { a, 10, 150 }, { b, 2.5, 0 }, { a, 1, 175 } }, supplier,
-                                  u"  накладная 7  "_s, 1);
+    const qint64 id = postReceipt(
+        *f->db, { { a, 10, 150 }, { b, 2.5, 0 }, { a, 1, 175 } }, supplier, u"  накладная 7  "_s, 1);
     const Row receipt = f->db->select(u"SELECT * FROM receipts WHERE id = ?"_s, { id }).first();
     QCOMPARE(receipt.value(u"supplier_id").toLongLong(), supplier);
     QCOMPARE(receipt.value(u"note").toString(), u"накладная 7"_s);
@@ -168,7 +170,8 @@ void TestStockDocuments::receiptUpdatesPurchasePrices()
     QCOMPARE(findByBarcode(*f->db, u"2"_s)->purchase_price, 0);
     QCOMPARE(currentQty(*f->db, a), 11.0);
     QCOMPARE(currentQty(*f->db, b), 2.5);
-    const QList<Row> moves = f->db->select(u"SELECT * FROM stock_movements WHERE receipt_id = ? ORDER BY id"_s, { id });
+    const QList<Row> moves
+        = f->db->select(u"SELECT * FROM stock_movements WHERE receipt_id = ? ORDER BY id"_s, { id });
     QCOMPARE(moves.size(), 3);
     QCOMPARE(moves[1].value(u"kind").toString(), u"receipt"_s);
     QCOMPARE(moves[1].value(u"delta").toDouble(), 2.5);
@@ -246,7 +249,8 @@ void TestStockDocuments::badInputWritesNothing_data()
     QTest::newRow("writeoff inf") << Posting([=](Database &db, qint64 v) {
         postWriteoff(db, v, inf, u"lost"_s, {}, 1);
     }) << qty;
-    QTest::newRow("import nan") << Posting([=](Database &db, qint64 v) { postImportStock(db, v, nan, 1); }) << qty;
+    QTest::newRow("import nan") << Posting([=](Database &db, qint64 v) { postImportStock(db, v, nan, 1); })
+                                << qty;
     QTest::newRow("import -inf") << Posting([=](Database &db, qint64 v) { postImportStock(db, v, -inf, 1); })
                                  << qty;
 }
@@ -263,8 +267,8 @@ void TestStockDocuments::badInputWritesNothing()
     } catch (const AppError &e) {
         QCOMPARE(e.message(), message);
     }
-    for (const QString &table : { u"sales"_s, u"sale_items"_s, u"receipts"_s, u"receipt_items"_s,
-                                  u"stock_movements"_s })
+    for (const QString &table :
+        { u"sales"_s, u"sale_items"_s, u"receipts"_s, u"receipt_items"_s, u"stock_movements"_s })
         QCOMPARE(f->count(table), 0);
     QCOMPARE(loadProduct(*f->db, 1).variants[0].purchase_price, 100);
 }

@@ -51,9 +51,9 @@ std::optional<StockRow> findByBarcode(Database &db, const QString &code)
 
 QStringList listAuthors(Database &db)
 {
-    const QList<Row> rows
-        = db.select(QStringLiteral("SELECT DISTINCT author FROM products WHERE archived = 0 AND author IS NOT NULL "
-                                   "AND author <> '' ORDER BY author"));
+    const QList<Row> rows = db.select(
+        QStringLiteral("SELECT DISTINCT author FROM products WHERE archived = 0 AND author IS NOT NULL "
+                       "AND author <> '' ORDER BY author"));
     QStringList authors;
     authors.reserve(rows.size());
     for (const Row &row : rows)
@@ -64,14 +64,16 @@ QStringList listAuthors(Database &db)
 ProductRecord loadProduct(Database &db, qint64 productId)
 {
     const QList<Row> products = db.select(
-        QStringLiteral("SELECT id, title, author, publisher, category_id, unit, min_stock FROM products WHERE id = ?"),
+        QStringLiteral(
+            "SELECT id, title, author, publisher, category_id, unit, min_stock FROM products WHERE id = ?"),
         { productId });
     const QList<Row> variants
         = db.select(QStringLiteral("SELECT id, name, sku, barcode, purchase_price, sale_price FROM variants "
                                    "WHERE product_id = ? ORDER BY id"),
-                    { productId });
-    const QList<Row> values = db.select(
-        QStringLiteral("SELECT field_id, value FROM custom_field_values WHERE product_id = ?"), { productId });
+            { productId });
+    const QList<Row> values
+        = db.select(QStringLiteral("SELECT field_id, value FROM custom_field_values WHERE product_id = ?"),
+            { productId });
     if (products.isEmpty())
         throw AppError(QStringLiteral("Товар не найден"));
 
@@ -105,7 +107,7 @@ bool isBarcodeTaken(Database &db, const QString &barcode, qint64 ownId)
     if (code.isEmpty())
         return false;
     const QList<Row> rows = db.select(QStringLiteral("SELECT id FROM variants WHERE barcode = ? AND id <> ?"),
-                                      { code, ownId != 0 ? ownId : qint64(-1) });
+        { code, ownId != 0 ? ownId : qint64(-1) });
     return !rows.isEmpty();
 }
 
@@ -123,14 +125,16 @@ qint64 saveProduct(Database &db, const ProductRecord &product)
 
     qint64 productId = product.id;
     if (productId != 0) {
-        db.execute(QStringLiteral("UPDATE products SET title = ?, author = ?, publisher = ?, category_id = ?, "
-                                  "unit = ?, min_stock = ? WHERE id = ?"),
-                   { title, author, publisher, category, product.unit, product.min_stock, productId });
+        db.execute(
+            QStringLiteral("UPDATE products SET title = ?, author = ?, publisher = ?, category_id = ?, "
+                           "unit = ?, min_stock = ? WHERE id = ?"),
+            { title, author, publisher, category, product.unit, product.min_stock, productId });
     } else {
-        productId = db.execute(QStringLiteral("INSERT INTO products (title, author, publisher, category_id, unit, "
-                                              "min_stock) VALUES (?, ?, ?, ?, ?, ?)"),
-                               { title, author, publisher, category, product.unit, product.min_stock })
-                        .lastInsertId;
+        productId
+            = db.execute(QStringLiteral("INSERT INTO products (title, author, publisher, category_id, unit, "
+                                        "min_stock) VALUES (?, ?, ?, ?, ?, ?)"),
+                    { title, author, publisher, category, product.unit, product.min_stock })
+                  .lastInsertId;
     }
 
     for (const VariantRecord &variant : product.variants) {
@@ -138,25 +142,27 @@ qint64 saveProduct(Database &db, const ProductRecord &product)
         if (name.isEmpty())
             name = QStringLiteral("Основной");
         Params params { name, nullable(emptyToNull(variant.sku)), nullable(emptyToNull(variant.barcode)),
-                        variant.purchase_price, variant.sale_price };
+            variant.purchase_price, variant.sale_price };
         if (variant.id != 0) {
             params.append(variant.id);
-            db.execute(QStringLiteral("UPDATE variants SET name = ?, sku = ?, barcode = ?, purchase_price = ?, "
-                                      "sale_price = ? WHERE id = ?"),
-                       params);
+            db.execute(
+                QStringLiteral("UPDATE variants SET name = ?, sku = ?, barcode = ?, purchase_price = ?, "
+                               "sale_price = ? WHERE id = ?"),
+                params);
         } else {
             params.append(productId);
             db.execute(QStringLiteral("INSERT INTO variants (name, sku, barcode, purchase_price, sale_price, "
                                       "product_id) VALUES (?, ?, ?, ?, ?, ?)"),
-                       params);
+                params);
         }
     }
 
     // QMap iterates in ascending field id.
     for (auto it = product.custom.cbegin(); it != product.custom.cend(); ++it) {
-        db.execute(QStringLiteral("INSERT INTO custom_field_values (product_id, field_id, value) VALUES (?, ?, ?) "
-                                  "ON CONFLICT (product_id, field_id) DO UPDATE SET value = excluded.value"),
-                   { productId, it.key(), it.value().isNull() ? QStringLiteral("") : it.value() });
+        db.execute(
+            QStringLiteral("INSERT INTO custom_field_values (product_id, field_id, value) VALUES (?, ?, ?) "
+                           "ON CONFLICT (product_id, field_id) DO UPDATE SET value = excluded.value"),
+            { productId, it.key(), it.value().isNull() ? QStringLiteral("") : it.value() });
     }
     document.release();
     return productId;
@@ -179,7 +185,8 @@ QList<CategoryRow> listCategories(Database &db)
 
 qint64 createCategory(Database &db, const QString &name)
 {
-    return db.execute(QStringLiteral("INSERT INTO categories (name) VALUES (?)"), { name.trimmed() }).lastInsertId;
+    return db.execute(QStringLiteral("INSERT INTO categories (name) VALUES (?)"), { name.trimmed() })
+        .lastInsertId;
 }
 
 qint64 ensureCategory(Database &db, const QString &name)
@@ -194,19 +201,21 @@ qint64 ensureCategory(Database &db, const QString &name)
 void deleteCategory(Database &db, qint64 categoryId)
 {
     Savepoint document(db);
-    db.execute(QStringLiteral("UPDATE products SET category_id = NULL WHERE category_id = ?"), { categoryId });
+    db.execute(
+        QStringLiteral("UPDATE products SET category_id = NULL WHERE category_id = ?"), { categoryId });
     db.execute(QStringLiteral("DELETE FROM categories WHERE id = ?"), { categoryId });
     document.release();
 }
 
 QList<SupplierRow> listSuppliers(Database &db)
 {
-    const QList<Row> rows = db.select(QStringLiteral("SELECT id, name, phone, note FROM suppliers ORDER BY name"));
+    const QList<Row> rows
+        = db.select(QStringLiteral("SELECT id, name, phone, note FROM suppliers ORDER BY name"));
     QList<SupplierRow> result;
     result.reserve(rows.size());
     for (const Row &row : rows) {
         result.append({ row.value(u"id").toLongLong(), row.value(u"name").toString(),
-                        optionalText(row.value(u"phone")), optionalText(row.value(u"note")) });
+            optionalText(row.value(u"phone")), optionalText(row.value(u"note")) });
     }
     return result;
 }
@@ -215,7 +224,7 @@ qint64 createSupplier(Database &db, const QString &name, const QString &phone, c
 {
     return db
         .execute(QStringLiteral("INSERT INTO suppliers (name, phone, note) VALUES (?, ?, ?)"),
-                 { name.trimmed(), nullable(emptyToNull(phone)), nullable(emptyToNull(note)) })
+            { name.trimmed(), nullable(emptyToNull(phone)), nullable(emptyToNull(note)) })
         .lastInsertId;
 }
 
@@ -233,7 +242,8 @@ QList<CustomFieldRow> listCustomFields(Database &db)
 
 void createCustomField(Database &db, const QString &name, const QString &type)
 {
-    db.execute(QStringLiteral("INSERT INTO custom_fields (name, type) VALUES (?, ?)"), { name.trimmed(), type });
+    db.execute(
+        QStringLiteral("INSERT INTO custom_fields (name, type) VALUES (?, ?)"), { name.trimmed(), type });
 }
 
 void deleteCustomField(Database &db, qint64 fieldId)

@@ -43,8 +43,9 @@ QList<MovementRow> listMovements(Database &db, const MovementFilter &filter)
         conditions.append(QStringLiteral("m.kind = ?"));
         params.append(filter.kind);
     }
-    QString sql = QStringLiteral("SELECT m.id, datetime(m.created_at, 'localtime') AS created_at, m.kind, m.reason, "
-                                 "m.note, m.delta, p.title, v.name AS variant_name, ")
+    QString sql
+        = QStringLiteral("SELECT m.id, datetime(m.created_at, 'localtime') AS created_at, m.kind, m.reason, "
+                         "m.note, m.delta, p.title, v.name AS variant_name, ")
         + kVariantCount
         + QStringLiteral(", u.display_name AS user_name FROM stock_movements m "
                          "JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id "
@@ -76,35 +77,36 @@ QList<MovementRow> listMovements(Database &db, const MovementFilter &filter)
 QList<SalesDayRow> salesByDay(Database &db, const QString &from, const QString &to)
 {
     const QList<Row> rows = db.select(
-        QStringLiteral("SELECT date(created_at, 'localtime') AS day, COUNT(*) AS receipts, SUM(total) AS revenue "
-                       "FROM sales WHERE date(created_at, 'localtime') BETWEEN ? AND ? "
-                       "GROUP BY day ORDER BY day DESC"),
+        QStringLiteral(
+            "SELECT date(created_at, 'localtime') AS day, COUNT(*) AS receipts, SUM(total) AS revenue "
+            "FROM sales WHERE date(created_at, 'localtime') BETWEEN ? AND ? "
+            "GROUP BY day ORDER BY day DESC"),
         { from, to });
     QList<SalesDayRow> result;
     result.reserve(rows.size());
     for (const Row &row : rows) {
         result.append({ row.value(u"day").toString(), row.value(u"receipts").toLongLong(),
-                        row.value(u"revenue").toLongLong() });
+            row.value(u"revenue").toLongLong() });
     }
     return result;
 }
 
 QList<TopSellerRow> topSellers(Database &db, const QString &from, const QString &to, qint64 limit)
 {
-    const QList<Row> rows = db.select(
-        QStringLiteral("SELECT p.title, v.name AS variant_name, ") + kVariantCount
-            + QStringLiteral(", SUM(i.qty) AS qty, SUM(i.total) AS revenue FROM sale_items i "
-                             "JOIN sales s ON s.id = i.sale_id JOIN variants v ON v.id = i.variant_id "
-                             "JOIN products p ON p.id = v.product_id "
-                             "WHERE date(s.created_at, 'localtime') BETWEEN ? AND ? "
-                             "GROUP BY v.id ORDER BY qty DESC LIMIT ?"),
-        { from, to, limit });
+    const QList<Row> rows
+        = db.select(QStringLiteral("SELECT p.title, v.name AS variant_name, ") + kVariantCount
+                + QStringLiteral(", SUM(i.qty) AS qty, SUM(i.total) AS revenue FROM sale_items i "
+                                 "JOIN sales s ON s.id = i.sale_id JOIN variants v ON v.id = i.variant_id "
+                                 "JOIN products p ON p.id = v.product_id "
+                                 "WHERE date(s.created_at, 'localtime') BETWEEN ? AND ? "
+                                 "GROUP BY v.id ORDER BY qty DESC LIMIT ?"),
+            { from, to, limit });
     QList<TopSellerRow> result;
     result.reserve(rows.size());
     for (const Row &row : rows) {
         result.append({ row.value(u"title").toString(), row.value(u"variant_name").toString(),
-                        row.value(u"variant_count").toLongLong(), row.value(u"qty").toDouble(),
-                        row.value(u"revenue").toLongLong() });
+            row.value(u"variant_count").toLongLong(), row.value(u"qty").toDouble(),
+            row.value(u"revenue").toLongLong() });
     }
     return result;
 }
@@ -133,7 +135,7 @@ QList<WriteoffRow> writeoffsByReason(Database &db, const QString &from, const QS
     result.reserve(rows.size());
     for (const Row &row : rows) {
         result.append({ optionalText(row.value(u"reason")), row.value(u"qty").toDouble(),
-                        row.value(u"value").toDouble() });
+            row.value(u"value").toDouble() });
     }
     return result;
 }

@@ -7,7 +7,11 @@
 // (the import keeps one per file) it nests, so a failing record takes back only its own rows.
 class Savepoint {
 public:
-    explicit Savepoint(Database &db) : m_db(db) { m_db.execute(QStringLiteral("SAVEPOINT qelbo_document")); }
+    explicit Savepoint(Database &db)
+        : m_db(db)
+    {
+        m_db.execute(QStringLiteral("SAVEPOINT qelbo_document"));
+    }
     ~Savepoint()
     {
         if (m_released)
@@ -16,8 +20,7 @@ public:
         try {
             m_db.execute(QStringLiteral("ROLLBACK TO qelbo_document"));
             m_db.execute(QStringLiteral("RELEASE qelbo_document"));
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     void release()
     {

@@ -49,7 +49,8 @@ qint64 lineTotal(const SaleLine &line)
     return std::max<qint64>(total, 0);
 }
 
-qint64 postSale(Database &db, const QList<SaleLine> &lines, qint64 receiptDiscount, std::optional<qint64> userId)
+qint64 postSale(
+    Database &db, const QList<SaleLine> &lines, qint64 receiptDiscount, std::optional<qint64> userId)
 {
     if (receiptDiscount < 0)
         throw AppError(kNegativeDiscount);
@@ -71,24 +72,25 @@ qint64 postSale(Database &db, const QList<SaleLine> &lines, qint64 receiptDiscou
 
     Savepoint document(db);
     const qint64 saleId
-        = db.execute(QStringLiteral("INSERT INTO sales (user_id, subtotal, discount, total) VALUES (?, ?, ?, ?)"),
-                     { nullable(userId), subtotal, discount, subtotal - discount })
+        = db.execute(
+                QStringLiteral("INSERT INTO sales (user_id, subtotal, discount, total) VALUES (?, ?, ?, ?)"),
+                { nullable(userId), subtotal, discount, subtotal - discount })
               .lastInsertId;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const SaleLine &line = lines.at(i);
         db.execute(QStringLiteral("INSERT INTO sale_items (sale_id, variant_id, qty, price, discount, total) "
                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                   { saleId, line.variant_id, line.qty, line.price, line.discount, totals.at(i) });
+            { saleId, line.variant_id, line.qty, line.price, line.discount, totals.at(i) });
         db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, sale_id, user_id) "
                                   "VALUES (?, ?, 'sale', ?, ?)"),
-                   { line.variant_id, -line.qty, saleId, nullable(userId) });
+            { line.variant_id, -line.qty, saleId, nullable(userId) });
     }
     document.release();
     return saleId;
 }
 
 qint64 postReceipt(Database &db, const QList<ReceiptLine> &lines, std::optional<qint64> supplierId,
-                   const QString &note, std::optional<qint64> userId)
+    const QString &note, std::optional<qint64> userId)
 {
     for (const ReceiptLine &line : lines)
         requireFinite(line.qty);
@@ -96,29 +98,30 @@ qint64 postReceipt(Database &db, const QList<ReceiptLine> &lines, std::optional<
     Savepoint document(db);
     const qint64 receiptId
         = db.execute(QStringLiteral("INSERT INTO receipts (supplier_id, user_id, note) VALUES (?, ?, ?)"),
-                     { nullable(supplierId), nullable(userId), nullable(emptyToNull(note)) })
+                { nullable(supplierId), nullable(userId), nullable(emptyToNull(note)) })
               .lastInsertId;
     for (const ReceiptLine &line : lines) {
         db.execute(QStringLiteral("INSERT INTO receipt_items (receipt_id, variant_id, qty, purchase_price) "
                                   "VALUES (?, ?, ?, ?)"),
-                   { receiptId, line.variant_id, line.qty, line.purchase_price });
-        db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, receipt_id, user_id) "
-                                  "VALUES (?, ?, 'receipt', ?, ?)"),
-                   { line.variant_id, line.qty, receiptId, nullable(userId) });
+            { receiptId, line.variant_id, line.qty, line.purchase_price });
+        db.execute(
+            QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, receipt_id, user_id) "
+                           "VALUES (?, ?, 'receipt', ?, ?)"),
+            { line.variant_id, line.qty, receiptId, nullable(userId) });
         db.execute(QStringLiteral("UPDATE variants SET purchase_price = ? WHERE id = ?"),
-                   { line.purchase_price, line.variant_id });
+            { line.purchase_price, line.variant_id });
     }
     document.release();
     return receiptId;
 }
 
 void postWriteoff(Database &db, qint64 variantId, double qty, const QString &reason, const QString &note,
-                  std::optional<qint64> userId)
+    std::optional<qint64> userId)
 {
     requireFinite(qty);
     db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, reason, note, user_id) "
                               "VALUES (?, ?, 'writeoff', ?, ?, ?)"),
-               { variantId, -qty, reason, nullable(emptyToNull(note)), nullable(userId) });
+        { variantId, -qty, reason, nullable(emptyToNull(note)), nullable(userId) });
 }
 
 void postImportStock(Database &db, qint64 variantId, double qty, std::optional<qint64> userId)
@@ -126,7 +129,7 @@ void postImportStock(Database &db, qint64 variantId, double qty, std::optional<q
     requireFinite(qty);
     db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, note, user_id) "
                               "VALUES (?, ?, 'receipt', 'Импорт', ?)"),
-               { variantId, qty, nullable(userId) });
+        { variantId, qty, nullable(userId) });
 }
 
 double currentQty(Database &db, qint64 variantId)

@@ -26,15 +26,15 @@ qint64 lineTotal(const SaleLine &line);
 
 // Stores the sale with its items and one movement per line; the receipt discount is capped at the
 // subtotal. A negative discount fails with AppError. Returns the sale id.
-qint64 postSale(Database &db, const QList<SaleLine> &lines, qint64 receiptDiscount,
-                std::optional<qint64> userId);
+qint64 postSale(
+    Database &db, const QList<SaleLine> &lines, qint64 receiptDiscount, std::optional<qint64> userId);
 // Stores the receipt with its items and movements, and leaves each variant at the line's purchase
 // price (the later line wins when a variant comes twice). Returns the receipt id.
 qint64 postReceipt(Database &db, const QList<ReceiptLine> &lines, std::optional<qint64> supplierId,
-                   const QString &note, std::optional<qint64> userId);
+    const QString &note, std::optional<qint64> userId);
 // reason: damaged, lost, count or other.
 void postWriteoff(Database &db, qint64 variantId, double qty, const QString &reason, const QString &note,
-                  std::optional<qint64> userId);
+    std::optional<qint64> userId);
 // The stock of an imported row: a receipt movement of either sign, noted "Импорт".
 void postImportStock(Database &db, qint64 variantId, double qty, std::optional<qint64> userId);
 double currentQty(Database &db, qint64 variantId);

@@ -56,8 +56,8 @@ SqlStatement listStockStatement(const StockFilter &filter, StockQtySource source
 SqlStatement countLowStockStatement(StockQtySource source)
 {
     return { QStringLiteral("SELECT COUNT(*) AS n FROM (") + stockQuery(source) + QStringLiteral(" AND ")
-                 + lowCondition(source) + QStringLiteral(")"),
-             {} };
+            + lowCondition(source) + QStringLiteral(")"),
+        {} };
 }
 
 SqlStatement findByBarcodeStatement(const QString &code, StockQtySource source)

@@ -46,3 +46,7 @@ target_sources(qelbo_ui PRIVATE
 file(GLOB kit_line_icons CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/icons/line/*.svg)
 qt_add_resources(qelbo_ui kit_line_icons PREFIX /icons/line BASE ${PROJECT_SOURCE_DIR}/resources/icons/line
   FILES ${kit_line_icons})
+
+# A development window showing every component; tests/kit.cmake renders the same page to PNG.
+add_executable(kit_gallery kit/gallery/main.cpp kit/gallery/kit_gallery.h kit/gallery/kit_gallery.cpp)
+target_link_libraries(kit_gallery PRIVATE qelbo_ui)

@@ -7,6 +7,7 @@
 
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -350,4 +351,17 @@ void Button::changeEvent(QEvent *event)
         }
     }
     QPushButton::changeEvent(event);
+}
+
+void Button::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses the focused button, as Space does (Qt leaves Enter to a dialog's default button,
+    // which this kit never has). With a modifier the key belongs to window-wide shortcuts.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }

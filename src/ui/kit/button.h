@@ -45,6 +45,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void nextCheckState() override;
     bool hitButton(const QPoint &pos) const override;
 

@@ -26,6 +26,11 @@ void confirm(QWidget *from, const QString &text, ConfirmProvider::Callback callb
         provider->ask(from, text, std::move(callback));
 }
 
+Modal *ConfirmProvider::openDialog() const
+{
+    return m_dialog.data();
+}
+
 void ConfirmProvider::setNextAnswerForTesting(std::optional<bool> answer)
 {
     g_nextAnswer = answer;

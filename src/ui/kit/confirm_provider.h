@@ -25,7 +25,7 @@ public:
     // The callback runs unless the asking widget is gone by the time the answer is given.
     void ask(QWidget *from, const QString &text, Callback callback);
     // The dialog of the open question, if any.
-    Modal *openDialog() const { return m_dialog; }
+    Modal *openDialog() const;
 
     // Tests: the next question is answered with this value (after returning to the event loop) without
     // showing a dialog.

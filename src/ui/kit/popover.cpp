@@ -63,8 +63,10 @@ Popover::Popover(QWidget *anchor)
             else
                 effect->setOpacity(t);
         }
-        static_cast<PopoverShadow *>(m_shadow)->opacity = t;
-        m_shadow->update();
+        if (m_shadow) {
+            static_cast<PopoverShadow *>(m_shadow.data())->opacity = t;
+            m_shadow->update();
+        }
     });
     if (anchor)
         connect(anchor, &QObject::destroyed, this, &QObject::deleteLater);
@@ -90,7 +92,8 @@ void Popover::open()
     QWidget *window = m_anchor->window();
     if (parentWidget() != window) {
         setParent(window);
-        m_shadow->setParent(window);
+        if (m_shadow)
+            m_shadow->setParent(window);
     }
     if (!m_open) {
         m_open = true;
@@ -98,8 +101,10 @@ void Popover::open()
         window->installEventFilter(this);
     }
     reposition();
-    m_shadow->show();
-    m_shadow->raise();
+    if (m_shadow) {
+        m_shadow->show();
+        m_shadow->raise();
+    }
     show();
     raise();
     auto *effect = new QGraphicsOpacityEffect(this);
@@ -121,7 +126,8 @@ void Popover::close()
     m_fade->stop();
     setGraphicsEffect(nullptr);
     hide();
-    m_shadow->hide();
+    if (m_shadow)
+        m_shadow->hide();
     Q_EMIT closed();
 }
 
@@ -151,7 +157,8 @@ void Popover::reposition()
     x = qBound(8, x, qMax(8, window->width() - w - 8));
     const int y = placeAbove ? a.top() - m_gap - h : a.bottom() + 1 + m_gap;
     setGeometry(x, y, w, h);
-    m_shadow->setGeometry(geometry().adjusted(-kShadowRoom, -kShadowRoom, kShadowRoom, kShadowRoom));
+    if (m_shadow)
+        m_shadow->setGeometry(geometry().adjusted(-kShadowRoom, -kShadowRoom, kShadowRoom, kShadowRoom));
 }
 
 bool Popover::contains(const QWidget *widget) const

@@ -47,7 +47,7 @@ protected:
 private:
     QPointer<QWidget> m_anchor;
     QVBoxLayout *m_layout;
-    QWidget *m_shadow;
+    QPointer<QWidget> m_shadow;
     QVariantAnimation *m_fade;
     int m_gap = 6;
     Align m_align = Align::Start;

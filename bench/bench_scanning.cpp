@@ -22,8 +22,8 @@ QString direct(const QString &path)
 {
     QImage image(path);
     image = image.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
-                                int(image.bytesPerLine()));
+    const ZXing::ImageView view(
+        image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum, int(image.bytesPerLine()));
     const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints {});
     return result.isValid() ? QString::fromStdString(result.text()) : QString();
 }
@@ -60,11 +60,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QDir data(QStringLiteral(QELBO_SCAN_DATA));
     const int rounds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 21;
-    std::printf("%-26s %-18s %9s %9s %9s %7s\n", "picture", "text", "ours ms", "in place", "direct ms",
-                "ratio");
+    std::printf(
+        "%-26s %-18s %9s %9s %9s %7s\n", "picture", "text", "ours ms", "in place", "direct ms", "ratio");
     double sumOurs = 0;
     double sumDirect = 0;
-    const QStringList files = data.entryList({ QStringLiteral("*.png"), QStringLiteral("*.jpg") }, QDir::Files);
+    const QStringList files
+        = data.entryList({ QStringLiteral("*.png"), QStringLiteral("*.jpg") }, QDir::Files);
     for (const QString &name : files) {
         const QString path = data.filePath(name);
         const QString text = ours(path);
@@ -94,9 +95,9 @@ int main(int argc, char **argv)
         const double mc = medianMs(c);
         const QByteArray shown = text.isEmpty() ? QByteArray("(no code)") : text.left(16).toUtf8();
         std::printf("%-26s %-18s %9.2f %9.2f %9.2f %7.2f%s\n", qPrintable(name), shown.constData(), ma, mc,
-                    mb, ma / mb, same ? "" : "  (direct read finds no code)");
+            mb, ma / mb, same ? "" : "  (direct read finds no code)");
     }
     std::printf("%-26s %-18s %9.2f %9s %9.2f %7.2f\n", "all read alike", "", sumOurs, "", sumDirect,
-                sumOurs / sumDirect);
+        sumOurs / sumDirect);
     return 0;
 }

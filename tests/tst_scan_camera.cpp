@@ -8,8 +8,8 @@
 #include "scanning/frame_source.h"
 #include "ui/texts.h"
 
-#include <QLabel>
 #include <QCameraDevice>
+#include <QLabel>
 #include <QMediaDevices>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -34,7 +34,9 @@ struct CameraLog {
 // A camera that opens when told and shows what the test holds up to it.
 class FakeCamera : public FrameSource {
 public:
-    explicit FakeCamera(std::shared_ptr<CameraLog> log = std::make_shared<CameraLog>()) : log(std::move(log)) { }
+    explicit FakeCamera(std::shared_ptr<CameraLog> log = std::make_shared<CameraLog>())
+        : log(std::move(log))
+    { }
     void start() override
     {
         ++log->starts;

@@ -71,19 +71,30 @@ void TestScanDecode::readsEveryFormat_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("EAN-13") << "ean13.png" << "4006381333931";
-    QTest::newRow("UPC-A") << "upca.png" << "036000291452";
-    QTest::newRow("Code 128 with letters") << "code128.png" << "AB-12345";
-    QTest::newRow("Code 39") << "code39.png" << "QELBO-39";
-    QTest::newRow("ITF") << "itf.png" << "12345678901231";
+    QTest::newRow("EAN-13") << "ean13.png"
+                            << "4006381333931";
+    QTest::newRow("UPC-A") << "upca.png"
+                           << "036000291452";
+    QTest::newRow("Code 128 with letters") << "code128.png"
+                                           << "AB-12345";
+    QTest::newRow("Code 39") << "code39.png"
+                             << "QELBO-39";
+    QTest::newRow("ITF") << "itf.png"
+                         << "12345678901231";
     QTest::newRow("QR Code, Cyrillic in a code page") << "qr.png" << QStringLiteral("Книга №42 — Qelbo");
-    QTest::newRow("Data Matrix") << "datamatrix.png" << "QLB-000123";
-    QTest::newRow("PDF417") << "pdf417.png" << "PDF417 Qelbo 2024";
-    QTest::newRow("Aztec") << "aztec.png" << "AZTEC-98765";
-    QTest::newRow("photo: rotated, blurred, noisy") << "photo-ean13.jpg" << "4601234567893";
+    QTest::newRow("Data Matrix") << "datamatrix.png"
+                                 << "QLB-000123";
+    QTest::newRow("PDF417") << "pdf417.png"
+                            << "PDF417 Qelbo 2024";
+    QTest::newRow("Aztec") << "aztec.png"
+                           << "AZTEC-98765";
+    QTest::newRow("photo: rotated, blurred, noisy") << "photo-ean13.jpg"
+                                                    << "4601234567893";
     // Read with the decoder's multi-symbol search this one aborts the process.
-    QTest::newRow("large photo") << "photo-ean13-large.jpg" << "4601234567893";
-    QTest::newRow("dark bars on transparency") << "transparent-code128.png" << "QELBO-CLEAR-BG";
+    QTest::newRow("large photo") << "photo-ean13-large.jpg"
+                                 << "4601234567893";
+    QTest::newRow("dark bars on transparency") << "transparent-code128.png"
+                                               << "QELBO-CLEAR-BG";
 }
 
 void TestScanDecode::readsEveryFormat()
@@ -114,8 +125,8 @@ void TestScanDecode::failsWithTheUsersText_data()
     QTest::newRow("empty file") << QByteArray() << "empty.png" << int(ImageDecodeError::Reason::NotAnImage);
     QTest::newRow("hostile bytes") << QByteArray("\x00\xff\xfe<script>", 11) << "x.jpg"
                                    << int(ImageDecodeError::Reason::NotAnImage);
-    QTest::newRow("truncated PNG")
-        << pngBytes.left(60) << "cut.png" << int(ImageDecodeError::Reason::Unreadable);
+    QTest::newRow("truncated PNG") << pngBytes.left(60) << "cut.png"
+                                   << int(ImageDecodeError::Reason::Unreadable);
     QTest::newRow("missing file") << QByteArray() << QString() << int(ImageDecodeError::Reason::Unreadable);
 }
 

@@ -33,8 +33,8 @@ QString dataFile(const char *name)
     return QStringLiteral(QELBO_SCAN_DATA "/") + QLatin1String(name);
 }
 
-void addProduct(Database &db, const QString &title, const QString &author, const QString &barcode,
-                qint64 price)
+void addProduct(
+    Database &db, const QString &title, const QString &author, const QString &barcode, qint64 price)
 {
     ProductRecord product;
     product.title = title;
@@ -60,7 +60,7 @@ void typeInto(QWidget *widget, const QString &text)
 
 // A key as a scanner presses it, through the window as the window system delivers it.
 void scannerKey(QWidget *window, int qtKey, const QString &text, quint32 scanCode = 0,
-                Qt::KeyboardModifiers mods = Qt::NoModifier)
+    Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     g_now += 8;
     QKeyEvent press(QEvent::KeyPress, qtKey, mods, scanCode, 0, 0, text);
@@ -131,14 +131,14 @@ void TestScanInput::initTestCase()
     const QString path = m_dir.filePath(QStringLiteral("qelbo.db"));
     auto db = HostDatabase::open(path);
     addProduct(*db, QStringLiteral("Война и мир"), QStringLiteral("Толстой"), QStringLiteral("4006381333931"),
-               50000);
+        50000);
     addProduct(*db, QStringLiteral("Маленький принц"), {}, QStringLiteral("AB-12345"), 30000);
     addProduct(*db, QStringLiteral("Азбука"), {}, QStringLiteral("1234567"), 9900);
     addProduct(*db, QStringLiteral("Янтарь"), {}, QStringLiteral("123456"), 12000);
     addProduct(*db, QStringLiteral("Игрушка Data Matrix"), {}, QStringLiteral("QLB-000123"), 100);
     for (int i = 1; i <= 14; ++i)
-        addProduct(*db, QStringLiteral("Мастер %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Булгаков"),
-                   QStringLiteral("77000%1").arg(i), 1000 * i);
+        addProduct(*db, QStringLiteral("Мастер %1").arg(i, 2, 10, QLatin1Char('0')),
+            QStringLiteral("Булгаков"), QStringLiteral("77000%1").arg(i), 1000 * i);
     db.reset();
     m_storage = std::make_unique<Storage>([path] { return HostDatabase::open(path); });
     ScanBurst::setClockForTesting([] { return g_now; });
@@ -229,21 +229,41 @@ void TestScanInput::enterRule_data()
 
     // "123456" is Янтарь's barcode and part of Азбука's, which is listed first.
     QTest::newRow("exact barcode beats the highlighted suggestion")
-        << true << false << "123456" << true << 0 << "Янтарь" << "" << "" << "";
+        << true << false << "123456" << true << 0 << "Янтарь"
+        << ""
+        << ""
+        << "";
     QTest::newRow("scanned barcode with spaces, before suggestions")
-        << true << false << "  4006381333931 " << false << 0 << "Война и мир" << "" << "" << "";
+        << true << false << "  4006381333931 " << false << 0 << "Война и мир"
+        << ""
+        << ""
+        << "";
     QTest::newRow("no barcode: the highlighted suggestion")
-        << true << false << "Мастер" << true << 2 << "Мастер 03" << "" << "" << "";
+        << true << false << "Мастер" << true << 2 << "Мастер 03"
+        << ""
+        << ""
+        << "";
     QTest::newRow("pick mode: unknown code is an error, text stays")
-        << true << false << "999" << false << 0 << "" << ""
-        << QStringLiteral("Товар не найден: 999") << "999";
+        << true << false << "999" << false << 0 << ""
+        << "" << QStringLiteral("Товар не найден: 999") << "999";
     QTest::newRow("pick-and-code: a word before its suggestions is a code")
-        << true << true << "Мастер" << false << 0 << "" << "Мастер" << "" << "";
+        << true << true << "Мастер" << false << 0 << ""
+        << "Мастер"
+        << ""
+        << "";
     QTest::newRow("pick-and-code: unknown code handed over")
-        << true << true << "4600000000001" << true << 0 << "" << "4600000000001" << "" << "";
-    QTest::newRow("code-only: trimmed, no lookup")
-        << false << true << "  4006381333931  " << false << 0 << "" << "4006381333931" << "" << "";
-    QTest::newRow("blank: nothing") << true << true << "   " << false << 0 << "" << "" << "" << "   ";
+        << true << true << "4600000000001" << true << 0 << ""
+        << "4600000000001"
+        << ""
+        << "";
+    QTest::newRow("code-only: trimmed, no lookup") << false << true << "  4006381333931  " << false << 0 << ""
+                                                   << "4006381333931"
+                                                   << ""
+                                                   << "";
+    QTest::newRow("blank: nothing") << true << true << "   " << false << 0 << ""
+                                    << ""
+                                    << ""
+                                    << "   ";
 }
 
 void TestScanInput::enterRule()

@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString &text, bool autorep, ushort count);
+    const QString &text, bool autorep, ushort count);
 
 namespace {
 
@@ -122,7 +122,10 @@ Q_DECLARE_METATYPE(Key)
 class TestScanListener : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { ScanBurst::setClockForTesting([] { return g_now; }); }
+    void initTestCase()
+    {
+        ScanBurst::setClockForTesting([] { return g_now; });
+    }
     void cleanupTestCase() { ScanBurst::setClockForTesting({}); }
     void burstsAndTyping_data();
     void burstsAndTyping();
@@ -150,12 +153,20 @@ void TestScanListener::burstsAndTyping_data()
         const char *via = route == Route::Window ? "window: " : "widget: ";
         const QString ean = QStringLiteral("4006381333931");
         QTest::addRow("%sscanner, 13 digits", via) << r << "" << ean << 10 << ean << "2";
-        QTest::addRow("%sperson, same digits", via) << r << "" << ean << 120 << "" << "2" + ean;
-        QTest::addRow("%s3 characters at scanner speed", via) << r << "" << "123" << 5 << "" << "2123";
-        QTest::addRow("%s4 characters, 35 ms apart", via) << r << "" << "1234" << 35 << "1234" << "2";
-        QTest::addRow("%s4 characters, 36 ms apart", via) << r << "" << "1234" << 36 << "" << "21234";
-        QTest::addRow("%sa person's digit, then a scan", via)
-            << r << "5" << "46012345" << 8 << "46012345" << "25";
+        QTest::addRow("%sperson, same digits", via) << r << "" << ean << 120 << ""
+                                                    << "2" + ean;
+        QTest::addRow("%s3 characters at scanner speed", via) << r << ""
+                                                              << "123" << 5 << ""
+                                                              << "2123";
+        QTest::addRow("%s4 characters, 35 ms apart", via) << r << ""
+                                                          << "1234" << 35 << "1234"
+                                                          << "2";
+        QTest::addRow("%s4 characters, 36 ms apart", via) << r << ""
+                                                          << "1234" << 36 << ""
+                                                          << "21234";
+        QTest::addRow("%sa person's digit, then a scan", via) << r << "5"
+                                                              << "46012345" << 8 << "46012345"
+                                                              << "25";
     }
 }
 
@@ -276,33 +287,24 @@ void TestScanListener::correctsTheKeyboardLayout_data()
 
     const auto shift = Qt::ShiftModifier;
     // X11 keycodes: 38 a/ф, 56 b/и, 20 -/-, 10 1, 11 2, 60 ./ю, 61 //., 31 i/ш, 13 4/4, 12 3/3.
-    QTest::newRow("Russian layout, capitals, dash, digits")
-        << QList<Key> { { Qt::Key_unknown, QStringLiteral("Ф"), 38, shift },
-                        { Qt::Key_unknown, QStringLiteral("И"), 56, shift },
-                        { Qt::Key_Minus, QStringLiteral("-"), 20 },
-                        { Qt::Key_1, QStringLiteral("1"), 10 },
-                        { Qt::Key_2, QStringLiteral("2"), 11 } }
-        << QStringLiteral("ФИ-12") << QStringLiteral("AB-12");
+    QTest::newRow("Russian layout, capitals, dash, digits") << QList<Key> {
+        { Qt::Key_unknown, QStringLiteral("Ф"), 38, shift },
+        { Qt::Key_unknown, QStringLiteral("И"), 56, shift }, { Qt::Key_Minus, QStringLiteral("-"), 20 },
+        { Qt::Key_1, QStringLiteral("1"), 10 }, { Qt::Key_2, QStringLiteral("2"), 11 }
+    } << QStringLiteral("ФИ-12") << QStringLiteral("AB-12");
     QTest::newRow("Russian layout, lower case and punctuation keys")
         << QList<Key> { { Qt::Key_unknown, QStringLiteral("ш"), 31 },
-                        { Qt::Key_unknown, QStringLiteral("ю"), 60 },
-                        { Qt::Key_Period, QStringLiteral("."), 61 },
-                        { Qt::Key_4, QStringLiteral("4"), 13 },
-                        { Qt::Key_3, QStringLiteral("3"), 12 } }
+               { Qt::Key_unknown, QStringLiteral("ю"), 60 }, { Qt::Key_Period, QStringLiteral("."), 61 },
+               { Qt::Key_4, QStringLiteral("4"), 13 }, { Qt::Key_3, QStringLiteral("3"), 12 } }
         << QStringLiteral("шю.43") << QStringLiteral("i./43");
-    QTest::newRow("US layout stays as typed")
-        << QList<Key> { { Qt::Key_A, QStringLiteral("A"), 38, shift },
-                        { Qt::Key_B, QStringLiteral("b"), 56 },
-                        { Qt::Key_Period, QStringLiteral("."), 60 },
-                        { Qt::Key_Slash, QStringLiteral("/"), 61 },
-                        { Qt::Key_NumberSign, QStringLiteral("#"), 12, shift } }
-        << QStringLiteral("Ab./#") << QStringLiteral("Ab./#");
-    QTest::newRow("no key codes: as the layout gave them")
-        << QList<Key> { { Qt::Key_unknown, QStringLiteral("Ф"), 0 },
-                        { Qt::Key_unknown, QStringLiteral("И"), 0 },
-                        { Qt::Key_1, QStringLiteral("1"), 0 },
-                        { Qt::Key_2, QStringLiteral("2"), 0 } }
-        << QStringLiteral("ФИ12") << QStringLiteral("ФИ12");
+    QTest::newRow("US layout stays as typed") << QList<Key> { { Qt::Key_A, QStringLiteral("A"), 38, shift },
+        { Qt::Key_B, QStringLiteral("b"), 56 }, { Qt::Key_Period, QStringLiteral("."), 60 },
+        { Qt::Key_Slash, QStringLiteral("/"), 61 }, { Qt::Key_NumberSign, QStringLiteral("#"), 12, shift } }
+                                              << QStringLiteral("Ab./#") << QStringLiteral("Ab./#");
+    QTest::newRow("no key codes: as the layout gave them") << QList<Key> {
+        { Qt::Key_unknown, QStringLiteral("Ф"), 0 }, { Qt::Key_unknown, QStringLiteral("И"), 0 },
+        { Qt::Key_1, QStringLiteral("1"), 0 }, { Qt::Key_2, QStringLiteral("2"), 0 }
+    } << QStringLiteral("ФИ12") << QStringLiteral("ФИ12");
 }
 
 // The field gets back its old text whatever the layout did to the characters; the code is the one the

@@ -5,7 +5,9 @@
 
 #include <QtConcurrent>
 
-CameraDecodeLoop::CameraDecodeLoop(FrameSource *source, QObject *parent) : QObject(parent), m_source(source)
+CameraDecodeLoop::CameraDecodeLoop(FrameSource *source, QObject *parent)
+    : QObject(parent)
+    , m_source(source)
 {
     m_source->setParent(this);
     connect(m_source, &FrameSource::frameReady, this, &CameraDecodeLoop::onFrame);
@@ -21,7 +23,7 @@ CameraDecodeLoop::CameraDecodeLoop(FrameSource *source, QObject *parent) : QObje
     // Queued, so that whoever receives the code may drop this loop without pulling the watcher out
     // from under its own signal.
     connect(&m_decode, &QFutureWatcher<QString>::finished, this, &CameraDecodeLoop::onDecoded,
-            Qt::QueuedConnection);
+        Qt::QueuedConnection);
 }
 
 CameraDecodeLoop::~CameraDecodeLoop()

@@ -25,7 +25,9 @@ QCameraDevice preferredCamera()
 
 } // namespace
 
-CameraFrameSource::CameraFrameSource(QObject *parent) : FrameSource(parent) { }
+CameraFrameSource::CameraFrameSource(QObject *parent)
+    : FrameSource(parent)
+{ }
 
 CameraFrameSource::~CameraFrameSource()
 {

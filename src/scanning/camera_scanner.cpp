@@ -20,7 +20,8 @@ CameraScanner::SourceFactory &sourceFactory()
 
 } // namespace
 
-CameraScanner::CameraScanner(QWidget *owner) : Modal(owner, texts::scanner::fromCamera())
+CameraScanner::CameraScanner(QWidget *owner)
+    : Modal(owner, texts::scanner::fromCamera())
 {
     setObjectName(QStringLiteral("cameraScanner"));
     FrameSource *source = sourceFactory() ? sourceFactory()() : new CameraFrameSource;

@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-CameraView::CameraView(QWidget *parent) : QWidget(parent)
+CameraView::CameraView(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("cameraView"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -31,7 +32,7 @@ void CameraView::paintEvent(QPaintEvent *)
         return;
     // The whole frame, as large as fits; a wide camera leaves black bands above and below.
     const QSizeF scaled = QSizeF(m_frame.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                        scaled.height());
+    const QRectF target(
+        (width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
     painter.drawImage(target, m_frame);
 }

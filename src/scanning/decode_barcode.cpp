@@ -62,8 +62,8 @@ QString decodeBarcode(const QImage &image)
     if (!viewFormat(readable.format(), &format))
         return {};
 
-    const ZXing::ImageView view(readable.constBits(), readable.width(), readable.height(), format,
-                                int(readable.bytesPerLine()));
+    const ZXing::ImageView view(
+        readable.constBits(), readable.width(), readable.height(), format, int(readable.bytesPerLine()));
     // One symbol only: the packaged decoder's search for several symbols can abort the whole process
     // on an internal consistency check when it meets two partial reads of one linear code (seen on
     // ordinary photos of EAN labels). We want the first code anyway.

@@ -12,7 +12,10 @@ public:
         NoCode, // a picture, but no code the decoder can read
     };
 
-    ImageDecodeError(Reason reason, const QString &message) : AppError(message), m_reason(reason) {}
+    ImageDecodeError(Reason reason, const QString &message)
+        : AppError(message)
+        , m_reason(reason)
+    { }
     Reason reason() const { return m_reason; }
 
 private:

@@ -42,7 +42,9 @@ QString imagePatterns()
 
 } // namespace
 
-ScanInput::ScanInput(Storage *storage, QWidget *parent) : QWidget(parent), m_storage(storage)
+ScanInput::ScanInput(Storage *storage, QWidget *parent)
+    : QWidget(parent)
+    , m_storage(storage)
 {
     setObjectName(QStringLiteral("scanInput"));
     // Window-wide scan listeners leave every key typed in here alone.
@@ -230,8 +232,7 @@ void ScanInput::search()
     StockFilter filter;
     filter.search = text;
     m_storage->run(
-        this, m_searchTicket,
-        [filter](Database &db) { return listStock(db, filter).mid(0, maxSuggestions); },
+        this, m_searchTicket, [filter](Database &db) { return listStock(db, filter).mid(0, maxSuggestions); },
         [this, trimmed](const QList<StockRow> &rows) { showSuggestions(rows, trimmed); },
         [](const QString &) {
             // A failed search leaves the previous suggestions where they are.

@@ -13,6 +13,7 @@ struct UsKey {
 #if !defined(Q_OS_MACOS)
 // Physical keys by their Linux input code, which is also the PC set-1 scan code for every key here:
 // the main block and the keypad. The keypad gives the same character with or without Shift.
+// clang-format off
 constexpr UsKey kUsKeys[] = {
     { 2, '1', '!' }, { 3, '2', '@' }, { 4, '3', '#' }, { 5, '4', '$' }, { 6, '5', '%' },
     { 7, '6', '^' }, { 8, '7', '&' }, { 9, '8', '*' }, { 10, '9', '(' }, { 11, '0', ')' },
@@ -30,8 +31,10 @@ constexpr UsKey kUsKeys[] = {
     { 75, '4', '4' }, { 76, '5', '5' }, { 77, '6', '6' }, { 78, '+', '+' },
     { 79, '1', '1' }, { 80, '2', '2' }, { 81, '3', '3' }, { 82, '0', '0' }, { 83, '.', '.' },
 };
+// clang-format on
 #else
 // macOS names keys by virtual key code (the ANSI positions), not by scan code.
+// clang-format off
 constexpr UsKey kMacKeys[] = {
     { 0x12, '1', '!' }, { 0x13, '2', '@' }, { 0x14, '3', '#' }, { 0x15, '4', '$' }, { 0x17, '5', '%' },
     { 0x16, '6', '^' }, { 0x1A, '7', '&' }, { 0x1C, '8', '*' }, { 0x19, '9', '(' }, { 0x1D, '0', ')' },
@@ -49,10 +52,10 @@ constexpr UsKey kMacKeys[] = {
     { 0x56, '4', '4' }, { 0x57, '5', '5' }, { 0x58, '6', '6' }, { 0x45, '+', '+' }, { 0x4B, '/', '/' },
     { 0x53, '1', '1' }, { 0x54, '2', '2' }, { 0x55, '3', '3' }, { 0x52, '0', '0' }, { 0x41, '.', '.' },
 };
+// clang-format on
 #endif
 
-template <std::size_t N>
-const UsKey *find(const UsKey (&table)[N], quint32 code)
+template <std::size_t N> const UsKey *find(const UsKey (&table)[N], quint32 code)
 {
     for (const UsKey &key : table) {
         if (key.code == code)

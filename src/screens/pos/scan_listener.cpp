@@ -27,8 +27,7 @@ bool carries(const QWidget *widget, const char *property)
     return false;
 }
 
-template <typename T>
-bool inside(const QWidget *widget)
+template <typename T> bool inside(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
         if (qobject_cast<const T *>(w))
@@ -50,7 +49,9 @@ QWidget *keyTarget(QWindow *window)
 } // namespace
 
 ScanListener::ScanListener(QWidget *owner, Callback callback)
-    : QObject(owner), m_owner(owner), m_callback(std::move(callback))
+    : QObject(owner)
+    , m_owner(owner)
+    , m_callback(std::move(callback))
 {
     qApp->installEventFilter(this);
 }

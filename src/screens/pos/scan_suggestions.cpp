@@ -55,7 +55,7 @@ public:
             const QRect authorRect = textRect.adjusted(used, 0, 0, 0);
             p->setPen(Theme::color(Token::Muted));
             p->drawText(authorRect, Qt::AlignLeft | Qt::AlignVCenter,
-                        fm.elidedText(author, Qt::ElideRight, authorRect.width()));
+                fm.elidedText(author, Qt::ElideRight, authorRect.width()));
         }
         p->restore();
     }
@@ -63,7 +63,8 @@ public:
 
 } // namespace
 
-ScanSuggestions::ScanSuggestions(QWidget *parent) : QListWidget(parent)
+ScanSuggestions::ScanSuggestions(QWidget *parent)
+    : QListWidget(parent)
 {
     setObjectName(QStringLiteral("scanSuggestions"));
     setFocusPolicy(Qt::NoFocus);

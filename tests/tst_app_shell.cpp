@@ -15,6 +15,7 @@
 #include "ui/session_gate.h"
 #include "ui/sidebar.h"
 #include "ui/sidebar_item.h"
+#include "ui/tour/tour.h"
 #include "ui/tour/tour_overlay.h"
 #include "ui/tour/tour_popover.h"
 
@@ -73,7 +74,17 @@ class TestAppShell : public QObject {
         typeText(page->emailInput()->lineEdit(), email);
         typeText(page->passwordInput()->lineEdit(), password);
         QTest::keyClick(page->passwordInput()->lineEdit(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(shell(), 60000);
+        QPointer<LoginPage> watched(page);
+        auto state = [&] {
+            if (!watched)
+                return QString();
+            return QStringLiteral("error '%1', busy %2, email '%3', focus %4")
+                .arg(watched->errorText())
+                .arg(watched->isBusy())
+                .arg(watched->emailInput()->text())
+                .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(shell(), qPrintable(state()), 20000);
     }
 
     QStringList sidebarItems() const
@@ -256,6 +267,59 @@ private slots:
         start();
         QVERIFY(gate()->loginPage());
         QCOMPARE(gate()->shell(), nullptr);
+    }
+
+    // For looking at, not for checking: with QELBO_SCREENSHOTS naming a folder, the screens of this
+    // test are written there as PNG files in both schemes.
+    void renderScreens()
+    {
+        const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set QELBO_SCREENSHOTS to a folder to get the screens as PNG files");
+        QDir().mkpath(folder);
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            const QString suffix = scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
+            auto shot = [&](const QString &name) {
+                QTest::qWait(450); // animations (tour moves, modal fade) come to rest
+                QVERIFY(m_window->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, suffix)));
+            };
+            quit();
+            start();
+            QVERIFY(gate()->loginPage());
+            typeText(gate()->loginPage()->emailInput()->lineEdit(), QStringLiteral("anna@"));
+            gate()->loginPage()->submit();
+            shot(QStringLiteral("login"));
+            gate()->loginPage()->setMode(LoginPage::Mode::Register);
+            shot(QStringLiteral("register"));
+            gate()->loginPage()->emailInput()->lineEdit()->clear();
+            gate()->loginPage()->setMode(LoginPage::Mode::Login);
+
+            signIn(kOwnerEmail, kOwnerPassword);
+            QTRY_VERIFY(m_window->findChild<LowStockAlert *>());
+            delete m_window->findChild<LowStockAlert *>();
+            router()->navigate(QStringLiteral("/stock"));
+            shot(QStringLiteral("shell-owner"));
+            auto *alert = new LowStockAlert(3, m_window.get());
+            alert->open();
+            shot(QStringLiteral("low-stock"));
+            delete alert;
+            QPointer<TourOverlay> tour = startTour(*m_storage, m_window.get(), true);
+            shot(QStringLiteral("tour-welcome"));
+            for (int i = 0; i < 6; ++i)
+                tour->next();
+            shot(QStringLiteral("tour-pos"));
+            tour->finish();
+            QTest::mouseClick(shell()->sidebar()->signOutItem(), Qt::LeftButton);
+            signIn(kCashierEmail, kCashierPassword);
+            QTRY_VERIFY(m_window->findChild<LowStockAlert *>());
+            delete m_window->findChild<LowStockAlert *>();
+            QTest::keyClick(m_window.get(), Qt::Key_F2);
+            shot(QStringLiteral("shell-cashier"));
+            QTest::mouseClick(shell()->sidebar()->signOutItem(), Qt::LeftButton);
+            QTRY_VERIFY(gate()->loginPage());
+        }
+        Theme::instance()->forceScheme(ColorScheme::Light);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "ui/texts.h"
 #include "ui/tour/tour_step.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -13,9 +14,11 @@
 
 namespace {
 
-// Rich text, because plain labels cannot set a line height.
-QString withLineHeight(const QString &text, int percent)
+// Rich text, because plain labels cannot set a line height. Its percentage counts from the font's own
+// line spacing, not from the font size, so the wanted height (a multiple of the size) is converted.
+QString withLineHeight(const QString &text, const QFont &font, qreal multiple)
 {
+    const int percent = qRound(100.0 * multiple * font.pixelSize() / QFontMetricsF(font).lineSpacing());
     return QStringLiteral("<div style=\"line-height:%1%\">%2</div>").arg(percent).arg(text.toHtmlEscaped());
 }
 
@@ -98,8 +101,8 @@ void TourPopover::showStep(int current, int total, const QString &title, const Q
     m_titlePlain = title;
     m_textPlain = text;
     m_progress->setText(tourProgressText(current, total));
-    m_title->setText(withLineHeight(title, 130));
-    m_text->setText(withLineHeight(text, 150));
+    m_title->setText(withLineHeight(title, m_title->font(), 1.3));
+    m_text->setText(withLineHeight(text, m_text->font(), 1.5));
     m_prev->setEnabled(current > 1);
     m_next->setText(current == total ? texts::tour::done() : texts::tour::next());
 }

@@ -525,6 +525,21 @@ void TestKit::themeSchemesAndTabularDigits()
     QCOMPARE(Theme::color(Token::ModalDim).alpha(), 77); // 30 %
     QVERIFY(!qApp->styleSheet().contains(QStringLiteral("#111318")));
 
+    // Following the system: a dark application palette (what a dark appearance gives) switches the
+    // scheme live, and a light one switches it back.
+    theme->forceScheme(std::nullopt);
+    const QPalette original = QGuiApplication::palette();
+    QPalette darkPalette = original;
+    darkPalette.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(darkPalette);
+    QTRY_COMPARE(theme->scheme(), ColorScheme::Dark);
+    QPalette lightPalette = original;
+    lightPalette.setColor(QPalette::Window, QColor(239, 239, 239));
+    QApplication::setPalette(lightPalette);
+    QTRY_COMPARE(theme->scheme(), ColorScheme::Light);
+    QApplication::setPalette(original);
+    theme->forceScheme(ColorScheme::Light);
+
     // Numbers line up in columns only if every digit is as wide as every other.
     QVERIFY(Theme::hasTabularDigits(Theme::numberFont()));
     QVERIFY(Theme::hasTabularDigits(Theme::numberFont(30, 700)));

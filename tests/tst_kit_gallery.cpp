@@ -45,7 +45,12 @@ void TestKitGallery::render()
     QStringList failed;
     auto shoot = [&](const QString &suffix) {
         // Let the opening animations finish before the picture is taken.
-        QTest::qWait(300);
+        QTest::qWait(400);
+        for (QObject *child : gallery.children()) {
+            if (auto *overlay = qobject_cast<Overlay *>(child))
+                if (!QTest::qWaitFor([overlay] { return overlay->isSettled(); }, 5000))
+                    failed << QStringLiteral("overlay never settled");
+        }
         const QImage image = gallery.grab().toImage();
         const QString path = QDir(dir).filePath(QStringLiteral("kit_gallery_%1%2.png").arg(name, suffix));
         if (!image.save(path))

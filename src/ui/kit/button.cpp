@@ -7,10 +7,13 @@
 
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 
@@ -176,8 +179,9 @@ QFont Button::textFont() const
 QSize Button::sizeHint() const
 {
     const QFontMetrics fm(textFont());
+    const int textW = textWidth();
     if (m_variant == Variant::Link) {
-        int w = fm.horizontalAdvance(text());
+        int w = textW;
         if (!m_iconName.isEmpty())
             w += iconPx() + (text().isEmpty() ? 0 : kIconGap);
         return { w, qMax(fm.height(), m_iconName.isEmpty() ? 0 : iconPx()) };
@@ -185,12 +189,20 @@ QSize Button::sizeHint() const
     const int h = controlHeight();
     if (m_iconOnly)
         return { h, h };
-    int w = padding() * 2 + fm.horizontalAdvance(text());
+    int w = padding() * 2 + textW;
     if (!m_iconName.isEmpty())
         w += iconPx() + (text().isEmpty() ? 0 : kIconGap);
     for (const QString &k : m_keys)
         w += kKeyGap + KeyCap::capSize(k).width();
     return { w, h };
+}
+
+int Button::textWidth() const
+{
+    if (text().isEmpty())
+        return 0;
+    // Rounded up, with a pixel to spare: integer advances can fall short of the shaped text.
+    return int(std::ceil(QFontMetricsF(textFont()).horizontalAdvance(text()))) + 1;
 }
 
 QSize Button::minimumSizeHint() const
@@ -281,7 +293,7 @@ void Button::paintEvent(QPaintEvent *)
     const bool hasIcon = !m_iconName.isEmpty();
     const int ipx = iconPx();
 
-    int contentW = fm.horizontalAdvance(text());
+    int contentW = textWidth();
     if (hasIcon)
         contentW += ipx + (text().isEmpty() ? 0 : kIconGap);
     for (const QString &k : m_keys)
@@ -301,14 +313,17 @@ void Button::paintEvent(QPaintEvent *)
         p.setFont(f);
         p.setPen(fg);
         const int available = width() - int(x) - padding();
-        const QString shown = fm.elidedText(text(), Qt::ElideRight, qMax(0, available));
-        const QRectF tr(x, 0, fm.horizontalAdvance(shown), height());
-        p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft, shown);
+        // Elide only when the layout really gave less room than the text needs.
+        const QString shown
+            = available >= textWidth() ? text() : fm.elidedText(text(), Qt::ElideRight, qMax(0, available));
+        const qreal shownW = fm.horizontalAdvance(shown);
+        p.drawText(QRectF(x, 0, shownW + 4, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
         if (m_variant == Variant::Link && m_hovered) {
             const qreal y = cy + fm.ascent() / 2.0 + 2;
             p.setPen(QPen(fg, 1));
-            p.drawLine(QPointF(tr.left(), y), QPointF(tr.right(), y));
+            p.drawLine(QPointF(x, y), QPointF(x + shownW, y));
         }
+        const QRectF tr(x, 0, shownW + 1, height());
         x += tr.width();
     }
     for (const QString &k : m_keys) {

@@ -56,6 +56,7 @@ private:
     int padding() const;
     int iconPx() const;
     QFont textFont() const;
+    int textWidth() const;
     QColor textColor(bool hovered) const;
     QColor fillColor(bool hovered) const;
     QColor frameColor() const;

@@ -5,7 +5,10 @@
 #include "ui/kit/theme.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+
 #include <QPainter>
+#include <cmath>
 
 namespace {
 constexpr int kHeight = 26;
@@ -53,8 +56,8 @@ void Chip::nextCheckState()
 
 QSize Chip::sizeHint() const
 {
-    const QFontMetrics fm(Theme::font(Theme::smallPx, 500));
-    int w = kPad * 2 + fm.horizontalAdvance(text());
+    const QFontMetricsF fm(Theme::font(Theme::smallPx, 500));
+    int w = kPad * 2 + int(std::ceil(fm.horizontalAdvance(text()))) + 1;
     if (!m_iconName.isEmpty())
         w += kIconPx + 4;
     return { w, kHeight };
@@ -82,6 +85,8 @@ void Chip::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.setPen(fg);
     const QFontMetrics fm(f);
-    const QString shown = fm.elidedText(text(), Qt::ElideRight, int(width() - x - kPad));
-    p.drawText(QRectF(x, r.top(), width() - x - kPad, kHeight), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    const int room = int(width() - x - kPad);
+    const QString shown
+        = fm.horizontalAdvance(text()) < room ? text() : fm.elidedText(text(), Qt::ElideRight, room);
+    p.drawText(QRectF(x, r.top(), width() - x - kPad + 2, kHeight), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/kit/theme.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPainter>
@@ -28,6 +29,45 @@ FocusRing::FocusRing(QWidget *target, Kind kind, int radius, QWidget *focusSourc
         focusSource->installEventFilter(this);
     connect(target, &QObject::destroyed, this, &QObject::deleteLater);
     connect(Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    rehost();
+}
+
+QWidget *FocusRing::hostFor(QWidget *target)
+{
+    QWidget *w = target->parentWidget();
+    while (w) {
+        if (w->isWindow() || w->property("ringHost").toBool())
+            return w;
+        QWidget *parent = w->parentWidget();
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(parent ? parent->parentWidget() : nullptr);
+            area && parent == area->viewport())
+            return w;
+        w = parent;
+    }
+    return nullptr;
+}
+
+void FocusRing::rehost()
+{
+    for (const QPointer<QWidget> &w : std::as_const(m_chain)) {
+        if (w)
+            w->removeEventFilter(this);
+    }
+    m_chain.clear();
+    if (!m_target)
+        return;
+    QWidget *host = hostFor(m_target);
+    if (parentWidget() != host && host) {
+        setParent(host);
+        hide();
+    }
+    // The host is watched too: it may itself be put into a bigger window later.
+    for (QWidget *w = m_target->parentWidget(); w; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        m_chain << w;
+        if (w == host)
+            break;
+    }
 }
 
 void FocusRing::setRadius(int radius)
@@ -51,16 +91,18 @@ void FocusRing::follow()
 {
     if (!m_target)
         return;
-    if (parentWidget() != m_target->parentWidget()) {
-        setParent(m_target->parentWidget());
-    }
+    QWidget *host = parentWidget();
+    if (!host)
+        return;
     const int m = margin();
-    setGeometry(m_target->geometry().adjusted(-m, -m, m, m));
+    const QRect r(m_target->mapTo(host, QPoint(0, 0)), m_target->size());
+    setGeometry(r.adjusted(-m, -m, m, m));
 }
 
 void FocusRing::refresh()
 {
-    const bool want = m_target && m_target->isVisible() && parentWidget() && (m_focused || m_forced);
+    const bool want = m_target && m_target->isVisible() && parentWidget() && parentWidget() != m_target
+        && (m_focused || m_forced);
     if (want) {
         follow();
         show();
@@ -90,14 +132,13 @@ bool FocusRing::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        if (watched == m_target && isVisible())
+        if (isVisible())
             follow();
         break;
     case QEvent::ParentChange:
-        if (watched == m_target && m_target->parentWidget()) {
-            follow();
-            refresh();
-        }
+        // The target or one of its ancestors moved to another parent: find the host again.
+        rehost();
+        refresh();
         break;
     case QEvent::Show:
     case QEvent::Hide:

@@ -3,8 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
-// A ring drawn around a control, outside its own rectangle (a child widget cannot paint beyond its
-// edge, so the ring is a sibling placed over the control's surroundings). It ignores the mouse.
+// A ring drawn around a control, outside its own rectangle. A child widget cannot paint beyond its edge,
+// and a tight row would clip a sibling too, so the ring lives in the nearest widget that clips anyway:
+// the window, a dialog or popover panel, or the content of a scroll area (widgets may mark themselves
+// with the property "ringHost"). It follows the control as any widget in between moves. It ignores the
+// mouse.
 class FocusRing : public QWidget {
     Q_OBJECT
 public:
@@ -32,9 +35,12 @@ private:
     int margin() const;
     void follow();
     void refresh();
+    void rehost();
+    static QWidget *hostFor(QWidget *target);
 
     QPointer<QWidget> m_target;
     QPointer<QWidget> m_source;
+    QList<QPointer<QWidget>> m_chain; // the target's ancestors below the host
     Kind m_kind;
     int m_radius;
     bool m_focused = false;

@@ -1,6 +1,7 @@
 #include "ui/kit/overlay.h"
 
 #include "ui/kit/shadow.h"
+#include "ui/kit/toast_host.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -20,6 +21,7 @@ Overlay::Overlay(QWidget *owner)
     hide();
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("overlayPanel"));
+    m_panel->setProperty("ringHost", true);
     m_panel->setAttribute(Qt::WA_NoMousePropagation);
     m_panel->installEventFilter(this);
     m_enter = new QVariantAnimation(this);
@@ -44,6 +46,11 @@ Overlay::~Overlay()
                 previous->setFocus(Qt::OtherFocusReason);
         });
     }
+}
+
+bool Overlay::isSettled() const
+{
+    return m_open && m_enter->state() == QAbstractAnimation::Stopped && m_progress >= 1.0;
 }
 
 void Overlay::markAutofocus(QWidget *widget)
@@ -75,6 +82,11 @@ void Overlay::open()
     relayout();
     show();
     raise();
+    // Toasts stay readable above dialogs.
+    if (QWidget *p = parentWidget()) {
+        if (auto *host = p->findChild<ToastHost *>(QString(), Qt::FindDirectChildrenOnly))
+            host->raise();
+    }
 
     QWidget *target = nullptr;
     const auto all = m_panel->findChildren<QWidget *>();

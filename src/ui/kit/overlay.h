@@ -25,6 +25,8 @@ public:
     // Attaches to the owner's window, shows the layer, and moves the focus inside.
     void open();
     bool isOpen() const { return m_open; }
+    // Open and done with its entrance animation.
+    bool isSettled() const;
     QWidget *panel() const { return m_panel; }
 
     // A widget carrying this property is focused when the layer opens.

@@ -44,6 +44,7 @@ Popover::Popover(QWidget *anchor)
     , m_anchor(anchor)
 {
     setProperty("dialog", true);
+    setProperty("ringHost", true);
     setAttribute(Qt::WA_NoMousePropagation);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(4, 4, 4, 4);

@@ -5,6 +5,13 @@
 namespace {
 constexpr int kSpacing = 8;
 constexpr int kBelow = 12;
+
+// What the widget asks for, within the bounds set on it (a fixed-width select says 220 this way).
+int preferredWidth(const QWidget *w, bool stretch)
+{
+    const int want = stretch ? qMax(w->minimumSizeHint().width(), 160) : w->sizeHint().width();
+    return qBound(w->minimumWidth(), want, w->maximumWidth());
+}
 } // namespace
 
 Toolbar::Toolbar(QWidget *parent)
@@ -59,9 +66,9 @@ int Toolbar::arrange(int width, bool apply) const
                 QWidget *w = m_items.at(k);
                 if (w->isHidden())
                     continue;
-                int ww = m_stretch.at(k) ? qMax(w->minimumSizeHint().width(), 160) : w->sizeHint().width();
+                int ww = preferredWidth(w, m_stretch.at(k));
                 if (m_stretch.at(k) && stretchers > 0)
-                    ww += spare / stretchers;
+                    ww = qMin(ww + spare / stretchers, w->maximumWidth());
                 ww = qMin(ww, width);
                 const int h = w->sizeHint().height();
                 w->setGeometry(x, y + (lineHeight - h) / 2, ww, h);
@@ -83,7 +90,7 @@ QSize Toolbar::sizeHint() const
 {
     int w = 0;
     for (QWidget *item : m_items)
-        w += item->sizeHint().width() + kSpacing;
+        w += preferredWidth(item, false) + kSpacing;
     return { w, arrange(qMax(w, 1), false) };
 }
 

@@ -277,7 +277,7 @@ void Button::paintEvent(QPaintEvent *)
     const QColor fill = fillColor(m_hovered);
     if (fill.alpha() > 0) {
         QPainterPath path;
-        path.addRoundedRect(r, Theme::radiusSm, Theme::radiusSm);
+        path.addRoundedRect(QRectF(rect()), Theme::radiusSm, Theme::radiusSm);
         p.fillPath(path, fill);
     }
     const QColor frame = frameColor();

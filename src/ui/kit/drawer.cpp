@@ -2,6 +2,7 @@
 
 #include "ui/kit/button.h"
 #include "ui/texts.h"
+#include "ui/window_insets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +12,8 @@
 
 namespace {
 
-int g_headTopInset = 14;
+// Under a title bar drawn over the content the head starts lower, clear of the window buttons.
+int g_headTopInset = kDrawerHeadTopInset;
 
 // The footer row, with its line above.
 class DrawerFooter : public QWidget {

@@ -119,8 +119,11 @@ bool FocusRing::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusIn:
         if (watched == m_source) {
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            // A click shows no outline; arriving by keyboard (or being given the focus) does.
-            m_focused = m_kind == Kind::Soft || reason != Qt::MouseFocusReason;
+            // A click, or the window coming to the front, shows no outline; arriving by keyboard (or
+            // being handed the focus by the program) does.
+            m_focused = m_kind == Kind::Soft
+                || (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason
+                    && reason != Qt::PopupFocusReason);
             refresh();
         }
         break;

@@ -23,7 +23,7 @@ ToastHost *ToastHost::of(QWidget *widget)
 void ToastHost::notify(QWidget *widget, const QString &text, NotifyLevel level)
 {
     if (ToastHost *host = of(widget))
-        host->show(text, level);
+        host->post(text, level);
 }
 
 void notify(QWidget *from, const QString &text, NotifyLevel level)
@@ -51,7 +51,7 @@ QList<Toast *> ToastHost::toasts() const
     return list;
 }
 
-void ToastHost::show(const QString &text, NotifyLevel level)
+void ToastHost::post(const QString &text, NotifyLevel level)
 {
     auto *toast = new Toast(text, level, lifetimeMs, this);
     connect(toast, &Toast::expired, this, &ToastHost::remove);

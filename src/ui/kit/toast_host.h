@@ -20,7 +20,7 @@ public:
     // Shows a toast in the window of widget.
     static void notify(QWidget *widget, const QString &text, NotifyLevel level = NotifyLevel::Info);
 
-    void show(const QString &text, NotifyLevel level = NotifyLevel::Info);
+    void post(const QString &text, NotifyLevel level = NotifyLevel::Info);
     // Every toast still alive, oldest first; the last maxVisible of them are shown.
     QList<Toast *> toasts() const;
     bool isExpanded() const { return m_expanded; }

@@ -1,5 +1,8 @@
 # Barcode scanning: decoding pictures, the camera loop, the scan field and the global scan listener.
-qelbo_test(tst_scan_decode SOURCES tst_scan_decode.cpp)
+# A private temporary folder: the test proves decoding leaves nothing there, which tests running
+# beside it in a shared /tmp would blur.
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tmp-scan-decode)
+qelbo_test(tst_scan_decode SOURCES tst_scan_decode.cpp ENV TMPDIR=${CMAKE_CURRENT_BINARY_DIR}/tmp-scan-decode)
 target_compile_definitions(tst_scan_decode PRIVATE QELBO_SCAN_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data/scanning")
 qelbo_test(tst_scan_listener SOURCES tst_scan_listener.cpp)
 qelbo_test(tst_scan_camera SOURCES tst_scan_camera.cpp)

@@ -2,6 +2,7 @@
 
 #include "accounts/account_error.h"
 #include "storage/settings_repository.h"
+#include "storage/user_repository.h"
 
 #include <QJsonDocument>
 #include <QUuid>
@@ -13,22 +14,6 @@ namespace {
 
 const QString kSessionKey = QStringLiteral("session");
 const QString kShopKey = QStringLiteral("shop");
-
-QVariant textOrNull(const QString &text)
-{
-    return text.isNull() ? QVariant() : QVariant(text);
-}
-
-UserRecord userFromRow(const Row &row)
-{
-    UserRecord user;
-    user.id = row.value(u"id").toLongLong();
-    user.remote_id = row.value(u"remote_id").toString();
-    user.email = row.value(u"email").toString();
-    user.display_name = row.value(u"display_name").toString();
-    user.role = row.value(u"role").toString();
-    return user;
-}
 
 // The service may send its user id as text or as a number; locally it is text either way.
 QString idText(const QJsonValue &id)
@@ -74,30 +59,6 @@ void storeSession(Database &db, qint64 userId)
 
 } // namespace
 
-UserRecord upsertUser(Database &db, const QString &remote_id, const QString &email,
-    const QString &display_name, const QString &role)
-{
-    db.execute(QStringLiteral("INSERT INTO users (remote_id, email, display_name, role) VALUES (?, ?, ?, ?) "
-                              "ON CONFLICT (email) DO UPDATE SET remote_id = excluded.remote_id, "
-                              "display_name = excluded.display_name, role = excluded.role"),
-        { textOrNull(remote_id), textOrNull(email), textOrNull(display_name), textOrNull(role) });
-    const QList<Row> rows = db.select(
-        QStringLiteral("SELECT id, remote_id, email, display_name, role FROM users WHERE email = ?"),
-        { email });
-    if (rows.isEmpty())
-        throw DatabaseError(QStringLiteral("пользователь %1 не найден после записи").arg(email));
-    return userFromRow(rows.first());
-}
-
-std::optional<UserRecord> getUser(Database &db, qint64 id)
-{
-    const QList<Row> rows = db.select(
-        QStringLiteral("SELECT id, remote_id, email, display_name, role FROM users WHERE id = ?"), { id });
-    if (rows.isEmpty())
-        return std::nullopt;
-    return userFromRow(rows.first());
-}
-
 QString deriveVerifier(const QString &password, const QString &salt)
 {
     const QByteArray pass = password.toUtf8();
@@ -123,8 +84,7 @@ Session storeSignIn(Database &db, const QJsonObject &answer, const QString &pass
 
     const UserRecord stored = upsertUser(db, idText(user.value(u"id")), textOrNull(user.value(u"email")),
         textOrNull(user.value(u"displayName")), textOrNull(user.value(u"role")));
-    db.execute(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"),
-        { newVerifier(password), stored.id });
+    storePasswordVerifier(db, stored.id, newVerifier(password));
 
     // The shop is kept whole; Qt writes its members in key order, which changes no value.
     const QJsonObject shop = answer.value(u"shop").toObject();
@@ -135,9 +95,8 @@ Session storeSignIn(Database &db, const QJsonObject &answer, const QString &pass
 
 Session offlineSignIn(Database &db, const QString &email, const QString &password)
 {
-    const QList<Row> rows = db.select(
-        QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), { email.trimmed().toLower() });
-    const QString verifier = rows.isEmpty() ? QString() : rows.first().value(u"password_hash").toString();
+    const std::optional<StoredVerifier> found = findVerifier(db, email.trimmed().toLower());
+    const QString verifier = found ? found->verifier : QString();
     // Without a verifier there is nothing to check against: the honest answer is that the server
     // is unreachable, not that the password is wrong.
     if (verifier.isEmpty())
@@ -152,7 +111,7 @@ Session offlineSignIn(Database &db, const QString &email, const QString &passwor
         || CRYPTO_memcmp(stored.constData(), derived.constData(), derived.size()) != 0)
         throw AccountError(QStringLiteral("Неверная почта или пароль"));
 
-    const std::optional<UserRecord> user = getUser(db, rows.first().value(u"id").toLongLong());
+    const std::optional<UserRecord> user = getUser(db, found->userId);
     if (!user)
         throw AccountError(QStringLiteral("Неверная почта или пароль"));
     storeSession(db, user->id);
@@ -173,5 +132,5 @@ std::optional<Session> restoreSession(Database &db)
 
 void signOut(Database &db)
 {
-    db.execute(QStringLiteral("DELETE FROM settings WHERE key = 'session'"));
+    deleteSession(db);
 }

@@ -3,6 +3,7 @@
 #include "accounts/session.h"
 #include "accounts/user_record.h"
 #include "storage/database.h"
+#include "storage/user_repository.h"
 
 #include <QJsonObject>
 
@@ -15,11 +16,6 @@
 inline constexpr int kVerifierIterations = 100'000;
 inline constexpr int kVerifierKeyBytes = 32;
 
-// Inserts the user or, for a known e-mail address, takes the new identifier, name and role while
-// keeping the local id and the verifier. A null remote_id or role is stored as NULL.
-UserRecord upsertUser(Database &db, const QString &remote_id, const QString &email,
-    const QString &display_name, const QString &role);
-std::optional<UserRecord> getUser(Database &db, qint64 id);
 
 // PBKDF2-HMAC-SHA-256 of the password's UTF-8 bytes with the salt text as salt: 64 lower-case hex
 // digits. Throws AppError only if the crypto library itself fails.

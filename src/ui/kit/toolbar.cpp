@@ -47,8 +47,7 @@ int Toolbar::arrange(int width, bool apply) const
                 ++end;
                 continue;
             }
-            const int want
-                = m_stretch.at(end) ? qMax(w->minimumSizeHint().width(), 160) : w->sizeHint().width();
+            const int want = preferredWidth(w, m_stretch.at(end));
             const int next = used + (used > 0 ? kSpacing : 0) + want;
             if (next > width && used > 0)
                 break;

@@ -20,7 +20,9 @@
 
 class AccountServiceProcess {
 public:
-    explicit AccountServiceProcess(const QString &accountsFile) : m_accountsFile(accountsFile) { }
+    explicit AccountServiceProcess(const QString &accountsFile)
+        : m_accountsFile(accountsFile)
+    { }
     ~AccountServiceProcess() { stop(); }
 
     // Starts the service (on the port of the previous start, if any) and points settings.ini at it.
@@ -50,7 +52,8 @@ public:
             return QStringLiteral("the account service did not report its address");
         m_port = match.captured(1).toInt();
         QSettings settings(accountServiceSettingsPath(), QSettings::IniFormat);
-        settings.setValue(QLatin1String(kAccountServiceKey), QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+        settings.setValue(
+            QLatin1String(kAccountServiceKey), QStringLiteral("http://127.0.0.1:%1").arg(m_port));
         settings.sync();
         return {};
     }
@@ -63,17 +66,20 @@ public:
         m_process.waitForFinished();
     }
 
-    int port() const { return m_port; }
+    int port() const
+    {
+        return m_port;
+    }
 
     // Adds a cashier to the shop of the owner with the service's own command.
-    QString addCashier(const QString &ownerEmail, const QString &email, const QString &name,
-                       const QString &password)
+    QString addCashier(
+        const QString &ownerEmail, const QString &email, const QString &name, const QString &password)
     {
         QProcess command;
         command.start(QStringLiteral(ACCOUNT_SERVICE_BIN),
-                      { QStringLiteral("add-cashier"), QStringLiteral("--db"), m_accountsFile,
-                        QStringLiteral("--owner"), ownerEmail, QStringLiteral("--email"), email,
-                        QStringLiteral("--name"), name, QStringLiteral("--password"), password });
+            { QStringLiteral("add-cashier"), QStringLiteral("--db"), m_accountsFile,
+                QStringLiteral("--owner"), ownerEmail, QStringLiteral("--email"), email,
+                QStringLiteral("--name"), name, QStringLiteral("--password"), password });
         if (!command.waitForFinished(60000) || command.exitCode() != 0)
             return QString::fromUtf8(command.readAllStandardError());
         return {};

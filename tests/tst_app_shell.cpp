@@ -48,7 +48,10 @@ class TestAppShell : public QObject {
     SessionGate *gate() const { return m_window->sessionGate(); }
     AppShell *shell() const { return gate()->shell(); }
     Router *router() const { return m_window->router(); }
-    QString pageName() const { return shell() && shell()->page() ? shell()->page()->objectName() : QString(); }
+    QString pageName() const
+    {
+        return shell() && shell()->page() ? shell()->page()->objectName() : QString();
+    }
 
     // A start of the application: a new storage on the same file and a new window.
     void start()
@@ -148,7 +151,7 @@ private slots:
         QCOMPARE(router()->route(), QStringLiteral("/stock"));
         QCOMPARE(pageName(), QStringLiteral("stockPage"));
         QCOMPARE(sidebarItems(),
-                 (QStringList { "nav-stock", "nav-pos", "nav-history", "nav-reports", "nav-settings" }));
+            (QStringList { "nav-stock", "nav-pos", "nav-history", "nav-reports", "nav-settings" }));
         QVERIFY(shell()->sidebar()->item(QStringLiteral("/stock"))->isCurrent());
         QCOMPARE(shell()->sidebar()->item(QStringLiteral("/reports"))->keyText(), QStringLiteral("F4"));
         QCOMPARE(shell()->sidebar()->item(QStringLiteral("/settings"))->keyText(), QString());
@@ -213,7 +216,7 @@ private slots:
         QTRY_VERIFY((alert = m_window->findChild<LowStockAlert *>()));
         QCOMPARE(alert->title(), QStringLiteral("Заканчиваются товары"));
         QCOMPARE(alert->findChild<QLabel *>(QStringLiteral("lowStockText"))->text(),
-                 QStringLiteral("2 поз. ниже минимального остатка"));
+            QStringLiteral("2 поз. ниже минимального остатка"));
         QCOMPARE(alert->closeButton()->text(), QStringLiteral("Закрыть"));
         QTRY_VERIFY(alert->showButton()->hasFocus());
         QCOMPARE(m_window->findChild<TourOverlay *>(), nullptr);
@@ -227,8 +230,8 @@ private slots:
     // list, three places, and no F4.
     void cashierKeepsToHerPlaces()
     {
-        const QString added = m_service->addCashier(kOwnerEmail, kCashierEmail, QStringLiteral("Кира"),
-                                                    kCashierPassword);
+        const QString added
+            = m_service->addCashier(kOwnerEmail, kCashierEmail, QStringLiteral("Кира"), kCashierPassword);
         QVERIFY2(added.isEmpty(), qPrintable(added));
         if (auto *alert = m_window->findChild<LowStockAlert *>())
             alert->closeButton()->click();
@@ -279,7 +282,8 @@ private slots:
         QDir().mkpath(folder);
         for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
             Theme::instance()->forceScheme(scheme);
-            const QString suffix = scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
+            const QString suffix
+                = scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
             auto shot = [&](const QString &name) {
                 QTest::qWait(450); // animations (tour moves, modal fade) come to rest
                 QVERIFY(m_window->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, suffix)));

@@ -80,7 +80,10 @@ void pointServiceAt(const QString &url)
     settings.sync();
 }
 
-Field *fieldOf(QWidget *control) { return qobject_cast<Field *>(control->parentWidget()); }
+Field *fieldOf(QWidget *control)
+{
+    return qobject_cast<Field *>(control->parentWidget());
+}
 
 // Diagnostic lines of the sign-in screen, collected to prove what they do not contain.
 QStringList g_log;
@@ -121,7 +124,8 @@ class TestLoginPage : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
-    void fill(const QString &email, const QString &password, const QString &name = {}, const QString &shop = {})
+    void fill(
+        const QString &email, const QString &password, const QString &name = {}, const QString &shop = {})
     {
         auto set = [](TextInput *input, const QString &text) {
             input->lineEdit()->clear();
@@ -162,15 +166,40 @@ private slots:
         const QString ok = QStringLiteral("anna@shop.ru");
         const QString name = QStringLiteral("Анна");
         const QString shop = QStringLiteral("Лавка");
-        QTest::newRow("login, 5-character password") << false << ok << "12345" << "" << "" << "password";
-        QTest::newRow("register, 5-character password") << true << ok << "12345" << name << shop << "password";
-        QTest::newRow("login, no password") << false << ok << "" << "" << "" << "password";
-        QTest::newRow("login, no address") << false << "" << "123456" << "" << "" << "email";
-        QTest::newRow("login, no @") << false << "anna.shop.ru" << "123456" << "" << "" << "email";
-        QTest::newRow("login, no domain") << false << "anna@" << "123456" << "" << "" << "email";
-        QTest::newRow("login, space inside") << false << "an na@shop.ru" << "123456" << "" << "" << "email";
-        QTest::newRow("register, no name") << true << ok << "123456" << "" << shop << "displayName";
-        QTest::newRow("register, no shop") << true << ok << "123456" << name << "" << "shopName";
+        QTest::newRow("login, 5-character password") << false << ok << "12345"
+                                                     << ""
+                                                     << ""
+                                                     << "password";
+        QTest::newRow("register, 5-character password")
+            << true << ok << "12345" << name << shop << "password";
+        QTest::newRow("login, no password") << false << ok << ""
+                                            << ""
+                                            << ""
+                                            << "password";
+        QTest::newRow("login, no address") << false << ""
+                                           << "123456"
+                                           << ""
+                                           << ""
+                                           << "email";
+        QTest::newRow("login, no @") << false << "anna.shop.ru"
+                                     << "123456"
+                                     << ""
+                                     << ""
+                                     << "email";
+        QTest::newRow("login, no domain") << false << "anna@"
+                                          << "123456"
+                                          << ""
+                                          << ""
+                                          << "email";
+        QTest::newRow("login, space inside") << false << "an na@shop.ru"
+                                             << "123456"
+                                             << ""
+                                             << ""
+                                             << "email";
+        QTest::newRow("register, no name") << true << ok << "123456"
+                                           << "" << shop << "displayName";
+        QTest::newRow("register, no shop") << true << ok << "123456" << name << ""
+                                           << "shopName";
     }
 
     void formRefusesBeforeSending()
@@ -195,7 +224,7 @@ private slots:
         QVERIFY2(!fieldOf(faultyInput)->error().isEmpty(), "the faulty field carries a message");
         QVERIFY(faultyInput->lineEdit()->hasFocus());
         for (TextInput *other : { m_page->emailInput(), m_page->passwordInput(), m_page->displayNameInput(),
-                                  m_page->shopNameInput() }) {
+                 m_page->shopNameInput() }) {
             if (other != faultyInput)
                 QCOMPARE(fieldOf(other)->error(), QString());
         }
@@ -226,7 +255,7 @@ private slots:
         QCOMPARE(labels, (QStringList { "Книжный магазин", "Розница", "Опт", "Производство" }));
         QCOMPARE(enabled, QStringList { "bookshop" });
         QCOMPARE(fieldOf(types)->findChildren<QLabel *>().last()->text(),
-                 QStringLiteral("Пока доступен только книжный магазин"));
+            QStringLiteral("Пока доступен только книжный магазин"));
         m_page->setMode(LoginPage::Mode::Login);
         QVERIFY(!types->isVisible());
     }
@@ -259,7 +288,7 @@ private slots:
         m_page->switchButton()->click();
         QCOMPARE(m_page->mode(), LoginPage::Mode::Register);
         QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("loginTitle"))->text(),
-                 QStringLiteral("Qelbo · Регистрация"));
+            QStringLiteral("Qelbo · Регистрация"));
         QCOMPARE(m_page->submitButton()->text(), QStringLiteral("Зарегистрироваться"));
         QCOMPARE(m_page->switchButton()->text(), QStringLiteral("Уже есть аккаунт? Войти"));
         QCOMPARE(m_page->emailInput()->text(), QStringLiteral("anna@shop.ru"));
@@ -273,7 +302,8 @@ private slots:
         pointServiceAt(broken.url());
         m_page->submit();
         QTRY_VERIFY(!m_page->isBusy());
-        QVERIFY2(m_page->errorText().startsWith(QStringLiteral("Не удалось войти: ")), qPrintable(m_page->errorText()));
+        QVERIFY2(m_page->errorText().startsWith(QStringLiteral("Не удалось войти: ")),
+            qPrintable(m_page->errorText()));
         QVERIFY(m_page->errorText().size() > QStringLiteral("Не удалось войти: ").size());
 
         QVERIFY(!g_log.isEmpty());
@@ -291,7 +321,7 @@ private slots:
 
         m_page->switchButton()->click();
         fill(QStringLiteral("owner@lavka.ru"), kPassword, QStringLiteral("Анна Книжникова"),
-             QStringLiteral("Книжная лавка"));
+            QStringLiteral("Книжная лавка"));
         m_page->submitButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(m_signedIn.size(), 1, 60000);
         QCOMPARE(m_signedIn.first().user.role, QStringLiteral("owner"));
@@ -307,7 +337,8 @@ private slots:
             QString error;
         };
         const QList<Attempt> attempts {
-            { QStringLiteral("owner@lavka.ru"), QStringLiteral("wrong-pass"), QStringLiteral("Неверная почта или пароль") },
+            { QStringLiteral("owner@lavka.ru"), QStringLiteral("wrong-pass"),
+                QStringLiteral("Неверная почта или пароль") },
             { QStringLiteral("nobody@lavka.ru"), kPassword, texts::auth::serverError() },
         };
         for (const Attempt &a : attempts) {
@@ -320,7 +351,8 @@ private slots:
 
         // Registration has no offline path.
         m_page->setMode(LoginPage::Mode::Register);
-        fill(QStringLiteral("new@lavka.ru"), kPassword, QStringLiteral("Борис"), QStringLiteral("Вторая лавка"));
+        fill(QStringLiteral("new@lavka.ru"), kPassword, QStringLiteral("Борис"),
+            QStringLiteral("Вторая лавка"));
         m_page->submit();
         QTRY_VERIFY_WITH_TIMEOUT(!m_page->isBusy(), 60000);
         QCOMPARE(m_page->errorText(), texts::auth::serverError());

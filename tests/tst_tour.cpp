@@ -152,14 +152,14 @@ private slots:
         QTest::addColumn<QStringList>("titles");
         QTest::newRow("owner") << true
                                << QStringList { "", "add-product", "receipt", "search", "filters", "list",
-                                                "nav-pos", "nav-history", "nav-reports", "nav-settings" }
-                               << QStringList { "Добро пожаловать!", "Добавить товар", "Приход", "Поиск и сканер",
-                                                "Фильтры", "Список товаров", "Касса", "История", "Отчёты",
-                                                "Настройки" };
+                                      "nav-pos", "nav-history", "nav-reports", "nav-settings" }
+                               << QStringList { "Добро пожаловать!", "Добавить товар", "Приход",
+                                      "Поиск и сканер", "Фильтры", "Список товаров", "Касса", "История",
+                                      "Отчёты", "Настройки" };
         QTest::newRow("cashier") << false
                                  << QStringList { "", "search", "filters", "list", "nav-pos", "nav-history" }
                                  << QStringList { "Добро пожаловать!", "Поиск и сканер", "Фильтры",
-                                                  "Список товаров", "Касса", "История" };
+                                        "Список товаров", "Касса", "История" };
     }
 
     void stepsOfEachRole()
@@ -192,8 +192,9 @@ private slots:
         QTRY_VERIFY(!tour);
 
         m_storage->run(
-            this, [](Database &db) { setSetting(db, QString::fromLatin1(kTourDoneKey), QStringLiteral("yes")); },
-            [] { }, [](const QString &) { });
+            this,
+            [](Database &db) { setSetting(db, QString::fromLatin1(kTourDoneKey), QStringLiteral("yes")); },
+            [] {}, [](const QString &) {});
         QVERIFY(due());
     }
 

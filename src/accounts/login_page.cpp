@@ -163,8 +163,11 @@ LoginPage::LoginPage(Storage *storage, QWidget *parent)
     layout->addWidget(note);
 
     connect(m_submit, &Button::clicked, this, &LoginPage::submit);
-    connect(m_switch, &Button::clicked, this,
-        [this] { setMode(m_mode == Mode::Login ? Mode::Register : Mode::Login); });
+    connect(m_switch, &Button::clicked, this, [this] {
+        setMode(m_mode == Mode::Login ? Mode::Register : Mode::Login);
+        // Typing goes on in the form, not on the link that just vanished under the cursor.
+        focusFirstField();
+    });
     // Enter in any text box submits, as in every sign-in form.
     const QList<QPair<TextInput *, Field *>> inputs { { m_displayName, m_displayNameField },
         { m_shopName, m_shopNameField }, { m_email, m_emailField }, { m_password, m_passwordField } };

@@ -10,7 +10,9 @@
 #include <QLabel>
 
 MainWindow::MainWindow(Storage *storage, QWidget *parent)
-    : QMainWindow(parent), m_storage(storage), m_router(new Router(this))
+    : QMainWindow(parent)
+    , m_storage(storage)
+    , m_router(new Router(this))
 {
     // The look (fonts, colours, style sheet) is in place before the first widget is polished.
     Theme::instance();
@@ -47,4 +49,7 @@ SessionGate *MainWindow::openSessionGate()
     return gate;
 }
 
-SessionGate *MainWindow::sessionGate() const { return qobject_cast<SessionGate *>(centralWidget()); }
+SessionGate *MainWindow::sessionGate() const
+{
+    return qobject_cast<SessionGate *>(centralWidget());
+}

@@ -48,7 +48,10 @@ QWidget *createPage(const QString &path, const PageContext &context)
 } // namespace
 
 AppShell::AppShell(Storage *storage, Router *router, const Session &session, QWidget *parent)
-    : QWidget(parent), m_storage(storage), m_router(router), m_session(session)
+    : QWidget(parent)
+    , m_storage(storage)
+    , m_router(router)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("appShell"));
     auto *layout = new QHBoxLayout(this);
@@ -83,7 +86,10 @@ AppShell::AppShell(Storage *storage, Router *router, const Session &session, QWi
 
 AppShell::~AppShell() = default;
 
-bool AppShell::owner() const { return isOwner(m_session); }
+bool AppShell::owner() const
+{
+    return isOwner(m_session);
+}
 
 void AppShell::showRoute()
 {
@@ -94,6 +100,7 @@ void AppShell::showRoute()
         return;
     }
     const QString path = Router::pathOf(allowed);
+    qCInfo(lcShell).noquote() << "opened" << allowed;
     m_sidebar->setCurrentPath(path);
     // Only a new place makes a new screen; a changed query (a filter, an opened record) is the
     // screen's own business, read from the router.
@@ -136,7 +143,7 @@ void AppShell::showLowStock(qint64 count)
 {
     m_alert = new LowStockAlert(count, window());
     connect(m_alert, &LowStockAlert::showRequested, m_router,
-            [this] { m_router->navigate(QStringLiteral("/stock?low=1")); });
+        [this] { m_router->navigate(QStringLiteral("/stock?low=1")); });
     m_alert->open();
 }
 

@@ -11,7 +11,6 @@ class Router;
 class Sidebar;
 class Storage;
 
-
 // The main layout: the sidebar on the left and the screen of the current route beside it. It keeps
 // the two roles apart (a cashier has no owner-only places, not even as routes), maps F1–F4 to the
 // places from anywhere in the window, and on entry either starts the first-run tour or reminds of

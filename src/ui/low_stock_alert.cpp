@@ -5,7 +5,8 @@
 
 #include <QLabel>
 
-LowStockAlert::LowStockAlert(qint64 count, QWidget *owner) : Modal(owner, texts::stock::lowAlertTitle())
+LowStockAlert::LowStockAlert(qint64 count, QWidget *owner)
+    : Modal(owner, texts::stock::lowAlertTitle())
 {
     setObjectName(QStringLiteral("lowStockAlert"));
     setBodyText(texts::stock::lowAlertText(count))->setObjectName(QStringLiteral("lowStockText"));

@@ -2,7 +2,9 @@
 
 #include <QUrlQuery>
 
-Router::Router(QObject *parent) : QObject(parent) { }
+Router::Router(QObject *parent)
+    : QObject(parent)
+{ }
 
 QString Router::pathOf(const QString &route)
 {
@@ -10,7 +12,10 @@ QString Router::pathOf(const QString &route)
     return q < 0 ? route : route.left(q);
 }
 
-QString Router::path() const { return pathOf(m_route); }
+QString Router::path() const
+{
+    return pathOf(m_route);
+}
 
 QString Router::queryValue(const QString &key) const
 {
@@ -32,7 +37,7 @@ QString Router::allowedRoute(const QString &route, bool owner)
 {
     const QString path = pathOf(route);
     static const QStringList everyone { QStringLiteral("/stock"), QStringLiteral("/pos"),
-                                        QStringLiteral("/history") };
+        QStringLiteral("/history") };
     static const QStringList ownerOnly { QStringLiteral("/reports"), QStringLiteral("/settings") };
     if (everyone.contains(path) || (owner && ownerOnly.contains(path)))
         return route;

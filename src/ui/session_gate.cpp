@@ -21,7 +21,12 @@ namespace {
 // lying in it (the sidebar's items, the page) stay clickable: only a press on a bare background moves.
 class DragStrip : public QObject {
 public:
-    explicit DragStrip(QWidget *root) : QObject(root), m_root(root) { qApp->installEventFilter(this); }
+    explicit DragStrip(QWidget *root)
+        : QObject(root)
+        , m_root(root)
+    {
+        qApp->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -48,7 +53,9 @@ private:
 } // namespace
 
 SessionGate::SessionGate(Storage *storage, Router *router, QWidget *parent)
-    : QWidget(parent), m_storage(storage), m_router(router)
+    : QWidget(parent)
+    , m_storage(storage)
+    , m_router(router)
 {
     setObjectName(QStringLiteral("sessionGate"));
     auto *layout = new QVBoxLayout(this);
@@ -107,6 +114,7 @@ void SessionGate::setContent(QWidget *content)
 
 void SessionGate::showLogin()
 {
+    qCInfo(lcSession) << "signed out: sign-in screen";
     m_shell = nullptr;
     m_login = new LoginPage(m_storage, this);
     connect(m_login, &LoginPage::signedIn, this, &SessionGate::showShell);
@@ -116,6 +124,7 @@ void SessionGate::showLogin()
 
 void SessionGate::showShell(const Session &session)
 {
+    qCInfo(lcSession).noquote() << "signed in as" << session.user.role;
     m_login = nullptr;
     m_shell = new AppShell(m_storage, m_router, session, this);
     connect(m_shell, &AppShell::signOutRequested, this, &SessionGate::signOut);
@@ -139,7 +148,6 @@ void SessionGate::signOut()
             // next start, so the user stays and learns why.
             qCWarning(lcSession) << "sign-out failed:" << failure.message;
             notify(this, failure.message, NotifyLevel::Error);
-
         },
         this);
 }

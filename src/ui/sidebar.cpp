@@ -23,7 +23,9 @@ constexpr int kTextIndent = 10;
 // "Qelbo" and after it, on the same baseline, the shop's name, cut when it does not fit.
 class BrandLine : public QWidget {
 public:
-    BrandLine(const QString &shopName, QWidget *parent) : QWidget(parent), m_shop(shopName)
+    BrandLine(const QString &shopName, QWidget *parent)
+        : QWidget(parent)
+        , m_shop(shopName)
     {
         setObjectName(QStringLiteral("sidebarBrand"));
         setAccessibleName(texts::appName() + QLatin1Char(' ') + shopName);
@@ -55,7 +57,9 @@ private:
 // Who is signed in: the name, " · " and the role, cut when too long.
 class UserLine : public QWidget {
 public:
-    UserLine(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
+    UserLine(const QString &text, QWidget *parent)
+        : QWidget(parent)
+        , m_text(text)
     {
         setObjectName(QStringLiteral("sidebarUser"));
         setAccessibleName(text);
@@ -74,7 +78,7 @@ protected:
         p.setPen(Theme::color(Token::Muted));
         const QRect r = rect().adjusted(kTextIndent, 0, -kTextIndent, 0);
         p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(font).elidedText(m_text, Qt::ElideRight, r.width()));
+            QFontMetrics(font).elidedText(m_text, Qt::ElideRight, r.width()));
     }
 
 private:
@@ -83,7 +87,8 @@ private:
 
 } // namespace
 
-Sidebar::Sidebar(const Session &session, QWidget *parent) : QWidget(parent)
+Sidebar::Sidebar(const Session &session, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(kWidth);
@@ -116,7 +121,7 @@ Sidebar::Sidebar(const Session &session, QWidget *parent) : QWidget(parent)
 }
 
 SidebarItem *Sidebar::addItem(const QString &route, const QString &icon, const QString &label,
-                              const QString &keyText, const QString &tourId)
+    const QString &keyText, const QString &tourId)
 {
     auto *item = new SidebarItem(icon, label, keyText, this);
     item->setObjectName(tourId);

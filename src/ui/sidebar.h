@@ -28,7 +28,7 @@ protected:
 
 private:
     SidebarItem *addItem(const QString &route, const QString &icon, const QString &label,
-                         const QString &keyText, const QString &tourId);
+        const QString &keyText, const QString &tourId);
 
     QHash<QString, SidebarItem *> m_items;
     SidebarItem *m_signOut = nullptr;

@@ -15,7 +15,9 @@ constexpr int kIconGap = 10;
 } // namespace
 
 SidebarItem::SidebarItem(const QString &icon, const QString &label, const QString &keyText, QWidget *parent)
-    : QAbstractButton(parent), m_icon(icon), m_keyText(keyText)
+    : QAbstractButton(parent)
+    , m_icon(icon)
+    , m_keyText(keyText)
 {
     setText(label);
     setAccessibleName(label);
@@ -44,7 +46,10 @@ QSize SidebarItem::sizeHint() const
     return { w, Theme::hMd };
 }
 
-QSize SidebarItem::minimumSizeHint() const { return { kPadding * 2 + kIconPx, Theme::hMd }; }
+QSize SidebarItem::minimumSizeHint() const
+{
+    return { kPadding * 2 + kIconPx, Theme::hMd };
+}
 
 void SidebarItem::enterEvent(QEnterEvent *event)
 {
@@ -86,5 +91,5 @@ void SidebarItem::paintEvent(QPaintEvent *)
     p.setPen(fg);
     const QRect textRect(textLeft, 0, qMax(0, right - textLeft), height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(font).elidedText(text(), Qt::ElideRight, textRect.width()));
+        QFontMetrics(font).elidedText(text(), Qt::ElideRight, textRect.width()));
 }

@@ -7,8 +7,8 @@
 class SidebarItem : public QAbstractButton {
     Q_OBJECT
 public:
-    SidebarItem(const QString &icon, const QString &label, const QString &keyText = {},
-                QWidget *parent = nullptr);
+    SidebarItem(
+        const QString &icon, const QString &label, const QString &keyText = {}, QWidget *parent = nullptr);
 
     void setCurrent(bool current);
     bool isCurrent() const { return m_current; }

@@ -4,7 +4,10 @@
 
 #include <QWidget>
 
-bool isOwner(const Session &session) { return session.user.role == QLatin1String("owner"); }
+bool isOwner(const Session &session)
+{
+    return session.user.role == QLatin1String("owner");
+}
 
 const Session *useSession(const QWidget *widget)
 {

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-StockPage::StockPage(const PageContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+StockPage::StockPage(const PageContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("stockPage"));
     auto *layout = new QVBoxLayout(this);

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-PosPage::PosPage(const PageContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+PosPage::PosPage(const PageContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("posPage"));
     auto *layout = new QVBoxLayout(this);

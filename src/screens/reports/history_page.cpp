@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-HistoryPage::HistoryPage(const PageContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+HistoryPage::HistoryPage(const PageContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("historyPage"));
     auto *layout = new QVBoxLayout(this);

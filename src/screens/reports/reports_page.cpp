@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-ReportsPage::ReportsPage(const PageContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+ReportsPage::ReportsPage(const PageContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("reportsPage"));
     auto *layout = new QVBoxLayout(this);

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-SettingsPage::SettingsPage(const PageContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+SettingsPage::SettingsPage(const PageContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("settingsPage"));
     auto *layout = new QVBoxLayout(this);

@@ -30,6 +30,10 @@ TourOverlay *startTour(Storage &storage, QWidget *window, bool owner)
         }
     });
     auto *overlay = new TourOverlay(window->window(), tourSteps(owner));
+    QObject::connect(overlay, &TourOverlay::finished, overlay, [overlay] {
+        qCInfo(lcTour) << "tour ended at step" << overlay->currentIndex() + 1 << "of" << overlay->stepCount();
+    });
     overlay->start();
+    qCInfo(lcTour) << "tour started," << overlay->stepCount() << "steps";
     return overlay;
 }

@@ -24,7 +24,8 @@ enum class ArrowDir { Up, Down, Left };
 // The small point on the popover's edge that shows which control the step speaks of.
 class TourArrow : public QWidget {
 public:
-    explicit TourArrow(QWidget *parent) : QWidget(parent)
+    explicit TourArrow(QWidget *parent)
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         hide();
@@ -63,7 +64,10 @@ private:
     ArrowDir m_dir = ArrowDir::Up;
 };
 
-QPointF lerp(const QPointF &a, const QPointF &b, qreal t) { return a + (b - a) * t; }
+QPointF lerp(const QPointF &a, const QPointF &b, qreal t)
+{
+    return a + (b - a) * t;
+}
 
 QRectF lerp(const QRectF &a, const QRectF &b, qreal t)
 {
@@ -72,7 +76,9 @@ QRectF lerp(const QRectF &a, const QRectF &b, qreal t)
 
 } // namespace
 
-TourOverlay::TourOverlay(QWidget *window, const QList<TourStep> &steps) : QWidget(window), m_steps(steps)
+TourOverlay::TourOverlay(QWidget *window, const QList<TourStep> &steps)
+    : QWidget(window)
+    , m_steps(steps)
 {
     setObjectName(QStringLiteral("tourOverlay"));
     setCursor(Qt::ArrowCursor);
@@ -90,7 +96,8 @@ TourOverlay::TourOverlay(QWidget *window, const QList<TourStep> &steps) : QWidge
     m_anim->setStartValue(0.0);
     m_anim->setEndValue(1.0);
     m_anim->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { applyFrame(v.toReal()); });
+    connect(m_anim, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant &v) { applyFrame(v.toReal()); });
     connect(m_anim, &QVariantAnimation::finished, this, [this] { applyFrame(1.0); });
 
     connect(Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));

@@ -24,7 +24,8 @@ QString withLineHeight(const QString &text, const QFont &font, qreal multiple)
 
 } // namespace
 
-TourPopover::TourPopover(QWidget *parent) : QWidget(parent)
+TourPopover::TourPopover(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("tourPopover"));
     setAttribute(Qt::WA_StyledBackground, false);
@@ -107,11 +108,23 @@ void TourPopover::showStep(int current, int total, const QString &title, const Q
     m_next->setText(current == total ? texts::tour::done() : texts::tour::next());
 }
 
-QWidget *TourPopover::defaultFocus() const { return m_next; }
+QWidget *TourPopover::defaultFocus() const
+{
+    return m_next;
+}
 
-QString TourPopover::progressText() const { return m_progress->text(); }
-QString TourPopover::titleText() const { return m_titlePlain; }
-QString TourPopover::bodyText() const { return m_textPlain; }
+QString TourPopover::progressText() const
+{
+    return m_progress->text();
+}
+QString TourPopover::titleText() const
+{
+    return m_titlePlain;
+}
+QString TourPopover::bodyText() const
+{
+    return m_textPlain;
+}
 
 void TourPopover::paintEvent(QPaintEvent *)
 {

@@ -3,6 +3,7 @@
 #include "accounts/sign_in.h"
 #include "ui/form_validation.h"
 #include "ui/kit/button.h"
+#include "ui/kit/card.h"
 #include "ui/kit/field.h"
 #include "ui/kit/select_input.h"
 #include "ui/kit/text_input.h"
@@ -13,8 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -23,31 +22,7 @@ Q_LOGGING_CATEGORY(lcLogin, "qelbo.login")
 namespace {
 
 constexpr int kCardMaxWidth = 380;
-constexpr int kCardPadding = 18;
 constexpr int kSideRoom = 16;
-
-// The card of the sign-in screen: surface, a border edge and rounded corners.
-class LoginCard : public QWidget {
-public:
-    explicit LoginCard(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("loginCard"));
-        connect(Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::radius, Theme::radius);
-        p.fillPath(path, Theme::color(Token::Surface));
-        p.setPen(QPen(Theme::color(Token::Border), 1));
-        p.drawPath(path);
-    }
-};
 
 const char *modeName(LoginPage::Mode mode)
 {
@@ -94,10 +69,10 @@ LoginPage::LoginPage(Storage *storage, QWidget *parent)
     scroll->setWidget(m_area);
     m_area->installEventFilter(this);
 
-    m_card = new LoginCard(m_area);
-    auto *layout = new QVBoxLayout(m_card);
-    layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
-    layout->setSpacing(Theme::gap);
+    auto *card = new Card(true, m_area);
+    card->setObjectName(QStringLiteral("loginCard"));
+    m_card = card;
+    QVBoxLayout *layout = card->contentLayout();
 
     m_title = new QLabel(m_card);
     m_title->setObjectName(QStringLiteral("loginTitle"));

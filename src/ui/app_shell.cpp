@@ -13,6 +13,7 @@
 #include "ui/router.h"
 #include "ui/sidebar.h"
 #include "ui/tour/tour.h"
+#include "ui/tour/tour_overlay.h"
 #include "ui/use_session.h"
 #include "ui/window_insets.h"
 
@@ -84,7 +85,17 @@ AppShell::AppShell(Storage *storage, Router *router, const Session &session, QWi
     QTimer::singleShot(0, this, &AppShell::enter);
 }
 
-AppShell::~AppShell() = default;
+AppShell::~AppShell()
+{
+    // The tour and the reminder hang off the window, which outlives this layout; they speak of it and
+    // must go with it.
+    if (m_tour)
+        m_tour->finish();
+    if (m_alert) {
+        m_alert->hide();
+        m_alert->deleteLater();
+    }
+}
 
 bool AppShell::owner() const
 {
@@ -125,7 +136,8 @@ void AppShell::enter()
         [this](bool due) {
             if (due) {
                 m_router->navigate(QStringLiteral("/stock"));
-                QTimer::singleShot(kTourDelayMs, this, [this] { startTour(*m_storage, window(), owner()); });
+                QTimer::singleShot(
+                    kTourDelayMs, this, [this] { m_tour = startTour(*m_storage, window(), owner()); });
                 return;
             }
             m_storage->run(

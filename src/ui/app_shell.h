@@ -2,6 +2,7 @@
 
 #include "accounts/session.h"
 #include "ui/low_stock_alert.h"
+#include "ui/tour/tour_overlay.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -51,4 +52,5 @@ private:
     QPointer<QWidget> m_page;
     QString m_pagePath;
     QPointer<LowStockAlert> m_alert;
+    QPointer<TourOverlay> m_tour;
 };

@@ -7,6 +7,7 @@
 #include "ui/kit/toast_host.h"
 #include "ui/window_insets.h"
 
+#include <QApplication>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QVBoxLayout>

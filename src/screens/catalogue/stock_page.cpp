@@ -1,9 +1,8 @@
 #include "screens/catalogue/stock_page.h"
 
-#include "ui/kit/theme.h"
+#include "ui/kit/page_head.h"
 #include "ui/texts.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 StockPage::StockPage(const PageContext &context, QWidget *parent)
@@ -13,9 +12,6 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
     setObjectName(QStringLiteral("stockPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(texts::nav::stock(), this);
-    title->setFont(Theme::pageTitleFont());
-    title->setMinimumHeight(Theme::hMd);
-    layout->addWidget(title);
+    layout->addWidget(new PageHead(texts::nav::stock(), this));
     layout->addStretch(1);
 }

@@ -1,9 +1,8 @@
 #include "screens/pos/pos_page.h"
 
-#include "ui/kit/theme.h"
+#include "ui/kit/page_head.h"
 #include "ui/texts.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 PosPage::PosPage(const PageContext &context, QWidget *parent)
@@ -13,9 +12,6 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     setObjectName(QStringLiteral("posPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(texts::nav::pos(), this);
-    title->setFont(Theme::pageTitleFont());
-    title->setMinimumHeight(Theme::hMd);
-    layout->addWidget(title);
+    layout->addWidget(new PageHead(texts::nav::pos(), this));
     layout->addStretch(1);
 }

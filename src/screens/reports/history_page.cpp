@@ -1,9 +1,8 @@
 #include "screens/reports/history_page.h"
 
-#include "ui/kit/theme.h"
+#include "ui/kit/page_head.h"
 #include "ui/texts.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 HistoryPage::HistoryPage(const PageContext &context, QWidget *parent)
@@ -13,9 +12,6 @@ HistoryPage::HistoryPage(const PageContext &context, QWidget *parent)
     setObjectName(QStringLiteral("historyPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(texts::history::title(), this);
-    title->setFont(Theme::pageTitleFont());
-    title->setMinimumHeight(Theme::hMd);
-    layout->addWidget(title);
+    layout->addWidget(new PageHead(texts::history::title(), this));
     layout->addStretch(1);
 }

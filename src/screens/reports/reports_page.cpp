@@ -1,9 +1,8 @@
 #include "screens/reports/reports_page.h"
 
-#include "ui/kit/theme.h"
+#include "ui/kit/page_head.h"
 #include "ui/texts.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 ReportsPage::ReportsPage(const PageContext &context, QWidget *parent)
@@ -13,9 +12,6 @@ ReportsPage::ReportsPage(const PageContext &context, QWidget *parent)
     setObjectName(QStringLiteral("reportsPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(texts::reports::title(), this);
-    title->setFont(Theme::pageTitleFont());
-    title->setMinimumHeight(Theme::hMd);
-    layout->addWidget(title);
+    layout->addWidget(new PageHead(texts::reports::title(), this));
     layout->addStretch(1);
 }

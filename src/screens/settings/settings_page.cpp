@@ -1,9 +1,8 @@
 #include "screens/settings/settings_page.h"
 
-#include "ui/kit/theme.h"
+#include "ui/kit/page_head.h"
 #include "ui/texts.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 SettingsPage::SettingsPage(const PageContext &context, QWidget *parent)
@@ -13,9 +12,6 @@ SettingsPage::SettingsPage(const PageContext &context, QWidget *parent)
     setObjectName(QStringLiteral("settingsPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(texts::settings::title(), this);
-    title->setFont(Theme::pageTitleFont());
-    title->setMinimumHeight(Theme::hMd);
-    layout->addWidget(title);
+    layout->addWidget(new PageHead(texts::settings::title(), this));
     layout->addStretch(1);
 }

@@ -272,14 +272,9 @@ QString Theme::styleSheet() const
     s += QStringLiteral("DataTable { background: transparent; border: none; gridline-color: transparent;"
                         " selection-background-color: %1; selection-color: %2; outline: 0; }\n")
              .arg(c(Token::AccentSoft), c(Token::Text));
-    s += QStringLiteral("DataTable::item { padding: 0 12px; border: none; border-bottom: 1px solid %1; }\n")
-             .arg(c(Token::Border));
-    s += QStringLiteral("DataTable::item:selected { background: %1; color: %2; }\n")
-             .arg(c(Token::AccentSoft), c(Token::Text));
-    s += QStringLiteral("DataTable[clickable=\"true\"]::item:hover { background: %1; }\n")
-             .arg(c(Token::Surface2));
-    s += QStringLiteral("DataTable[clickable=\"true\"]::item:selected:hover { background: %1; }\n")
-             .arg(c(Token::AccentSoft));
+    // The delegate paints row fills (hover, selection) and the lines between rows; cells keep only
+    // their side padding here.
+    s += QStringLiteral("DataTable::item { padding: 0 12px; border: none; background: transparent; }\n");
     s += QStringLiteral("DataTable QHeaderView { background: %1; border: none; }\n").arg(c(Token::Surface2));
     s += QStringLiteral(
         "DataTable QHeaderView::section { background: %1; color: %2; border: none;"

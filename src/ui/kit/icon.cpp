@@ -1,6 +1,7 @@
 #include "ui/kit/icon.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -38,6 +39,13 @@ bool Icon::exists(const QString &name)
 QPixmap Icon::pixmap(const QString &name, int px, const QColor &color, qreal dpr)
 {
     static QCache<QString, QPixmap> cache(512);
+    // Pixmaps belong to the GUI application; they must not outlive it in a static.
+    static const bool clearsOnExit = [] {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QObject::destroyed, [] { cache.clear(); });
+        return true;
+    }();
+    Q_UNUSED(clearsOnExit);
     const QString key
         = QStringLiteral("%1|%2|%3|%4").arg(name).arg(px).arg(color.name(QColor::HexArgb)).arg(dpr);
     if (const QPixmap *hit = cache.object(key))

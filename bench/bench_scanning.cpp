@@ -24,7 +24,9 @@ QString direct(const QString &path)
     image = image.convertToFormat(QImage::Format_Grayscale8);
     const ZXing::ImageView view(
         image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum, int(image.bytesPerLine()));
-    const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints {});
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(false);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     return result.isValid() ? QString::fromStdString(result.text()) : QString();
 }
 

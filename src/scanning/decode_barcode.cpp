@@ -67,7 +67,11 @@ QString decodeBarcode(const QImage &image)
     // One symbol only: the packaged decoder's search for several symbols can abort the whole process
     // on an internal consistency check when it meets two partial reads of one linear code (seen on
     // ordinary photos of EAN labels). We want the first code anyway.
-    const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints {});
+    // Every format, but no extra-effort search: this library's defaults switch it on, while our
+    // readers are meant to behave like the plain multi-format reader on camera frames and files.
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(false);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     if (!result.isValid())
         return {};
     return QString::fromStdString(result.text());

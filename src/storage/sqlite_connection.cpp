@@ -73,6 +73,20 @@ QVariant columnValue(sqlite3_stmt *stmt, int i)
     }
 }
 
+// Prepares one statement and binds its values in order; empty text gives no statement.
+Statement prepare(const SqliteConnection &c, const QString &sql, const Params &params)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    const int rc = sqlite3_prepare_v2(c.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
+    Statement stmt(raw);
+    if (rc != SQLITE_OK)
+        c.fail(rc);
+    for (int i = 0; stmt && i < params.size(); ++i)
+        bindValue(c, stmt.get(), i + 1, params.at(i));
+    return stmt;
+}
+
 } // namespace
 
 QString formatEngineError(int extendedCode, const QString &message)
@@ -115,16 +129,10 @@ void SqliteConnection::fail(int code) const
 
 QList<Row> SqliteConnection::select(const QString &sql, const Params &params)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt *raw = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &raw, nullptr);
-    Statement stmt(raw);
-    if (rc != SQLITE_OK)
-        fail(rc);
+    Statement stmt = prepare(*this, sql, params);
     if (!stmt)
         return {};
-    for (int i = 0; i < params.size(); ++i)
-        bindValue(*this, stmt.get(), i + 1, params.at(i));
+    int rc = SQLITE_OK;
 
     const int columnCount = sqlite3_column_count(stmt.get());
     auto columns = QSharedPointer<QStringList>::create();
@@ -148,16 +156,10 @@ QList<Row> SqliteConnection::select(const QString &sql, const Params &params)
 
 ExecResult SqliteConnection::execute(const QString &sql, const Params &params)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt *raw = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &raw, nullptr);
-    Statement stmt(raw);
-    if (rc != SQLITE_OK)
-        fail(rc);
+    Statement stmt = prepare(*this, sql, params);
     if (!stmt)
         return {};
-    for (int i = 0; i < params.size(); ++i)
-        bindValue(*this, stmt.get(), i + 1, params.at(i));
+    int rc = SQLITE_OK;
     const bool readOnly = sqlite3_stmt_readonly(stmt.get()) != 0;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     }

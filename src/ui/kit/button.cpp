@@ -134,15 +134,7 @@ void Button::relayout()
 
 int Button::controlHeight() const
 {
-    switch (m_size) {
-    case Size::Sm:
-        return Theme::hSm;
-    case Size::Lg:
-        return Theme::hLg;
-    case Size::Md:
-        break;
-    }
-    return Theme::hMd;
+    return Theme::controlHeight(m_size);
 }
 
 int Button::padding() const

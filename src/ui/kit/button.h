@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/theme.h"
+
 #include <QPushButton>
 #include <QStringList>
 
@@ -12,7 +14,7 @@ class Button : public QPushButton {
     Q_OBJECT
 public:
     enum class Variant { Primary, Secondary, Ghost, Danger, Link };
-    enum class Size { Sm, Md, Lg };
+    using Size = ControlSize;
 
     explicit Button(const QString &text = {}, QWidget *parent = nullptr);
     Button(Variant variant, const QString &text, QWidget *parent = nullptr);

@@ -61,15 +61,7 @@ void TextInput::setSize(Size size)
 
 int TextInput::controlHeight() const
 {
-    switch (m_size) {
-    case Size::Sm:
-        return Theme::hSm;
-    case Size::Lg:
-        return Theme::hLg;
-    case Size::Md:
-        break;
-    }
-    return Theme::hMd;
+    return Theme::controlHeight(m_size);
 }
 
 void TextInput::applySize()

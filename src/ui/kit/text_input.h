@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/theme.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
@@ -13,7 +15,7 @@ class FocusRing;
 class TextInput : public QWidget {
     Q_OBJECT
 public:
-    enum class Size { Sm, Md, Lg };
+    using Size = ControlSize;
 
     explicit TextInput(QWidget *parent = nullptr);
 

@@ -36,6 +36,9 @@ enum class Token {
 // The look shared by every screen: colour tokens in two schemes, sizes, fonts, and the application style
 // sheet generated from them. The scheme follows the system's light or dark appearance (read from the
 // application palette, which this class never sets) and switches live; tests may force either one.
+// The three control heights every sized kit control shares.
+enum class ControlSize { Sm, Md, Lg };
+
 class Theme : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +49,10 @@ public:
     static constexpr int hSm = 30;
     static constexpr int hMd = 36;
     static constexpr int hLg = 46;
+    static constexpr int controlHeight(ControlSize size)
+    {
+        return size == ControlSize::Sm ? hSm : size == ControlSize::Lg ? hLg : hMd;
+    }
     static constexpr int gap = 12;
     static constexpr int textPx = 14;
     static constexpr int smallPx = 12;

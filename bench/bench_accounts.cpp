@@ -1,8 +1,8 @@
 // The password derivation of a sign-in against the bare OpenSSL call it wraps, in the same run and
 // interleaved so that both see the same machine load; then a whole offline sign-in on a database
 // file, which should cost the derivation and little else.
-#include "accounts/local_accounts.h"
-#include "storage/host_database.h"
+#include "core/accounts/local_accounts.h"
+#include "core/storage/host_database.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

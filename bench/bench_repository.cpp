@@ -1,11 +1,11 @@
 // The repository at three catalogue sizes: the stock list against a floor (the same statement on
 // the sqlite3 C API with a plain substring filter), barcode lookups, a five-line sale on the file
 // database, and the 30-day reports. The view-based stock query is timed beside ours.
-#include "storage/catalogue_repository.h"
-#include "storage/host_database.h"
-#include "storage/report_queries.h"
-#include "storage/stock_documents.h"
-#include "storage/stock_query.h"
+#include "core/storage/catalogue_repository.h"
+#include "core/storage/host_database.h"
+#include "core/storage/report_queries.h"
+#include "core/storage/stock_documents.h"
+#include "core/storage/stock_query.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 
-#include "scanning/decode_image_file.h"
+#include "core/scanning/decode_image_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Cost of one select through the storage thread and back to the UI thread, against the same
 // statement run directly on the sqlite3 C API.
-#include "storage/host_database.h"
-#include "storage/storage.h"
+#include "core/storage/host_database.h"
+#include "core/storage/storage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

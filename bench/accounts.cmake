@@ -1,1 +1,0 @@
-qelbo_bench(bench_accounts SOURCES bench_accounts.cpp)

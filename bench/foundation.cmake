@@ -1,1 +1,0 @@
-qelbo_bench(bench_storage SOURCES bench_storage.cpp)

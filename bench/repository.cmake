@@ -1,1 +1,0 @@
-qelbo_bench(bench_repository SOURCES bench_repository.cpp)

@@ -1,0 +1,119 @@
+#include "core/accounts/sign_in.h"
+
+#include "core/accounts/account_service.h"
+#include "core/accounts/local_accounts.h"
+#include "core/storage/storage.h"
+
+#include <QPointer>
+
+#include <variant>
+
+namespace {
+
+using Outcome = std::variant<Session, AccountFailure>;
+
+// Runs a session-giving step on the storage thread. Its exceptions are sorted there, where their
+// type is still known, so NetworkError and AccountError reach the caller as what they are.
+template <typename Step>
+void runSessionStep(
+    Storage &storage, QObject *context, Step step, SessionCallback onSession, FailureCallback onError)
+{
+    storage.run(
+        context,
+        [step = std::move(step)](Database &db) -> Outcome {
+            try {
+                return step(db);
+            } catch (...) {
+                return AccountFailure::fromCurrentException();
+            }
+        },
+        [onSession, onError](const Outcome &outcome) {
+            if (const Session *session = std::get_if<Session>(&outcome))
+                onSession(*session);
+            else
+                onError(std::get<AccountFailure>(outcome));
+        },
+        [onError](const QString &message) {
+            onError({ AccountFailure::Kind::Other, message });
+        });
+}
+
+} // namespace
+
+void registerAccount(Storage &storage, const RegistrationForm &form, SessionCallback onSession,
+    FailureCallback onError, QObject *context)
+{
+    if (!context)
+        context = &storage;
+    const AccountRequest request {
+        { QStringLiteral("email"), form.email },
+        { QStringLiteral("password"), form.password },
+        { QStringLiteral("displayName"), form.displayName },
+        { QStringLiteral("shopName"), form.shopName },
+        { QStringLiteral("businessType"), form.businessType },
+    };
+    QPointer<Storage> store(&storage);
+    callAccountService(
+        context, QStringLiteral("/api/register"), request,
+        [store, context, password = form.password, onSession, onError](const QJsonObject &answer) {
+            if (!store)
+                return;
+            runSessionStep(
+                *store, context,
+                [answer, password](Database &db) { return storeSignIn(db, answer, password); }, onSession,
+                onError);
+        },
+        onError);
+}
+
+void login(Storage &storage, const QString &email, const QString &password, SessionCallback onSession,
+    FailureCallback onError, QObject *context)
+{
+    if (!context)
+        context = &storage;
+    const AccountRequest request {
+        { QStringLiteral("email"), email },
+        { QStringLiteral("password"), password },
+    };
+    QPointer<Storage> store(&storage);
+    callAccountService(
+        context, QStringLiteral("/api/login"), request,
+        [store, context, password, onSession, onError](const QJsonObject &answer) {
+            if (!store)
+                return;
+            runSessionStep(
+                *store, context,
+                [answer, password](Database &db) { return storeSignIn(db, answer, password); }, onSession,
+                onError);
+        },
+        [store, context, email, password, onSession, onError](const AccountFailure &failure) {
+            if (failure.kind != AccountFailure::Kind::Network || !store) {
+                onError(failure);
+                return;
+            }
+            runSessionStep(
+                *store, context,
+                [email, password](Database &db) { return offlineSignIn(db, email, password); }, onSession,
+                onError);
+        });
+}
+
+void restoreSession(Storage &storage, std::function<void(const std::optional<Session> &)> onResult,
+    FailureCallback onError, QObject *context)
+{
+    storage.run(
+        context ? context : &storage, [](Database &db) { return restoreSession(db); },
+        [onResult](const std::optional<Session> &session) { onResult(session); },
+        [onError](const QString &message) {
+            onError({ AccountFailure::Kind::Other, message });
+        });
+}
+
+void signOut(Storage &storage, std::function<void()> onDone, FailureCallback onError, QObject *context)
+{
+    storage.run(
+        context ? context : &storage, [](Database &db) { signOut(db); }, [onDone] { onDone(); },
+        [onError](const QString &message) {
+            onError({ AccountFailure::Kind::Other, message });
+        });
+}

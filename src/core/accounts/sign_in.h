@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/accounts/account_failure.h"
+#include "core/accounts/registration_form.h"
+#include "core/accounts/session.h"
+
+#include <functional>
+#include <optional>
+
+class QObject;
+class Storage;
+
+// The account operations screens call. Each is asynchronous: the request goes out from the
+// caller's (UI) thread, every database step and the slow password derivation run on the storage
+// thread, and exactly one callback runs on the caller's thread afterwards, unless context (the
+// storage object when none is given) is destroyed first. One sign-in at a time; callers keep
+// their button disabled meanwhile.
+
+using SessionCallback = std::function<void(const Session &session)>;
+using FailureCallback = std::function<void(const AccountFailure &failure)>;
+
+// Registers a new shop with the service and signs its first user in. No offline path: every
+// failure, an unreachable service included, reaches onError and nothing is stored.
+// ("register" itself is a reserved word.)
+void registerAccount(Storage &storage, const RegistrationForm &form, SessionCallback onSession,
+    FailureCallback onError, QObject *context = nullptr);
+
+// Signs in with the service; when the service cannot be reached, against the verifier left on
+// this machine by an earlier online sign-in of the same address.
+void login(Storage &storage, const QString &email, const QString &password, SessionCallback onSession,
+    FailureCallback onError, QObject *context = nullptr);
+
+// The session at start-up, or nothing when nobody is signed in.
+void restoreSession(Storage &storage, std::function<void(const std::optional<Session> &session)> onResult,
+    FailureCallback onError, QObject *context = nullptr);
+
+void signOut(
+    Storage &storage, std::function<void()> onDone, FailureCallback onError, QObject *context = nullptr);

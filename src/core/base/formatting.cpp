@@ -1,0 +1,283 @@
+#include "core/base/formatting.h"
+
+#include "core/base/clock.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr QChar noBreakSpace(0x00A0);
+constexpr QChar roubleSign(0x20BD);
+constexpr qint64 msPerDay = 86'400'000;
+
+// "1234567" -> "1 234 567"; four-digit numbers are grouped too.
+QString groupThousands(const QString &digits)
+{
+    if (digits.size() < 4)
+        return digits;
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3);
+    const qsizetype lead = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+    out.append(QStringView(digits).left(lead));
+    for (qsizetype i = lead; i < digits.size(); i += 3) {
+        out.append(noBreakSpace);
+        out.append(QStringView(digits).mid(i, 3));
+    }
+    return out;
+}
+
+// Adds one to a string of decimal digits (a rounding carry into the integer part).
+void incrementDigits(std::string &digits)
+{
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return;
+        }
+        *it = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
+QString pad2(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The number a user typed or a file supplied: white space of any kind dropped, the first comma read as
+// the decimal point, then exactly [sign] digits [. digits] [e [sign] digits] with digits on at least one
+// side of the point. Anything else is no number. An empty text is 0, so a cleared field reads as zero.
+std::optional<double> readNumber(QStringView text)
+{
+    QString s;
+    s.reserve(text.size());
+    bool commaSeen = false;
+    for (QChar c : text) {
+        // The byte order mark is not white space to QChar, but files and pasted text carry it invisibly.
+        if (c.isSpace() || c == QChar(0xFEFF))
+            continue;
+        if (c == u',' && !commaSeen) {
+            commaSeen = true;
+            c = u'.';
+        }
+        s.append(c);
+    }
+    if (s.isEmpty())
+        return 0.0;
+
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    bool negative = false;
+    if (s[i] == u'+' || s[i] == u'-') {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    const qsizetype intStart = i;
+    while (i < n && isAsciiDigit(s[i]))
+        ++i;
+    const qsizetype intEnd = i;
+    qsizetype fracStart = i, fracEnd = i;
+    if (i < n && s[i] == u'.') {
+        fracStart = ++i;
+        while (i < n && isAsciiDigit(s[i]))
+            ++i;
+        fracEnd = i;
+    }
+    if (intEnd == intStart && fracEnd == fracStart)
+        return std::nullopt;
+    qint64 exponent = 0;
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+            negativeExponent = s[i] == u'-';
+            ++i;
+        }
+        const qsizetype expStart = i;
+        while (i < n && isAsciiDigit(s[i])) {
+            // Clamped: anything this large is out of range either way, and the sum must not overflow.
+            if (exponent < 1'000'000)
+                exponent = exponent * 10 + (s[i].unicode() - u'0');
+            ++i;
+        }
+        if (i == expStart)
+            return std::nullopt;
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (i != n)
+        return std::nullopt;
+
+    // Everything left is ASCII now; from_chars is locale-independent and rounds correctly, but does not
+    // take a leading plus.
+    const std::string ascii = QStringView(s).mid(intStart).toLatin1().toStdString();
+    double value = 0;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Too large (no number) or too small (zero): the decimal magnitude decides which.
+        qint64 magnitude = 0;
+        qsizetype firstNonZero = intStart;
+        while (firstNonZero < intEnd && s[firstNonZero] == u'0')
+            ++firstNonZero;
+        if (firstNonZero < intEnd) {
+            magnitude = intEnd - firstNonZero;
+        } else {
+            qsizetype k = fracStart;
+            while (k < fracEnd && s[k] == u'0')
+                ++k;
+            magnitude = -(k - fracStart);
+        }
+        if (magnitude + exponent > 0)
+            return std::nullopt;
+        value = 0.0;
+    } else if (error != std::errc() || end != ascii.data() + ascii.size()) {
+        return std::nullopt;
+    }
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+} // namespace
+
+QString formatMoney(qint64 kopecks)
+{
+    // Unsigned so that the most negative amount has a magnitude too.
+    const quint64 magnitude = kopecks < 0 ? 0 - quint64(kopecks) : quint64(kopecks);
+    QString out;
+    if (kopecks < 0)
+        out.append(u'-');
+    out.append(groupThousands(QString::number(magnitude / 100)));
+    out.append(u',');
+    out.append(pad2(int(magnitude % 100)));
+    out.append(noBreakSpace);
+    out.append(roubleSign);
+    return out;
+}
+
+QString formatQty(double qty)
+{
+    if (std::isnan(qty))
+        return QStringLiteral("не число");
+    if (std::isinf(qty))
+        return qty < 0 ? QStringLiteral("-∞") : QStringLiteral("∞");
+
+    // The integer and fraction parts are split exactly, so the rounding below judges the true value of
+    // the double, as a person reading its decimal expansion would.
+    const double magnitude = std::fabs(qty);
+    const double whole = std::floor(magnitude);
+    const double fraction = magnitude - whole;
+
+    char buffer[400];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, 0);
+    std::string intDigits(buffer, r.ptr);
+
+    // to_chars breaks exact ties toward even; a fraction lying exactly on half a thousandth goes up
+    // (away from zero) instead. Such a fraction times 2000 is an odd integer, exactly.
+    int thousandths = 0;
+    const double doubled = fraction * 2000.0;
+    if (std::fma(fraction, 2000.0, -doubled) == 0.0 && std::fmod(doubled, 2.0) == 1.0) {
+        thousandths = (int(doubled) + 1) / 2;
+    } else {
+        r = std::to_chars(buffer, buffer + sizeof buffer, fraction, std::chars_format::fixed, 3);
+        // "0.xyz", or "1.000" when the fraction rounds up to a whole unit.
+        thousandths = (buffer[0] - '0') * 1000 + std::stoi(std::string(buffer + 2, r.ptr));
+    }
+    if (thousandths == 1000) {
+        incrementDigits(intDigits);
+        thousandths = 0;
+    }
+
+    QString out;
+    // A value that rounds to zero shows no sign: "-0" would only puzzle.
+    if (qty < 0 && (thousandths != 0 || intDigits != "0"))
+        out.append(u'-');
+    out.append(groupThousands(QString::fromLatin1(intDigits.data(), qsizetype(intDigits.size()))));
+    if (thousandths != 0) {
+        QString fractionDigits = QStringLiteral("%1").arg(thousandths, 3, 10, QLatin1Char('0'));
+        while (fractionDigits.endsWith(u'0'))
+            fractionDigits.chop(1);
+        out.append(u',');
+        out.append(fractionDigits);
+    }
+    return out;
+}
+
+std::optional<qint64> parseMoney(QStringView text)
+{
+    const std::optional<double> value = readNumber(text);
+    if (!value)
+        return std::nullopt;
+    const double hundredfold = *value * 100.0;
+    // Beyond this range no kopeck amount exists; refusing is safer than a wrapped-around price.
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!(hundredfold >= -limit && hundredfold < limit))
+        return std::nullopt;
+    // Halves go toward +∞, so -0.005 ₽ reads as 0 kopecks and 0.005 ₽ as 1.
+    double rounded = std::floor(hundredfold);
+    if (hundredfold - rounded >= 0.5)
+        rounded += 1.0;
+    if (rounded >= limit)
+        return std::nullopt;
+    return qint64(rounded);
+}
+
+std::optional<double> parseQty(QStringView text)
+{
+    return readNumber(text);
+}
+
+QString moneyInputText(std::optional<qint64> kopecks)
+{
+    if (!kopecks || *kopecks == 0)
+        return QString();
+    const qint64 k = *kopecks;
+    const quint64 magnitude = k < 0 ? 0 - quint64(k) : quint64(k);
+    QString out;
+    if (k < 0)
+        out.append(u'-');
+    out.append(QString::number(magnitude / 100));
+    if (magnitude % 100 != 0) {
+        out.append(u',');
+        out.append(pad2(int(magnitude % 100)));
+    }
+    return out;
+}
+
+QString productLabel(const QString &title, const QString &variantName, qint64 variantCount)
+{
+    if (variantCount > 1)
+        return title + QStringLiteral(" · ") + variantName;
+    return title;
+}
+
+QString isoDate(QDate date)
+{
+    if (!date.isValid())
+        return QString();
+    return QString::number(date.year()) + u'-' + pad2(date.month()) + u'-' + pad2(date.day());
+}
+
+QString isoDate(const QDateTime &moment)
+{
+    if (!moment.isValid())
+        return QString();
+    return isoDate(moment.toLocalTime().date());
+}
+
+QString today()
+{
+    return isoDate(Clock::now());
+}
+
+QString daysAgo(qint64 days)
+{
+    return isoDate(QDateTime::fromMSecsSinceEpoch(Clock::currentMSecsSinceEpoch() - days * msPerDay));
+}

@@ -1,0 +1,80 @@
+#include "core/storage/dev_database.h"
+
+#include "core/storage/migration.h"
+#include "core/storage/sqlite_connection.h"
+
+#include <QSettings>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+DevDatabase::DevDatabase(std::unique_ptr<SqliteConnection> connection, QSettings *store)
+    : m_connection(std::move(connection)), m_store(store)
+{
+}
+
+DevDatabase::~DevDatabase() = default;
+
+std::unique_ptr<DevDatabase> DevDatabase::open(QSettings *store)
+{
+    QVariant entry;
+    if (store && store->status() == QSettings::NoError)
+        entry = store->value(QLatin1String(kStoreKey));
+
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto connection = std::make_unique<SqliteConnection>(raw, SqliteConnection::ErrorStyle::MessageOnly);
+    if (rc != SQLITE_OK)
+        connection->fail(rc);
+
+    if (entry.isValid() && !entry.isNull()) {
+        const auto decoded = QByteArray::fromBase64Encoding(entry.toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            throw DatabaseError(QStringLiteral("stored database image is not valid Base64"));
+        const QByteArray &image = *decoded;
+        auto *buffer = static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(image.size())));
+        if (!buffer && !image.isEmpty())
+            throw DatabaseError(QStringLiteral("out of memory"));
+        if (!image.isEmpty())
+            std::memcpy(buffer, image.constData(), size_t(image.size()));
+        const int drc = sqlite3_deserialize(raw, "main", buffer, image.size(), image.size(),
+                                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+        if (drc != SQLITE_OK)
+            connection->fail(drc);
+        // Reading the schema proves the bytes are a database image.
+        connection->select(QStringLiteral("SELECT count(*) FROM sqlite_schema"), {});
+    } else {
+        connection->executeScript(QString::fromUtf8(schemaText()));
+    }
+    connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {});
+    return std::unique_ptr<DevDatabase>(new DevDatabase(std::move(connection), store));
+}
+
+QList<Row> DevDatabase::select(const QString &sql, const Params &params)
+{
+    return m_connection->select(sql, params);
+}
+
+ExecResult DevDatabase::execute(const QString &sql, const Params &params)
+{
+    ExecResult result = m_connection->execute(sql, params);
+    save();
+    return result;
+}
+
+void DevDatabase::save()
+{
+    // Inside an open transaction the image would hold uncommitted pages; the commit saves.
+    if (!m_store || sqlite3_get_autocommit(m_connection->handle()) == 0)
+        return;
+    sqlite3_int64 size = 0;
+    unsigned char *bytes = sqlite3_serialize(m_connection->handle(), "main", &size, 0);
+    if (!bytes)
+        return; // a failed save leaves the previous image; the write itself has happened
+    const QByteArray image(reinterpret_cast<const char *>(bytes), qsizetype(size));
+    sqlite3_free(bytes);
+    m_store->setValue(QLatin1String(kStoreKey), QString::fromLatin1(image.toBase64()));
+    m_store->sync();
+}

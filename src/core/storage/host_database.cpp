@@ -1,0 +1,52 @@
+#include "core/storage/host_database.h"
+
+#include "core/storage/sqlite_connection.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+HostDatabase::HostDatabase(std::unique_ptr<SqliteConnection> connection, QString path)
+    : m_connection(std::move(connection)), m_path(std::move(path))
+{
+}
+
+HostDatabase::~HostDatabase() = default;
+
+std::unique_ptr<HostDatabase> HostDatabase::open(const QString &path, const QList<Migration> &migrations)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw DatabaseError(QStringLiteral("Не удалось создать папку базы данных: %1").arg(info.absolutePath()));
+
+    sqlite3 *raw = nullptr;
+    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
+    const int rc = sqlite3_open_v2(file.constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto connection = std::make_unique<SqliteConnection>(raw, SqliteConnection::ErrorStyle::WithCode);
+    if (rc != SQLITE_OK)
+        connection->fail(rc);
+
+    // A writer may wait briefly for a reader of another process (a backup, a second copy).
+    sqlite3_busy_timeout(raw, 5000);
+    // WAL with full sync: a posted sale survives a crash or a power cut, at well under a
+    // millisecond per document.
+    connection->execute(QStringLiteral("PRAGMA journal_mode = WAL"), {});
+    connection->execute(QStringLiteral("PRAGMA synchronous = FULL"), {});
+    // An empty list means the migrations were already run by an earlier load in this process.
+    if (!migrations.isEmpty())
+        applyMigrations(*connection, migrations);
+    connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {});
+    return std::unique_ptr<HostDatabase>(new HostDatabase(std::move(connection), info.absoluteFilePath()));
+}
+
+QList<Row> HostDatabase::select(const QString &sql, const Params &params)
+{
+    return m_connection->select(sql, params);
+}
+
+ExecResult HostDatabase::execute(const QString &sql, const Params &params)
+{
+    return m_connection->execute(sql, params);
+}

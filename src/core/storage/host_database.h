@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/storage/database.h"
+#include "core/storage/migration.h"
+
+#include <memory>
+
+class SqliteConnection;
+
+// The application's backend: the file qelbo.db in the per-user configuration folder.
+class HostDatabase final : public Database {
+public:
+    // Creates the folder and the file when missing, applies the pending migrations and switches
+    // foreign keys on. Never overwrites or deletes an existing file; throws DatabaseError.
+    static std::unique_ptr<HostDatabase> open(const QString &path,
+                                              const QList<Migration> &migrations = appMigrations());
+    ~HostDatabase() override;
+
+    QList<Row> select(const QString &sql, const Params &params = {}) override;
+    ExecResult execute(const QString &sql, const Params &params = {}) override;
+
+    const QString &path() const { return m_path; }
+
+private:
+    HostDatabase(std::unique_ptr<SqliteConnection> connection, QString path);
+    std::unique_ptr<SqliteConnection> m_connection;
+    QString m_path;
+};

@@ -1,0 +1,106 @@
+#include "core/storage/migration.h"
+
+#include "core/storage/sqlite_connection.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace {
+
+QByteArray readResource(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("missing built-in resource %1").arg(path));
+    return file.readAll();
+}
+
+QByteArray checksum(const QByteArray &sql)
+{
+    return QCryptographicHash::hash(sql, QCryptographicHash::Sha384);
+}
+
+} // namespace
+
+QByteArray schemaText()
+{
+    return readResource(QStringLiteral(":/storage/schema.sql"));
+}
+
+QList<Migration> appMigrations()
+{
+    return {
+        {1, QStringLiteral("init"), schemaText()},
+        {2, QStringLiteral("stock_lookup"), readResource(QStringLiteral(":/storage/stock_lookup.sql"))},
+    };
+}
+
+void applyMigrations(SqliteConnection &c, const QList<Migration> &migrations)
+{
+    const QString table = QString::fromLatin1(kMigrationTable);
+    c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
+                             "version BIGINT PRIMARY KEY, "
+                             "description TEXT NOT NULL, "
+                             "installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                             "success BOOLEAN NOT NULL, "
+                             "checksum BLOB NOT NULL, "
+                             "execution_time BIGINT NOT NULL)")
+                  .arg(table),
+              {});
+
+    const auto dirty = c.select(
+        QStringLiteral("SELECT version FROM %1 WHERE success = false ORDER BY version LIMIT 1").arg(table), {});
+    if (!dirty.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("Миграция базы данных %1 применена не полностью: базу нужно восстановить вручную")
+                .arg(dirty.first().value(u"version").toLongLong()));
+
+    const auto applied =
+        c.select(QStringLiteral("SELECT version, checksum FROM %1 ORDER BY version").arg(table), {});
+    QList<qint64> recorded;
+    for (const Row &row : applied) {
+        const qint64 version = row.value(u"version").toLongLong();
+        recorded.append(version);
+        const Migration *listed = nullptr;
+        for (const Migration &m : migrations)
+            if (m.version == version)
+                listed = &m;
+        if (!listed)
+            throw DatabaseError(
+                QStringLiteral("База данных создана более новой версией программы: миграции %1 здесь нет")
+                    .arg(version));
+        if (row.value(u"checksum").toByteArray() != checksum(listed->sql))
+            throw DatabaseError(
+                QStringLiteral("Миграция базы данных %1 уже применена, но её текст изменился").arg(version));
+    }
+
+    QList<Migration> pending;
+    for (const Migration &m : migrations)
+        if (!recorded.contains(m.version))
+            pending.append(m);
+    std::sort(pending.begin(), pending.end(),
+              [](const Migration &a, const Migration &b) { return a.version < b.version; });
+
+    for (const Migration &m : pending) {
+        QElapsedTimer timer;
+        timer.start();
+        c.execute(QStringLiteral("BEGIN IMMEDIATE"), {});
+        try {
+            c.executeScript(QString::fromUtf8(m.sql));
+            c.execute(QStringLiteral("INSERT INTO %1 (version, description, success, checksum, execution_time) "
+                                     "VALUES (?, ?, TRUE, ?, -1)")
+                          .arg(table),
+                      {m.version, m.description, checksum(m.sql)});
+            c.execute(QStringLiteral("COMMIT"), {});
+        } catch (...) {
+            try {
+                c.execute(QStringLiteral("ROLLBACK"), {});
+            } catch (...) {
+            }
+            throw;
+        }
+        c.execute(QStringLiteral("UPDATE %1 SET execution_time = ? WHERE version = ?").arg(table),
+                  {qint64(timer.nsecsElapsed()), m.version});
+    }
+}

@@ -1,0 +1,141 @@
+#include "core/storage/report_queries.h"
+
+#include "core/storage/row_values.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kVariantCount
+    = QStringLiteral("(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count");
+
+// The limit is part of the statement text, so it must always print as a plain integer: a NaN
+// would be a syntax error and a negative one would lift the limit altogether.
+qint64 movementLimit(const std::optional<double> &limit)
+{
+    if (!limit || std::isnan(*limit))
+        return 1000;
+    const double down = std::floor(*limit);
+    if (down <= 0)
+        return 0;
+    return down >= 9.0e15 ? qint64(9.0e15) : qint64(down);
+}
+
+} // namespace
+
+QList<MovementRow> listMovements(Database &db, const MovementFilter &filter)
+{
+    QStringList conditions;
+    Params params;
+    if (filter.productId != 0) {
+        conditions.append(QStringLiteral("p.id = ?"));
+        params.append(filter.productId);
+    }
+    if (!filter.from.isEmpty()) {
+        conditions.append(QStringLiteral("date(m.created_at, 'localtime') >= ?"));
+        params.append(filter.from);
+    }
+    if (!filter.to.isEmpty()) {
+        conditions.append(QStringLiteral("date(m.created_at, 'localtime') <= ?"));
+        params.append(filter.to);
+    }
+    if (!filter.kind.isEmpty()) {
+        conditions.append(QStringLiteral("m.kind = ?"));
+        params.append(filter.kind);
+    }
+    QString sql
+        = QStringLiteral("SELECT m.id, datetime(m.created_at, 'localtime') AS created_at, m.kind, m.reason, "
+                         "m.note, m.delta, p.title, v.name AS variant_name, ")
+        + kVariantCount
+        + QStringLiteral(", u.display_name AS user_name FROM stock_movements m "
+                         "JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id "
+                         "LEFT JOIN users u ON u.id = m.user_id");
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY m.id DESC LIMIT ") + QString::number(movementLimit(filter.limit));
+
+    const QList<Row> rows = db.select(sql, params);
+    QList<MovementRow> result;
+    result.reserve(rows.size());
+    for (const Row &row : rows) {
+        MovementRow r;
+        r.id = row.value(u"id").toLongLong();
+        r.created_at = row.value(u"created_at").toString();
+        r.kind = row.value(u"kind").toString();
+        r.reason = optionalText(row.value(u"reason"));
+        r.note = optionalText(row.value(u"note"));
+        r.delta = row.value(u"delta").toDouble();
+        r.title = row.value(u"title").toString();
+        r.variant_name = row.value(u"variant_name").toString();
+        r.variant_count = row.value(u"variant_count").toLongLong();
+        r.user_name = optionalText(row.value(u"user_name"));
+        result.append(r);
+    }
+    return result;
+}
+
+QList<SalesDayRow> salesByDay(Database &db, const QString &from, const QString &to)
+{
+    const QList<Row> rows = db.select(
+        QStringLiteral(
+            "SELECT date(created_at, 'localtime') AS day, COUNT(*) AS receipts, SUM(total) AS revenue "
+            "FROM sales WHERE date(created_at, 'localtime') BETWEEN ? AND ? "
+            "GROUP BY day ORDER BY day DESC"),
+        { from, to });
+    QList<SalesDayRow> result;
+    result.reserve(rows.size());
+    for (const Row &row : rows) {
+        result.append({ row.value(u"day").toString(), row.value(u"receipts").toLongLong(),
+            row.value(u"revenue").toLongLong() });
+    }
+    return result;
+}
+
+QList<TopSellerRow> topSellers(Database &db, const QString &from, const QString &to, qint64 limit)
+{
+    const QList<Row> rows
+        = db.select(QStringLiteral("SELECT p.title, v.name AS variant_name, ") + kVariantCount
+                + QStringLiteral(", SUM(i.qty) AS qty, SUM(i.total) AS revenue FROM sale_items i "
+                                 "JOIN sales s ON s.id = i.sale_id JOIN variants v ON v.id = i.variant_id "
+                                 "JOIN products p ON p.id = v.product_id "
+                                 "WHERE date(s.created_at, 'localtime') BETWEEN ? AND ? "
+                                 "GROUP BY v.id ORDER BY qty DESC LIMIT ?"),
+            { from, to, limit });
+    QList<TopSellerRow> result;
+    result.reserve(rows.size());
+    for (const Row &row : rows) {
+        result.append({ row.value(u"title").toString(), row.value(u"variant_name").toString(),
+            row.value(u"variant_count").toLongLong(), row.value(u"qty").toDouble(),
+            row.value(u"revenue").toLongLong() });
+    }
+    return result;
+}
+
+StockValue stockValue(Database &db)
+{
+    const QList<Row> rows = db.select(
+        QStringLiteral("SELECT COALESCE(SUM(MAX(s.qty, 0) * v.purchase_price), 0) AS at_purchase, "
+                       "COALESCE(SUM(MAX(s.qty, 0) * v.sale_price), 0) AS at_sale "
+                       "FROM variants v JOIN variant_stock s ON s.variant_id = v.id "
+                       "JOIN products p ON p.id = v.product_id WHERE p.archived = 0"));
+    if (rows.isEmpty())
+        return {};
+    return { rows.first().value(u"at_purchase").toDouble(), rows.first().value(u"at_sale").toDouble() };
+}
+
+QList<WriteoffRow> writeoffsByReason(Database &db, const QString &from, const QString &to)
+{
+    const QList<Row> rows = db.select(
+        QStringLiteral("SELECT m.reason, SUM(-m.delta) AS qty, SUM(-m.delta * v.purchase_price) AS value "
+                       "FROM stock_movements m JOIN variants v ON v.id = m.variant_id "
+                       "WHERE m.kind = 'writeoff' AND date(m.created_at, 'localtime') BETWEEN ? AND ? "
+                       "GROUP BY m.reason ORDER BY qty DESC"),
+        { from, to });
+    QList<WriteoffRow> result;
+    result.reserve(rows.size());
+    for (const Row &row : rows) {
+        result.append({ optionalText(row.value(u"reason")), row.value(u"qty").toDouble(),
+            row.value(u"value").toDouble() });
+    }
+    return result;
+}

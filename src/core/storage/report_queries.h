@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/storage/database.h"
+
+#include <optional>
+
+// Read-only views of the ledger and the sales. Dates are local calendar days "YYYY-MM-DD"; the
+// stored UTC times are converted to local time before they are compared, and ranges include
+// both ends. Nullable texts are std::optional<QString> (no value = NULL).
+
+// Empty texts and 0 leave a key out.
+struct MovementFilter {
+    qint64 productId = 0;
+    QString from;
+    QString to;
+    QString kind; // receipt, sale or writeoff
+    std::optional<double> limit; // rounded down; 1000 when absent
+};
+
+struct MovementRow {
+    qint64 id = 0;
+    QString created_at; // local "YYYY-MM-DD HH:MM:SS"
+    QString kind;
+    std::optional<QString> reason;
+    std::optional<QString> note;
+    double delta = 0;
+    QString title;
+    QString variant_name;
+    qint64 variant_count = 0;
+    std::optional<QString> user_name;
+    bool operator==(const MovementRow &) const = default;
+};
+
+struct SalesDayRow {
+    QString day;
+    qint64 receipts = 0;
+    qint64 revenue = 0;
+    bool operator==(const SalesDayRow &) const = default;
+};
+
+struct TopSellerRow {
+    QString title;
+    QString variant_name;
+    qint64 variant_count = 0;
+    double qty = 0;
+    qint64 revenue = 0;
+    bool operator==(const TopSellerRow &) const = default;
+};
+
+// Kopecks; fractional when quantities are.
+struct StockValue {
+    double at_purchase = 0;
+    double at_sale = 0;
+    bool operator==(const StockValue &) const = default;
+};
+
+struct WriteoffRow {
+    std::optional<QString> reason;
+    double qty = 0; // positive
+    double value = 0; // at the variants' current purchase prices, kopecks
+    bool operator==(const WriteoffRow &) const = default;
+};
+
+// Newest first; archived products included.
+QList<MovementRow> listMovements(Database &db, const MovementFilter &filter = {});
+// Latest day first; days without sales are absent.
+QList<SalesDayRow> salesByDay(Database &db, const QString &from, const QString &to);
+// One row per variant, largest quantity first.
+QList<TopSellerRow> topSellers(Database &db, const QString &from, const QString &to, qint64 limit = 20);
+// The value of today's stock of live products; negative quantities count as 0.
+StockValue stockValue(Database &db);
+// Largest quantity first; write-offs without a reason form one group.
+QList<WriteoffRow> writeoffsByReason(Database &db, const QString &from, const QString &to);

@@ -1,0 +1,140 @@
+#include "core/storage/stock_documents.h"
+
+#include "core/storage/row_values.h"
+#include "core/storage/savepoint.h"
+#include "core/storage/search_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Above 2^53 kopecks a double no longer holds every whole kopeck, and sums could overflow qint64;
+// no shop reaches it, so a line or a sale beyond it is bad input, not money.
+constexpr double kMaxAmount = 9007199254740992.0;
+
+const QString kQtyNotFinite = QStringLiteral("Количество должно быть конечным числом");
+const QString kNegativeDiscount = QStringLiteral("Скидка не может быть отрицательной");
+const QString kLineTooLarge = QStringLiteral("Сумма строки слишком велика");
+const QString kSaleTooLarge = QStringLiteral("Сумма чека слишком велика");
+
+void requireFinite(double qty)
+{
+    // NaN would bind as NULL and fail on a NOT NULL column with an engine text the cashier cannot
+    // read; an infinity would be stored and poison every later sum of the ledger.
+    if (!std::isfinite(qty))
+        throw AppError(kQtyNotFinite);
+}
+
+// Nearest integer, a half going towards plus infinity (so -99.5 becomes -99).
+double roundHalfUp(double value)
+{
+    const double down = std::floor(value);
+    return value - down >= 0.5 ? down + 1 : down;
+}
+
+} // namespace
+
+qint64 lineTotal(const SaleLine &line)
+{
+    const double gross = roundHalfUp(line.qty * double(line.price));
+    if (std::isnan(gross))
+        return 0;
+    // Saturated rather than converted out of range; postSale refuses such lines anyway.
+    const qint64 amount = qint64(std::clamp(gross, -kMaxAmount, kMaxAmount));
+    qint64 total = 0;
+    if (__builtin_sub_overflow(amount, line.discount, &total))
+        return line.discount < 0 ? std::numeric_limits<qint64>::max() : 0;
+    return std::max<qint64>(total, 0);
+}
+
+qint64 postSale(
+    Database &db, const QList<SaleLine> &lines, qint64 receiptDiscount, std::optional<qint64> userId)
+{
+    if (receiptDiscount < 0)
+        throw AppError(kNegativeDiscount);
+    qint64 subtotal = 0;
+    QList<qint64> totals;
+    totals.reserve(lines.size());
+    for (const SaleLine &line : lines) {
+        requireFinite(line.qty);
+        if (line.discount < 0)
+            throw AppError(kNegativeDiscount);
+        if (std::fabs(line.qty * double(line.price)) >= kMaxAmount)
+            throw AppError(kLineTooLarge);
+        totals.append(lineTotal(line));
+        subtotal += totals.last();
+        if (double(subtotal) >= kMaxAmount)
+            throw AppError(kSaleTooLarge);
+    }
+    const qint64 discount = std::min(receiptDiscount, subtotal);
+
+    Savepoint document(db);
+    const qint64 saleId
+        = db.execute(
+                QStringLiteral("INSERT INTO sales (user_id, subtotal, discount, total) VALUES (?, ?, ?, ?)"),
+                { nullable(userId), subtotal, discount, subtotal - discount })
+              .lastInsertId;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const SaleLine &line = lines.at(i);
+        db.execute(QStringLiteral("INSERT INTO sale_items (sale_id, variant_id, qty, price, discount, total) "
+                                  "VALUES (?, ?, ?, ?, ?, ?)"),
+            { saleId, line.variant_id, line.qty, line.price, line.discount, totals.at(i) });
+        db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, sale_id, user_id) "
+                                  "VALUES (?, ?, 'sale', ?, ?)"),
+            { line.variant_id, -line.qty, saleId, nullable(userId) });
+    }
+    document.release();
+    return saleId;
+}
+
+qint64 postReceipt(Database &db, const QList<ReceiptLine> &lines, std::optional<qint64> supplierId,
+    const QString &note, std::optional<qint64> userId)
+{
+    for (const ReceiptLine &line : lines)
+        requireFinite(line.qty);
+
+    Savepoint document(db);
+    const qint64 receiptId
+        = db.execute(QStringLiteral("INSERT INTO receipts (supplier_id, user_id, note) VALUES (?, ?, ?)"),
+                { nullable(supplierId), nullable(userId), nullable(emptyToNull(note)) })
+              .lastInsertId;
+    for (const ReceiptLine &line : lines) {
+        db.execute(QStringLiteral("INSERT INTO receipt_items (receipt_id, variant_id, qty, purchase_price) "
+                                  "VALUES (?, ?, ?, ?)"),
+            { receiptId, line.variant_id, line.qty, line.purchase_price });
+        db.execute(
+            QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, receipt_id, user_id) "
+                           "VALUES (?, ?, 'receipt', ?, ?)"),
+            { line.variant_id, line.qty, receiptId, nullable(userId) });
+        db.execute(QStringLiteral("UPDATE variants SET purchase_price = ? WHERE id = ?"),
+            { line.purchase_price, line.variant_id });
+    }
+    document.release();
+    return receiptId;
+}
+
+void postWriteoff(Database &db, qint64 variantId, double qty, const QString &reason, const QString &note,
+    std::optional<qint64> userId)
+{
+    requireFinite(qty);
+    db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, reason, note, user_id) "
+                              "VALUES (?, ?, 'writeoff', ?, ?, ?)"),
+        { variantId, -qty, reason, nullable(emptyToNull(note)), nullable(userId) });
+}
+
+void postImportStock(Database &db, qint64 variantId, double qty, std::optional<qint64> userId)
+{
+    requireFinite(qty);
+    db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, note, user_id) "
+                              "VALUES (?, ?, 'receipt', 'Импорт', ?)"),
+        { variantId, qty, nullable(userId) });
+}
+
+double currentQty(Database &db, qint64 variantId)
+{
+    const QList<Row> rows
+        = db.select(QStringLiteral("SELECT qty FROM variant_stock WHERE variant_id = ?"), { variantId });
+    return rows.isEmpty() ? 0.0 : rows.first().value(u"qty").toDouble();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/storage/database.h"
+
+#include <optional>
+
+// The documents that change stock. Each appends to the ledger and is all or nothing; none checks
+// whether there is enough stock (stock may go negative, the screens ask first).
+// A quantity that is NaN or infinite fails with AppError before anything is written.
+
+struct SaleLine {
+    qint64 variant_id = 0;
+    double qty = 0;
+    qint64 price = 0; // unit price in kopecks as the cashier saw it
+    qint64 discount = 0; // the line's own discount in kopecks
+};
+
+struct ReceiptLine {
+    qint64 variant_id = 0;
+    double qty = 0;
+    qint64 purchase_price = 0; // kopecks per unit
+};
+
+// qty × price rounded to the nearest kopeck (halves upward), less the line discount, never below 0.
+qint64 lineTotal(const SaleLine &line);
+
+// Stores the sale with its items and one movement per line; the receipt discount is capped at the
+// subtotal. A negative discount fails with AppError. Returns the sale id.
+qint64 postSale(
+    Database &db, const QList<SaleLine> &lines, qint64 receiptDiscount, std::optional<qint64> userId);
+// Stores the receipt with its items and movements, and leaves each variant at the line's purchase
+// price (the later line wins when a variant comes twice). Returns the receipt id.
+qint64 postReceipt(Database &db, const QList<ReceiptLine> &lines, std::optional<qint64> supplierId,
+    const QString &note, std::optional<qint64> userId);
+// reason: damaged, lost, count or other.
+void postWriteoff(Database &db, qint64 variantId, double qty, const QString &reason, const QString &note,
+    std::optional<qint64> userId);
+// The stock of an imported row: a receipt movement of either sign, noted "Импорт".
+void postImportStock(Database &db, qint64 variantId, double qty, std::optional<qint64> userId);
+double currentQty(Database &db, qint64 variantId);

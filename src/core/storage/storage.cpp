@@ -1,0 +1,82 @@
+#include "core/storage/storage.h"
+
+#include "core/base/app_info.h"
+#include "core/storage/sql_bridge.h"
+
+#include <QDir>
+#include <QSemaphore>
+#include <QThread>
+
+class Storage::Worker : public QObject {
+public:
+    explicit Worker(Factory factory) : m_factory(std::move(factory)) {}
+
+    void runJob(const std::function<void(Database *, const QString &)> &job)
+    {
+        job(openDatabase(), m_openError);
+    }
+
+    // The one handle: created by the first job, shared by every later one. A failed creation is
+    // kept, not retried, so every later call reports the same failure.
+    Database *openDatabase()
+    {
+        if (!m_opened) {
+            m_opened = true;
+            try {
+                m_db = m_factory ? m_factory() : SqlBridge::application().load(QString::fromLatin1(SqlBridge::kConnectionName));
+                if (!m_db)
+                    m_openError = QStringLiteral("database not available");
+            } catch (const std::exception &e) {
+                m_openError = QString::fromUtf8(e.what());
+            }
+        }
+        return m_db.get();
+    }
+
+    void close() { m_db.reset(); }
+
+private:
+    Factory m_factory;
+    bool m_opened = false;
+    std::unique_ptr<Database> m_db;
+    QString m_openError;
+};
+
+Storage::Storage(Factory factory, QObject *parent)
+    : QObject(parent), m_thread(new QThread), m_worker(new Worker(std::move(factory)))
+{
+    m_thread->setObjectName(QStringLiteral("storage"));
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+}
+
+Storage::~Storage()
+{
+    // Pending jobs finish, then the connection is closed on its own thread.
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->close(); }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_worker;
+    delete m_thread;
+}
+
+void Storage::post(std::function<void(Database *, const QString &)> job)
+{
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, job = std::move(job)] { w->runJob(job); },
+                              Qt::QueuedConnection);
+}
+
+void Storage::deliver(std::function<void()> callback)
+{
+    QMetaObject::invokeMethod(this, std::move(callback), Qt::QueuedConnection);
+}
+
+void Storage::drain()
+{
+    QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
+}
+
+QString Storage::defaultDatabasePath()
+{
+    return QDir(appConfigDir()).filePath(QStringLiteral("qelbo.db"));
+}

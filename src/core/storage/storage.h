@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/storage/database.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+class QThread;
+
+// "Latest wins": a widget takes a ticket per load kind; only the answer to the newest is applied.
+class LoadTicket {
+public:
+    quint64 take() { return ++m_latest; }
+    bool isLatest(quint64 ticket) const { return ticket == m_latest; }
+
+private:
+    quint64 m_latest = 0;
+};
+
+// Owns the storage thread and the one database handle. Every repository call of the screens goes
+// through run(): the work runs on the storage thread, its result or error text comes back on the
+// UI thread, and is dropped when the receiving object is gone.
+class Storage : public QObject {
+    Q_OBJECT
+public:
+    using Factory = std::function<std::unique_ptr<Database>()>;
+
+    // The factory runs once, on the storage thread, at the first job; its failure is kept and
+    // every later job fails with the same text. Without a factory the application's file is used.
+    explicit Storage(Factory factory = {}, QObject *parent = nullptr);
+    ~Storage() override;
+
+    template <typename Fn, typename OnResult, typename OnError>
+    void run(QObject *receiver, Fn fn, OnResult onResult, OnError onError)
+    {
+        runImpl(receiver, nullptr, 0, std::move(fn), std::move(onResult), std::move(onError));
+    }
+
+    // As run(), but the answer is applied only while it belongs to the latest ticket taken.
+    template <typename Fn, typename OnResult, typename OnError>
+    void run(QObject *receiver, LoadTicket &ticket, Fn fn, OnResult onResult, OnError onError)
+    {
+        const quint64 t = ticket.take();
+        runImpl(receiver, &ticket, t, std::move(fn), std::move(onResult), std::move(onError));
+    }
+
+    // Fire-and-forget work on the storage thread (still ordered with every other job).
+    void post(std::function<void(Database *db, const QString &openError)> job);
+
+    // The application's database file: qelbo.db in the per-user configuration folder.
+    static QString defaultDatabasePath();
+
+    // Blocks until every job queued so far has run; for shutdown and tests.
+    void drain();
+
+private:
+    template <typename Fn, typename OnResult, typename OnError>
+    void runImpl(QObject *receiver, LoadTicket *ticket, quint64 t, Fn fn, OnResult onResult, OnError onError)
+    {
+        using R = std::invoke_result_t<Fn &, Database &>;
+        QPointer<QObject> guard(receiver);
+        auto accept = [guard, ticket, t] { return guard && (!ticket || ticket->isLatest(t)); };
+        post([this, accept, fn = std::move(fn), onResult = std::move(onResult),
+              onError = std::move(onError)](Database *db, const QString &openError) mutable {
+            if (!db) {
+                deliver([accept, onError, openError]() mutable {
+                    if (accept())
+                        onError(openError);
+                });
+                return;
+            }
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    fn(*db);
+                    deliver([accept, onResult]() mutable {
+                        if (accept())
+                            onResult();
+                    });
+                } else {
+                    auto result = std::make_shared<R>(fn(*db));
+                    deliver([accept, onResult, result]() mutable {
+                        if (accept())
+                            onResult(std::move(*result));
+                    });
+                }
+            } catch (const std::exception &e) {
+                const QString message = QString::fromUtf8(e.what());
+                deliver([accept, onError, message]() mutable {
+                    if (accept())
+                        onError(message);
+                });
+            }
+        });
+    }
+
+    void deliver(std::function<void()> callback);
+
+    class Worker;
+    QThread *m_thread;
+    Worker *m_worker;
+};

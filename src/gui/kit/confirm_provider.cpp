@@ -1,0 +1,105 @@
+#include "gui/kit/confirm_provider.h"
+
+#include "gui/kit/button.h"
+#include "gui/kit/modal.h"
+#include "core/base/texts.h"
+
+#include <QTimer>
+
+namespace {
+std::optional<bool> g_nextAnswer;
+} // namespace
+
+ConfirmProvider *ConfirmProvider::of(QWidget *widget)
+{
+    QWidget *window = widget ? widget->window() : nullptr;
+    if (!window)
+        return nullptr;
+    if (auto *p = window->findChild<ConfirmProvider *>(QString(), Qt::FindDirectChildrenOnly))
+        return p;
+    return new ConfirmProvider(window);
+}
+
+void confirm(QWidget *from, const QString &text, ConfirmProvider::Callback callback)
+{
+    if (ConfirmProvider *provider = ConfirmProvider::of(from))
+        provider->ask(from, text, std::move(callback));
+}
+
+Modal *ConfirmProvider::openDialog() const
+{
+    return m_dialog.data();
+}
+
+void ConfirmProvider::setNextAnswerForTesting(std::optional<bool> answer)
+{
+    g_nextAnswer = answer;
+}
+
+ConfirmProvider::ConfirmProvider(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("confirmProvider"));
+}
+
+void ConfirmProvider::ask(QWidget *from, const QString &text, Callback callback)
+{
+    if (g_nextAnswer) {
+        const bool answer = *g_nextAnswer;
+        g_nextAnswer.reset();
+        QPointer<QWidget> guard(from);
+        // Later, as a real answer would come: never inside the caller's own call.
+        QTimer::singleShot(0, this, [guard, answer, callback = std::move(callback)] {
+            if (guard)
+                callback(answer);
+        });
+        return;
+    }
+    m_waiting.enqueue(Question { from, text, std::move(callback) });
+    if (!m_open)
+        showNext();
+}
+
+void ConfirmProvider::showNext()
+{
+    while (!m_waiting.isEmpty() && !m_waiting.head().from)
+        m_waiting.dequeue();
+    if (m_waiting.isEmpty() || !m_window)
+        return;
+    m_open = m_waiting.dequeue();
+
+    auto *dialog = new Modal(m_window, texts::common::attention());
+    dialog->setObjectName(QStringLiteral("confirmDialog"));
+    dialog->setBodyText(m_open->text);
+    auto *cancel = new Button(Button::Variant::Secondary, texts::common::cancel());
+    cancel->setObjectName(QStringLiteral("confirmCancel"));
+    auto *proceed = new Button(Button::Variant::Primary, texts::common::continue_());
+    proceed->setObjectName(QStringLiteral("confirmContinue"));
+    Overlay::markAutofocus(proceed);
+    dialog->addAction(cancel);
+    dialog->addAction(proceed);
+    connect(cancel, &QPushButton::clicked, this, [this] { answer(false); });
+    connect(proceed, &QPushButton::clicked, this, [this] { answer(true); });
+    connect(dialog, &Overlay::closeRequested, this, [this] { answer(false); });
+    m_dialog = dialog;
+    dialog->open();
+}
+
+void ConfirmProvider::answer(bool yes)
+{
+    if (!m_open)
+        return;
+    Question q = std::move(*m_open);
+    m_open.reset();
+    if (m_dialog) {
+        m_dialog->hide();
+        m_dialog->deleteLater();
+    }
+    m_dialog = nullptr;
+    if (q.from && q.callback)
+        q.callback(yes);
+    // The callback may have asked again; otherwise the next waiting question comes up.
+    if (!m_open)
+        showNext();
+}

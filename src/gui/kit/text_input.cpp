@@ -1,0 +1,155 @@
+#include "gui/kit/text_input.h"
+
+#include "gui/kit/focus_ring.h"
+#include "gui/kit/icon_label.h"
+#include "gui/kit/key_cap.h"
+#include "gui/kit/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+TextInput::TextInput(QWidget *parent)
+    : QWidget(parent)
+{
+    m_edit = new QLineEdit(this);
+    m_edit->setProperty("kitInner", true);
+    m_edit->setFrame(false);
+    m_edit->installEventFilter(this);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setSpacing(8);
+    m_layout->addWidget(m_edit, 1);
+    setFocusProxy(m_edit);
+    setCursor(Qt::IBeamCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_ring = FocusRing::attach(this, FocusRing::Kind::Soft, Theme::radiusSm, m_edit);
+
+    connect(m_edit, &QLineEdit::textEdited, this, &TextInput::textEdited);
+    connect(m_edit, &QLineEdit::textChanged, this, &TextInput::textChanged);
+    connect(m_edit, &QLineEdit::returnPressed, this, &TextInput::returnPressed);
+    connect(Theme::instance(), &Theme::changed, this, [this] {
+        applyColors();
+        update();
+    });
+    applySize();
+    applyColors();
+}
+
+QString TextInput::text() const
+{
+    return m_edit->text();
+}
+
+void TextInput::setText(const QString &text)
+{
+    m_edit->setText(text);
+}
+
+void TextInput::setPlaceholderText(const QString &text)
+{
+    m_edit->setPlaceholderText(text);
+}
+
+void TextInput::setSize(Size size)
+{
+    m_size = size;
+    applySize();
+}
+
+int TextInput::controlHeight() const
+{
+    return Theme::controlHeight(m_size);
+}
+
+void TextInput::applySize()
+{
+    const int side = m_size == Size::Lg ? 12 : (m_size == Size::Sm ? 8 : 10);
+    m_layout->setContentsMargins(side, 1, side, 1);
+    QFont f = m_edit->font();
+    f.setPixelSize(m_size == Size::Lg ? 16 : Theme::textPx);
+    m_edit->setFont(f);
+    setFixedHeight(controlHeight());
+    updateGeometry();
+}
+
+void TextInput::applyColors()
+{
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::PlaceholderText, Theme::color(Token::Muted));
+    m_edit->setPalette(pal);
+}
+
+void TextInput::setLeading(QWidget *widget)
+{
+    if (m_leading)
+        m_leading->deleteLater();
+    m_leading = widget;
+    if (widget)
+        m_layout->insertWidget(0, widget, 0, Qt::AlignVCenter);
+}
+
+void TextInput::setTrailing(QWidget *widget)
+{
+    if (m_trailing)
+        m_trailing->deleteLater();
+    m_trailing = widget;
+    if (widget)
+        m_layout->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
+void TextInput::setLeadingIcon(const QString &name, int px)
+{
+    setLeading(new IconLabel(name, px, Token::Muted));
+}
+
+void TextInput::setTrailingText(const QString &text, int pixelSize)
+{
+    auto *label = new QLabel(text);
+    label->setProperty("tone", QStringLiteral("muted"));
+    label->setFont(Theme::font(pixelSize));
+    setTrailing(label);
+}
+
+void TextInput::setTrailingKeyHint(const QString &key)
+{
+    setTrailing(new KeyCap(key));
+}
+
+QSize TextInput::sizeHint() const
+{
+    return { 200, controlHeight() };
+}
+
+QSize TextInput::minimumSizeHint() const
+{
+    return { 60, controlHeight() };
+}
+
+void TextInput::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.6);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(Theme::color(Token::Surface));
+    const bool focused = m_edit->hasFocus() || property("open").toBool();
+    p.setPen(QPen(focused ? Theme::color(Token::Accent) : Theme::color(Token::BorderStrong), 1));
+    p.drawRoundedRect(r, Theme::radiusSm, Theme::radiusSm);
+}
+
+void TextInput::mousePressEvent(QMouseEvent *event)
+{
+    m_edit->setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+bool TextInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
+}

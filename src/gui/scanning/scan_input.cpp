@@ -1,0 +1,455 @@
+#include "gui/scanning/scan_input.h"
+
+#include "gui/scanning/camera_scanner.h"
+#include "core/scanning/decode_image_file.h"
+#include "gui/scanning/scan_listener.h"
+#include "gui/scanning/scan_suggestions.h"
+#include "gui/kit/button.h"
+#include "gui/kit/menu_button.h"
+#include "gui/kit/popover.h"
+#include "gui/kit/text_input.h"
+#include "gui/kit/toast_host.h"
+#include "core/base/texts.h"
+
+#include <QFileDialog>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+std::optional<std::optional<QString>> &nextImageFile()
+{
+    static std::optional<std::optional<QString>> next;
+    return next;
+}
+
+bool isEnter(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+QString imagePatterns()
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    return patterns.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+ScanInput::ScanInput(Storage *storage, QWidget *parent)
+    : QWidget(parent)
+    , m_storage(storage)
+{
+    setObjectName(QStringLiteral("scanInput"));
+    // Window-wide scan listeners leave every key typed in here alone.
+    setProperty("scanField", true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_input = new TextInput(this);
+    m_input->setSize(TextInput::Size::Lg);
+    m_input->setLeadingIcon(QStringLiteral("scan-barcode"), 18);
+    m_input->setPlaceholderText(texts::pos::scanHint());
+    lineEdit()->setObjectName(QStringLiteral("scanField"));
+    lineEdit()->setProperty("scanField", true);
+    lineEdit()->installEventFilter(this);
+    layout->addWidget(m_input);
+
+    auto *trigger = new Button(Button::Variant::Ghost, QString());
+    trigger->setObjectName(QStringLiteral("scanOtherWays"));
+    trigger->setIconName(QStringLiteral("chevron-down"), 16);
+    trigger->setIconOnly(true);
+    trigger->setAccessibleName(texts::scanner::otherWays());
+    trigger->setToolTip(texts::scanner::otherWays());
+    m_menu = new MenuButton(trigger, this);
+    m_menu->addItem(texts::scanner::fromCamera(), QStringLiteral("camera"), [this] { openCamera(); });
+    m_menu->addItem(texts::scanner::fromImage(), QStringLiteral("image-up"), [this] { chooseImage(); });
+    m_input->setTrailing(m_menu);
+
+    m_searchDelay.setSingleShot(true);
+    m_searchDelay.setInterval(searchDelayMs);
+    connect(&m_searchDelay, &QTimer::timeout, this, &ScanInput::search);
+    m_closeDelay.setSingleShot(true);
+    m_closeDelay.setInterval(closeDelayMs);
+    connect(&m_closeDelay, &QTimer::timeout, this, &ScanInput::removeSuggestions);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &ScanInput::onTextChanged);
+}
+
+ScanInput::~ScanInput()
+{
+    m_searchDelay.stop();
+    m_closeDelay.stop();
+    if (m_camera)
+        delete m_camera.data();
+    // The popovers live in the window, beside their shadows. Removed here, while this field still
+    // exists, they go before the window starts taking its children apart in an order of its own.
+    delete m_popover.data();
+    delete m_menu->menu();
+}
+
+void ScanInput::setPlaceholder(const QString &text)
+{
+    m_input->setPlaceholderText(text.isEmpty() ? texts::pos::scanHint() : text);
+}
+
+void ScanInput::setOnPick(PickFn onPick)
+{
+    m_onPick = std::move(onPick);
+    if (!m_onPick)
+        removeSuggestions();
+}
+
+void ScanInput::setOnCode(CodeFn onCode)
+{
+    m_onCode = std::move(onCode);
+}
+
+void ScanInput::setGlobal(bool global)
+{
+    if (global && !m_listener) {
+        m_listener = new ScanListener(this, [this](const QString &code) { resolveCode(code); });
+    } else if (!global && m_listener) {
+        delete m_listener;
+        m_listener = nullptr;
+    }
+}
+
+void ScanInput::focus()
+{
+    lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+QLineEdit *ScanInput::lineEdit() const
+{
+    return m_input->lineEdit();
+}
+
+QList<StockRow> ScanInput::suggestions() const
+{
+    return m_list ? m_list->rows() : QList<StockRow>();
+}
+
+int ScanInput::highlighted() const
+{
+    return m_list && !m_list->rows().isEmpty() ? m_list->highlighted() : -1;
+}
+
+void ScanInput::setNextImageFileForTesting(std::optional<QString> path)
+{
+    nextImageFile() = path;
+}
+
+void ScanInput::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        if (m_autoFocus)
+            focus();
+    }
+}
+
+bool ScanInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != lineEdit())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool fresh = m_burst.advance(*key);
+        if (isEnter(key)) {
+            if (!fresh)
+                correctScannedText();
+            m_burst.clear();
+            onEnter();
+            return true;
+        }
+        m_burst.append(*key);
+        const bool listed = !suggestions().isEmpty();
+        if (key->key() == Qt::Key_Down && listed) {
+            moveHighlight(1);
+            return true;
+        }
+        if (key->key() == Qt::Key_Up && listed) {
+            moveHighlight(-1);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && listed) {
+            removeSuggestions();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusOut:
+        // Later, so that a click on a suggestion still lands.
+        m_closeDelay.start();
+        break;
+    case QEvent::FocusIn:
+        m_closeDelay.stop();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ScanInput::correctScannedText()
+{
+    // A scanner typing into this field with a non-US layout active leaves e.g. "ФИ-12" for "AB-12":
+    // put the characters it meant in place of the ones it produced.
+    if (!m_burst.isScan() || m_burst.typed() == m_burst.code())
+        return;
+    const QString text = lineEdit()->text();
+    if (!text.endsWith(m_burst.typed()))
+        return;
+    lineEdit()->setText(text.left(text.size() - m_burst.typed().size()) + m_burst.code());
+}
+
+void ScanInput::onTextChanged()
+{
+    // Whatever a search for the previous text brings back no longer applies.
+    m_searchTicket.take();
+    if (pickMode())
+        m_searchDelay.start();
+}
+
+void ScanInput::search()
+{
+    const QString text = lineEdit()->text();
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !pickMode()) {
+        removeSuggestions();
+        return;
+    }
+    if (!m_storage)
+        return;
+    StockFilter filter;
+    filter.search = text;
+    m_storage->run(
+        this, m_searchTicket, [filter](Database &db) { return listStock(db, filter).mid(0, maxSuggestions); },
+        [this, trimmed](const QList<StockRow> &rows) { showSuggestions(rows, trimmed); },
+        [](const QString &) {
+            // A failed search leaves the previous suggestions where they are.
+        });
+}
+
+void ScanInput::showSuggestions(const QList<StockRow> &rows, const QString &forText)
+{
+    if (rows.isEmpty()) {
+        removeSuggestions();
+        return;
+    }
+    if (!m_popover) {
+        m_popover = new Popover(m_input);
+        m_popover->setObjectName(QStringLiteral("scanSuggestionsPopover"));
+        m_popover->setPlacement(4, Popover::Align::Start);
+        m_popover->setMatchAnchorWidth(true);
+        m_popover->setMaximumPanelHeight(ScanSuggestions::maxHeight);
+        m_list = new ScanSuggestions(m_popover);
+        m_popover->contentLayout()->addWidget(m_list);
+        connect(m_list, &ScanSuggestions::picked, this, [this](int index) {
+            if (index >= 0 && index < m_list->rows().size())
+                pickRow(m_list->rows().at(index));
+        });
+        // The popover closes itself on a press elsewhere and on Escape.
+        connect(m_popover, &Popover::closed, this, [this] {
+            m_suggestionsFor.clear();
+            m_list->setRows({});
+        });
+    }
+    m_list->setRows(rows);
+    m_suggestionsFor = forText;
+    if (m_popover->isOpen())
+        m_popover->reposition();
+    else
+        m_popover->open();
+}
+
+void ScanInput::removeSuggestions()
+{
+    m_suggestionsFor.clear();
+    if (m_list)
+        m_list->setRows({});
+    if (m_popover)
+        m_popover->close();
+}
+
+void ScanInput::moveHighlight(int step)
+{
+    const int count = int(m_list->rows().size());
+    const int current = m_list->highlighted();
+    m_list->setHighlighted(current < 0 ? 0 : qBound(0, current + step, count - 1));
+}
+
+void ScanInput::onEnter()
+{
+    const QString code = lineEdit()->text().trimmed();
+    if (code.isEmpty())
+        return;
+    if (!pickMode()) {
+        if (m_onCode)
+            handOver(code);
+        return;
+    }
+    // A second Enter while the first one's lookup runs would pick the same thing twice.
+    if (m_pendingEnter == code)
+        return;
+    // The highlighted suggestion counts only when it was found for this very text: an Enter that
+    // comes before the suggestions for the current text treats the text as a code.
+    std::optional<StockRow> highlightedRow;
+    if (m_suggestionsFor == code && highlighted() >= 0)
+        highlightedRow = m_list->rows().at(highlighted());
+    if (!m_storage)
+        return;
+    m_pendingEnter = code;
+    m_storage->run(
+        this, [code](Database &db) { return findByBarcode(db, code); },
+        [this, code, highlightedRow](const std::optional<StockRow> &found) {
+            m_pendingEnter.reset();
+            if (found)
+                pickRow(*found);
+            else if (highlightedRow)
+                pickRow(*highlightedRow);
+            else
+                resolveMissing(code);
+        },
+        [this](const QString &message) {
+            m_pendingEnter.reset();
+            showFailure(message);
+        });
+}
+
+void ScanInput::resolveCode(const QString &code)
+{
+    resolve(code.trimmed(), [this](const QString &message) { showFailure(message); });
+}
+
+void ScanInput::resolve(const QString &code, std::function<void(const QString &)> onError)
+{
+    if (code.isEmpty())
+        return;
+    if (!pickMode()) {
+        if (m_onCode)
+            handOver(code);
+        return;
+    }
+    if (!m_storage)
+        return;
+    m_storage->run(
+        this, [code](Database &db) { return findByBarcode(db, code); },
+        [this, code](const std::optional<StockRow> &found) {
+            if (found)
+                pickRow(*found);
+            else
+                resolveMissing(code);
+        },
+        std::move(onError));
+}
+
+void ScanInput::resolveMissing(const QString &code)
+{
+    if (m_onCode)
+        handOver(code);
+    else
+        notFound(code);
+}
+
+void ScanInput::pickRow(const StockRow &row)
+{
+    QPointer<ScanInput> self(this);
+    if (m_onPick)
+        m_onPick(row);
+    if (self)
+        clearField();
+}
+
+void ScanInput::handOver(const QString &code)
+{
+    QPointer<ScanInput> self(this);
+    m_onCode(code);
+    if (self)
+        clearField();
+}
+
+void ScanInput::notFound(const QString &code)
+{
+    notify(this, texts::pos::notFound() + QStringLiteral(": ") + code, NotifyLevel::Error);
+}
+
+void ScanInput::showFailure(const QString &message)
+{
+    notify(this, message, NotifyLevel::Error);
+}
+
+void ScanInput::clearField()
+{
+    m_searchDelay.stop();
+    lineEdit()->clear();
+    m_searchTicket.take();
+    m_burst.clear();
+    removeSuggestions();
+    focus();
+}
+
+void ScanInput::openCamera()
+{
+    if (m_camera)
+        return;
+    m_camera = new CameraScanner(this);
+    connect(m_camera, &Overlay::closeRequested, this, [this] {
+        if (m_camera)
+            m_camera->deleteLater();
+        m_camera.clear();
+        focus();
+    });
+    connect(m_camera, &CameraScanner::scanned, this, [this](const QString &text) {
+        // The dialog goes first (and with it the camera), then the code is resolved.
+        if (m_camera)
+            m_camera->deleteLater();
+        m_camera.clear();
+        resolveCode(text);
+    });
+    m_camera->open();
+}
+
+void ScanInput::chooseImage()
+{
+    if (nextImageFile()) {
+        const std::optional<QString> path = *nextImageFile();
+        nextImageFile().reset();
+        if (path && !path->isEmpty())
+            readImage(*path);
+        return;
+    }
+    // A new chooser every time, so choosing the same file again is read again.
+    auto *chooser = new QFileDialog(window(), texts::scanner::fromImage());
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->setNameFilter(imagePatterns());
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    connect(chooser, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        if (!path.isEmpty())
+            readImage(path);
+    });
+    chooser->open();
+}
+
+void ScanInput::readImage(const QString &path)
+{
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const auto failed = [this](const QString &) { showFailure(texts::scanner::failed()); };
+        try {
+            resolve(watcher->result().trimmed(), failed);
+        } catch (const std::exception &) {
+            failed({});
+        }
+    });
+    watcher->setFuture(decodeImageFile(path));
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/scanning/scan_burst.h"
+#include "core/storage/catalogue_repository.h"
+#include "core/storage/storage.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class CameraScanner;
+class MenuButton;
+class Popover;
+class QLineEdit;
+class ScanListener;
+class ScanSuggestions;
+class TextInput;
+
+// The one field that takes a barcode in every way it can come (a hardware scanner typing into it, a
+// person typing, the camera, an image file) and, while someone types, offers up to 12 matching
+// variants of the catalogue.
+//
+// Callbacks set the mode: with onPick alone a code the catalogue does not know is an error toast (the
+// cashier's point of sale); with onPick and onCode it is handed to onCode (the owner's point of sale,
+// the goods receipt); with onCode alone every code is handed over without lookup and nothing is
+// suggested (a new product's barcode). After a pick or a handed-over code the field is emptied and
+// takes the focus again, ready for the next scan.
+//
+// The field carries the "scanField" marker, so window-wide scan listeners leave its keys alone; a
+// scanner typing into it is handled by Enter here. With setGlobal(true) it also resolves the codes a
+// ScanListener catches anywhere else in its window.
+class ScanInput : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int searchDelayMs = 80;
+    static constexpr int closeDelayMs = 150;
+    static constexpr int maxSuggestions = 12;
+
+    using PickFn = std::function<void(const StockRow &row)>;
+    using CodeFn = std::function<void(const QString &code)>;
+
+    explicit ScanInput(Storage *storage, QWidget *parent = nullptr);
+    ~ScanInput() override;
+
+    void setPlaceholder(const QString &text);
+    // Takes the focus when first shown.
+    void setAutoFocus(bool autoFocus) { m_autoFocus = autoFocus; }
+    void setOnPick(PickFn onPick);
+    void setOnCode(CodeFn onCode);
+    void setGlobal(bool global);
+
+    // Puts the keyboard focus into the text field.
+    void focus();
+    QLineEdit *lineEdit() const;
+
+    // What is offered now, and which of it is highlighted (-1: none).
+    QList<StockRow> suggestions() const;
+    int highlighted() const;
+    bool isCameraOpen() const { return !m_camera.isNull(); }
+
+    // Resolves a code as if it had been scanned: the global listener, the camera and image files use it.
+    void resolveCode(const QString &code);
+
+    // Instead of showing the file chooser, the next image choice takes this path (empty: the user
+    // chose nothing). Tests only.
+    static void setNextImageFileForTesting(std::optional<QString> path);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool pickMode() const { return bool(m_onPick); }
+    void onTextChanged();
+    void search();
+    void showSuggestions(const QList<StockRow> &rows, const QString &forText);
+    void removeSuggestions();
+    void moveHighlight(int step);
+    void pickRow(const StockRow &row);
+    void handOver(const QString &code);
+    void notFound(const QString &code);
+    // Resolves a trimmed, non-empty code; a failing lookup goes to onError.
+    void resolve(const QString &code, std::function<void(const QString &)> onError);
+    void resolveMissing(const QString &code);
+    void clearField();
+    void onEnter();
+    void correctScannedText();
+    void openCamera();
+    void chooseImage();
+    void readImage(const QString &path);
+    void showFailure(const QString &message);
+
+    QPointer<Storage> m_storage;
+    PickFn m_onPick;
+    CodeFn m_onCode;
+    TextInput *m_input;
+    MenuButton *m_menu;
+    // Both live in the window, above everything; they may go before this field does.
+    QPointer<Popover> m_popover;
+    QPointer<ScanSuggestions> m_list;
+    // The trimmed text the shown suggestions were found for.
+    QString m_suggestionsFor;
+    QTimer m_searchDelay;
+    QTimer m_closeDelay;
+    LoadTicket m_searchTicket;
+    // The text whose Enter is being looked up, so that a second Enter on it does not pick twice.
+    std::optional<QString> m_pendingEnter;
+    ScanBurst m_burst;
+    ScanListener *m_listener = nullptr;
+    QPointer<CameraScanner> m_camera;
+    bool m_autoFocus = false;
+    bool m_shownOnce = false;
+};

@@ -1,0 +1,169 @@
+#include "gui/scanning/scan_listener.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+bool isEnter(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+bool carries(const QWidget *widget, const char *property)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property(property).toBool())
+            return true;
+    }
+    return false;
+}
+
+template <typename T> bool inside(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const T *>(w))
+            return true;
+    }
+    return false;
+}
+
+// The widget a key press delivered to a window is headed for, the way the window hands it on.
+QWidget *keyTarget(QWindow *window)
+{
+    if (QWidget *grabber = QWidget::keyboardGrabber())
+        return grabber;
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return qobject_cast<QWidget *>(window->focusObject());
+}
+
+} // namespace
+
+ScanListener::ScanListener(QWidget *owner, Callback callback)
+    : QObject(owner)
+    , m_owner(owner)
+    , m_callback(std::move(callback))
+{
+    qApp->installEventFilter(this);
+}
+
+ScanListener::~ScanListener()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool ScanListener::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease) {
+        // A release comes after its press has been handed around completely.
+        m_seen = nullptr;
+        return false;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+
+    // A press that reaches a window is passed on to the focused widget, and an ignored press travels
+    // up through the parents: the same press passes here several times, and only its first pass
+    // counts. Presses sent straight to a widget (as tests do) have no window pass.
+    QWidget *target = nullptr;
+    if (watched->isWindowType()) {
+        target = keyTarget(static_cast<QWindow *>(watched));
+    } else if (watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (event == m_seen && m_seenTarget
+            && (m_seenTarget->isAncestorOf(widget) || (m_seenViaWindow && widget == m_seenTarget)))
+            return false;
+        target = widget;
+    }
+    if (!target)
+        return false;
+
+    if (type == QEvent::ShortcutOverride) {
+        // A scanner's Enter must not fire a window shortcut either: claiming the key for the widget
+        // keeps the shortcut quiet, and the press that follows is then cancelled below.
+        if (isEnter(key) && m_burst.isScan() && !isIgnored(target)) {
+            ScanBurst probe = m_burst;
+            if (!probe.advance(*key) && probe.isScan())
+                key->accept();
+        }
+        return false;
+    }
+
+    m_seen = event;
+    m_seenTarget = target;
+    m_seenViaWindow = watched->isWindowType();
+    return handleKeyPress(target, key);
+}
+
+bool ScanListener::isIgnored(QWidget *target) const
+{
+    if (!m_owner || !m_owner->isVisible() || target->window() != m_owner->window())
+        return true;
+    if (QApplication::activePopupWidget())
+        return true; // an open selection list, completer or menu has the keys
+    if (carries(target, "scanField") || carries(target, "dialog"))
+        return true;
+    if (inside<QDialog>(target) || inside<QTextEdit>(target) || inside<QPlainTextEdit>(target))
+        return true;
+    return false;
+}
+
+bool ScanListener::handleKeyPress(QWidget *target, QKeyEvent *event)
+{
+    if (isIgnored(target))
+        return false;
+
+    if (m_burst.advance(*event)) {
+        m_field = qobject_cast<QLineEdit *>(target);
+        m_fieldText = m_field ? m_field->text() : QString();
+        m_fieldCursor = m_field ? m_field->cursorPosition() : 0;
+        auto *choice = qobject_cast<QComboBox *>(target);
+        m_choice = choice && !choice->isEditable() ? choice : nullptr;
+        m_choiceIndex = m_choice ? m_choice->currentIndex() : -1;
+    }
+
+    if (!isEnter(event)) {
+        m_burst.append(*event);
+        return false;
+    }
+
+    const bool scan = m_burst.isScan();
+    const QString code = m_burst.code();
+    m_burst.clear();
+    if (!scan)
+        return false;
+    event->accept();
+    restoreTarget();
+    if (m_callback)
+        m_callback(code);
+    return true;
+}
+
+void ScanListener::restoreTarget()
+{
+    if (m_field && m_field->text() != m_fieldText) {
+        // Replaced the way typing would, so that whatever listens to the field's edits (a quantity
+        // bound to a cart line) follows it back.
+        m_field->selectAll();
+        m_field->insert(m_fieldText);
+        m_field->setCursorPosition(qMin(m_fieldCursor, int(m_fieldText.size())));
+    }
+    // A closed list picks entries by the characters typed at it; put back the entry it showed.
+    if (m_choice && m_choice->currentIndex() != m_choiceIndex) {
+        m_choice->setCurrentIndex(m_choiceIndex);
+        Q_EMIT m_choice->activated(m_choiceIndex);
+    }
+    m_field = nullptr;
+    m_choice = nullptr;
+}

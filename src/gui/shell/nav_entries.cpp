@@ -1,0 +1,35 @@
+#include "gui/shell/nav_entries.h"
+
+#include "core/base/texts.h"
+
+const QList<NavEntry> &navEntries()
+{
+    static const QList<NavEntry> entries {
+        { QStringLiteral("/stock"), texts::nav::stock(), QStringLiteral("package"), Qt::Key_F1,
+            QStringLiteral("F1"), false },
+        { QStringLiteral("/pos"), texts::nav::pos(), QStringLiteral("shopping-cart"), Qt::Key_F2,
+            QStringLiteral("F2"), false },
+        { QStringLiteral("/history"), texts::nav::history(), QStringLiteral("history"), Qt::Key_F3,
+            QStringLiteral("F3"), false },
+        { QStringLiteral("/reports"), texts::nav::reports(), QStringLiteral("chart-column"), Qt::Key_F4,
+            QStringLiteral("F4"), true },
+    };
+    return entries;
+}
+
+const NavEntry &settingsEntry()
+{
+    static const NavEntry entry { QStringLiteral("/settings"), texts::nav::settings(),
+        QStringLiteral("settings"), 0, QString(), true };
+    return entry;
+}
+
+QList<NavEntry> visibleNavEntries(bool owner)
+{
+    QList<NavEntry> visible;
+    for (const NavEntry &e : navEntries()) {
+        if (owner || !e.ownerOnly)
+            visible << e;
+    }
+    return visible;
+}

@@ -1,0 +1,411 @@
+#include "gui/tour/tour_overlay.h"
+
+#include "gui/kit/shadow.h"
+#include "gui/kit/text_input.h"
+#include "gui/kit/theme.h"
+#include "gui/tour/tour_popover.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int kEdge = 8; // the popover never touches the window's edge
+constexpr int kArrowLength = 8;
+constexpr int kArrowBase = 16;
+
+enum class ArrowDir { Up, Down, Left };
+
+// The small point on the popover's edge that shows which control the step speaks of.
+class TourArrow : public QWidget {
+public:
+    explicit TourArrow(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    void setDirection(ArrowDir dir)
+    {
+        m_dir = dir;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal w = width(), h = height();
+        QPolygonF tri;
+        switch (m_dir) {
+        case ArrowDir::Up:
+            tri << QPointF(0, h) << QPointF(w / 2, 0) << QPointF(w, h);
+            break;
+        case ArrowDir::Down:
+            tri << QPointF(0, 0) << QPointF(w / 2, h) << QPointF(w, 0);
+            break;
+        case ArrowDir::Left:
+            tri << QPointF(w, 0) << QPointF(0, h / 2) << QPointF(w, h);
+            break;
+        }
+        QPainterPath path;
+        path.addPolygon(tri);
+        p.fillPath(path, Theme::color(Token::Surface));
+    }
+
+private:
+    ArrowDir m_dir = ArrowDir::Up;
+};
+
+QPointF lerp(const QPointF &a, const QPointF &b, qreal t)
+{
+    return a + (b - a) * t;
+}
+
+QRectF lerp(const QRectF &a, const QRectF &b, qreal t)
+{
+    return { lerp(a.topLeft(), b.topLeft(), t), lerp(a.bottomRight(), b.bottomRight(), t) };
+}
+
+} // namespace
+
+TourOverlay::TourOverlay(QWidget *window, const QList<TourStep> &steps)
+    : QWidget(window)
+    , m_steps(steps)
+{
+    setObjectName(QStringLiteral("tourOverlay"));
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+
+    m_popover = new TourPopover(this);
+    m_arrow = new TourArrow(this);
+    connect(m_popover, &TourPopover::nextClicked, this, &TourOverlay::next);
+    connect(m_popover, &TourPopover::prevClicked, this, &TourOverlay::prev);
+    connect(m_popover, &TourPopover::skipClicked, this, &TourOverlay::finish);
+
+    m_anim = new QVariantAnimation(this);
+    m_anim->setDuration(kMoveMs);
+    m_anim->setStartValue(0.0);
+    m_anim->setEndValue(1.0);
+    m_anim->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_anim, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant &v) { applyFrame(v.toReal()); });
+    connect(m_anim, &QVariantAnimation::finished, this, [this] { applyFrame(1.0); });
+
+    connect(Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    window->installEventFilter(this);
+}
+
+TourOverlay::~TourOverlay() = default;
+
+void TourOverlay::start()
+{
+    m_focusBefore = QApplication::focusWidget();
+    qApp->installEventFilter(this);
+    setGeometry(parentWidget()->rect());
+    raise();
+    show();
+    m_index = 0;
+    showStep(false);
+    m_popover->defaultFocus()->setFocus(Qt::OtherFocusReason);
+}
+
+void TourOverlay::next()
+{
+    if (m_finished)
+        return;
+    if (m_index + 1 >= stepCount()) {
+        finish();
+        return;
+    }
+    ++m_index;
+    showStep(true);
+}
+
+void TourOverlay::prev()
+{
+    if (m_finished || m_index == 0)
+        return;
+    --m_index;
+    showStep(true);
+}
+
+void TourOverlay::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    qApp->removeEventFilter(this);
+    m_anim->stop();
+    hide();
+    if (m_focusBefore)
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    Q_EMIT finished();
+    deleteLater();
+}
+
+QWidget *TourOverlay::findTarget(QWidget *root, const QString &id)
+{
+    if (!root || id.isEmpty())
+        return nullptr;
+    const auto all = root->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (w->property("tour").toString() != id || !w->isVisibleTo(root))
+            continue;
+        if (qobject_cast<QLineEdit *>(w)) {
+            for (QWidget *up = w->parentWidget(); up && up != root; up = up->parentWidget()) {
+                if (auto *frame = qobject_cast<TextInput *>(up))
+                    return frame;
+            }
+        }
+        return w;
+    }
+    return nullptr;
+}
+
+void TourOverlay::showStep(bool animate)
+{
+    const TourStep &step = m_steps.at(m_index);
+    m_popover->showStep(m_index + 1, stepCount(), step.title, step.text);
+    place(animate);
+    // The step buttons change (back becomes usable, next turns into done); keep the keyboard here.
+    if (!m_popover->isAncestorOf(QApplication::focusWidget()))
+        m_popover->defaultFocus()->setFocus(Qt::OtherFocusReason);
+}
+
+void TourOverlay::watchTarget(QWidget *target)
+{
+    if (m_target == target)
+        return;
+    if (m_target)
+        m_target->removeEventFilter(this);
+    m_target = target;
+    if (m_target)
+        m_target->installEventFilter(this);
+}
+
+void TourOverlay::place(bool animate)
+{
+    if (m_finished)
+        return;
+    const TourStep &step = m_steps.at(m_index);
+    QWidget *window = parentWidget();
+    QWidget *target = findTarget(window, step.target);
+    if (target) {
+        // A control scrolled out of sight is brought into view at once, before anything is measured.
+        for (QWidget *w = target->parentWidget(); w && w != window; w = w->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(w))
+                area->ensureWidgetVisible(target, 0, kHighlightMargin + 8);
+        }
+    }
+    watchTarget(target);
+
+    QRectF cut;
+    if (target) {
+        const QRect r(target->mapTo(window, QPoint(0, 0)), target->size());
+        cut = QRectF(r.adjusted(-kHighlightMargin, -kHighlightMargin, kHighlightMargin, kHighlightMargin));
+    }
+
+    const int w = qMin(TourPopover::kWidth, int(width() * 0.9));
+    m_popover->setFixedWidth(w);
+    int h = m_popover->heightForWidth(w);
+    if (h <= 0)
+        h = m_popover->sizeHint().height();
+    m_popover->setFixedHeight(h);
+
+    QPointF pos;
+    bool arrowShown = false;
+    ArrowDir dir = ArrowDir::Up;
+    if (cut.isNull()) {
+        pos = QPointF((width() - w) / 2.0, (height() - h) / 2.0);
+    } else {
+        auto alongX = [&](TourAlign a) {
+            switch (a) {
+            case TourAlign::Start:
+                return cut.left();
+            case TourAlign::End:
+                return cut.right() - w;
+            case TourAlign::Center:
+                break;
+            }
+            return cut.center().x() - w / 2.0;
+        };
+        auto alongY = [&](TourAlign a) {
+            switch (a) {
+            case TourAlign::Start:
+                return cut.top();
+            case TourAlign::End:
+                return cut.bottom() - h;
+            case TourAlign::Center:
+                break;
+            }
+            return cut.center().y() - h / 2.0;
+        };
+        const qreal below = cut.bottom() + kPopoverGap;
+        const qreal above = cut.top() - kPopoverGap - h;
+        const bool fitsBelow = below + h <= height() - kEdge;
+        const bool fitsAbove = above >= kEdge;
+        TourSide side = step.side;
+        // A popover that would leave the window goes to the opposite side when that one has room.
+        if (side == TourSide::Below && !fitsBelow && fitsAbove)
+            side = TourSide::Above;
+        else if (side == TourSide::Above && !fitsAbove && fitsBelow)
+            side = TourSide::Below;
+        switch (side) {
+        case TourSide::Below:
+            pos = QPointF(alongX(step.align), below);
+            dir = ArrowDir::Up;
+            break;
+        case TourSide::Above:
+            pos = QPointF(alongX(step.align), above);
+            dir = ArrowDir::Down;
+            break;
+        case TourSide::Right:
+        case TourSide::Center:
+            pos = QPointF(cut.right() + kPopoverGap, alongY(step.align));
+            dir = ArrowDir::Left;
+            break;
+        }
+        pos.setX(qBound<qreal>(kEdge, pos.x(), qMax<qreal>(kEdge, width() - kEdge - w)));
+        pos.setY(qBound<qreal>(kEdge, pos.y(), qMax<qreal>(kEdge, height() - kEdge - h)));
+        // The arrow points at the control's middle, kept clear of the popover's rounded corners.
+        const qreal inset = TourPopover::kRadius + kArrowBase / 2.0;
+        auto *arrow = static_cast<TourArrow *>(m_arrow);
+        arrow->setDirection(dir);
+        QRectF a;
+        if (dir == ArrowDir::Left) {
+            const qreal cy = qBound(pos.y() + inset, cut.center().y(), pos.y() + h - inset);
+            a = QRectF(pos.x() - kArrowLength, cy - kArrowBase / 2.0, kArrowLength, kArrowBase);
+        } else {
+            const qreal cx = qBound(pos.x() + inset, cut.center().x(), pos.x() + w - inset);
+            const qreal y = dir == ArrowDir::Up ? pos.y() - kArrowLength : pos.y() + h;
+            a = QRectF(cx - kArrowBase / 2.0, y, kArrowBase, kArrowLength);
+        }
+        m_arrow->setGeometry(a.toAlignedRect());
+        // Only when the popover really sits beside the hole does the arrow make sense.
+        arrowShown = !(a.intersects(cut));
+    }
+
+    m_anim->stop();
+    const bool hadCut = !m_cut.isNull();
+    m_cutFrom = (hadCut && !cut.isNull()) ? m_cut : cut;
+    m_popFrom = m_popover->isVisible() ? QPointF(m_popover->pos()) : pos;
+    m_cutTo = cut;
+    m_popTo = pos;
+    m_arrow->setVisible(false);
+    m_arrow->setProperty("due", arrowShown);
+    m_popover->show();
+    m_arrow->raise();
+    if (animate && isVisible()) {
+        m_anim->start();
+    } else {
+        applyFrame(1.0);
+    }
+}
+
+void TourOverlay::applyFrame(qreal progress)
+{
+    m_cut = lerp(m_cutFrom, m_cutTo, progress);
+    if (m_cutTo.isNull())
+        m_cut = QRectF();
+    m_popover->move(lerp(m_popFrom, m_popTo, progress).toPoint());
+    if (progress >= 1.0)
+        m_arrow->setVisible(m_arrow->property("due").toBool());
+    update();
+}
+
+bool TourOverlay::ownsWidget(const QObject *object) const
+{
+    auto *w = qobject_cast<const QWidget *>(object);
+    return w && (w == this || isAncestorOf(w));
+}
+
+bool TourOverlay::event(QEvent *event)
+{
+    switch (event->type()) {
+    // The dimmed window, the highlighted control included, ignores the pointer while the tour runs.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        event->accept();
+        return true;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool TourOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_finished)
+        return QWidget::eventFilter(watched, event);
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        place(false);
+        return false;
+    }
+    if (watched == m_target && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        if (m_anim->state() != QAbstractAnimation::Running)
+            place(false);
+        return false;
+    }
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != window())
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            finish();
+            return true;
+        case Qt::Key_Right:
+            next();
+            return true;
+        case Qt::Key_Left:
+            prev();
+            return true;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::FocusIn && !ownsWidget(widget)) {
+        // Keyboard focus stays in the popover, so keys cannot reach controls under the dimming.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_finished && !ownsWidget(QApplication::focusWidget()))
+                    m_popover->defaultFocus()->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void TourOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath dim;
+    dim.addRect(QRectF(rect()));
+    if (!m_cut.isNull()) {
+        QPainterPath hole;
+        hole.addRoundedRect(m_cut, kHighlightRadius, kHighlightRadius);
+        dim = dim.subtracted(hole);
+    }
+    // Black at 45 % in either scheme: the window must recede equally in light and dark.
+    QColor veil(Qt::black);
+    veil.setAlphaF(0.45f);
+    p.fillPath(dim, veil);
+    if (m_popover->isVisible())
+        Shadow::paintLarge(p, QRectF(m_popover->geometry()), TourPopover::kRadius);
+}

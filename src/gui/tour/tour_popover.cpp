@@ -1,0 +1,136 @@
+#include "gui/tour/tour_popover.h"
+
+#include "gui/kit/button.h"
+#include "gui/kit/theme.h"
+#include "core/base/texts.h"
+#include "gui/tour/tour_step.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+// Rich text, because plain labels cannot set a line height. Its percentage counts from the font's own
+// line spacing, not from the font size, so the wanted height (a multiple of the size) is converted.
+QString withLineHeight(const QString &text, const QFont &font, qreal multiple)
+{
+    const int percent = qRound(100.0 * multiple * font.pixelSize() / QFontMetricsF(font).lineSpacing());
+    return QStringLiteral("<div style=\"line-height:%1%\">%2</div>").arg(percent).arg(text.toHtmlEscaped());
+}
+
+} // namespace
+
+TourPopover::TourPopover(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tourPopover"));
+    setAttribute(Qt::WA_StyledBackground, false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(0);
+
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QStringLiteral("tourProgress"));
+    m_progress->setProperty("tone", QStringLiteral("muted"));
+    m_progress->setFont(Theme::smallFont());
+    layout->addWidget(m_progress);
+    layout->addSpacing(4);
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("tourTitle"));
+    m_title->setFont(Theme::font(15, 600));
+    m_title->setWordWrap(true);
+    m_title->setTextFormat(Qt::RichText);
+    layout->addWidget(m_title);
+    layout->addSpacing(6);
+
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("tourText"));
+    m_text->setProperty("tone", QStringLiteral("muted"));
+    m_text->setFont(Theme::font(14));
+    m_text->setWordWrap(true);
+    m_text->setTextFormat(Qt::RichText);
+    layout->addWidget(m_text);
+    layout->addSpacing(18);
+
+    m_rule = new QWidget(this);
+    m_rule->setFixedHeight(1);
+    m_rule->setAutoFillBackground(true);
+    layout->addWidget(m_rule);
+    layout->addSpacing(14);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_skip = new Button(Button::Variant::Ghost, texts::tour::skip(), this);
+    m_skip->setObjectName(QStringLiteral("tourSkip"));
+    m_prev = new Button(Button::Variant::Secondary, texts::tour::prev(), this);
+    m_prev->setObjectName(QStringLiteral("tourPrev"));
+    m_next = new Button(Button::Variant::Primary, texts::tour::next(), this);
+    m_next->setObjectName(QStringLiteral("tourNext"));
+    for (Button *b : { m_skip, m_prev, m_next })
+        b->setSize(Button::Size::Sm);
+    row->addWidget(m_skip);
+    row->addStretch(1);
+    row->addWidget(m_prev);
+    row->addWidget(m_next);
+    layout->addLayout(row);
+
+    connect(m_skip, &Button::clicked, this, &TourPopover::skipClicked);
+    connect(m_prev, &Button::clicked, this, &TourPopover::prevClicked);
+    connect(m_next, &Button::clicked, this, &TourPopover::nextClicked);
+
+    restyle();
+    connect(Theme::instance(), &Theme::changed, this, &TourPopover::restyle);
+}
+
+void TourPopover::restyle()
+{
+    QPalette pal = m_rule->palette();
+    pal.setColor(QPalette::Window, Theme::color(Token::Border));
+    m_rule->setPalette(pal);
+    update();
+}
+
+void TourPopover::showStep(int current, int total, const QString &title, const QString &text)
+{
+    m_titlePlain = title;
+    m_textPlain = text;
+    m_progress->setText(tourProgressText(current, total));
+    m_title->setText(withLineHeight(title, m_title->font(), 1.3));
+    m_text->setText(withLineHeight(text, m_text->font(), 1.5));
+    m_prev->setEnabled(current > 1);
+    m_next->setText(current == total ? texts::tour::done() : texts::tour::next());
+}
+
+QWidget *TourPopover::defaultFocus() const
+{
+    return m_next;
+}
+
+QString TourPopover::progressText() const
+{
+    return m_progress->text();
+}
+QString TourPopover::titleText() const
+{
+    return m_titlePlain;
+}
+QString TourPopover::bodyText() const
+{
+    return m_textPlain;
+}
+
+void TourPopover::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    p.fillPath(path, Theme::color(Token::Surface));
+}

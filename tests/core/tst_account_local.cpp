@@ -1,0 +1,233 @@
+#include "core/accounts/account_error.h"
+#include "core/accounts/local_accounts.h"
+#include "core/storage/host_database.h"
+#include "core/storage/settings_repository.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+// The synchronous half of accounts over a real database file.
+class TestAccountLocal : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Database> m_db;
+
+    QJsonObject answer(const QString &email, const QString &name, const QJsonValue &role)
+    {
+        return QJsonObject {
+            { QStringLiteral("user"),
+                QJsonObject { { QStringLiteral("id"), 42 }, { QStringLiteral("email"), email },
+                    { QStringLiteral("displayName"), name }, { QStringLiteral("role"), role } } },
+            { QStringLiteral("shop"),
+                QJsonObject { { QStringLiteral("name"), QStringLiteral("Книжная лавка") },
+                    { QStringLiteral("businessType"), QStringLiteral("bookshop") },
+                    { QStringLiteral("city"), QStringLiteral("Казань") } } },
+            { QStringLiteral("token"), QStringLiteral("t") },
+        };
+    }
+
+    QString storedHash(const QString &email)
+    {
+        const auto rows
+            = m_db->select(QStringLiteral("SELECT password_hash FROM users WHERE email = ?"), { email });
+        return rows.isEmpty() ? QString() : rows.first().value(u"password_hash").toString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_db.reset();
+        QFile::remove(m_dir.filePath(QStringLiteral("qelbo.db")));
+        m_db = HostDatabase::open(m_dir.filePath(QStringLiteral("qelbo.db")));
+    }
+
+    // A second PBKDF2 implementation must agree with ours; the password and salt travel as hex
+    // so that no shell or locale can change their bytes.
+    void verifierMatchesIndependentImplementation_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("salt");
+        const QString salt = QStringLiteral("3f2c1a9e-5b7d-4c1e-9a0b-6d8e2f4a1c3b");
+        for (const QString &tool : { QStringLiteral("python3"), QStringLiteral("openssl") }) {
+            QTest::addRow("%s ascii", qPrintable(tool)) << tool << QStringLiteral("secret1") << salt;
+            QTest::addRow("%s cyrillic and blanks", qPrintable(tool))
+                << tool << QStringLiteral(" Пароль Ёж 7 ") << salt;
+            QTest::addRow("%s empty", qPrintable(tool)) << tool << QString() << salt;
+        }
+    }
+
+    void verifierMatchesIndependentImplementation()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, password);
+        QFETCH(QString, salt);
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
+        const QString passHex = QString::fromLatin1(password.toUtf8().toHex());
+        const QString saltHex = QString::fromLatin1(salt.toUtf8().toHex());
+        QProcess process;
+        if (tool == u"python3")
+            process.start(tool,
+                { QStringLiteral("-c"),
+                    QStringLiteral("import hashlib, sys; print(hashlib.pbkdf2_hmac('sha256', "
+                                   "bytes.fromhex(sys.argv[1]), bytes.fromhex(sys.argv[2]), "
+                                   "100000, 32).hex())"),
+                    passHex, saltHex });
+        else
+            // OpenSSL 3 refuses an empty hexpass value, so "pass:" covers the empty password.
+            process.start(tool,
+                { QStringLiteral("kdf"), QStringLiteral("-keylen"), QStringLiteral("32"),
+                    QStringLiteral("-kdfopt"), QStringLiteral("digest:SHA256"), QStringLiteral("-kdfopt"),
+                    password.isEmpty() ? QStringLiteral("pass:") : QStringLiteral("hexpass:") + passHex,
+                    QStringLiteral("-kdfopt"), QStringLiteral("hexsalt:") + saltHex,
+                    QStringLiteral("-kdfopt"), QStringLiteral("iter:100000"), QStringLiteral("PBKDF2") });
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString expected
+            = QString::fromLatin1(process.readAllStandardOutput()).remove(u':').trimmed().toLower();
+        QCOMPARE(deriveVerifier(password, salt), expected);
+    }
+
+    void storeSignInKeepsOneRowAndRenewsTheSalt()
+    {
+        const Session first = storeSignIn(*m_db,
+            answer(QStringLiteral("anna@shop.ru"), QStringLiteral("Анна"), QStringLiteral("owner")),
+            QStringLiteral("secret1"));
+        QCOMPARE(first.user.remote_id, QStringLiteral("42"));
+        QCOMPARE(first.user.display_name, QStringLiteral("Анна"));
+        QCOMPARE(first.shop.value(u"city").toString(), QStringLiteral("Казань"));
+        const QString firstHash = storedHash(QStringLiteral("anna@shop.ru"));
+
+        const Session second = storeSignIn(*m_db,
+            answer(QStringLiteral("anna@shop.ru"), QStringLiteral("Анна П."), QStringLiteral("cashier")),
+            QStringLiteral("secret1"));
+        QCOMPARE(second.user.id, first.user.id);
+        QCOMPARE(second.user.role, QStringLiteral("cashier"));
+        const QString secondHash = storedHash(QStringLiteral("anna@shop.ru"));
+
+        static const QRegularExpression shape(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-"
+                           "[0-9a-f]{12}:[0-9a-f]{64}$"));
+        for (const QString &hash : { firstHash, secondHash }) {
+            QCOMPARE(hash.size(), 101);
+            QVERIFY2(shape.match(hash).hasMatch(), qPrintable(hash));
+            QCOMPARE(hash.mid(37), deriveVerifier(QStringLiteral("secret1"), hash.left(36)));
+        }
+        QVERIFY(firstHash.left(36) != secondHash.left(36));
+        QCOMPARE(
+            m_db->select(QStringLiteral("SELECT COUNT(*) AS n FROM users")).first().value(u"n").toLongLong(),
+            1);
+        QCOMPARE(getSetting(*m_db, QStringLiteral("session")),
+            QStringLiteral("{\"userId\":%1}").arg(first.user.id));
+    }
+
+    void upsertKeepsIdAndVerifier()
+    {
+        const UserRecord made = upsertUser(*m_db, QStringLiteral("r1"), QStringLiteral("b@shop.ru"),
+            QStringLiteral("Борис"), QStringLiteral("owner"));
+        m_db->execute(QStringLiteral("UPDATE users SET password_hash = 'kept' WHERE id = ?"), { made.id });
+        const UserRecord again = upsertUser(*m_db, QStringLiteral("r2"), QStringLiteral("b@shop.ru"),
+            QStringLiteral("Борис Б."), QStringLiteral("cashier"));
+        QCOMPARE(again.id, made.id);
+        QCOMPARE(again.remote_id, QStringLiteral("r2"));
+        QCOMPARE(storedHash(QStringLiteral("b@shop.ru")), QStringLiteral("kept"));
+        QCOMPARE(getUser(*m_db, made.id), std::optional<UserRecord>(again));
+        QCOMPARE(getUser(*m_db, made.id + 100), std::nullopt);
+    }
+
+    void unknownRoleStoresNothing()
+    {
+        setSetting(*m_db, QStringLiteral("shop"), QStringLiteral("{\"name\":\"Старый\"}"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+            storeSignIn(*m_db,
+                answer(QStringLiteral("x@shop.ru"), QStringLiteral("Икс"), QStringLiteral("admin")),
+                QStringLiteral("secret1")));
+        QCOMPARE(
+            m_db->select(QStringLiteral("SELECT COUNT(*) AS n FROM users")).first().value(u"n").toLongLong(),
+            0);
+        QCOMPARE(getSetting(*m_db, QStringLiteral("shop")), QStringLiteral("{\"name\":\"Старый\"}"));
+        QCOMPARE(getSetting(*m_db, QStringLiteral("session")), std::nullopt);
+    }
+
+    // Offline sign-in needs a verifier; a user known only from an upsert has none yet.
+    void offlineWithoutVerifierIsUnreachable()
+    {
+        upsertUser(*m_db, QStringLiteral("r1"), QStringLiteral("c@shop.ru"), QStringLiteral("Вера"),
+            QStringLiteral("cashier"));
+        QVERIFY_THROWS_EXCEPTION(
+            NetworkError, offlineSignIn(*m_db, QStringLiteral("c@shop.ru"), QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(
+            NetworkError, offlineSignIn(*m_db, QStringLiteral("nobody@shop.ru"), QStringLiteral("x")));
+    }
+
+    void restoreSession_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<QString>("shopName");
+        // "%1" stands for the id of the one stored user; a null text leaves the setting out.
+        const auto row = [](const char *name, const char *session, const char *shop, bool restored,
+                             const char *shopName) {
+            QTest::newRow(name) << (session ? QString::fromUtf8(session) : QString())
+                                << (shop ? QString::fromUtf8(shop) : QString()) << restored
+                                << QString::fromUtf8(shopName);
+        };
+        row("signed in", "{\"userId\":%1}", "{\"name\":\"Лавка\"}", true, "Лавка");
+        row("extra members ignored", "{\"userId\":%1,\"token\":\"x\"}", "{\"name\":\"Лавка\"}", true,
+            "Лавка");
+        row("no shop stored", "{\"userId\":%1}", nullptr, true, "");
+        row("damaged shop", "{\"userId\":%1}", "{\"name\":", true, "");
+        row("signed out", nullptr, "{\"name\":\"Лавка\"}", false, "");
+        row("user id zero", "{\"userId\":0}", nullptr, false, "");
+        row("no user id", "{\"user\":%1}", nullptr, false, "");
+        row("user gone", "{\"userId\":9999}", nullptr, false, "");
+        row("damaged session", "{\"userId\":", nullptr, false, "");
+        row("session not an object", "[%1]", nullptr, false, "");
+    }
+
+    void restoreSession()
+    {
+        QFETCH(QString, session);
+        QFETCH(QString, shop);
+        QFETCH(bool, restored);
+        QFETCH(QString, shopName);
+        const UserRecord user = upsertUser(*m_db, QStringLiteral("r1"), QStringLiteral("d@shop.ru"),
+            QStringLiteral("Дарья"), QStringLiteral("owner"));
+        if (!session.isNull())
+            setSetting(
+                *m_db, QStringLiteral("session"), session.contains(u"%1") ? session.arg(user.id) : session);
+        if (!shop.isNull())
+            setSetting(*m_db, QStringLiteral("shop"), shop);
+
+        const std::optional<Session> got = ::restoreSession(*m_db);
+        QCOMPARE(got.has_value(), restored);
+        if (got) {
+            QCOMPARE(got->user, user);
+            QCOMPARE(got->shop.value(u"name").toString(), shopName);
+        }
+    }
+
+    void signOutKeepsUserAndShop()
+    {
+        const Session session = storeSignIn(*m_db,
+            answer(QStringLiteral("e@shop.ru"), QStringLiteral("Ева"), QStringLiteral("owner")),
+            QStringLiteral("secret1"));
+        ::signOut(*m_db);
+        QCOMPARE(::restoreSession(*m_db), std::nullopt);
+        QVERIFY(!storedHash(QStringLiteral("e@shop.ru")).isEmpty());
+        QVERIFY(getSetting(*m_db, QStringLiteral("shop")).has_value());
+        QCOMPARE(offlineSignIn(*m_db, QStringLiteral("  E@Shop.RU "), QStringLiteral("secret1")).user,
+            session.user);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccountLocal)
+#include "tst_account_local.moc"

@@ -1,0 +1,268 @@
+#include "support/repository_fixture.h"
+
+#include "core/storage/report_queries.h"
+#include "core/storage/stock_documents.h"
+
+#include <QDateTime>
+#include <QtTest>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+// Runs under several TZ settings (see tests/repository.cmake): the date filters must count a
+// document on the local day it was made, whatever the UTC date of its stored time.
+class TestReportQueries : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void localDayBoundaries();
+    void emptyAndReversedRanges();
+    void movementLimits_data();
+    void movementLimits();
+    void movementFiltersAndColumns();
+    void topSellersGroupsPerVariant();
+    void stockValueCountsLiveNonNegativeStock();
+    void writeoffsValuedAtCurrentPrices();
+
+private:
+    // The stored UTC text of a local wall-clock time "YYYY-MM-DD HH:MM:SS".
+    static QString utc(const QString &local);
+    qint64 addSale(const QString &createdAtUtc, qint64 variant, double qty, qint64 total);
+
+    std::unique_ptr<RepositoryFixture> f;
+    qint64 product = 0;
+    qint64 a = 0;
+    qint64 b = 0;
+};
+
+void TestReportQueries::init()
+{
+    f = std::make_unique<RepositoryFixture>();
+    product = f->addProduct(u"Книга"_s, {}, { u"1"_s, u"2"_s });
+    a = f->variantIds(product).at(0);
+    b = f->variantIds(product).at(1);
+}
+
+void TestReportQueries::cleanup()
+{
+    f.reset();
+}
+
+QString TestReportQueries::utc(const QString &local)
+{
+    const QDateTime time = QDateTime::fromString(local, u"yyyy-MM-dd HH:mm:ss"_s);
+    Q_ASSERT(time.isValid());
+    return time.toUTC().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+qint64 TestReportQueries::addSale(const QString &createdAtUtc, qint64 variant, double qty, qint64 total)
+{
+    const qint64 sale = f->db
+                            ->execute(u"INSERT INTO sales (subtotal, total, created_at) VALUES (?, ?, ?)"_s,
+                                { total, total, createdAtUtc })
+                            .lastInsertId;
+    f->db->execute(
+        u"INSERT INTO sale_items (sale_id, variant_id, qty, price, total) VALUES (?, ?, ?, ?, ?)"_s,
+        { sale, variant, qty, total, total });
+    f->addMovement(variant, -qty, u"sale"_s, createdAtUtc);
+    return sale;
+}
+
+void TestReportQueries::localDayBoundaries()
+{
+    const QString lateOn5th = utc(u"2025-03-05 23:30:00"_s);
+    const QString earlyOn6th = utc(u"2025-03-06 00:30:00"_s);
+    if (QDateTime(QDate(2025, 3, 5), QTime(23, 30)).offsetFromUtc() >= 3600) {
+        // East of UTC both times fall on 5 March in UTC, yet belong to different local days.
+        QCOMPARE(lateOn5th.left(10), u"2025-03-05"_s);
+        QCOMPARE(earlyOn6th.left(10), u"2025-03-05"_s);
+    }
+    addSale(utc(u"2025-03-04 00:00:00"_s), a, 1, 100);
+    addSale(lateOn5th, a, 2, 200);
+    addSale(earlyOn6th, b, 3, 400);
+    addSale(utc(u"2025-03-06 23:59:59"_s), b, 4, 800);
+    f->addMovement(a, -1, u"writeoff"_s, lateOn5th, u"lost"_s);
+    f->addMovement(b, -5, u"writeoff"_s, earlyOn6th, u"lost"_s);
+
+    QCOMPARE(salesByDay(*f->db, u"2025-03-05"_s, u"2025-03-05"_s),
+        (QList<SalesDayRow> { { u"2025-03-05"_s, 1, 200 } }));
+    QCOMPARE(salesByDay(*f->db, u"2025-03-04"_s, u"2025-03-06"_s),
+        (QList<SalesDayRow> {
+            { u"2025-03-06"_s, 2, 1200 }, { u"2025-03-05"_s, 1, 200 }, { u"2025-03-04"_s, 1, 100 } }));
+
+    const QList<TopSellerRow> sixth = topSellers(*f->db, u"2025-03-06"_s, u"2025-03-06"_s);
+    QCOMPARE(sixth.size(), 1);
+    QCOMPARE(sixth[0].qty, 7.0);
+    QCOMPARE(sixth[0].revenue, 1200);
+
+    const QList<WriteoffRow> fifth = writeoffsByReason(*f->db, u"2025-03-05"_s, u"2025-03-05"_s);
+    QCOMPARE(fifth.size(), 1);
+    QCOMPARE(fifth[0].qty, 1.0);
+
+    MovementFilter day;
+    day.from = u"2025-03-05"_s;
+    day.to = u"2025-03-05"_s;
+    const QList<MovementRow> moves = listMovements(*f->db, day);
+    QCOMPARE(moves.size(), 2); // the sale and the write-off at 23:30
+    for (const MovementRow &m : moves)
+        QCOMPARE(m.created_at, u"2025-03-05 23:30:00"_s);
+    day.from = u"2025-03-06"_s;
+    day.to.clear();
+    QCOMPARE(listMovements(*f->db, day).size(), 3);
+    day.from.clear();
+    day.to = u"2025-03-04"_s;
+    QCOMPARE(listMovements(*f->db, day).size(), 1);
+}
+
+void TestReportQueries::emptyAndReversedRanges()
+{
+    addSale(utc(u"2025-03-04 12:00:00"_s), a, 1, 100);
+    addSale(utc(u"2025-03-05 12:00:00"_s), a, 1, 100);
+    f->addMovement(a, -1, u"writeoff"_s, utc(u"2025-03-05 12:00:00"_s), u"count"_s);
+
+    QVERIFY(salesByDay(*f->db, u"2025-03-06"_s, u"2025-03-04"_s).isEmpty());
+    QVERIFY(topSellers(*f->db, u"2025-03-06"_s, u"2025-03-04"_s).isEmpty());
+    QVERIFY(writeoffsByReason(*f->db, u"2025-03-06"_s, u"2025-03-04"_s).isEmpty());
+    // An empty start means "from the beginning", an empty end matches nothing.
+    QCOMPARE(salesByDay(*f->db, {}, u"2025-03-04"_s).size(), 1);
+    QVERIFY(salesByDay(*f->db, u"2025-03-04"_s, {}).isEmpty());
+    QCOMPARE(writeoffsByReason(*f->db, {}, u"2025-03-05"_s).size(), 1);
+    QVERIFY(topSellers(*f->db, u"2025-03-04"_s, {}).isEmpty());
+    // Text that is no date is only compared, never executed.
+    QVERIFY(salesByDay(*f->db, u"' OR 1=1 --"_s, u"%"_s).isEmpty());
+}
+
+void TestReportQueries::movementLimits_data()
+{
+    QTest::addColumn<std::optional<double>>("limit");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("default") << std::optional<double>() << 1000;
+    QTest::newRow("8.9 rounds down") << std::optional<double>(8.9) << 8;
+    QTest::newRow("zero") << std::optional<double>(0) << 0;
+    QTest::newRow("above the count") << std::optional<double>(5000) << 1005;
+    QTest::newRow("negative lifts nothing") << std::optional<double>(-1) << 0;
+    QTest::newRow("nan as absent") << std::optional<double>(std::numeric_limits<double>::quiet_NaN()) << 1000;
+    QTest::newRow("infinite") << std::optional<double>(std::numeric_limits<double>::infinity()) << 1005;
+}
+
+void TestReportQueries::movementLimits()
+{
+    QFETCH(std::optional<double>, limit);
+    QFETCH(int, expected);
+    {
+        Transaction tx(*f->db);
+        for (int i = 0; i < 1005; ++i)
+            f->addMovement(i % 2 ? a : b, 1);
+        tx.commit();
+    }
+    MovementFilter filter;
+    filter.limit = limit;
+    const QList<MovementRow> rows = listMovements(*f->db, filter);
+    QCOMPARE(rows.size(), expected);
+    if (!rows.isEmpty()) {
+        QCOMPARE(rows.first().id, 1005); // newest first
+        QVERIFY(std::is_sorted(rows.begin(), rows.end(),
+            [](const MovementRow &x, const MovementRow &y) { return x.id > y.id; }));
+    }
+}
+
+void TestReportQueries::movementFiltersAndColumns()
+{
+    const qint64 other = f->addProduct(u"Другая"_s, {}, { u"3"_s });
+    archiveProduct(*f->db, product); // history keeps archived products
+    f->db->execute(u"INSERT INTO users (email, display_name, role) VALUES ('o@shop.ru', 'Анна', 'owner')"_s);
+    postReceipt(*f->db, { { a, 5, 100 }, { b, 2, 100 } }, std::nullopt, {}, 1);
+    postWriteoff(*f->db, b, 1, u"damaged"_s, u"подмокла"_s, std::nullopt);
+    postSale(*f->db, { { f->firstVariant(other), 1, 100, 0 } }, 0, 1);
+
+    const QList<MovementRow> all = listMovements(*f->db);
+    QCOMPARE(all.size(), 4);
+    const MovementRow &writeoff = all[1];
+    QCOMPARE(writeoff.kind, u"writeoff"_s);
+    QCOMPARE(writeoff.reason, std::optional<QString>(u"damaged"_s));
+    QCOMPARE(writeoff.note, std::optional<QString>(u"подмокла"_s));
+    QCOMPARE(writeoff.delta, -1.0);
+    QCOMPARE(writeoff.title, u"Книга"_s);
+    QCOMPARE(writeoff.variant_name, u"Основной"_s);
+    QCOMPARE(writeoff.variant_count, 2);
+    QCOMPARE(writeoff.user_name, std::nullopt);
+    QCOMPARE(all[0].user_name, std::optional<QString>(u"Анна"_s));
+    QCOMPARE(all[3].reason, std::nullopt);
+    QVERIFY(QDateTime::fromString(all[0].created_at, u"yyyy-MM-dd HH:mm:ss"_s).isValid());
+
+    MovementFilter ofProduct;
+    ofProduct.productId = product;
+    QCOMPARE(listMovements(*f->db, ofProduct).size(), 3); // both variants
+    ofProduct.kind = u"receipt"_s;
+    QCOMPARE(listMovements(*f->db, ofProduct).size(), 2);
+    ofProduct.limit = 1;
+    QCOMPARE(listMovements(*f->db, ofProduct).size(), 1);
+    MovementFilter sales;
+    sales.kind = u"sale"_s;
+    QCOMPARE(listMovements(*f->db, sales).size(), 1);
+    sales.kind = u"' OR 1=1 --"_s;
+    QVERIFY(listMovements(*f->db, sales).isEmpty());
+}
+
+void TestReportQueries::topSellersGroupsPerVariant()
+{
+    const QString day = utc(u"2025-03-05 12:00:00"_s);
+    addSale(day, a, 2, 200);
+    addSale(day, a, 1.5, 150);
+    addSale(day, b, 1, 1000);
+    archiveProduct(*f->db, product);
+    QList<qint64> many;
+    for (int i = 0; i < 25; ++i)
+        addSale(day, f->firstVariant(f->addProduct(u"Товар %1"_s.arg(i))), 0.1, 10);
+
+    const QList<TopSellerRow> top = topSellers(*f->db, u"2025-03-05"_s, u"2025-03-05"_s);
+    QCOMPARE(top.size(), 20);
+    QCOMPARE(top[0], (TopSellerRow { u"Книга"_s, u"Основной"_s, 2, 3.5, 350 }));
+    QCOMPARE(top[1].qty, 1.0);
+    QCOMPARE(top[1].revenue, 1000);
+    QCOMPARE(topSellers(*f->db, u"2025-03-05"_s, u"2025-03-05"_s, 100).size(), 27);
+    QCOMPARE(topSellers(*f->db, u"2025-03-05"_s, u"2025-03-05"_s, 1).size(), 1);
+}
+
+void TestReportQueries::stockValueCountsLiveNonNegativeStock()
+{
+    QCOMPARE(stockValue(*f->db), (StockValue { 0, 0 }));
+
+    ProductRecord kg;
+    kg.title = u"Сыр"_s;
+    kg.unit = u"kg"_s;
+    kg.variants = { { 0, {}, {}, {}, 10000, 15000 } };
+    const qint64 cheese = f->firstVariant(saveProduct(*f->db, kg));
+    f->addMovement(cheese, 2.5);
+    f->addMovement(a, -3, u"sale"_s); // negative stock is worth nothing, not less than nothing
+    const qint64 archived = f->addProduct(u"Архив"_s);
+    f->addMovement(f->firstVariant(archived), 100);
+    archiveProduct(*f->db, archived);
+
+    QCOMPARE(stockValue(*f->db), (StockValue { 25000, 37500 }));
+    f->addMovement(b, 2);
+    QCOMPARE(stockValue(*f->db), (StockValue { 25200, 38000 }));
+}
+
+void TestReportQueries::writeoffsValuedAtCurrentPrices()
+{
+    const QString day = utc(u"2025-03-05 12:00:00"_s);
+    f->addMovement(a, -2, u"writeoff"_s, day, u"damaged"_s);
+    f->addMovement(b, -1, u"writeoff"_s, day, u"damaged"_s);
+    f->addMovement(a, -0.5, u"writeoff"_s, day, QVariant());
+    f->addMovement(a, -7, u"sale"_s, day);
+    // The value follows today's purchase price, not the one at the time of the write-off.
+    postReceipt(*f->db, { { a, 1, 300 } }, std::nullopt, {}, std::nullopt);
+
+    const QList<WriteoffRow> rows = writeoffsByReason(*f->db, u"2025-03-05"_s, u"2025-03-05"_s);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0], (WriteoffRow { u"damaged"_s, 3, 2 * 300 + 1 * 100 }));
+    QCOMPARE(rows[1], (WriteoffRow { std::nullopt, 0.5, 150 }));
+}
+
+QTEST_GUILESS_MAIN(TestReportQueries)
+#include "tst_report_queries.moc"

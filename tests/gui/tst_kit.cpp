@@ -1,0 +1,549 @@
+// Behaviours of the kit that screens rely on and that can break: the select's create flow, the
+// stepper's arithmetic, the segmented control that never empties, confirm's answers, the toast stack
+// and the drawer's first focus. Everything runs in a real window on the offscreen platform.
+#include "gui/kit/button.h"
+#include "gui/kit/confirm_provider.h"
+#include "gui/kit/drawer.h"
+#include "gui/kit/modal.h"
+#include "gui/kit/option_list.h"
+#include "gui/kit/segmented_control.h"
+#include "gui/kit/select_input.h"
+#include "gui/kit/stepper.h"
+#include "gui/kit/text_input.h"
+#include "gui/kit/theme.h"
+#include "gui/kit/toast_host.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Qt 6.4's keyClicks asserts on non-ASCII text; each character goes as its own key event instead.
+void typeText(QWidget *target, const QString &text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// A shown, active top-level window with a column to put components in.
+struct Window {
+    QWidget widget;
+    QVBoxLayout *layout;
+    QLineEdit *elsewhere; // somewhere for the focus to go
+
+    Window()
+    {
+        widget.resize(900, 700);
+        layout = new QVBoxLayout(&widget);
+        elsewhere = new QLineEdit(&widget);
+        elsewhere->setObjectName(QStringLiteral("elsewhere"));
+        layout->addWidget(elsewhere);
+    }
+    bool show()
+    {
+        widget.show();
+        widget.activateWindow();
+        QApplication::setActiveWindow(&widget);
+        return QTest::qWaitForWindowExposed(&widget) && QTest::qWaitForWindowActive(&widget);
+    }
+};
+
+} // namespace
+
+class TestKit : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void selectCreateCommitsOnceOnEnterThenFocusLoss();
+    void selectCreateLeavesOnBlankOrEscape_data();
+    void selectCreateLeavesOnBlankOrEscape();
+    void selectCreateFailureKeepsText();
+    void selectEmptyValueOptionIsChosen();
+
+    void stepperArithmetic_data();
+    void stepperArithmetic();
+    void stepperButtons();
+
+    void segmentedControlNeverEmpties();
+
+    void confirmAnswers_data();
+    void confirmAnswers();
+    void confirmTestSeam();
+
+    void fourthToastHidesOldestWhichEndsOnItsOwnTimer();
+
+    void drawerFocusesMarkedField();
+    void drawerWithoutMarkFocusesFirstFocusable();
+
+    void themeSchemesAndTabularDigits();
+};
+
+void TestKit::initTestCase()
+{
+    Theme::instance()->forceScheme(ColorScheme::Light);
+}
+
+void TestKit::selectCreateCommitsOnceOnEnterThenFocusLoss()
+{
+    Window w;
+    auto *select = new SelectInput;
+    w.layout->addWidget(select);
+    int calls = 0;
+    QString received;
+    SelectInput::CreateDone pending;
+    select->setCreateHandler(
+        QStringLiteral("Новая категория"), [&](const QString &name, SelectInput::CreateDone done) {
+            ++calls;
+            received = name;
+            pending = std::move(done);
+        });
+    QVERIFY(w.show());
+    QSignalSpy changed(select, &SelectInput::valueChanged);
+
+    // Choosing the create entry (the last row of the list) opens the create box with the focus.
+    select->setFocus();
+    QTest::keyClick(select, Qt::Key_Down);
+    QVERIFY(select->isListOpen());
+    auto *list = select->findChild<OptionList *>() ? select->findChild<OptionList *>()
+                                                   : w.widget.findChild<OptionList *>();
+    QVERIFY(list);
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(select->isCreating());
+    QLineEdit *box = select->createBox()->lineEdit();
+    QTRY_VERIFY(box->hasFocus());
+    QCOMPARE(box->placeholderText(), QStringLiteral("Новая категория"));
+
+    typeText(box, QStringLiteral("  Поэзия "));
+    QTest::keyClick(box, Qt::Key_Return);
+    // The focus loss that follows Enter must not create a second time while the first is running.
+    w.elsewhere->setFocus();
+    QTRY_VERIFY(w.elsewhere->hasFocus());
+    QCOMPARE(calls, 1);
+    QCOMPARE(received, QStringLiteral("Поэзия"));
+    QVERIFY(changed.isEmpty());
+
+    pending(QStringLiteral("42"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("42"));
+    QCOMPARE(select->value(), QStringLiteral("42"));
+    QVERIFY(!select->isCreating());
+    QCOMPARE(select->createBox()->text(), QString());
+    // A late second answer changes nothing.
+    pending(QStringLiteral("43"));
+    QCOMPARE(changed.size(), 1);
+}
+
+void TestKit::selectCreateLeavesOnBlankOrEscape_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::newRow("spaces and Enter") << QStringLiteral("   ") << int(Qt::Key_Return);
+    QTest::newRow("nothing and focus loss") << QString() << 0;
+    QTest::newRow("name and Escape") << QStringLiteral("Проза") << int(Qt::Key_Escape);
+}
+
+void TestKit::selectCreateLeavesOnBlankOrEscape()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    Window w;
+    auto *select = new SelectInput;
+    w.layout->addWidget(select);
+    int calls = 0;
+    select->setCreateHandler(
+        QStringLiteral("Новый поставщик"), [&](const QString &, SelectInput::CreateDone done) {
+            ++calls;
+            done(QStringLiteral("1"));
+        });
+    QVERIFY(w.show());
+    QSignalSpy changed(select, &SelectInput::valueChanged);
+    select->startCreate();
+    QLineEdit *box = select->createBox()->lineEdit();
+    QTRY_VERIFY(box->hasFocus());
+    typeText(box, typed);
+    if (key)
+        QTest::keyClick(box, Qt::Key(key));
+    else
+        w.elsewhere->setFocus();
+    QTRY_VERIFY(!select->isCreating());
+    QCOMPARE(calls, 0);
+    QVERIFY(changed.isEmpty());
+    QCOMPARE(select->createBox()->text(), QString());
+}
+
+void TestKit::selectCreateFailureKeepsText()
+{
+    Window w;
+    auto *select = new SelectInput;
+    w.layout->addWidget(select);
+    int calls = 0;
+    bool fail = true;
+    select->setCreateHandler(
+        QStringLiteral("Новая категория"), [&](const QString &, SelectInput::CreateDone done) {
+            ++calls;
+            if (fail)
+                done(std::nullopt);
+            else
+                done(QStringLiteral("5"));
+        });
+    QVERIFY(w.show());
+    QSignalSpy changed(select, &SelectInput::valueChanged);
+    select->startCreate();
+    QLineEdit *box = select->createBox()->lineEdit();
+    QTRY_VERIFY(box->hasFocus());
+    typeText(box, QStringLiteral("Детям"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(calls, 1);
+    QVERIFY(select->isCreating());
+    QCOMPARE(box->text(), QStringLiteral("Детям"));
+    QVERIFY(changed.isEmpty());
+
+    // The failed commit is over, so the next one runs.
+    fail = false;
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(calls, 2);
+    QVERIFY(!select->isCreating());
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(select->value(), QStringLiteral("5"));
+}
+
+void TestKit::selectEmptyValueOptionIsChosen()
+{
+    Window w;
+    auto *select = new SelectInput;
+    w.layout->addWidget(select);
+    select->setOptions(
+        { { QString(), QStringLiteral("Без поставщика") }, { QStringLiteral("1"), QStringLiteral("Эксмо") },
+            { QStringLiteral("2"), QStringLiteral("АСТ"), true } });
+    QVERIFY(w.show());
+    QCOMPARE(select->currentLabel(), QStringLiteral("Без поставщика"));
+
+    QSignalSpy changed(select, &SelectInput::valueChanged);
+    select->openList();
+    auto *list = w.widget.findChild<OptionList *>();
+    QVERIFY(list);
+    // The empty-value entry is the chosen one, so the list starts on it; choosing it gives "".
+    QCOMPARE(list->highlighted(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toString(), QString());
+    QVERIFY(!select->isListOpen());
+
+    // A disabled option is skipped by the keys and cannot be chosen.
+    select->openList();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->highlighted(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(select->value(), QStringLiteral("1"));
+    QCOMPARE(select->currentLabel(), QStringLiteral("Эксмо"));
+
+    // Letters jump to the option that begins with them.
+    select->openList();
+    typeText(list, QStringLiteral("б"));
+    QCOMPARE(list->highlighted(), 0);
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!select->isListOpen());
+    QCOMPARE(select->value(), QStringLiteral("1"));
+}
+
+void TestKit::stepperArithmetic_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<double>("delta");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("0 minus stays at min") << QStringLiteral("0") << -1.0 << 0.0 << QStringLiteral("0");
+    QTest::newRow("0 plus") << QStringLiteral("0") << 1.0 << 0.0 << QStringLiteral("1");
+    QTest::newRow("comma decimal minus") << QStringLiteral("2,5") << -1.0 << 0.0 << QStringLiteral("1.5");
+    QTest::newRow("unreadable plus") << QStringLiteral("abc") << 1.0 << 0.0 << QStringLiteral("1");
+    QTest::newRow("empty plus") << QString() << 1.0 << 0.0 << QStringLiteral("1");
+    QTest::newRow("no binary noise") << QStringLiteral("2.3") << -1.0 << 0.0 << QStringLiteral("1.3");
+    QTest::newRow("only first comma") << QStringLiteral("1,5,2") << 1.0 << 0.0 << QStringLiteral("1");
+    QTest::newRow("fraction below 1 clamps") << QStringLiteral("0,4") << -1.0 << 0.0 << QStringLiteral("0");
+    QTest::newRow("custom min") << QStringLiteral("1,5") << -1.0 << 1.0 << QStringLiteral("1");
+    QTest::newRow("below min typed, plus") << QStringLiteral("-3") << 1.0 << 0.0 << QStringLiteral("-2");
+}
+
+void TestKit::stepperArithmetic()
+{
+    QFETCH(QString, value);
+    QFETCH(double, delta);
+    QFETCH(double, min);
+    QFETCH(QString, expected);
+    QCOMPARE(Stepper::step(value, delta, min), expected);
+}
+
+void TestKit::stepperButtons()
+{
+    Window w;
+    auto *stepper = new Stepper;
+    w.layout->addWidget(stepper);
+    QVERIFY(w.show());
+    QSignalSpy changed(stepper, &Stepper::valueChanged);
+    stepper->setValue(QStringLiteral("2,5"));
+    QVERIFY(changed.isEmpty());
+
+    Button *minus = nullptr;
+    Button *plus = nullptr;
+    for (Button *b : stepper->findChildren<Button *>()) {
+        if (b->accessibleName() == QStringLiteral("\u22121"))
+            minus = b;
+        else if (b->accessibleName() == QStringLiteral("+1"))
+            plus = b;
+    }
+    QVERIFY(minus && plus);
+    QTest::mouseClick(minus, Qt::LeftButton);
+    QCOMPARE(stepper->value(), QStringLiteral("1.5"));
+    QTest::mouseClick(minus, Qt::LeftButton);
+    QTest::mouseClick(minus, Qt::LeftButton);
+    QCOMPARE(stepper->value(), QStringLiteral("0"));
+    QTest::mouseClick(plus, Qt::LeftButton);
+    QCOMPARE(stepper->value(), QStringLiteral("1"));
+    QCOMPARE(changed.size(), 4);
+
+    // Typing passes the text on unchanged, even when it is no number.
+    stepper->lineEdit()->clear();
+    stepper->lineEdit()->setFocus();
+    QTest::keyClicks(stepper->lineEdit(), QStringLiteral("x"));
+    QCOMPARE(changed.last().at(0).toString(), QStringLiteral("x"));
+}
+
+void TestKit::segmentedControlNeverEmpties()
+{
+    Window w;
+    auto *control = new SegmentedControl;
+    control->setOptions({ { QStringLiteral("percent"), QStringLiteral("%") },
+        { QStringLiteral("amount"), QStringLiteral("₽") } });
+    control->setValue(QStringLiteral("percent"));
+    w.layout->addWidget(control);
+    QVERIFY(w.show());
+    QSignalSpy changed(control, &SegmentedControl::valueChanged);
+
+    const QPoint first(control->width() / 4, control->height() / 2);
+    const QPoint second(control->width() * 3 / 4, control->height() / 2);
+    QTest::mouseClick(control, Qt::LeftButton, {}, first);
+    QCOMPARE(control->value(), QStringLiteral("percent"));
+    QVERIFY(changed.isEmpty());
+
+    QTest::mouseClick(control, Qt::LeftButton, {}, second);
+    QCOMPARE(control->value(), QStringLiteral("amount"));
+    QTest::mouseClick(control, Qt::LeftButton, {}, second);
+    QCOMPARE(control->value(), QStringLiteral("amount"));
+    QCOMPARE(changed.size(), 1);
+
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Right); // wraps around
+    QCOMPARE(control->value(), QStringLiteral("percent"));
+    QTest::keyClick(control, Qt::Key_Left);
+    QCOMPARE(control->value(), QStringLiteral("amount"));
+    QCOMPARE(changed.size(), 3);
+}
+
+void TestKit::confirmAnswers_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("Escape") << QStringLiteral("escape") << false;
+    QTest::newRow("click outside") << QStringLiteral("outside") << false;
+    QTest::newRow("Cancel") << QStringLiteral("cancel") << false;
+    QTest::newRow("Continue") << QStringLiteral("continue") << true;
+    QTest::newRow("Enter on the initial focus") << QStringLiteral("enter") << true;
+}
+
+void TestKit::confirmAnswers()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, expected);
+    Window w;
+    QVERIFY(w.show());
+    std::optional<bool> answer;
+    int answers = 0;
+    confirm(w.elsewhere, QStringLiteral("Остаток уйдёт в минус. Продолжить?"), [&](bool yes) {
+        answer = yes;
+        ++answers;
+    });
+    QVERIFY(!answer); // never answered inside the call
+    Modal *dialog = ConfirmProvider::of(&w.widget)->openDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->property("dialog").toBool());
+    QCOMPARE(dialog->title(), QStringLiteral("Внимание"));
+    auto *proceed = dialog->findChild<Button *>(QStringLiteral("confirmContinue"));
+    auto *cancel = dialog->findChild<Button *>(QStringLiteral("confirmCancel"));
+    QVERIFY(proceed && cancel);
+    QCOMPARE(proceed->text(), QStringLiteral("Продолжить"));
+    QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+    QCOMPARE(proceed->variant(), Button::Variant::Primary);
+    QTRY_VERIFY(proceed->hasFocus());
+
+    if (how == QLatin1String("escape"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else if (how == QLatin1String("outside"))
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+    else if (how == QLatin1String("cancel"))
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    else if (how == QLatin1String("continue"))
+        QTest::mouseClick(proceed, Qt::LeftButton);
+    else
+        QTest::keyClick(proceed, Qt::Key_Return);
+
+    QCOMPARE(answers, 1);
+    QCOMPARE(*answer, expected);
+    QTRY_VERIFY(!ConfirmProvider::of(&w.widget)->openDialog());
+    QTRY_VERIFY(w.widget.findChildren<Modal *>().isEmpty());
+}
+
+void TestKit::confirmTestSeam()
+{
+    Window w;
+    QVERIFY(w.show());
+    ConfirmProvider::setNextAnswerForTesting(true);
+    std::optional<bool> answer;
+    confirm(w.elsewhere, QStringLiteral("?"), [&](bool yes) { answer = yes; });
+    QVERIFY(!answer);
+    QVERIFY(!ConfirmProvider::of(&w.widget)->openDialog());
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, true);
+
+    // The seam answers one question only; the next one is shown again.
+    confirm(w.elsewhere, QStringLiteral("?"), [&](bool yes) { answer = yes; });
+    QVERIFY(ConfirmProvider::of(&w.widget)->openDialog());
+}
+
+void TestKit::fourthToastHidesOldestWhichEndsOnItsOwnTimer()
+{
+    Window w;
+    QVERIFY(w.show());
+    for (int i = 1; i <= 3; ++i)
+        notify(w.elsewhere, QStringLiteral("Тост %1").arg(i));
+    ToastHost *host = ToastHost::of(&w.widget);
+    QList<Toast *> toasts = host->toasts();
+    QCOMPARE(toasts.size(), 3);
+    for (Toast *t : toasts)
+        QVERIFY(t->isVisible());
+
+    notify(w.elsewhere, QStringLiteral("Тост 4"), NotifyLevel::Error);
+    toasts = host->toasts();
+    QCOMPARE(toasts.size(), 4);
+    Toast *oldest = toasts.first();
+    QCOMPARE(oldest->text(), QStringLiteral("Тост 1"));
+    QVERIFY(!oldest->isVisible());
+    for (int i = 1; i < 4; ++i)
+        QVERIFY(toasts.at(i)->isVisible());
+    QCOMPARE(toasts.last()->level(), NotifyLevel::Error);
+
+    // Out of sight, its own countdown still runs and ends it alone.
+    auto *lifetime = oldest->findChild<QTimer *>(QStringLiteral("lifetime"));
+    QVERIFY(lifetime);
+    QVERIFY(lifetime->isActive());
+    QCOMPARE(lifetime->interval(), ToastHost::lifetimeMs);
+    QPointer<Toast> gone(oldest);
+    QVERIFY(QMetaObject::invokeMethod(lifetime, "timeout"));
+    QCOMPARE(host->toasts().size(), 3);
+    QTRY_VERIFY(!gone);
+    for (Toast *t : host->toasts())
+        QVERIFY(t->isVisible());
+
+    // Pointing at the stack spreads it and stops the clocks; leaving restarts them.
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(host, &enter);
+    QVERIFY(host->isExpanded());
+    for (Toast *t : host->toasts())
+        QVERIFY(t->isPaused());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(host, &leave);
+    for (Toast *t : host->toasts())
+        QVERIFY(!t->isPaused());
+
+    // And the rest end by themselves.
+    QTRY_COMPARE_WITH_TIMEOUT(host->toasts().size(), 0, 10000);
+}
+
+void TestKit::drawerFocusesMarkedField()
+{
+    Window w;
+    QVERIFY(w.show());
+    auto *drawer = new Drawer(w.elsewhere, QStringLiteral("Приход товара"), true);
+    auto *first = new TextInput;
+    auto *marked = new TextInput;
+    Overlay::markAutofocus(marked);
+    drawer->addBodyWidget(first);
+    drawer->addBodyWidget(marked);
+    QSignalSpy close(drawer, &Overlay::closeRequested);
+    drawer->open();
+    QVERIFY(drawer->property("dialog").toBool());
+    QTRY_VERIFY(marked->lineEdit()->hasFocus());
+    QVERIFY(!drawer->closeButton()->hasFocus());
+    QCOMPARE(drawer->panel()->width(), 640);
+    QCOMPARE(drawer->closeButton()->accessibleName(), QStringLiteral("Закрыть"));
+
+    // Tab stays inside the drawer.
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(drawer->isAncestorOf(QApplication::focusWidget()));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(close.size(), 1);
+    QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(close.size(), 2);
+    delete drawer;
+}
+
+void TestKit::drawerWithoutMarkFocusesFirstFocusable()
+{
+    Window w;
+    QVERIFY(w.show());
+    auto *drawer = new Drawer(w.elsewhere, QStringLiteral("Товар"));
+    drawer->addBodyWidget(new TextInput);
+    drawer->open();
+    QTRY_VERIFY(drawer->closeButton()->hasFocus());
+    QCOMPARE(drawer->panel()->width(), 460);
+    delete drawer;
+}
+
+void TestKit::themeSchemesAndTabularDigits()
+{
+    Theme *theme = Theme::instance();
+    QSignalSpy changed(theme, &Theme::changed);
+    theme->forceScheme(ColorScheme::Dark);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(Theme::color(Token::Bg), QColor(QStringLiteral("#111318")));
+    QCOMPARE(Theme::color(Token::Accent), QColor(QStringLiteral("#5b8def")));
+    QVERIFY(qApp->styleSheet().contains(QStringLiteral("#111318")));
+    theme->forceScheme(ColorScheme::Light);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(Theme::color(Token::Bg), QColor(QStringLiteral("#f4f5f7")));
+    QCOMPARE(Theme::color(Token::ModalDim).alpha(), 77); // 30 %
+    QVERIFY(!qApp->styleSheet().contains(QStringLiteral("#111318")));
+
+    // Following the system: a dark application palette (what a dark appearance gives) switches the
+    // scheme live, and a light one switches it back.
+    theme->forceScheme(std::nullopt);
+    const QPalette original = QGuiApplication::palette();
+    QPalette darkPalette = original;
+    darkPalette.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(darkPalette);
+    QTRY_COMPARE(theme->scheme(), ColorScheme::Dark);
+    QPalette lightPalette = original;
+    lightPalette.setColor(QPalette::Window, QColor(239, 239, 239));
+    QApplication::setPalette(lightPalette);
+    QTRY_COMPARE(theme->scheme(), ColorScheme::Light);
+    QApplication::setPalette(original);
+    theme->forceScheme(ColorScheme::Light);
+
+    // Numbers line up in columns only if every digit is as wide as every other.
+    QVERIFY(Theme::hasTabularDigits(Theme::numberFont()));
+    QVERIFY(Theme::hasTabularDigits(Theme::numberFont(30, 700)));
+}
+
+QTEST_MAIN(TestKit)
+#include "tst_kit.moc"

@@ -1,0 +1,306 @@
+#include "core/base/app_info.h"
+#include "core/storage/host_database.h"
+#include "core/storage/settings_repository.h"
+#include "core/storage/storage.h"
+#include "gui/kit/button.h"
+#include "gui/kit/text_input.h"
+#include "gui/kit/theme.h"
+#include "gui/tour/tour.h"
+#include "gui/tour/tour_overlay.h"
+#include "gui/tour/tour_popover.h"
+#include "gui/tour/tour_step.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A window laid out like the stock list beside the sidebar, each control carrying its tour id.
+struct TourWindow {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QPushButton *addProduct = nullptr;
+    QPushButton *receipt = nullptr;
+    TextInput *search = nullptr;
+    QWidget *list = nullptr;
+    QPushButton *navPos = nullptr;
+    QScrollArea *area = nullptr;
+    int clicks = 0;
+
+    explicit TourWindow(bool withStockControls = true)
+    {
+        window->resize(1280, 800);
+        auto *row = new QHBoxLayout(window.get());
+        auto *sidebar = new QWidget;
+        sidebar->setFixedWidth(208);
+        auto *side = new QVBoxLayout(sidebar);
+        for (const char *id : { "nav-stock", "nav-pos", "nav-history", "nav-reports" }) {
+            auto *b = new QPushButton(QString::fromLatin1(id));
+            b->setProperty("tour", QString::fromLatin1(id));
+            side->addWidget(b);
+            if (QByteArray(id) == "nav-pos")
+                navPos = b;
+        }
+        side->addStretch(1);
+        auto *settings = new QPushButton(QStringLiteral("nav-settings"));
+        settings->setProperty("tour", QStringLiteral("nav-settings"));
+        side->addWidget(settings);
+        row->addWidget(sidebar);
+
+        area = new QScrollArea;
+        area->setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *col = new QVBoxLayout(page);
+        if (withStockControls) {
+            auto *head = new QHBoxLayout;
+            head->addStretch(1);
+            receipt = new QPushButton(QStringLiteral("Приход"));
+            receipt->setProperty("tour", QStringLiteral("receipt"));
+            addProduct = new QPushButton(QStringLiteral("Добавить товар"));
+            addProduct->setProperty("tour", QStringLiteral("add-product"));
+            QObject::connect(addProduct, &QPushButton::clicked, [this] { ++clicks; });
+            head->addWidget(receipt);
+            head->addWidget(addProduct);
+            col->addLayout(head);
+            auto *tools = new QHBoxLayout;
+            search = new TextInput;
+            search->setLeadingIcon(QStringLiteral("search"));
+            search->lineEdit()->setProperty("tour", QStringLiteral("search"));
+            tools->addWidget(search, 1);
+            auto *filters = new QPushButton(QStringLiteral("Фильтры"));
+            filters->setProperty("tour", QStringLiteral("filters"));
+            tools->addWidget(filters);
+            col->addLayout(tools);
+            // Taller than the window: the list's top is in view, the scroll area must move for it.
+            col->addSpacing(1200);
+            list = new QWidget;
+            list->setMinimumHeight(300);
+            list->setProperty("tour", QStringLiteral("list"));
+            col->addWidget(list);
+        }
+        col->addStretch(1);
+        area->setWidget(page);
+        row->addWidget(area, 1);
+        window->show();
+    }
+
+    QRect rectOf(QWidget *w) const { return QRect(w->mapTo(window.get(), QPoint()), w->size()); }
+};
+
+} // namespace
+
+class TestTour : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Storage> m_storage;
+
+    std::optional<QString> tourSetting()
+    {
+        std::optional<QString> value;
+        bool done = false;
+        m_storage->run(
+            this, [](Database &db) { return getSetting(db, QString::fromLatin1(kTourDoneKey)); },
+            [&](const std::optional<QString> &v) {
+                value = v;
+                done = true;
+            },
+            [&](const QString &e) { qFatal("%s", qPrintable(e)); });
+        if (!QTest::qWaitFor([&] { return done; }))
+            qFatal("no answer from storage");
+        return value;
+    }
+
+    bool due()
+    {
+        bool value = false, done = false;
+        m_storage->run(
+            this, [](Database &db) { return shouldShowTour(db); },
+            [&](bool v) {
+                value = v;
+                done = true;
+            },
+            [&](const QString &e) { qFatal("%s", qPrintable(e)); });
+        if (!QTest::qWaitFor([&] { return done; }))
+            qFatal("no answer from storage");
+        return value;
+    }
+
+    static TourPopover *popoverOf(TourOverlay *tour) { return tour->popover(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setAppConfigDirForTesting(m_dir.path());
+        Theme::instance()->forceScheme(ColorScheme::Light);
+        m_storage = std::make_unique<Storage>(
+            [path = m_dir.filePath(QStringLiteral("qelbo.db"))] { return HostDatabase::open(path); });
+    }
+
+    void stepsOfEachRole_data()
+    {
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<QStringList>("targets");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("owner")
+            << true
+            << QStringList { QStringLiteral(""), QStringLiteral("add-product"), QStringLiteral("receipt"),
+                   QStringLiteral("search"), QStringLiteral("filters"), QStringLiteral("list"),
+                   QStringLiteral("nav-pos"), QStringLiteral("nav-history"), QStringLiteral("nav-reports"),
+                   QStringLiteral("nav-settings") }
+            << QStringList { QStringLiteral("Добро пожаловать!"), QStringLiteral("Добавить товар"),
+                   QStringLiteral("Приход"), QStringLiteral("Поиск и сканер"), QStringLiteral("Фильтры"),
+                   QStringLiteral("Список товаров"), QStringLiteral("Касса"), QStringLiteral("История"),
+                   QStringLiteral("Отчёты"), QStringLiteral("Настройки") };
+        QTest::newRow("cashier")
+            << false
+            << QStringList { QStringLiteral(""), QStringLiteral("search"), QStringLiteral("filters"),
+                   QStringLiteral("list"), QStringLiteral("nav-pos"), QStringLiteral("nav-history") }
+            << QStringList { QStringLiteral("Добро пожаловать!"), QStringLiteral("Поиск и сканер"),
+                   QStringLiteral("Фильтры"), QStringLiteral("Список товаров"), QStringLiteral("Касса"),
+                   QStringLiteral("История") };
+    }
+
+    void stepsOfEachRole()
+    {
+        QFETCH(bool, owner);
+        QFETCH(QStringList, targets);
+        QFETCH(QStringList, titles);
+        const QList<TourStep> steps = tourSteps(owner);
+        QStringList gotTargets, gotTitles;
+        for (const TourStep &s : steps) {
+            gotTargets << s.target;
+            gotTitles << s.title;
+            QVERIFY(!s.text.isEmpty());
+        }
+        QCOMPARE(gotTargets, targets);
+        QCOMPARE(gotTitles, titles);
+    }
+
+    // Due until started once; a start counts, however the tour ends.
+    void startingMarksTheTourDone()
+    {
+        QVERIFY(due());
+        QCOMPARE(tourSetting(), std::nullopt);
+        TourWindow w;
+        QPointer<TourOverlay> tour = startTour(*m_storage, w.window.get(), true);
+        QVERIFY(tour);
+        QCOMPARE(tourSetting(), std::optional<QString>(QStringLiteral("1")));
+        QVERIFY(!due());
+        QTest::keyClick(w.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!tour);
+
+        m_storage->run(
+            this,
+            [](Database &db) { setSetting(db, QString::fromLatin1(kTourDoneKey), QStringLiteral("yes")); },
+            [] {}, [](const QString &) {});
+        QVERIFY(due());
+    }
+
+    void walksThroughTheSteps()
+    {
+        TourWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        QPointer<TourOverlay> tour = startTour(*m_storage, w.window.get(), false);
+        TourPopover *pop = popoverOf(tour);
+        QCOMPARE(pop->progressText(), QStringLiteral("Шаг 1 из 6"));
+        QCOMPARE(pop->titleText(), QStringLiteral("Добро пожаловать!"));
+        QVERIFY(!pop->prevButton()->isEnabled());
+        QCOMPARE(pop->nextButton()->text(), QStringLiteral("Далее"));
+        QCOMPARE(pop->skipButton()->text(), QStringLiteral("Пропустить"));
+        // The welcome step stands in the middle, without a hole.
+        QVERIFY(tour->highlightRect().isNull());
+        QVERIFY((pop->geometry().center() - tour->rect().center()).manhattanLength() <= 2);
+        QVERIFY(pop->nextButton()->hasFocus());
+
+        // The dimmed window, the control under the hole included, ignores the pointer.
+        QTest::mouseClick(tour.data(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(tour->currentIndex(), 0);
+
+        QTest::keyClick(pop->nextButton(), Qt::Key_Right);
+        QCOMPARE(tour->currentIndex(), 1);
+        QCOMPARE(pop->progressText(), QStringLiteral("Шаг 2 из 6"));
+        QVERIFY(pop->prevButton()->isEnabled());
+        QTest::keyClick(pop->nextButton(), Qt::Key_Left);
+        QCOMPARE(tour->currentIndex(), 0);
+        // "Назад" on the first step does nothing, neither does the left arrow.
+        QTest::keyClick(pop->nextButton(), Qt::Key_Left);
+        QCOMPARE(tour->currentIndex(), 0);
+
+        for (int i = 1; i < 6; ++i)
+            pop->nextButton()->click();
+        QCOMPARE(pop->progressText(), QStringLiteral("Шаг 6 из 6"));
+        QCOMPARE(pop->nextButton()->text(), QStringLiteral("Готово"));
+        pop->nextButton()->click();
+        QTRY_VERIFY(!tour);
+    }
+
+    // Each target is found when its step shows: the whole search frame, the scrolled-away list, the
+    // sidebar item with the popover to its right; the highlighted control does not take clicks.
+    void highlightsAndPlacesAroundTargets()
+    {
+        TourWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        QPointer<TourOverlay> tour = startTour(*m_storage, w.window.get(), true);
+        TourPopover *pop = popoverOf(tour);
+        const int m = TourOverlay::kHighlightMargin;
+
+        pop->nextButton()->click(); // add-product: below, ends aligned
+        QCOMPARE(tour->target(), w.addProduct);
+        const QRect cut = w.rectOf(w.addProduct).adjusted(-m, -m, m, m);
+        QCOMPARE(tour->highlightRect(), cut);
+        QTRY_COMPARE(pop->geometry().top(), cut.bottom() + 1 + TourOverlay::kPopoverGap);
+        QCOMPARE(pop->geometry().right(), cut.right());
+        QCOMPARE(pop->width(), 340);
+        QTest::mouseClick(tour.data(), Qt::LeftButton, {}, cut.center());
+        QCOMPARE(w.clicks, 0);
+        QCOMPARE(tour->currentIndex(), 1);
+
+        pop->nextButton()->click();
+        pop->nextButton()->click(); // search: the frame, not the bare text box
+        QCOMPARE(tour->target(), w.search);
+        QCOMPARE(tour->highlightRect(), w.rectOf(w.search).adjusted(-m, -m, m, m));
+        QTRY_COMPARE(pop->geometry().left(), tour->highlightRect().left());
+
+        pop->nextButton()->click();
+        pop->nextButton()->click(); // list: out of view until scrolled to, at once
+        QCOMPARE(tour->target(), w.list);
+        QVERIFY(w.area->verticalScrollBar()->value() > 0);
+        QVERIFY(w.window->rect().contains(w.rectOf(w.list).topLeft()));
+
+        pop->nextButton()->click(); // nav-pos: to the right, tops aligned
+        QCOMPARE(tour->target(), w.navPos);
+        const QRect nav = tour->highlightRect();
+        QTRY_COMPARE(pop->geometry().left(), nav.right() + 1 + TourOverlay::kPopoverGap);
+        QTRY_COMPARE(pop->geometry().top(), nav.top());
+        tour->finish();
+        QTRY_VERIFY(!tour);
+    }
+
+    // Before the stock list has its controls, their steps still show, in the middle of the window.
+    void missingTargetsGiveCentredSteps()
+    {
+        TourWindow w(false);
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        QPointer<TourOverlay> tour = startTour(*m_storage, w.window.get(), true);
+        TourPopover *pop = popoverOf(tour);
+        pop->nextButton()->click();
+        QCOMPARE(pop->titleText(), QStringLiteral("Добавить товар"));
+        QCOMPARE(tour->target(), nullptr);
+        QVERIFY(tour->highlightRect().isNull());
+        QTRY_VERIFY((pop->geometry().center() - tour->rect().center()).manhattanLength() <= 2);
+        pop->skipButton()->click();
+        QTRY_VERIFY(!tour);
+    }
+};
+
+QTEST_MAIN(TestTour)
+#include "tst_tour.moc"

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/storage/catalogue_repository.h"
+#include "core/storage/host_database.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// A fresh qelbo.db file (all migrations applied) for every test function.
+class RepositoryFixture {
+    // Declared first so that the folder outlives the open database.
+    QTemporaryDir m_dir;
+
+public:
+    RepositoryFixture()
+    {
+        if (!m_dir.isValid())
+            qFatal("no temporary folder");
+        db = HostDatabase::open(m_dir.filePath(QStringLiteral("qelbo.db")));
+    }
+
+    qint64 count(const QString &table) const
+    {
+        return db->select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table)
+            .first()
+            .value(u"n")
+            .toLongLong();
+    }
+
+    // A product with one variant per barcode ("" for a variant without one); returns the product id.
+    qint64 addProduct(const QString &title, const QString &author = {},
+        const QStringList &barcodes = { QString() }, double minStock = 0,
+        std::optional<qint64> categoryId = std::nullopt)
+    {
+        ProductRecord p;
+        p.title = title;
+        p.author = author;
+        p.min_stock = minStock;
+        p.category_id = categoryId;
+        for (const QString &code : barcodes)
+            p.variants.append({ 0, QString(), QString(), code, 100, 250 });
+        return saveProduct(*db, p);
+    }
+
+    QList<qint64> variantIds(qint64 productId) const
+    {
+        QList<qint64> ids;
+        for (const Row &row : db->select(
+                 QStringLiteral("SELECT id FROM variants WHERE product_id = ? ORDER BY id"), { productId }))
+            ids.append(row.value(u"id").toLongLong());
+        return ids;
+    }
+
+    qint64 firstVariant(qint64 productId) const { return variantIds(productId).value(0); }
+
+    // A ledger row at a pinned UTC time ("YYYY-MM-DD HH:MM:SS").
+    void addMovement(qint64 variantId, double delta, const QString &kind = QStringLiteral("receipt"),
+        const QString &createdAtUtc = {}, const QVariant &reason = {})
+    {
+        if (createdAtUtc.isEmpty()) {
+            db->execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, reason) "
+                                       "VALUES (?, ?, ?, ?)"),
+                { variantId, delta, kind, reason });
+        } else {
+            db->execute(
+                QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, reason, created_at) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                { variantId, delta, kind, reason, createdAtUtc });
+        }
+    }
+
+    std::unique_ptr<HostDatabase> db;
+};

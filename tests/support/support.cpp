@@ -1,0 +1,1 @@
+// Keeps the support library a real archive while its helpers are header-only.

@@ -21,7 +21,7 @@ int main(int argc, char **argv)
     window.setWindowTitle(QStringLiteral("qelbo-e2e-scan"));
     window.resize(480, 200);
     auto *layout = new QVBoxLayout(&window);
-    auto *input = new ScanInput(nullptr, &window);
+    auto *input = new ScanInput(nullptr, ScanInput::Mode::CodeOnly, &window);
     layout->addWidget(input);
     auto *qty = new QLineEdit(QStringLiteral("5"), &window);
     layout->addWidget(qty);
@@ -31,11 +31,10 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     };
-    if (mode == QLatin1String("field")) {
-        input->setOnCode(report);
-    } else {
-        new ScanListener(&window, report);
-    }
+    if (mode == QLatin1String("field"))
+        QObject::connect(input, &ScanInput::codeEntered, report);
+    else
+        QObject::connect(new ScanListener(&window), &ScanListener::codeScanned, report);
 
     window.show();
     window.activateWindow();

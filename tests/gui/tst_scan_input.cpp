@@ -121,8 +121,24 @@ private:
     std::unique_ptr<QWidget> m_window;
     ScanInput *m_input = nullptr;
     QLineEdit *m_qty = nullptr;
-    QStringList m_picked; // titles
-    QStringList m_codes;
+    std::unique_ptr<QSignalSpy> m_pickSpy;
+    std::unique_ptr<QSignalSpy> m_codeSpy;
+
+    // The titles of the variants picked so far, and the codes handed over.
+    QStringList picked() const
+    {
+        QStringList titles;
+        for (const auto &args : *m_pickSpy)
+            titles << args.at(0).value<StockRow>().title;
+        return titles;
+    }
+    QStringList codes() const
+    {
+        QStringList handed;
+        for (const auto &args : *m_codeSpy)
+            handed << args.at(0).toString();
+        return handed;
+    }
 };
 
 void TestScanInput::initTestCase()
@@ -146,8 +162,8 @@ void TestScanInput::initTestCase()
 
 void TestScanInput::init()
 {
-    m_picked.clear();
-    m_codes.clear();
+    m_pickSpy.reset();
+    m_codeSpy.reset();
 }
 
 void TestScanInput::cleanup()
@@ -163,11 +179,12 @@ void TestScanInput::build(bool pick, bool code, bool global)
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 700);
     auto *layout = new QVBoxLayout(m_window.get());
-    m_input = new ScanInput(m_storage.get(), m_window.get());
-    if (pick)
-        m_input->setOnPick([this](const StockRow &row) { m_picked << row.title; });
-    if (code)
-        m_input->setOnCode([this](const QString &c) { m_codes << c; });
+    const auto mode = !pick ? ScanInput::Mode::CodeOnly
+                            : code ? ScanInput::Mode::PickOrCode
+                                   : ScanInput::Mode::Pick;
+    m_input = new ScanInput(m_storage.get(), mode, m_window.get());
+    m_pickSpy = std::make_unique<QSignalSpy>(m_input, &ScanInput::variantPicked);
+    m_codeSpy = std::make_unique<QSignalSpy>(m_input, &ScanInput::codeEntered);
     m_input->setGlobal(global);
     m_input->setAutoFocus(true);
     layout->addWidget(m_input);
@@ -291,9 +308,9 @@ void TestScanInput::enterRule()
     QTest::keyClick(edit, Qt::Key_Return); // a second Enter on the same text picks nothing more
 
     if (!picked.isEmpty()) {
-        QTRY_COMPARE(m_picked, QStringList { picked });
+        QTRY_COMPARE(this->picked(), QStringList { picked });
     } else if (!handed.isEmpty()) {
-        QTRY_COMPARE(m_codes, QStringList { handed });
+        QTRY_COMPARE(codes(), QStringList { handed });
     } else if (!toast.isEmpty()) {
         QTRY_COMPARE(lastToast(m_window.get()), toast);
     } else {
@@ -301,8 +318,8 @@ void TestScanInput::enterRule()
     }
     m_storage->drain();
     QTest::qWait(20);
-    QCOMPARE(m_picked.size(), picked.isEmpty() ? 0 : 1);
-    QCOMPARE(m_codes.size(), handed.isEmpty() ? 0 : 1);
+    QCOMPARE(this->picked().size(), picked.isEmpty() ? 0 : 1);
+    QCOMPARE(codes().size(), handed.isEmpty() ? 0 : 1);
     QCOMPARE(edit->text(), textAfter);
     QVERIFY(edit->hasFocus());
     if (textAfter.isEmpty())
@@ -321,7 +338,7 @@ void TestScanInput::mouseDownPicksWithoutTakingFocus()
     QTest::mouseMove(list->viewport(), row.center());
     QCOMPARE(m_input->highlighted(), 1);
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, row.center());
-    QCOMPARE(m_picked, QStringList { QStringLiteral("Мастер 02") });
+    QCOMPARE(picked(), QStringList { QStringLiteral("Мастер 02") });
     QVERIFY(m_input->lineEdit()->hasFocus());
     QVERIFY(m_input->lineEdit()->text().isEmpty());
     QVERIFY(m_input->suggestions().isEmpty());
@@ -378,7 +395,7 @@ void TestScanInput::scannerIntoTheFieldWithRussianLayout()
         scannerKey(m_window.get(), Qt::Key_1 + i, QString::number(i + 1), 10 + i);
     QCOMPARE(m_input->lineEdit()->text(), QStringLiteral("ФИ-12345"));
     scannerKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), 36);
-    QTRY_COMPARE(m_picked, QStringList { QStringLiteral("Маленький принц") });
+    QTRY_COMPARE(picked(), QStringList { QStringLiteral("Маленький принц") });
     QVERIFY(m_input->lineEdit()->text().isEmpty());
 }
 
@@ -390,7 +407,7 @@ void TestScanInput::globalScanLeavesOtherFieldsAlone()
     QTRY_VERIFY(m_qty->hasFocus());
     QSignalSpy returns(m_qty, &QLineEdit::returnPressed);
     scan(m_window.get(), QStringLiteral("4006381333931"));
-    QTRY_COMPARE(m_picked, QStringList { QStringLiteral("Война и мир") });
+    QTRY_COMPARE(picked(), QStringList { QStringLiteral("Война и мир") });
     QCOMPARE(m_qty->text(), QStringLiteral("1"));
     QCOMPARE(returns.size(), 0);
     QVERIFY(m_input->lineEdit()->hasFocus()); // ready for the next scan
@@ -402,7 +419,7 @@ void TestScanInput::globalScanLeavesOtherFieldsAlone()
     QCOMPARE(m_qty->text(), QStringLiteral("1123"));
     m_storage->drain();
     QTest::qWait(20);
-    QCOMPARE(m_picked.size(), 1);
+    QCOMPARE(picked().size(), 1);
 }
 
 void TestScanInput::noScanInsideAModal()
@@ -418,7 +435,7 @@ void TestScanInput::noScanInsideAModal()
     QCOMPARE(box->text(), QStringLiteral("4006381333931"));
     m_storage->drain();
     QTest::qWait(20);
-    QVERIFY(m_picked.isEmpty());
+    QVERIFY(picked().isEmpty());
     delete modal;
 }
 
@@ -434,15 +451,15 @@ void TestScanInput::imageFiles()
         Q_EMIT menu->activated(1);
     };
     choose(dataFile("ean13.png"));
-    QTRY_COMPARE(m_picked, QStringList { QStringLiteral("Война и мир") });
+    QTRY_COMPARE(picked(), QStringList { QStringLiteral("Война и мир") });
     choose(dataFile("ean13.png")); // the same file again is read again
-    QTRY_COMPARE(m_picked.size(), 2);
+    QTRY_COMPARE(picked().size(), 2);
 
     choose(dataFile("no-code.jpg"));
     QTRY_COMPARE(lastToast(m_window.get()), texts::scanner::failed());
     choose(QString()); // chose nothing
     QTest::qWait(50);
-    QCOMPARE(m_picked.size(), 2);
+    QCOMPARE(picked().size(), 2);
 }
 
 void TestScanInput::camera()
@@ -455,7 +472,7 @@ void TestScanInput::camera()
     QVERIFY(m_input->isCameraOpen());
     QVERIFY(fake && fake->on);
     fake->show(QImage(dataFile("code128.png")));
-    QTRY_COMPARE(m_picked, QStringList { QStringLiteral("Маленький принц") });
+    QTRY_COMPARE(picked(), QStringList { QStringLiteral("Маленький принц") });
     QVERIFY(!m_input->isCameraOpen());
     QTRY_VERIFY(!fake);
     QVERIFY(!m_window->findChild<CameraScanner *>());

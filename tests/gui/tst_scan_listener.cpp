@@ -90,7 +90,8 @@ public:
         layout->addWidget(modal);
         button = new QPushButton(QStringLiteral("ok"), this);
         layout->addWidget(button);
-        listener = new ScanListener(this, [this](const QString &code) { codes << code; });
+        listener = new ScanListener(this);
+        connect(listener, &ScanListener::codeScanned, this, [this](const QString &code) { codes << code; });
         resize(400, 400);
     }
 
@@ -327,7 +328,7 @@ void TestScanListener::correctsTheKeyboardLayout()
     QCOMPARE(edits.last().at(0).toString(), QStringLiteral("2"));
 }
 
-// Hidden owner: deaf. Replaced callback: the latest one hears. Gone owner: nothing left behind.
+// Hidden owner: deaf. Gone owner: nothing left behind.
 void TestScanListener::followsItsOwner()
 {
     QWidget window;
@@ -336,28 +337,27 @@ void TestScanListener::followsItsOwner()
     layout->addWidget(box);
     auto *owner = new QWidget(&window);
     layout->addWidget(owner);
-    QStringList first, second;
-    auto *listener = new ScanListener(owner, [&](const QString &c) { first << c; });
+    auto *listener = new ScanListener(owner);
+    QSignalSpy heard(listener, &ScanListener::codeScanned);
     showAndFocus(&window, box);
 
     owner->hide();
     type(&window, Route::Window, QStringLiteral("11112222"), 5);
-    QVERIFY(first.isEmpty());
+    QVERIFY(heard.isEmpty());
     QCOMPARE(box->text(), QStringLiteral("11112222"));
 
     owner->show();
     box->clear();
     g_now += 1000;
-    listener->setCallback([&](const QString &c) { second << c; });
     type(&window, Route::Window, QStringLiteral("33334444"), 5);
-    QVERIFY(first.isEmpty());
-    QCOMPARE(second, QStringList { QStringLiteral("33334444") });
+    QCOMPARE(heard.size(), 1);
+    QCOMPARE(heard.at(0).at(0).toString(), QStringLiteral("33334444"));
 
     delete owner;
     box->clear();
     g_now += 1000;
     type(&window, Route::Window, QStringLiteral("55556666"), 5);
-    QCOMPARE(second.size(), 1);
+    QCOMPARE(heard.size(), 1);
     QCOMPARE(box->text(), QStringLiteral("55556666"));
 }
 

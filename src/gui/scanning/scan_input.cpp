@@ -42,9 +42,10 @@ QString imagePatterns()
 
 } // namespace
 
-ScanInput::ScanInput(Storage *storage, QWidget *parent)
+ScanInput::ScanInput(Storage *storage, Mode mode, QWidget *parent)
     : QWidget(parent)
     , m_storage(storage)
+    , m_mode(mode)
 {
     setObjectName(QStringLiteral("scanInput"));
     // Window-wide scan listeners leave every key typed in here alone.
@@ -98,22 +99,18 @@ void ScanInput::setPlaceholder(const QString &text)
     m_input->setPlaceholderText(text.isEmpty() ? texts::pos::scanHint() : text);
 }
 
-void ScanInput::setOnPick(PickFn onPick)
+void ScanInput::setMode(Mode mode)
 {
-    m_onPick = std::move(onPick);
-    if (!m_onPick)
+    m_mode = mode;
+    if (!pickMode())
         removeSuggestions();
-}
-
-void ScanInput::setOnCode(CodeFn onCode)
-{
-    m_onCode = std::move(onCode);
 }
 
 void ScanInput::setGlobal(bool global)
 {
     if (global && !m_listener) {
-        m_listener = new ScanListener(this, [this](const QString &code) { resolveCode(code); });
+        m_listener = new ScanListener(this);
+        connect(m_listener, &ScanListener::codeScanned, this, &ScanInput::resolveCode);
     } else if (!global && m_listener) {
         delete m_listener;
         m_listener = nullptr;
@@ -293,8 +290,7 @@ void ScanInput::onEnter()
     if (code.isEmpty())
         return;
     if (!pickMode()) {
-        if (m_onCode)
-            handOver(code);
+        handOver(code);
         return;
     }
     // A second Enter while the first one's lookup runs would pick the same thing twice.
@@ -335,8 +331,7 @@ void ScanInput::resolve(const QString &code, std::function<void(const QString &)
     if (code.isEmpty())
         return;
     if (!pickMode()) {
-        if (m_onCode)
-            handOver(code);
+        handOver(code);
         return;
     }
     if (!m_storage)
@@ -354,7 +349,7 @@ void ScanInput::resolve(const QString &code, std::function<void(const QString &)
 
 void ScanInput::resolveMissing(const QString &code)
 {
-    if (m_onCode)
+    if (m_mode == Mode::PickOrCode)
         handOver(code);
     else
         notFound(code);
@@ -363,8 +358,7 @@ void ScanInput::resolveMissing(const QString &code)
 void ScanInput::pickRow(const StockRow &row)
 {
     QPointer<ScanInput> self(this);
-    if (m_onPick)
-        m_onPick(row);
+    Q_EMIT variantPicked(row);
     if (self)
         clearField();
 }
@@ -372,7 +366,7 @@ void ScanInput::pickRow(const StockRow &row)
 void ScanInput::handOver(const QString &code)
 {
     QPointer<ScanInput> self(this);
-    m_onCode(code);
+    Q_EMIT codeEntered(code);
     if (self)
         clearField();
 }

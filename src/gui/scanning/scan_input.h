@@ -23,11 +23,11 @@ class TextInput;
 // person typing, the camera, an image file) and, while someone types, offers up to 12 matching
 // variants of the catalogue.
 //
-// Callbacks set the mode: with onPick alone a code the catalogue does not know is an error toast (the
-// cashier's point of sale); with onPick and onCode it is handed to onCode (the owner's point of sale,
-// the goods receipt); with onCode alone every code is handed over without lookup and nothing is
-// suggested (a new product's barcode). After a pick or a handed-over code the field is emptied and
-// takes the focus again, ready for the next scan.
+// The mode says what a code becomes. Pick: a known code picks its variant (variantPicked), an unknown
+// one is an error toast (the cashier's point of sale). PickOrCode: an unknown code is handed over
+// (codeEntered; the owner's point of sale, the goods receipt). CodeOnly: every code is handed over
+// without lookup and nothing is suggested (a new product's barcode). After a pick or a handed-over
+// code the field is emptied and takes the focus again, ready for the next scan.
 //
 // The field carries the "scanField" marker, so window-wide scan listeners leave its keys alone; a
 // scanner typing into it is handled by Enter here. With setGlobal(true) it also resolves the codes a
@@ -39,17 +39,17 @@ public:
     static constexpr int closeDelayMs = 150;
     static constexpr int maxSuggestions = 12;
 
-    using PickFn = std::function<void(const StockRow &row)>;
-    using CodeFn = std::function<void(const QString &code)>;
+    enum class Mode { Pick, PickOrCode, CodeOnly };
+    Q_ENUM(Mode)
 
-    explicit ScanInput(Storage *storage, QWidget *parent = nullptr);
+    explicit ScanInput(Storage *storage, Mode mode = Mode::Pick, QWidget *parent = nullptr);
     ~ScanInput() override;
 
     void setPlaceholder(const QString &text);
     // Takes the focus when first shown.
     void setAutoFocus(bool autoFocus) { m_autoFocus = autoFocus; }
-    void setOnPick(PickFn onPick);
-    void setOnCode(CodeFn onCode);
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode);
     void setGlobal(bool global);
 
     // Puts the keyboard focus into the text field.
@@ -68,12 +68,18 @@ public:
     // chose nothing). Tests only.
     static void setNextImageFileForTesting(std::optional<QString> path);
 
+Q_SIGNALS:
+    // A variant was chosen: scanned, typed with Enter, or picked from the suggestions.
+    void variantPicked(const StockRow &row);
+    // A code was handed over (CodeOnly always; PickOrCode when the catalogue does not know it).
+    void codeEntered(const QString &code);
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool pickMode() const { return bool(m_onPick); }
+    bool pickMode() const { return m_mode != Mode::CodeOnly; }
     void onTextChanged();
     void search();
     void showSuggestions(const QList<StockRow> &rows, const QString &forText);
@@ -94,8 +100,7 @@ private:
     void showFailure(const QString &message);
 
     QPointer<Storage> m_storage;
-    PickFn m_onPick;
-    CodeFn m_onCode;
+    Mode m_mode;
     TextInput *m_input;
     MenuButton *m_menu;
     // Both live in the window, above everything; they may go before this field does.

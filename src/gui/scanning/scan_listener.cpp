@@ -48,10 +48,9 @@ QWidget *keyTarget(QWindow *window)
 
 } // namespace
 
-ScanListener::ScanListener(QWidget *owner, Callback callback)
+ScanListener::ScanListener(QWidget *owner)
     : QObject(owner)
     , m_owner(owner)
-    , m_callback(std::move(callback))
 {
     qApp->installEventFilter(this);
 }
@@ -145,8 +144,7 @@ bool ScanListener::handleKeyPress(QWidget *target, QKeyEvent *event)
         return false;
     event->accept();
     restoreTarget();
-    if (m_callback)
-        m_callback(code);
+    Q_EMIT codeScanned(code);
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 
 class QComboBox;
 class QKeyEvent;
@@ -16,7 +15,8 @@ class QWidget;
 // The window-wide ear for a hardware scanner. It sees every key press in its owner's window before the
 // focused control does, recognises a scanner's burst (keys at most 35 ms apart, at least 4 characters,
 // then Enter), hands the code to the callback, keeps the scanner's Enter from reaching any button or
-// form, and takes the burst's characters back out of the single-line field that received them.
+// form, takes the burst's characters back out of the single-line field that received them, and
+// announces the code with codeScanned.
 //
 // It stays out of the way where typing must stay typing: scan fields (a widget or ancestor with the
 // property "scanField"), multi-line text, open selection lists and menus, and anything inside an open
@@ -25,13 +25,11 @@ class QWidget;
 class ScanListener : public QObject {
     Q_OBJECT
 public:
-    using Callback = std::function<void(const QString &code)>;
-
-    ScanListener(QWidget *owner, Callback callback);
+    explicit ScanListener(QWidget *owner);
     ~ScanListener() override;
 
-    // The owner's latest callback is the one called.
-    void setCallback(Callback callback) { m_callback = std::move(callback); }
+Q_SIGNALS:
+    void codeScanned(const QString &code);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,7 +40,6 @@ private:
     void restoreTarget();
 
     QPointer<QWidget> m_owner;
-    Callback m_callback;
     ScanBurst m_burst;
     // The field the burst began in, and what it showed then.
     QPointer<QLineEdit> m_field;

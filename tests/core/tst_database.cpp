@@ -72,25 +72,27 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path));
 
         QCOMPARE(objects(*db, QStringLiteral("table")),
-            QStringList({ QStringLiteral("schema_migrations"), QStringLiteral("settings"),
-                QStringLiteral("users"), QStringLiteral("categories"), QStringLiteral("products"),
-                QStringLiteral("variants"), QStringLiteral("custom_fields"),
-                QStringLiteral("custom_field_values"), QStringLiteral("suppliers"),
-                QStringLiteral("receipts"), QStringLiteral("receipt_items"), QStringLiteral("sales"),
-                QStringLiteral("sale_items"), QStringLiteral("stock_movements") }));
+            QStringList(
+                { QStringLiteral("schema_migrations"), QStringLiteral("settings"), QStringLiteral("users"),
+                    QStringLiteral("categories"), QStringLiteral("products"), QStringLiteral("variants"),
+                    QStringLiteral("custom_fields"), QStringLiteral("custom_field_values"),
+                    QStringLiteral("suppliers"), QStringLiteral("receipts"), QStringLiteral("receipt_items"),
+                    QStringLiteral("sales"), QStringLiteral("sale_items"), QStringLiteral("stock_movements"),
+                    QStringLiteral("stock_totals") }));
         QCOMPARE(objects(*db, QStringLiteral("index")),
             QStringList({ QStringLiteral("variants_product"), QStringLiteral("movements_variant"),
                 QStringLiteral("movements_created"), QStringLiteral("movements_variant_delta") }));
         QCOMPARE(objects(*db, QStringLiteral("trigger")),
-            QStringList({ QStringLiteral("movements_no_update"), QStringLiteral("movements_no_delete") }));
+            QStringList({ QStringLiteral("movements_no_update"), QStringLiteral("movements_no_delete"),
+                QStringLiteral("movements_total") }));
         QCOMPARE(objects(*db, QStringLiteral("view")), QStringList({ QStringLiteral("variant_stock") }));
 
         const auto records
             = db->select(QStringLiteral("SELECT version, description, success, checksum, execution_time, "
                                         "installed_on FROM schema_migrations ORDER BY version"));
-        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.size(), 3);
         const auto migrations = appMigrations();
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             QCOMPARE(records[i].value(u"version").toLongLong(), migrations[i].version);
             QCOMPARE(records[i].value(u"description").toString(), migrations[i].description);
             QCOMPARE(records[i].value(u"success").toLongLong(), 1);
@@ -101,6 +103,7 @@ private Q_SLOTS:
         }
         QCOMPARE(records[0].value(u"description").toString(), QStringLiteral("init"));
         QCOMPARE(records[1].value(u"description").toString(), QStringLiteral("stock_lookup"));
+        QCOMPARE(records[2].value(u"description").toString(), QStringLiteral("stock_totals"));
         QVERIFY(schemaText().startsWith("-- Money is stored as integer kopecks"));
         QCOMPARE(db->select(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toLongLong(), 1);
     }
@@ -125,7 +128,7 @@ private Q_SLOTS:
             QStringLiteral("Проза"));
     }
 
-    void databaseWithFirstMigrationGetsTheSecond()
+    void databaseWithFirstMigrationGetsTheLaterOnes()
     {
         const QString path = freshPath(QStringLiteral("upgrade"));
         {
@@ -140,13 +143,21 @@ private Q_SLOTS:
         }
         auto db = HostDatabase::open(path);
         QCOMPARE(
-            db->select(QStringLiteral("SELECT version FROM schema_migrations ORDER BY version")).size(), 2);
+            db->select(QStringLiteral("SELECT version FROM schema_migrations ORDER BY version")).size(), 3);
         QVERIFY(objects(*db, QStringLiteral("index")).contains(QStringLiteral("movements_variant_delta")));
         QCOMPARE(db->select(QStringLiteral("SELECT qty FROM variant_stock WHERE variant_id = 1"))
                      .first()
                      .value(u"qty")
                      .toDouble(),
             4.0);
+        // The kept totals start from the ledger as it was, and follow it from then on.
+        db->execute(
+            QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind) VALUES (1, -1.5, 'sale')"));
+        QCOMPARE(db->select(QStringLiteral("SELECT qty FROM stock_totals WHERE variant_id = 1"))
+                     .first()
+                     .value(u"qty")
+                     .toDouble(),
+            2.5);
     }
 
     void bridgeResolvesNamesAndMigratesOncePerProcess()
@@ -157,7 +168,9 @@ private Q_SLOTS:
         const QString path = folder + QStringLiteral("/qelbo.db");
         bridge.load(QString::fromLatin1(SqlBridge::kConnectionName)).reset();
         QVERIFY(QFile::exists(path));
-        tamper(path, "DROP INDEX movements_variant_delta; DELETE FROM schema_migrations WHERE version = 2");
+        tamper(path,
+            "DROP INDEX movements_variant_delta; DROP TRIGGER movements_total; DROP TABLE stock_totals; "
+            "DELETE FROM schema_migrations WHERE version >= 2");
 
         // The list was consumed by the first load: a reload opens the file as it is.
         auto reloaded = bridge.load(QString::fromLatin1(SqlBridge::kConnectionName));
@@ -169,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(next.load(QString::fromLatin1(SqlBridge::kConnectionName))
                      ->select(QStringLiteral("SELECT version FROM schema_migrations"))
                      .size(),
-            2);
+            3);
 
         for (const char *bad :
             { "qelbo.db", "sqlite:", "sqlite:../qelbo.db", "sqlite:/etc/passwd", "sqlite:.." })
@@ -185,7 +198,7 @@ private Q_SLOTS:
                                     << QStringLiteral("применена не полностью");
         QTest::newRow("unknown version") << QByteArray(
             "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) VALUES "
-            "(3, 'future', 1, x'00', 1)") << QStringLiteral("миграции 3 здесь нет");
+            "(4, 'future', 1, x'00', 1)") << QStringLiteral("миграции 4 здесь нет");
         QTest::newRow("changed text")
             << QByteArray("UPDATE schema_migrations SET checksum = x'0102' WHERE version = 1")
             << QStringLiteral("текст изменился");
@@ -213,7 +226,7 @@ private Q_SLOTS:
         const QString path = freshPath(QStringLiteral("rollback"));
         auto list = appMigrations();
         list.append(
-            { 3, QStringLiteral("broken"), "CREATE TABLE half_done (a); CREATE TABLE settings (b);" });
+            { 4, QStringLiteral("broken"), "CREATE TABLE half_done (a); CREATE TABLE settings (b);" });
         try {
             HostDatabase::open(path, list);
             QFAIL("the open should have failed");
@@ -223,7 +236,7 @@ private Q_SLOTS:
         }
         auto db = HostDatabase::open(path);
         QVERIFY(!objects(*db, QStringLiteral("table")).contains(QStringLiteral("half_done")));
-        QCOMPARE(db->select(QStringLiteral("SELECT version FROM schema_migrations")).size(), 2);
+        QCOMPARE(db->select(QStringLiteral("SELECT version FROM schema_migrations")).size(), 3);
     }
 
     void brokenFilesAreReportedAndNeverTouched_data()

@@ -33,6 +33,7 @@ QList<Migration> appMigrations()
     return {
         {1, QStringLiteral("init"), schemaText()},
         {2, QStringLiteral("stock_lookup"), readResource(QStringLiteral(":/storage/stock_lookup.sql"))},
+        {3, QStringLiteral("stock_totals"), readResource(QStringLiteral(":/storage/stock_totals.sql"))},
     };
 }
 

@@ -427,6 +427,15 @@ inline QString noCamera()
 }
 } // namespace scanner
 
+// What failed below the screens (storage, accounts, scanning, files), as the user reads it. The
+// library's own words, where given, follow as a detail.
+namespace errors {
+inline QString fileNotWritten(const QString &path, const QString &detail)
+{
+    return QStringLiteral("Не удалось записать файл %1: %2").arg(path, detail);
+}
+} // namespace errors
+
 } // namespace texts
 
 // clang-format on

@@ -1,5 +1,7 @@
 #include "core/accounts/account_failure.h"
 
+#include "core/base/texts.h"
+
 #include "core/accounts/account_error.h"
 
 AccountFailure AccountFailure::fromCurrentException()
@@ -15,6 +17,6 @@ AccountFailure AccountFailure::fromCurrentException()
     } catch (const std::exception &e) {
         return { Kind::Other, QString::fromUtf8(e.what()) };
     } catch (...) {
-        return { Kind::Other, QStringLiteral("неизвестная ошибка") };
+        return { Kind::Other, texts::errors::unknown() };
     }
 }

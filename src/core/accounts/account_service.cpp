@@ -1,5 +1,7 @@
 #include "core/accounts/account_service.h"
 
+#include "core/base/texts.h"
+
 #include "core/accounts/account_error.h"
 #include "core/base/app_info.h"
 
@@ -79,14 +81,11 @@ QUrl checkAccountServiceAddress(const QString &address)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http") || url.hasQuery()
         || url.hasFragment())
-        throw AppError(QStringLiteral("адрес сервера авторизации «%1» не распознан. Укажите адрес вида "
-                                      "https://auth.example.ru в файле %2 (ключ %3).")
-                           .arg(address, accountServiceSettingsPath(), QLatin1String(kAccountServiceKey)));
+        throw AppError(texts::errors::badServiceAddress(
+            address, accountServiceSettingsPath(), QLatin1String(kAccountServiceKey)));
     if (scheme == u"http" && !isLoopbackHost(url.host()))
-        throw AppError(QStringLiteral("адрес сервера авторизации «%1» небезопасен: по http:// пароль ушёл бы "
-                                      "в сеть открытым текстом. Укажите адрес https:// в файле %2 (ключ %3); "
-                                      "http:// допустим только для сервера на этом компьютере.")
-                           .arg(address, accountServiceSettingsPath(), QLatin1String(kAccountServiceKey)));
+        throw AppError(texts::errors::insecureServiceAddress(
+            address, accountServiceSettingsPath(), QLatin1String(kAccountServiceKey)));
     return url;
 }
 

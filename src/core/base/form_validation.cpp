@@ -1,5 +1,7 @@
 #include "core/base/form_validation.h"
 
+#include "core/base/texts.h"
+
 #include <QRegularExpression>
 
 namespace formValidation {
@@ -15,7 +17,7 @@ QString sanitizeEmail(const QString &value)
 QString required(const QString &value)
 {
     if (value.isEmpty())
-        return QStringLiteral("Заполните это поле.");
+        return texts::forms::required();
     return {};
 }
 
@@ -29,9 +31,9 @@ QString email(const QString &value)
     if (value.isEmpty())
         return required(value);
     if (!value.contains(QLatin1Char('@')))
-        return QStringLiteral("Адрес электронной почты должен содержать «@», например name@example.ru.");
+        return texts::forms::emailWithoutAt();
     if (!pattern.match(value).hasMatch())
-        return QStringLiteral("Введите адрес электронной почты полностью, например name@example.ru.");
+        return texts::forms::emailIncomplete();
     return {};
 }
 
@@ -39,7 +41,7 @@ QString minLength(const QString &value, int minimum)
 {
     if (value.size() >= minimum)
         return {};
-    return QStringLiteral("Не короче %1 символов (сейчас %2).").arg(minimum).arg(value.size());
+    return texts::forms::tooShort(minimum, int(value.size()));
 }
 
 } // namespace formValidation

@@ -434,7 +434,54 @@ inline QString fileNotWritten(const QString &path, const QString &detail)
 {
     return QStringLiteral("Не удалось записать файл %1: %2").arg(path, detail);
 }
+inline QString badDatabaseName(const QString &name) { return QStringLiteral("Недопустимое имя базы данных: %1").arg(name); }
+inline QString databaseFolderNotCreated(const QString &path) { return QStringLiteral("Не удалось создать папку базы данных: %1").arg(path); }
+inline QString migrationUnfinished(qint64 version)
+{
+    return QStringLiteral("Миграция базы данных %1 применена не полностью: базу нужно восстановить вручную").arg(version);
+}
+inline QString databaseFromNewerVersion(qint64 version)
+{
+    return QStringLiteral("База данных создана более новой версией программы: миграции %1 здесь нет").arg(version);
+}
+inline QString migrationChanged(qint64 version)
+{
+    return QStringLiteral("Миграция базы данных %1 уже применена, но её текст изменился").arg(version);
+}
+inline QString productNotFound() { return QStringLiteral("Товар не найден"); }
+inline QString minStockNotFinite() { return QStringLiteral("Минимальный остаток должен быть конечным числом"); }
+inline QString qtyNotFinite() { return QStringLiteral("Количество должно быть конечным числом"); }
+inline QString negativeDiscount() { return QStringLiteral("Скидка не может быть отрицательной"); }
+inline QString lineTooLarge() { return QStringLiteral("Сумма строки слишком велика"); }
+inline QString saleTooLarge() { return QStringLiteral("Сумма чека слишком велика"); }
+inline QString userMissingAfterWrite(const QString &email) { return QStringLiteral("пользователь %1 не найден после записи").arg(email); }
+inline QString unknown() { return QStringLiteral("неизвестная ошибка"); }
+inline QString badServiceAddress(const QString &address, const QString &file, const QString &key)
+{
+    return QStringLiteral("адрес сервера авторизации «%1» не распознан. Укажите адрес вида https://auth.example.ru в "
+                          "файле %2 (ключ %3).").arg(address, file, key);
+}
+inline QString insecureServiceAddress(const QString &address, const QString &file, const QString &key)
+{
+    return QStringLiteral("адрес сервера авторизации «%1» небезопасен: по http:// пароль ушёл бы в сеть открытым "
+                          "текстом. Укажите адрес https:// в файле %2 (ключ %3); http:// допустим только для "
+                          "сервера на этом компьютере.").arg(address, file, key);
+}
+inline QString cameraStartTimeout(double seconds)
+{
+    return QStringLiteral("TimeoutError: изображение с камеры не появилось за %1 с").arg(seconds);
+}
+inline QString cameraNotFound() { return QStringLiteral("камера не найдена"); }
 } // namespace errors
+
+// The checks a form makes before it sends anything, shown under the field.
+namespace forms {
+inline QString required() { return QStringLiteral("Заполните это поле."); }
+inline QString emailWithoutAt() { return QStringLiteral("Адрес электронной почты должен содержать «@», например name@example.ru."); }
+inline QString emailIncomplete() { return QStringLiteral("Введите адрес электронной почты полностью, например name@example.ru."); }
+inline QString tooShort(int minimum, int now) { return QStringLiteral("Не короче %1 символов (сейчас %2).").arg(minimum).arg(now); }
+inline QString datePlaceholder() { return QStringLiteral("ДД.ММ.ГГГГ"); }
+} // namespace forms
 
 } // namespace texts
 

@@ -1,5 +1,7 @@
 #include "core/scanning/camera_decode_loop.h"
 
+#include "core/base/texts.h"
+
 #include "core/scanning/decode_barcode.h"
 #include "core/scanning/frame_source.h"
 
@@ -16,10 +18,8 @@ CameraDecodeLoop::CameraDecodeLoop(FrameSource *source, QObject *parent)
     connect(&m_retry, &QTimer::timeout, this, &CameraDecodeLoop::tryLatest);
     m_startLimit.setSingleShot(true);
     m_startLimit.setInterval(startLimitMs);
-    connect(&m_startLimit, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("TimeoutError: изображение с камеры не появилось за %1 с")
-                 .arg(m_startLimit.interval() / 1000.0));
-    });
+    connect(&m_startLimit, &QTimer::timeout, this,
+        [this] { fail(texts::errors::cameraStartTimeout(m_startLimit.interval() / 1000.0)); });
     // Queued, so that whoever receives the code may drop this loop without pulling the watcher out
     // from under its own signal.
     connect(&m_decode, &QFutureWatcher<QString>::finished, this, &CameraDecodeLoop::onDecoded,

@@ -1,5 +1,7 @@
 #include "core/storage/catalogue_repository.h"
 
+#include "core/base/texts.h"
+
 #include "core/storage/row_values.h"
 #include "core/storage/savepoint.h"
 #include "core/storage/search_text.h"
@@ -75,7 +77,7 @@ ProductRecord loadProduct(Database &db, qint64 productId)
         = db.select(QStringLiteral("SELECT field_id, value FROM custom_field_values WHERE product_id = ?"),
             { productId });
     if (products.isEmpty())
-        throw AppError(QStringLiteral("Товар не найден"));
+        throw AppError(texts::errors::productNotFound());
 
     const Row &p = products.first();
     ProductRecord record;
@@ -115,7 +117,7 @@ qint64 saveProduct(Database &db, const ProductRecord &product)
 {
     // A NaN would reach the engine as NULL and an infinity as a minimum no stock ever reaches.
     if (!std::isfinite(product.min_stock))
-        throw AppError(QStringLiteral("Минимальный остаток должен быть конечным числом"));
+        throw AppError(texts::errors::minStockNotFinite());
 
     Savepoint document(db);
     const QVariant title = product.title.trimmed();
@@ -140,7 +142,7 @@ qint64 saveProduct(Database &db, const ProductRecord &product)
     for (const VariantRecord &variant : product.variants) {
         QString name = variant.name.trimmed();
         if (name.isEmpty())
-            name = QStringLiteral("Основной");
+            name = texts::product::defaultVariant();
         Params params { name, nullable(emptyToNull(variant.sku)), nullable(emptyToNull(variant.barcode)),
             variant.purchase_price, variant.sale_price };
         if (variant.id != 0) {

@@ -1,5 +1,7 @@
 #include "core/storage/host_database.h"
 
+#include "core/base/texts.h"
+
 #include "core/storage/sqlite_connection.h"
 
 #include <QDir>
@@ -8,9 +10,9 @@
 #include <sqlite3.h>
 
 HostDatabase::HostDatabase(std::unique_ptr<SqliteConnection> connection, QString path)
-    : m_connection(std::move(connection)), m_path(std::move(path))
-{
-}
+    : m_connection(std::move(connection))
+    , m_path(std::move(path))
+{ }
 
 HostDatabase::~HostDatabase() = default;
 
@@ -18,12 +20,12 @@ std::unique_ptr<HostDatabase> HostDatabase::open(const QString &path, const QLis
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
-        throw DatabaseError(QStringLiteral("Не удалось создать папку базы данных: %1").arg(info.absolutePath()));
+        throw DatabaseError(texts::errors::databaseFolderNotCreated(info.absolutePath()));
 
     sqlite3 *raw = nullptr;
     const QByteArray file = QFile::encodeName(info.absoluteFilePath());
-    const int rc = sqlite3_open_v2(file.constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(
+        file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto connection = std::make_unique<SqliteConnection>(raw, SqliteConnection::ErrorStyle::WithCode);
     if (rc != SQLITE_OK)
         connection->fail(rc);

@@ -1,5 +1,7 @@
 #include "core/storage/migration.h"
 
+#include "core/base/texts.h"
+
 #include "core/storage/sqlite_connection.h"
 
 #include <QCryptographicHash>
@@ -31,9 +33,9 @@ QByteArray schemaText()
 QList<Migration> appMigrations()
 {
     return {
-        {1, QStringLiteral("init"), schemaText()},
-        {2, QStringLiteral("stock_lookup"), readResource(QStringLiteral(":/storage/stock_lookup.sql"))},
-        {3, QStringLiteral("stock_totals"), readResource(QStringLiteral(":/storage/stock_totals.sql"))},
+        { 1, QStringLiteral("init"), schemaText() },
+        { 2, QStringLiteral("stock_lookup"), readResource(QStringLiteral(":/storage/stock_lookup.sql")) },
+        { 3, QStringLiteral("stock_totals"), readResource(QStringLiteral(":/storage/stock_totals.sql")) },
     };
 }
 
@@ -48,17 +50,16 @@ void applyMigrations(SqliteConnection &c, const QList<Migration> &migrations)
                              "checksum BLOB NOT NULL, "
                              "execution_time BIGINT NOT NULL)")
                   .arg(table),
-              {});
+        {});
 
     const auto dirty = c.select(
-        QStringLiteral("SELECT version FROM %1 WHERE success = false ORDER BY version LIMIT 1").arg(table), {});
+        QStringLiteral("SELECT version FROM %1 WHERE success = false ORDER BY version LIMIT 1").arg(table),
+        {});
     if (!dirty.isEmpty())
-        throw DatabaseError(
-            QStringLiteral("Миграция базы данных %1 применена не полностью: базу нужно восстановить вручную")
-                .arg(dirty.first().value(u"version").toLongLong()));
+        throw DatabaseError(texts::errors::migrationUnfinished(dirty.first().value(u"version").toLongLong()));
 
-    const auto applied =
-        c.select(QStringLiteral("SELECT version, checksum FROM %1 ORDER BY version").arg(table), {});
+    const auto applied
+        = c.select(QStringLiteral("SELECT version, checksum FROM %1 ORDER BY version").arg(table), {});
     QList<qint64> recorded;
     for (const Row &row : applied) {
         const qint64 version = row.value(u"version").toLongLong();
@@ -68,12 +69,9 @@ void applyMigrations(SqliteConnection &c, const QList<Migration> &migrations)
             if (m.version == version)
                 listed = &m;
         if (!listed)
-            throw DatabaseError(
-                QStringLiteral("База данных создана более новой версией программы: миграции %1 здесь нет")
-                    .arg(version));
+            throw DatabaseError(texts::errors::databaseFromNewerVersion(version));
         if (row.value(u"checksum").toByteArray() != checksum(listed->sql))
-            throw DatabaseError(
-                QStringLiteral("Миграция базы данных %1 уже применена, но её текст изменился").arg(version));
+            throw DatabaseError(texts::errors::migrationChanged(version));
     }
 
     QList<Migration> pending;
@@ -81,7 +79,7 @@ void applyMigrations(SqliteConnection &c, const QList<Migration> &migrations)
         if (!recorded.contains(m.version))
             pending.append(m);
     std::sort(pending.begin(), pending.end(),
-              [](const Migration &a, const Migration &b) { return a.version < b.version; });
+        [](const Migration &a, const Migration &b) { return a.version < b.version; });
 
     for (const Migration &m : pending) {
         QElapsedTimer timer;
@@ -89,19 +87,19 @@ void applyMigrations(SqliteConnection &c, const QList<Migration> &migrations)
         c.execute(QStringLiteral("BEGIN IMMEDIATE"), {});
         try {
             c.executeScript(QString::fromUtf8(m.sql));
-            c.execute(QStringLiteral("INSERT INTO %1 (version, description, success, checksum, execution_time) "
-                                     "VALUES (?, ?, TRUE, ?, -1)")
-                          .arg(table),
-                      {m.version, m.description, checksum(m.sql)});
+            c.execute(
+                QStringLiteral("INSERT INTO %1 (version, description, success, checksum, execution_time) "
+                               "VALUES (?, ?, TRUE, ?, -1)")
+                    .arg(table),
+                { m.version, m.description, checksum(m.sql) });
             c.execute(QStringLiteral("COMMIT"), {});
         } catch (...) {
             try {
                 c.execute(QStringLiteral("ROLLBACK"), {});
-            } catch (...) {
-            }
+            } catch (...) { }
             throw;
         }
         c.execute(QStringLiteral("UPDATE %1 SET execution_time = ? WHERE version = ?").arg(table),
-                  {qint64(timer.nsecsElapsed()), m.version});
+            { qint64(timer.nsecsElapsed()), m.version });
     }
 }

@@ -1,10 +1,14 @@
 #include "core/storage/sql_bridge.h"
 
+#include "core/base/texts.h"
+
 #include "core/base/app_info.h"
 
 #include <QDir>
 
-SqlBridge::SqlBridge(QString folder) : m_folder(std::move(folder)) {}
+SqlBridge::SqlBridge(QString folder)
+    : m_folder(std::move(folder))
+{ }
 
 void SqlBridge::addMigrations(const QString &connectionName, QList<Migration> migrations)
 {
@@ -18,7 +22,7 @@ std::unique_ptr<HostDatabase> SqlBridge::load(const QString &connectionName)
     // Only a plain file name inside the configuration folder: a name must never reach elsewhere.
     if (!connectionName.startsWith(scheme) || file.isEmpty() || file.contains(u'/') || file.contains(u'\\')
         || file == u"." || file == u"..")
-        throw DatabaseError(QStringLiteral("Недопустимое имя базы данных: %1").arg(connectionName));
+        throw DatabaseError(texts::errors::badDatabaseName(connectionName));
     const QList<Migration> migrations = m_migrations.take(connectionName);
     return HostDatabase::open(QDir(m_folder).filePath(file), migrations);
 }

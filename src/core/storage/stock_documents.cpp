@@ -1,5 +1,7 @@
 #include "core/storage/stock_documents.h"
 
+#include "core/base/texts.h"
+
 #include "core/storage/row_values.h"
 #include "core/storage/savepoint.h"
 #include "core/storage/search_text.h"
@@ -14,17 +16,12 @@ namespace {
 // no shop reaches it, so a line or a sale beyond it is bad input, not money.
 constexpr double kMaxAmount = 9007199254740992.0;
 
-const QString kQtyNotFinite = QStringLiteral("Количество должно быть конечным числом");
-const QString kNegativeDiscount = QStringLiteral("Скидка не может быть отрицательной");
-const QString kLineTooLarge = QStringLiteral("Сумма строки слишком велика");
-const QString kSaleTooLarge = QStringLiteral("Сумма чека слишком велика");
-
 void requireFinite(double qty)
 {
     // NaN would bind as NULL and fail on a NOT NULL column with an engine text the cashier cannot
     // read; an infinity would be stored and poison every later sum of the ledger.
     if (!std::isfinite(qty))
-        throw AppError(kQtyNotFinite);
+        throw AppError(texts::errors::qtyNotFinite());
 }
 
 // Nearest integer, a half going towards plus infinity (so -99.5 becomes -99).
@@ -53,20 +50,20 @@ qint64 postSale(
     Database &db, const QList<SaleLine> &lines, qint64 receiptDiscount, std::optional<qint64> userId)
 {
     if (receiptDiscount < 0)
-        throw AppError(kNegativeDiscount);
+        throw AppError(texts::errors::negativeDiscount());
     qint64 subtotal = 0;
     QList<qint64> totals;
     totals.reserve(lines.size());
     for (const SaleLine &line : lines) {
         requireFinite(line.qty);
         if (line.discount < 0)
-            throw AppError(kNegativeDiscount);
+            throw AppError(texts::errors::negativeDiscount());
         if (std::fabs(line.qty * double(line.price)) >= kMaxAmount)
-            throw AppError(kLineTooLarge);
+            throw AppError(texts::errors::lineTooLarge());
         totals.append(lineTotal(line));
         subtotal += totals.last();
         if (double(subtotal) >= kMaxAmount)
-            throw AppError(kSaleTooLarge);
+            throw AppError(texts::errors::saleTooLarge());
     }
     const qint64 discount = std::min(receiptDiscount, subtotal);
 

@@ -1,5 +1,7 @@
 #include "core/storage/user_repository.h"
 
+#include "core/base/texts.h"
+
 namespace {
 
 QVariant textOrNull(const QString &text)
@@ -31,7 +33,7 @@ UserRecord upsertUser(Database &db, const QString &remote_id, const QString &ema
         QStringLiteral("SELECT id, remote_id, email, display_name, role FROM users WHERE email = ?"),
         { email });
     if (rows.isEmpty())
-        throw DatabaseError(QStringLiteral("пользователь %1 не найден после записи").arg(email));
+        throw DatabaseError(texts::errors::userMissingAfterWrite(email));
     return userFromRow(rows.first());
 }
 
@@ -55,7 +57,8 @@ std::optional<StoredVerifier> findVerifier(Database &db, const QString &email)
         = db.select(QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), { email });
     if (rows.isEmpty())
         return std::nullopt;
-    return StoredVerifier { rows.first().value(u"id").toLongLong(), rows.first().value(u"password_hash").toString() };
+    return StoredVerifier { rows.first().value(u"id").toLongLong(),
+        rows.first().value(u"password_hash").toString() };
 }
 
 void deleteSession(Database &db)

@@ -1,5 +1,7 @@
 #include "gui/kit/date_input.h"
 
+#include "core/base/texts.h"
+
 #include "gui/kit/button.h"
 #include "gui/kit/popover.h"
 
@@ -13,7 +15,7 @@ DateInput::DateInput(QWidget *parent)
     : TextInput(parent)
 {
     setMinimumWidth(130);
-    lineEdit()->setPlaceholderText(QStringLiteral("ДД.ММ.ГГГГ"));
+    lineEdit()->setPlaceholderText(texts::forms::datePlaceholder());
     lineEdit()->setMaxLength(10);
     auto *pick = new Button(Button::Variant::Ghost, QString());
     pick->setIconName(QStringLiteral("chevron-down"), 14);

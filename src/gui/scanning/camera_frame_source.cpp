@@ -1,5 +1,7 @@
 #include "gui/scanning/camera_frame_source.h"
 
+#include "core/base/texts.h"
+
 #include <QCamera>
 #include <QCameraDevice>
 #include <QMediaCaptureSession>
@@ -45,7 +47,7 @@ void CameraFrameSource::start()
         QTimer::singleShot(0, this, [this] {
             if (m_running) {
                 stop();
-                Q_EMIT failed(QStringLiteral("NotFoundError"), QStringLiteral("камера не найдена"));
+                Q_EMIT failed(QStringLiteral("NotFoundError"), texts::errors::cameraNotFound());
             }
         });
         return;

@@ -4,6 +4,7 @@
 #include "core/storage/host_database.h"
 #include "core/storage/settings_repository.h"
 #include "core/storage/storage.h"
+#include "support/config_folder.h"
 
 #include <QJsonDocument>
 #include <QSettings>
@@ -80,7 +81,7 @@ struct Outcome {
 class TestAccountClient : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    ConfigFolder m_dir;
     StubServer m_stub;
 
     void configure(const QString &address)
@@ -116,12 +117,41 @@ class TestAccountClient : public QObject {
         return outcome;
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    // The two sign-in paths a screen takes, waited for; the outcome carries the session or the failure.
+    Outcome signIn(Storage &storage, const QString &email, const QString &password)
     {
-        QVERIFY(m_dir.isValid());
-        setAppConfigDirForTesting(m_dir.path());
+        Outcome outcome;
+        login(storage, email, password, sessionCallback(outcome), failureCallback(outcome));
+        wait(outcome);
+        return outcome;
     }
+
+    Outcome signUp(Storage &storage, const RegistrationForm &form)
+    {
+        Outcome outcome;
+        registerAccount(storage, form, sessionCallback(outcome), failureCallback(outcome));
+        wait(outcome);
+        return outcome;
+    }
+
+    static std::function<void(const Session &)> sessionCallback(Outcome &outcome)
+    {
+        return [&outcome](const Session &session) {
+            outcome.session = session;
+            outcome.done = true;
+        };
+    }
+
+    static std::function<void(const AccountFailure &)> failureCallback(Outcome &outcome)
+    {
+        return [&outcome](const AccountFailure &failure) {
+            outcome.failure = failure;
+            outcome.done = true;
+        };
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void init() { configure(m_stub.address()); }
 
@@ -261,18 +291,8 @@ private Q_SLOTS:
         const int before = m_stub.requests;
         Storage storage(
             [path = m_dir.filePath(QStringLiteral("insecure.db"))] { return HostDatabase::open(path); });
-        Outcome outcome;
-        login(
-            storage, QStringLiteral("a@b.ru"), QStringLiteral("secret1"),
-            [&](const Session &session) {
-                outcome.session = session;
-                outcome.done = true;
-            },
-            [&](const AccountFailure &failure) {
-                outcome.failure = failure;
-                outcome.done = true;
-            });
-        QVERIFY(wait(outcome));
+        const Outcome outcome = signIn(storage, QStringLiteral("a@b.ru"), QStringLiteral("secret1"));
+        QVERIFY(outcome.done);
         QVERIFY(!outcome.session);
         QCOMPARE(outcome.failure.kind, AccountFailure::Kind::Other);
         QVERIFY2(outcome.failure.message.contains(u"небезопасен"), qPrintable(outcome.failure.message));
@@ -288,18 +308,8 @@ private Q_SLOTS:
             R"("shop":{"name":"Лавка","businessType":"bookshop"},"token":"t"})");
         const QString path = m_dir.filePath(QStringLiteral("role.db"));
         Storage storage([path] { return HostDatabase::open(path); });
-        Outcome outcome;
-        login(
-            storage, QStringLiteral("boss@shop.ru"), QStringLiteral("secret1"),
-            [&](const Session &session) {
-                outcome.session = session;
-                outcome.done = true;
-            },
-            [&](const AccountFailure &failure) {
-                outcome.failure = failure;
-                outcome.done = true;
-            });
-        QVERIFY(wait(outcome));
+        const Outcome outcome = signIn(storage, QStringLiteral("boss@shop.ru"), QStringLiteral("secret1"));
+        QVERIFY(outcome.done);
         QVERIFY(!outcome.session);
         QCOMPARE(outcome.failure.kind, AccountFailure::Kind::Other);
         QVERIFY2(outcome.failure.message.contains(u"CHECK constraint failed"),
@@ -330,17 +340,10 @@ private Q_SLOTS:
         m_stub.reply = httpReply("409 Conflict", "application/json", R"({"error":"Почта уже занята"})");
         Storage storage(
             [path = m_dir.filePath(QStringLiteral("register.db"))] { return HostDatabase::open(path); });
-        Outcome outcome;
-        registerAccount(
-            storage,
+        const Outcome outcome = signUp(storage,
             { QStringLiteral("Anna@Shop.ru"), QStringLiteral("secret1"), QStringLiteral("Анна"),
-                QStringLiteral("Лавка"), QStringLiteral("bookshop") },
-            [&](const Session &) { outcome.done = true; },
-            [&](const AccountFailure &failure) {
-                outcome.failure = failure;
-                outcome.done = true;
-            });
-        QVERIFY(wait(outcome));
+                QStringLiteral("Лавка"), QStringLiteral("bookshop") });
+        QVERIFY(outcome.done);
         QCOMPARE(outcome.failure.kind, AccountFailure::Kind::Account);
         QCOMPARE(outcome.failure.message, QStringLiteral("Почта уже занята"));
         QCOMPARE(m_stub.body,
@@ -353,15 +356,8 @@ private Q_SLOTS:
         m_stub.reply = httpReply("200 OK", "text/plain", "OK");
         Storage storage(
             [path = m_dir.filePath(QStringLiteral("nouser.db"))] { return HostDatabase::open(path); });
-        Outcome outcome;
-        login(
-            storage, QStringLiteral("a@b.ru"), QStringLiteral("secret1"),
-            [&](const Session &) { outcome.done = true; },
-            [&](const AccountFailure &failure) {
-                outcome.failure = failure;
-                outcome.done = true;
-            });
-        QVERIFY(wait(outcome));
+        const Outcome outcome = signIn(storage, QStringLiteral("a@b.ru"), QStringLiteral("secret1"));
+        QVERIFY(outcome.done);
         QCOMPARE(outcome.failure.kind, AccountFailure::Kind::Other);
         QVERIFY(!outcome.failure.message.isEmpty());
     }

@@ -207,7 +207,7 @@ private Q_SLOTS:
         if (!shop.isNull())
             setSetting(*m_db, QStringLiteral("shop"), shop);
 
-        const std::optional<Session> got = ::restoreSession(*m_db);
+        const std::optional<Session> got = ::readStoredSession(*m_db);
         QCOMPARE(got.has_value(), restored);
         if (got) {
             QCOMPARE(got->user, user);
@@ -220,8 +220,8 @@ private Q_SLOTS:
         const Session session = storeSignIn(*m_db,
             answer(QStringLiteral("e@shop.ru"), QStringLiteral("Ева"), QStringLiteral("owner")),
             QStringLiteral("secret1"));
-        ::signOut(*m_db);
-        QCOMPARE(::restoreSession(*m_db), std::nullopt);
+        ::clearStoredSession(*m_db);
+        QCOMPARE(::readStoredSession(*m_db), std::nullopt);
         QVERIFY(!storedHash(QStringLiteral("e@shop.ru")).isEmpty());
         QVERIFY(getSetting(*m_db, QStringLiteral("shop")).has_value());
         QCOMPARE(offlineSignIn(*m_db, QStringLiteral("  E@Shop.RU "), QStringLiteral("secret1")).user,

@@ -5,6 +5,8 @@
 #include "core/storage/host_database.h"
 #include "core/storage/settings_repository.h"
 #include "core/storage/storage.h"
+#include "support/account_service_process.h"
+#include "support/config_folder.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -17,11 +19,6 @@
 #include <QtTest>
 
 #include <memory>
-
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#endif
 
 // Distinctive enough to be found if it were ever written to a file.
 const QString kOwnerPassword = QStringLiteral("Пароль Анны №42");
@@ -37,46 +34,20 @@ class TestAccountSignIn : public QObject {
         AccountFailure failure;
     };
 
-    QTemporaryDir m_dir;
-    QProcess m_service;
-    int m_port = 0;
+    ConfigFolder m_dir;
+    // The first start picks a free port; a restart takes the same one, so the setting stays right.
+    AccountServiceProcess m_service { m_dir.filePath(QStringLiteral("service.db")) };
     std::unique_ptr<Storage> m_storage;
 
     QString databasePath() const { return m_dir.filePath(QStringLiteral("qelbo.db")); }
 
     void startService()
     {
-        m_service.setProgram(QStringLiteral(ACCOUNT_SERVICE_BIN));
-        // The first start picks a free port; a restart takes the same one so the setting stays right.
-        m_service.setArguments({ QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--db"),
-            m_dir.filePath(QStringLiteral("service.db")) });
-        m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-#ifdef Q_OS_LINUX
-        // A test that dies half-way must not leave a server listening behind it.
-        m_service.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-#endif
-        m_service.start();
-        QVERIFY2(m_service.waitForStarted(), qPrintable(m_service.errorString()));
-        static const QRegularExpression listening(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
-        QRegularExpressionMatch match;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                match = listening.match(QString::fromUtf8(m_service.peek(4096)));
-                return match.hasMatch() || m_service.state() == QProcess::NotRunning;
-            },
-            30000));
-        QVERIFY2(match.hasMatch(), "the account service did not report its address");
-        m_port = match.captured(1).toInt();
-        QSettings settings(accountServiceSettingsPath(), QSettings::IniFormat);
-        settings.setValue(
-            QLatin1String(kAccountServiceKey), QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+        const QString error = m_service.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    void stopService()
-    {
-        m_service.kill();
-        m_service.waitForFinished();
-    }
+    void stopService() { m_service.stop(); }
 
     // A fresh Storage on the same file is what a restart of the application amounts to.
     void restart()
@@ -129,7 +100,7 @@ class TestAccountSignIn : public QObject {
 
     std::optional<Session> restored()
     {
-        return onStorage<std::optional<Session>>([](Database &db) { return restoreSession(db); });
+        return onStorage<std::optional<Session>>([](Database &db) { return readStoredSession(db); });
     }
 
     QStringList verifiers()
@@ -151,7 +122,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        setAppConfigDirForTesting(m_dir.path());
         startService();
         restart();
     }
@@ -217,7 +187,7 @@ private Q_SLOTS:
     void malformedJsonIsRefusedInRussian()
     {
         QNetworkAccessManager manager;
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api/login").arg(m_port)));
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api/login").arg(m_service.port())));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         std::unique_ptr<QNetworkReply> reply(
             manager.post(request, QByteArrayLiteral("{\"email\": \"a@b.ru\",")));

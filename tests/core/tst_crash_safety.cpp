@@ -18,7 +18,7 @@ private Q_SLOTS:
         qint64 lastSales = 0;
         for (int round = 0; round < 12; ++round) {
             QProcess writer;
-            writer.start(QStringLiteral(STORAGE_WRITER), {path});
+            writer.start(QStringLiteral(STORAGE_WRITER), { path });
             QVERIFY(writer.waitForStarted());
             QVERIFY(writer.waitForReadyRead(20000));
             QTest::qWait(int(QRandomGenerator::global()->bounded(20, 200)));
@@ -26,11 +26,13 @@ private Q_SLOTS:
             QVERIFY(writer.waitForFinished());
 
             auto db = HostDatabase::open(path);
-            QCOMPARE(db->select(QStringLiteral("PRAGMA integrity_check")).first().at(0).toString(), QStringLiteral("ok"));
+            QCOMPARE(db->select(QStringLiteral("PRAGMA integrity_check")).first().at(0).toString(),
+                QStringLiteral("ok"));
             // Every committed sale is whole: five lines and five movements each.
-            const Row counts = db->select(QStringLiteral(
-                "SELECT (SELECT COUNT(*) FROM sales) AS sales, (SELECT COUNT(*) FROM sale_items) AS items, "
-                "(SELECT COUNT(*) FROM stock_movements) AS moves")).first();
+            const Row counts = db->select(QStringLiteral("SELECT (SELECT COUNT(*) FROM sales) AS sales, "
+                                                         "(SELECT COUNT(*) FROM sale_items) AS items, "
+                                                         "(SELECT COUNT(*) FROM stock_movements) AS moves"))
+                                   .first();
             const qint64 sales = counts.value(u"sales").toLongLong();
             QCOMPARE(counts.value(u"items").toLongLong(), sales * 5);
             QCOMPARE(counts.value(u"moves").toLongLong(), sales * 5);

@@ -1,9 +1,9 @@
 // Reading barcodes from image files: pictures made by an independent generator come back as the exact
 // text they encode; pictures without a code and files that are no pictures fail with the user's text.
 
+#include "core/base/texts.h"
 #include "core/scanning/decode_barcode.h"
 #include "core/scanning/decode_image_file.h"
-#include "core/base/texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -31,7 +31,10 @@ private Q_SLOTS:
                     // Work never runs on the caller's thread.
                     if (QThread::currentThread() == uiThread)
                         throw AppError(QStringLiteral("ran on the UI thread"));
-                    return db.select(QStringLiteral("SELECT COUNT(*) AS n FROM settings")).first().value(u"n").toLongLong();
+                    return db.select(QStringLiteral("SELECT COUNT(*) AS n FROM settings"))
+                        .first()
+                        .value(u"n")
+                        .toLongLong();
                 },
                 [&](qint64 n) {
                     QCOMPARE(n, 0);
@@ -48,7 +51,8 @@ private Q_SLOTS:
         std::atomic<int> attempts = 0;
         Storage storage([&]() -> std::unique_ptr<Database> {
             ++attempts;
-            throw DatabaseError(QStringLiteral("error returned from database: (code: 26) file is not a database"));
+            throw DatabaseError(
+                QStringLiteral("error returned from database: (code: 26) file is not a database"));
         });
         QObject receiver;
         QStringList errors;
@@ -68,10 +72,13 @@ private Q_SLOTS:
         QObject receiver;
         QString error;
         storage.run(
-            &receiver, [](Database &db) { db.execute(QStringLiteral("INSERT INTO categories (name) VALUES (NULL)")); },
+            &receiver,
+            [](Database &db) { db.execute(QStringLiteral("INSERT INTO categories (name) VALUES (NULL)")); },
             [] { QFAIL("the insert should fail"); }, [&](const QString &e) { error = e; });
         QTRY_VERIFY(!error.isEmpty());
-        QCOMPARE(error, QStringLiteral("error returned from database: (code: 1299) NOT NULL constraint failed: categories.name"));
+        QCOMPARE(error,
+            QStringLiteral(
+                "error returned from database: (code: 1299) NOT NULL constraint failed: categories.name"));
     }
 
     void answersForAGoneReceiverAreDropped()
@@ -79,7 +86,9 @@ private Q_SLOTS:
         Storage storage([this] { return HostDatabase::open(m_dir.filePath(QStringLiteral("gone.db"))); });
         auto *receiver = new QObject;
         bool called = false;
-        storage.run(receiver, [](Database &) { return 1; }, [&](int) { called = true; }, [&](const QString &) { called = true; });
+        storage.run(
+            receiver, [](Database &) { return 1; }, [&](int) { called = true; },
+            [&](const QString &) { called = true; });
         delete receiver;
         storage.drain();
         QTest::qWait(50);
@@ -93,11 +102,13 @@ private Q_SLOTS:
         LoadTicket ticket;
         QList<int> applied;
         for (int i = 1; i <= 3; ++i)
-            storage.run(&receiver, ticket, [i](Database &) { return i; }, [&](int v) { applied << v; }, [](const QString &) {});
+            storage.run(
+                &receiver, ticket, [i](Database &) { return i; }, [&](int v) { applied << v; },
+                [](const QString &) {});
         storage.drain();
-        QTRY_COMPARE(applied, QList<int>{3});
+        QTRY_COMPARE(applied, QList<int> { 3 });
         QTest::qWait(20);
-        QCOMPARE(applied, QList<int>{3});
+        QCOMPARE(applied, QList<int> { 3 });
     }
 };
 

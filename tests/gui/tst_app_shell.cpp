@@ -18,6 +18,8 @@
 #include "gui/tour/tour.h"
 #include "gui/tour/tour_overlay.h"
 #include "gui/tour/tour_popover.h"
+#include "support/config_folder.h"
+#include "support/key_input.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,7 +42,7 @@ const QString kCashierPassword = QStringLiteral("kassa-77");
 class TestAppShell : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    ConfigFolder m_dir;
     std::unique_ptr<AccountServiceProcess> m_service;
     std::unique_ptr<Storage> m_storage;
     std::unique_ptr<MainWindow> m_window;
@@ -125,7 +127,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        setAppConfigDirForTesting(m_dir.path());
         Theme::instance()->forceScheme(ColorScheme::Light);
         m_service = std::make_unique<AccountServiceProcess>(m_dir.filePath(QStringLiteral("accounts.db")));
         const QString started = m_service->start();

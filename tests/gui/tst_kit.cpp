@@ -12,6 +12,7 @@
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
+#include "support/key_input.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -21,15 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Qt 6.4's keyClicks asserts on non-ASCII text; each character goes as its own key event instead.
-void typeText(QWidget *target, const QString &text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
 
 // A shown, active top-level window with a column to put components in.
 struct Window {

@@ -1,5 +1,6 @@
 #include "support/account_service_process.h"
 
+#include "core/accounts/account_service.h"
 #include "core/base/app_info.h"
 #include "core/base/texts.h"
 #include "core/storage/host_database.h"
@@ -10,6 +11,8 @@
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
 #include "gui/signin/login_page.h"
+#include "support/config_folder.h"
+#include "support/key_input.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -106,7 +109,7 @@ const QString kPassword = QStringLiteral("Тайна-Ключ-77");
 class TestLoginPage : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    ConfigFolder m_dir;
     std::unique_ptr<Storage> m_storage;
     std::unique_ptr<QWidget> m_window;
     QPointer<LoginPage> m_page;
@@ -143,7 +146,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        setAppConfigDirForTesting(m_dir.path());
         Theme::instance()->forceScheme(ColorScheme::Light);
         m_storage = std::make_unique<Storage>(
             [path = m_dir.filePath(QStringLiteral("qelbo.db"))] { return HostDatabase::open(path); });

@@ -14,6 +14,7 @@
 #include "gui/scanning/camera_scanner.h"
 #include "gui/scanning/scan_input.h"
 #include "gui/scanning/scan_suggestions.h"
+#include "support/key_input.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,17 +46,6 @@ void addProduct(
     variant.sale_price = price;
     product.variants << variant;
     saveProduct(db, product);
-}
-
-// Any text, Cyrillic too, as key presses into the widget (keyClicks asserts on non-ASCII text).
-void typeInto(QWidget *widget, const QString &text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
 }
 
 // A key as a scanner presses it, through the window as the window system delivers it.
@@ -180,8 +170,8 @@ void TestScanInput::build(bool pick, bool code, bool global)
     m_window->resize(900, 700);
     auto *layout = new QVBoxLayout(m_window.get());
     const auto mode = !pick ? ScanInput::Mode::CodeOnly
-                            : code ? ScanInput::Mode::PickOrCode
-                                   : ScanInput::Mode::Pick;
+        : code              ? ScanInput::Mode::PickOrCode
+                            : ScanInput::Mode::Pick;
     m_input = new ScanInput(m_storage.get(), mode, m_window.get());
     m_pickSpy = std::make_unique<QSignalSpy>(m_input, &ScanInput::variantPicked);
     m_codeSpy = std::make_unique<QSignalSpy>(m_input, &ScanInput::codeEntered);
@@ -200,7 +190,7 @@ void TestScanInput::build(bool pick, bool code, bool global)
 void TestScanInput::suggestsAfterRest()
 {
     build(true, false);
-    typeInto(m_input->lineEdit(), QStringLiteral("Мастер"));
+    typeText(m_input->lineEdit(), QStringLiteral("Мастер"));
     QTRY_COMPARE(m_input->suggestions().size(), ScanInput::maxSuggestions);
     QCOMPARE(m_input->highlighted(), 0);
     QCOMPARE(m_input->suggestions().first().title, QStringLiteral("Мастер 01"));
@@ -217,7 +207,7 @@ void TestScanInput::suggestsAfterRest()
 void TestScanInput::arrowsAndEscape()
 {
     build(true, false);
-    typeInto(m_input->lineEdit(), QStringLiteral("Мастер"));
+    typeText(m_input->lineEdit(), QStringLiteral("Мастер"));
     QTRY_COMPARE(m_input->suggestions().size(), 12);
     m_input->lineEdit()->setCursorPosition(3);
     for (int i = 0; i < 20; ++i)
@@ -297,7 +287,7 @@ void TestScanInput::enterRule()
 
     build(pick, code);
     QLineEdit *edit = m_input->lineEdit();
-    typeInto(edit, text);
+    typeText(edit, text);
     if (waitForSuggestions)
         QTRY_VERIFY(!m_input->suggestions().isEmpty() || text == QStringLiteral("4600000000001"));
     if (text == QStringLiteral("4600000000001"))
@@ -331,7 +321,7 @@ void TestScanInput::enterRule()
 void TestScanInput::mouseDownPicksWithoutTakingFocus()
 {
     build(true, false);
-    typeInto(m_input->lineEdit(), QStringLiteral("Мастер"));
+    typeText(m_input->lineEdit(), QStringLiteral("Мастер"));
     QTRY_COMPARE(m_input->suggestions().size(), 12);
     auto *list = m_window->findChild<ScanSuggestions *>();
     const QRect row = list->visualItemRect(list->item(1));
@@ -347,7 +337,7 @@ void TestScanInput::mouseDownPicksWithoutTakingFocus()
 void TestScanInput::focusLossRemovesSuggestions()
 {
     build(true, false);
-    typeInto(m_input->lineEdit(), QStringLiteral("Маст"));
+    typeText(m_input->lineEdit(), QStringLiteral("Маст"));
     QTRY_VERIFY(!m_input->suggestions().isEmpty());
     m_qty->setFocus();
     QVERIFY(!m_input->suggestions().isEmpty()); // still there for a click that is landing
@@ -359,10 +349,10 @@ void TestScanInput::latestSearchWins()
 {
     build(true, false);
     QLineEdit *edit = m_input->lineEdit();
-    typeInto(edit, QStringLiteral("Мастер"));
+    typeText(edit, QStringLiteral("Мастер"));
     QTRY_COMPARE(m_input->suggestions().size(), 12);
     edit->selectAll();
-    typeInto(edit, QStringLiteral("Войн"));
+    typeText(edit, QStringLiteral("Войн"));
     QTRY_COMPARE(m_input->suggestions().size(), 1);
     QCOMPARE(m_input->suggestions().first().title, QStringLiteral("Война и мир"));
     // Emptied: the list goes, and no late answer brings it back.
@@ -373,7 +363,7 @@ void TestScanInput::latestSearchWins()
     QVERIFY(m_input->suggestions().isEmpty());
 
     // The field gone with a search on its way: nothing arrives anywhere.
-    typeInto(edit, QStringLiteral("Мастер"));
+    typeText(edit, QStringLiteral("Мастер"));
     QTest::qWait(90);
     m_window.reset();
     m_input = nullptr;

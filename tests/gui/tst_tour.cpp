@@ -9,6 +9,7 @@
 #include "gui/tour/tour_overlay.h"
 #include "gui/tour/tour_popover.h"
 #include "gui/tour/tour_step.h"
+#include "support/config_folder.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -100,7 +101,7 @@ struct TourWindow {
 class TestTour : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    ConfigFolder m_dir;
     std::unique_ptr<Storage> m_storage;
 
     std::optional<QString> tourSetting()
@@ -139,7 +140,6 @@ class TestTour : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        setAppConfigDirForTesting(m_dir.path());
         Theme::instance()->forceScheme(ColorScheme::Light);
         m_storage = std::make_unique<Storage>(
             [path = m_dir.filePath(QStringLiteral("qelbo.db"))] { return HostDatabase::open(path); });
@@ -150,23 +150,26 @@ private Q_SLOTS:
         QTest::addColumn<bool>("owner");
         QTest::addColumn<QStringList>("targets");
         QTest::addColumn<QStringList>("titles");
-        QTest::newRow("owner")
-            << true
-            << QStringList { QStringLiteral(""), QStringLiteral("add-product"), QStringLiteral("receipt"),
-                   QStringLiteral("search"), QStringLiteral("filters"), QStringLiteral("list"),
-                   QStringLiteral("nav-pos"), QStringLiteral("nav-history"), QStringLiteral("nav-reports"),
-                   QStringLiteral("nav-settings") }
-            << QStringList { QStringLiteral("Добро пожаловать!"), QStringLiteral("Добавить товар"),
-                   QStringLiteral("Приход"), QStringLiteral("Поиск и сканер"), QStringLiteral("Фильтры"),
-                   QStringLiteral("Список товаров"), QStringLiteral("Касса"), QStringLiteral("История"),
-                   QStringLiteral("Отчёты"), QStringLiteral("Настройки") };
-        QTest::newRow("cashier")
-            << false
-            << QStringList { QStringLiteral(""), QStringLiteral("search"), QStringLiteral("filters"),
-                   QStringLiteral("list"), QStringLiteral("nav-pos"), QStringLiteral("nav-history") }
-            << QStringList { QStringLiteral("Добро пожаловать!"), QStringLiteral("Поиск и сканер"),
-                   QStringLiteral("Фильтры"), QStringLiteral("Список товаров"), QStringLiteral("Касса"),
-                   QStringLiteral("История") };
+        QTest::newRow("owner") << true
+                               << QStringList { QStringLiteral(""), QStringLiteral("add-product"),
+                                      QStringLiteral("receipt"), QStringLiteral("search"),
+                                      QStringLiteral("filters"), QStringLiteral("list"),
+                                      QStringLiteral("nav-pos"), QStringLiteral("nav-history"),
+                                      QStringLiteral("nav-reports"), QStringLiteral("nav-settings") }
+                               << QStringList { QStringLiteral("Добро пожаловать!"),
+                                      QStringLiteral("Добавить товар"), QStringLiteral("Приход"),
+                                      QStringLiteral("Поиск и сканер"), QStringLiteral("Фильтры"),
+                                      QStringLiteral("Список товаров"), QStringLiteral("Касса"),
+                                      QStringLiteral("История"), QStringLiteral("Отчёты"),
+                                      QStringLiteral("Настройки") };
+        QTest::newRow("cashier") << false
+                                 << QStringList { QStringLiteral(""), QStringLiteral("search"),
+                                        QStringLiteral("filters"), QStringLiteral("list"),
+                                        QStringLiteral("nav-pos"), QStringLiteral("nav-history") }
+                                 << QStringList { QStringLiteral("Добро пожаловать!"),
+                                        QStringLiteral("Поиск и сканер"), QStringLiteral("Фильтры"),
+                                        QStringLiteral("Список товаров"), QStringLiteral("Касса"),
+                                        QStringLiteral("История") };
     }
 
     void stepsOfEachRole()

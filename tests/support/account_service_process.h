@@ -1,102 +1,28 @@
 #pragma once
 
-// The development account service as the shell tests meet it: a separate process on a free loopback
+// The development account service as the application meets it: a separate process on a free loopback
 // port with its own accounts file, named in settings.ini of the configuration folder the test uses.
 
-#include "core/accounts/account_service.h"
-
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QSettings>
-#include <QWidget>
-#include <QtTest>
-
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#endif
+#include <QString>
 
 class AccountServiceProcess {
 public:
-    explicit AccountServiceProcess(const QString &accountsFile)
-        : m_accountsFile(accountsFile)
-    { }
-    ~AccountServiceProcess() { stop(); }
+    explicit AccountServiceProcess(const QString &accountsFile);
+    ~AccountServiceProcess();
 
     // Starts the service (on the port of the previous start, if any) and points settings.ini at it.
     // Returns an empty text or what went wrong.
-    QString start()
-    {
-        m_process.setProgram(QStringLiteral(ACCOUNT_SERVICE_BIN));
-        m_process.setArguments(
-            { QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--db"), m_accountsFile });
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-#ifdef Q_OS_LINUX
-        // A test that dies half-way must not leave a server listening behind it.
-        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-#endif
-        m_process.start();
-        if (!m_process.waitForStarted())
-            return m_process.errorString();
-        static const QRegularExpression listening(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
-        QRegularExpressionMatch match;
-        (void)QTest::qWaitFor(
-            [&] {
-                match = listening.match(QString::fromUtf8(m_process.peek(4096)));
-                return match.hasMatch() || m_process.state() == QProcess::NotRunning;
-            },
-            30000);
-        if (!match.hasMatch())
-            return QStringLiteral("the account service did not report its address");
-        m_port = match.captured(1).toInt();
-        QSettings settings(accountServiceSettingsPath(), QSettings::IniFormat);
-        settings.setValue(
-            QLatin1String(kAccountServiceKey), QStringLiteral("http://127.0.0.1:%1").arg(m_port));
-        settings.sync();
-        return {};
-    }
+    QString start();
+    void stop();
+    int port() const { return m_port; }
 
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-    int port() const
-    {
-        return m_port;
-    }
-
-    // Adds a cashier to the shop of the owner with the service's own command.
+    // Adds a cashier to the shop of the owner with the service's own command; empty or the error.
     QString addCashier(
-        const QString &ownerEmail, const QString &email, const QString &name, const QString &password)
-    {
-        QProcess command;
-        command.start(QStringLiteral(ACCOUNT_SERVICE_BIN),
-            { QStringLiteral("add-cashier"), QStringLiteral("--db"), m_accountsFile,
-                QStringLiteral("--owner"), ownerEmail, QStringLiteral("--email"), email,
-                QStringLiteral("--name"), name, QStringLiteral("--password"), password });
-        if (!command.waitForFinished(60000) || command.exitCode() != 0)
-            return QString::fromUtf8(command.readAllStandardError());
-        return {};
-    }
+        const QString &ownerEmail, const QString &email, const QString &name, const QString &password);
 
 private:
     QString m_accountsFile;
     QProcess m_process;
     int m_port = 0;
 };
-
-// Types text into widget one character at a time, Cyrillic included (QTest::keyClicks asserts on
-// non-Latin-1 text in this Qt).
-inline void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}

@@ -118,7 +118,7 @@ Session offlineSignIn(Database &db, const QString &email, const QString &passwor
     return { *user, storedObject(db, kShopKey) };
 }
 
-std::optional<Session> restoreSession(Database &db)
+std::optional<Session> readStoredSession(Database &db)
 {
     const QJsonObject session = storedObject(db, kSessionKey);
     const qint64 userId = session.value(u"userId").toInteger();
@@ -130,7 +130,7 @@ std::optional<Session> restoreSession(Database &db)
     return Session { *user, storedObject(db, kShopKey) };
 }
 
-void signOut(Database &db)
+void clearStoredSession(Database &db)
 {
     deleteSession(db);
 }

@@ -30,7 +30,7 @@ Session storeSignIn(Database &db, const QJsonObject &answer, const QString &pass
 Session offlineSignIn(Database &db, const QString &email, const QString &password);
 
 // The session left by the last sign-in, or nothing when signed out or the user is gone.
-std::optional<Session> restoreSession(Database &db);
+std::optional<Session> readStoredSession(Database &db);
 
 // Forgets the session only: the user row, its verifier and the shop stay for the next offline sign-in.
-void signOut(Database &db);
+void clearStoredSession(Database &db);

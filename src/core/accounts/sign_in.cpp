@@ -102,7 +102,7 @@ void restoreSession(Storage &storage, std::function<void(const std::optional<Ses
     FailureCallback onError, QObject *context)
 {
     storage.run(
-        context ? context : &storage, [](Database &db) { return restoreSession(db); },
+        context ? context : &storage, [](Database &db) { return readStoredSession(db); },
         [onResult](const std::optional<Session> &session) { onResult(session); },
         [onError](const QString &message) {
             onError({ AccountFailure::Kind::Other, message });
@@ -112,7 +112,7 @@ void restoreSession(Storage &storage, std::function<void(const std::optional<Ses
 void signOut(Storage &storage, std::function<void()> onDone, FailureCallback onError, QObject *context)
 {
     storage.run(
-        context ? context : &storage, [](Database &db) { signOut(db); }, [onDone] { onDone(); },
+        context ? context : &storage, [](Database &db) { clearStoredSession(db); }, [onDone] { onDone(); },
         [onError](const QString &message) {
             onError({ AccountFailure::Kind::Other, message });
         });

@@ -1,1 +1,0 @@
-// Keeps the support library a real archive while its helpers are header-only.

@@ -1,1 +1,0 @@
-// Keeps the widget-test support library a real archive while its helpers are header-only.

@@ -2,10 +2,12 @@
 // stepper's arithmetic, the segmented control that never empties, confirm's answers, the toast stack
 // and the drawer's first focus. Everything runs in a real window on the offscreen platform.
 #include "gui/kit/button.h"
-#include "gui/kit/confirm_provider.h"
+#include "gui/kit/confirm_queue.h"
 #include "gui/kit/drawer.h"
+#include "gui/kit/menu_button.h"
 #include "gui/kit/modal.h"
-#include "gui/kit/option_list.h"
+#include "gui/kit/popover.h"
+#include "gui/kit/popup_list.h"
 #include "gui/kit/segmented_control.h"
 #include "gui/kit/select_input.h"
 #include "gui/kit/stepper.h"
@@ -14,6 +16,7 @@
 #include "gui/kit/toast_host.h"
 #include "support/key_input.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -60,6 +63,8 @@ private Q_SLOTS:
     void selectCreateFailureKeepsText();
     void selectEmptyValueOptionIsChosen();
 
+    void menuButtonTriggersActions();
+
     void stepperArithmetic_data();
     void stepperArithmetic();
     void stepperButtons();
@@ -104,8 +109,7 @@ void TestKit::selectCreateCommitsOnceOnEnterThenFocusLoss()
     select->setFocus();
     QTest::keyClick(select, Qt::Key_Down);
     QVERIFY(select->isListOpen());
-    auto *list = select->findChild<OptionList *>() ? select->findChild<OptionList *>()
-                                                   : w.widget.findChild<OptionList *>();
+    auto *list = w.widget.findChild<PopupList *>();
     QVERIFY(list);
     QTest::keyClick(list, Qt::Key_End);
     QTest::keyClick(list, Qt::Key_Return);
@@ -221,7 +225,7 @@ void TestKit::selectEmptyValueOptionIsChosen()
 
     QSignalSpy changed(select, &SelectInput::valueChanged);
     select->openList();
-    auto *list = w.widget.findChild<OptionList *>();
+    auto *list = w.widget.findChild<PopupList *>();
     QVERIFY(list);
     // The empty-value entry is the chosen one, so the list starts on it; choosing it gives "".
     QCOMPARE(list->highlighted(), 0);
@@ -246,6 +250,76 @@ void TestKit::selectEmptyValueOptionIsChosen()
     QTest::keyClick(list, Qt::Key_Escape);
     QTRY_VERIFY(!select->isListOpen());
     QCOMPARE(select->value(), QStringLiteral("1"));
+}
+
+void TestKit::menuButtonTriggersActions()
+{
+    Window w;
+    auto *menu = new MenuButton(new Button(Button::Variant::Secondary, QStringLiteral("Ещё")));
+    QAction *camera = menu->addAction(QStringLiteral("Скан камерой"));
+    camera->setData(QStringLiteral("camera"));
+    QAction *archived = menu->addAction(QStringLiteral("В архив"));
+    archived->setEnabled(false);
+    QAction *image = menu->addAction(QStringLiteral("Из файла"));
+    w.layout->addWidget(menu);
+    QVERIFY(w.show());
+    QSignalSpy triggered(menu, &MenuButton::triggered);
+    QSignalSpy cameraRuns(camera, &QAction::triggered);
+    QSignalSpy imageRuns(image, &QAction::triggered);
+    QSignalSpy openChanged(menu, &MenuButton::openChanged);
+
+    QTest::mouseClick(menu->trigger(), Qt::LeftButton);
+    QVERIFY(menu->isMenuOpen());
+    QCOMPARE(openChanged.size(), 1);
+    PopupList *list = menu->list();
+    QVERIFY(list->hasFocus());
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->items().at(0).iconName, QStringLiteral("camera"));
+    QCOMPARE(list->highlighted(), 0);
+    // The disabled entry is passed over, and the arrows go round.
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->highlighted(), 2);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->highlighted(), 0);
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->highlighted(), 2);
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!menu->isMenuOpen());
+    QCOMPARE(imageRuns.size(), 1);
+    QCOMPARE(cameraRuns.size(), 0);
+    QCOMPARE(triggered.size(), 1);
+    QCOMPARE(triggered.at(0).at(0).value<QAction *>(), image);
+    QCOMPARE(openChanged.size(), 2);
+    QVERIFY(menu->trigger()->hasFocus());
+
+    // Opened again, the first entry is highlighted; the pointer moves the highlight, a click chooses,
+    // and a click on the disabled entry does nothing.
+    QTest::mouseClick(menu->trigger(), Qt::LeftButton);
+    QCOMPARE(list->highlighted(), 0);
+    const QPoint disabledRow = list->visualRect(list->model()->index(1, 0)).center();
+    QTest::mouseMove(list->viewport(), disabledRow);
+    QCOMPARE(list->highlighted(), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, disabledRow);
+    QVERIFY(menu->isMenuOpen());
+    const QPoint imageRow = list->visualRect(list->model()->index(2, 0)).center();
+    QTest::mouseMove(list->viewport(), imageRow);
+    QCOMPARE(list->highlighted(), 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, imageRow);
+    QCOMPARE(imageRuns.size(), 2);
+    QCOMPARE(triggered.size(), 2);
+
+    // Escape closes without choosing; an action added meanwhile shows at the next opening.
+    QTest::mouseClick(menu->trigger(), Qt::LeftButton);
+    QTest::keyClick(list, Qt::Key_Escape);
+    QVERIFY(!menu->isMenuOpen());
+    QCOMPARE(triggered.size(), 2);
+    menu->addAction(QStringLiteral("Печать"));
+    QTest::mouseClick(menu->trigger(), Qt::LeftButton);
+    QCOMPARE(list->count(), 4);
+    QVERIFY(list->parentWidget()->height() >= 4 * 36);
+    QCOMPARE(list->parentWidget()->geometry().top(),
+        menu->trigger()->mapTo(&w.widget, QPoint(0, menu->trigger()->height() + 6)).y());
+    QVERIFY(list->parentWidget()->width() >= 200);
 }
 
 void TestKit::stepperArithmetic_data()
@@ -365,7 +439,7 @@ void TestKit::confirmAnswers()
         ++answers;
     });
     QVERIFY(!answer); // never answered inside the call
-    Modal *dialog = ConfirmProvider::of(&w.widget)->openDialog();
+    Modal *dialog = ConfirmQueue::forWindow(&w.widget)->openDialog();
     QVERIFY(dialog);
     QVERIFY(dialog->property("dialog").toBool());
     QCOMPARE(dialog->title(), QStringLiteral("Внимание"));
@@ -390,7 +464,7 @@ void TestKit::confirmAnswers()
 
     QCOMPARE(answers, 1);
     QCOMPARE(*answer, expected);
-    QTRY_VERIFY(!ConfirmProvider::of(&w.widget)->openDialog());
+    QTRY_VERIFY(!ConfirmQueue::forWindow(&w.widget)->openDialog());
     QTRY_VERIFY(w.widget.findChildren<Modal *>().isEmpty());
 }
 
@@ -398,17 +472,17 @@ void TestKit::confirmTestSeam()
 {
     Window w;
     QVERIFY(w.show());
-    ConfirmProvider::setNextAnswerForTesting(true);
+    ConfirmQueue::setNextAnswerForTesting(true);
     std::optional<bool> answer;
     confirm(w.elsewhere, QStringLiteral("?"), [&](bool yes) { answer = yes; });
     QVERIFY(!answer);
-    QVERIFY(!ConfirmProvider::of(&w.widget)->openDialog());
+    QVERIFY(!ConfirmQueue::forWindow(&w.widget)->openDialog());
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(*answer, true);
 
     // The seam answers one question only; the next one is shown again.
     confirm(w.elsewhere, QStringLiteral("?"), [&](bool yes) { answer = yes; });
-    QVERIFY(ConfirmProvider::of(&w.widget)->openDialog());
+    QVERIFY(ConfirmQueue::forWindow(&w.widget)->openDialog());
 }
 
 void TestKit::fourthToastHidesOldestWhichEndsOnItsOwnTimer()
@@ -417,7 +491,7 @@ void TestKit::fourthToastHidesOldestWhichEndsOnItsOwnTimer()
     QVERIFY(w.show());
     for (int i = 1; i <= 3; ++i)
         notify(w.elsewhere, QStringLiteral("Тост %1").arg(i));
-    ToastHost *host = ToastHost::of(&w.widget);
+    ToastHost *host = ToastHost::forWindow(&w.widget);
     QList<Toast *> toasts = host->toasts();
     QCOMPARE(toasts.size(), 3);
     for (Toast *t : toasts)

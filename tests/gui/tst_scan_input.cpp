@@ -7,16 +7,17 @@
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/storage.h"
-#include "gui/kit/menu_list.h"
+#include "gui/kit/menu_button.h"
 #include "gui/kit/modal.h"
+#include "gui/kit/popup_list.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/toast_host.h"
 #include "gui/scanning/camera_scanner.h"
 #include "gui/scanning/scan_input.h"
-#include "gui/scanning/scan_suggestions.h"
 #include "support/key_input.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -69,7 +70,7 @@ void scan(QWidget *window, const QString &code)
 
 QString lastToast(QWidget *window)
 {
-    const QList<Toast *> toasts = ToastHost::of(window)->toasts();
+    const QList<Toast *> toasts = ToastHost::forWindow(window)->toasts();
     return toasts.isEmpty() ? QString() : toasts.last()->text();
 }
 
@@ -113,6 +114,14 @@ private:
     QLineEdit *m_qty = nullptr;
     std::unique_ptr<QSignalSpy> m_pickSpy;
     std::unique_ptr<QSignalSpy> m_codeSpy;
+
+    PopupList *suggestionList() const
+    {
+        return m_window->findChild<PopupList *>(QStringLiteral("scanSuggestions"));
+    }
+    // Opens the other-ways menu with its trigger and chooses an entry with the keys, as a user would;
+    // true when the entry's action was triggered.
+    bool chooseFromMenu(int row);
 
     // The titles of the variants picked so far, and the codes handed over.
     QStringList picked() const
@@ -187,6 +196,29 @@ void TestScanInput::build(bool pick, bool code, bool global)
     QTRY_VERIFY(m_input->lineEdit()->hasFocus());
 }
 
+bool TestScanInput::chooseFromMenu(int row)
+{
+    auto *menu = m_window->findChild<MenuButton *>();
+    if (!menu)
+        return false;
+    const QStringList expected { texts::scanner::fromCamera(), texts::scanner::fromImage() };
+    QStringList shown;
+    for (const QAction *action : menu->actions())
+        shown << action->text();
+    if (shown != expected)
+        return false;
+    QSignalSpy triggered(menu, &MenuButton::triggered);
+    QSignalSpy actionTriggered(menu->actions().at(row), &QAction::triggered);
+    menu->trigger()->click();
+    if (!menu->isMenuOpen() || !menu->list()->hasFocus())
+        return false;
+    for (int i = 0; i < row; ++i)
+        QTest::keyClick(menu->list(), Qt::Key_Down);
+    QTest::keyClick(menu->list(), Qt::Key_Return);
+    return !menu->isMenuOpen() && actionTriggered.size() == 1 && triggered.size() == 1
+        && triggered.at(0).at(0).value<QAction *>() == menu->actions().at(row);
+}
+
 void TestScanInput::suggestsAfterRest()
 {
     build(true, false);
@@ -195,12 +227,26 @@ void TestScanInput::suggestsAfterRest()
     QCOMPARE(m_input->highlighted(), 0);
     QCOMPARE(m_input->suggestions().first().title, QStringLiteral("Мастер 01"));
     QCOMPARE(m_input->suggestions().last().title, QStringLiteral("Мастер 12"));
-    const StockRow first = m_input->suggestions().first();
-    QCOMPARE(ScanSuggestions::mainText(first), QStringLiteral("Мастер 01 Булгаков"));
-    QCOMPARE(ScanSuggestions::detailText(first), QStringLiteral("0 шт · 10,00\u00a0₽"));
-    auto *list = m_window->findChild<ScanSuggestions *>();
+    const PopupItem first = ScanInput::suggestionItem(m_input->suggestions().first());
+    QCOMPARE(first.text, QStringLiteral("Мастер 01"));
+    QCOMPARE(first.secondaryText, QStringLiteral("Булгаков"));
+    QCOMPARE(first.detailText, QStringLiteral("0 шт · 10,00\u00a0₽"));
+    auto *list = suggestionList();
     QVERIFY(list && list->isVisible());
-    QVERIFY(list->height() <= ScanSuggestions::maxHeight);
+    QVERIFY(list->height() <= ScanInput::suggestionsMaxHeight);
+    QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), ScanInput::suggestionRowHeight);
+    // A screen reader hears the whole row; the highlighted row is the selected option.
+    const QModelIndex firstRow = list->model()->index(0, 0);
+    QCOMPARE(firstRow.data(Qt::AccessibleTextRole).toString(),
+        QStringLiteral("Мастер 01 Булгаков, 0 шт · 10,00\u00a0₽"));
+    QVERIFY(list->selectionModel()->isSelected(firstRow));
+    QCOMPARE(list->accessibleName(), texts::pos::scanHint());
+    // The list hangs 4 px under the field, exactly as wide.
+    const QRect field(m_input->mapTo(m_window.get(), QPoint()), m_input->size());
+    const QRect popover = list->parentWidget()->geometry();
+    QCOMPARE(popover.left(), field.left());
+    QCOMPARE(popover.width(), field.width());
+    QCOMPARE(popover.top(), field.bottom() + 1 + 4);
     QVERIFY(m_input->lineEdit()->hasFocus());
 }
 
@@ -315,7 +361,7 @@ void TestScanInput::enterRule()
     if (textAfter.isEmpty())
         QVERIFY(m_input->suggestions().isEmpty());
     if (!pick)
-        QVERIFY(!m_window->findChild<ScanSuggestions *>()); // no search ever ran
+        QVERIFY(!suggestionList()); // no search ever ran
 }
 
 void TestScanInput::mouseDownPicksWithoutTakingFocus()
@@ -323,8 +369,8 @@ void TestScanInput::mouseDownPicksWithoutTakingFocus()
     build(true, false);
     typeText(m_input->lineEdit(), QStringLiteral("Мастер"));
     QTRY_COMPARE(m_input->suggestions().size(), 12);
-    auto *list = m_window->findChild<ScanSuggestions *>();
-    const QRect row = list->visualItemRect(list->item(1));
+    PopupList *list = suggestionList();
+    const QRect row = list->visualRect(list->model()->index(1, 0));
     QTest::mouseMove(list->viewport(), row.center());
     QCOMPARE(m_input->highlighted(), 1);
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, row.center());
@@ -432,13 +478,9 @@ void TestScanInput::noScanInsideAModal()
 void TestScanInput::imageFiles()
 {
     build(true, false);
-    MenuList *menu = nullptr;
     auto choose = [&](std::optional<QString> file) {
         ScanInput::setNextImageFileForTesting(file);
-        m_window->findChild<QAbstractButton *>(QStringLiteral("scanOtherWays"))->click();
-        menu = m_window->findChild<MenuList *>();
-        QVERIFY(menu);
-        Q_EMIT menu->activated(1);
+        QVERIFY(chooseFromMenu(1));
     };
     choose(dataFile("ean13.png"));
     QTRY_COMPARE(picked(), QStringList { QStringLiteral("Война и мир") });
@@ -457,8 +499,7 @@ void TestScanInput::camera()
     build(true, true);
     QPointer<FakeCamera> fake;
     CameraScanner::setSourceFactoryForTesting([&] { return fake = new FakeCamera; });
-    m_window->findChild<QAbstractButton *>(QStringLiteral("scanOtherWays"))->click();
-    Q_EMIT m_window->findChild<MenuList *>()->activated(0);
+    QVERIFY(chooseFromMenu(0));
     QVERIFY(m_input->isCameraOpen());
     QVERIFY(fake && fake->on);
     fake->show(QImage(dataFile("code128.png")));
@@ -468,8 +509,7 @@ void TestScanInput::camera()
     QVERIFY(!m_window->findChild<CameraScanner *>());
 
     // Closed without a code: the field has the focus again.
-    m_window->findChild<QAbstractButton *>(QStringLiteral("scanOtherWays"))->click();
-    Q_EMIT m_window->findChild<MenuList *>()->activated(0);
+    QVERIFY(chooseFromMenu(0));
     auto *dialog = m_window->findChild<CameraScanner *>();
     QVERIFY(dialog);
     Q_EMIT dialog->closeRequested();

@@ -1,75 +1,78 @@
 #include "gui/kit/menu_button.h"
 
-#include "gui/kit/menu_list.h"
 #include "gui/kit/popover.h"
+#include "gui/kit/popup_list.h"
 
-#include <QAbstractButton>
-#include <QHBoxLayout>
+#include <QAction>
+#include <QActionEvent>
 #include <QVBoxLayout>
 
 MenuButton::MenuButton(QAbstractButton *trigger, QWidget *parent)
-    : QWidget(parent)
-    , m_trigger(trigger)
+    : PopoverTrigger(trigger, parent)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(trigger);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(trigger, &QAbstractButton::clicked, this, [this] {
-        if (isMenuOpen())
-            closeMenu();
-        else
-            openMenu();
-    });
+    popover()->setObjectName(QStringLiteral("menu"));
+    popover()->setMinimumPanelWidth(200);
+    m_list = new PopupList(popover());
+    m_list->setCyclicNavigation(true);
+    popover()->contentLayout()->addWidget(m_list);
+    connect(m_list, &PopupList::activated, this, [this](const QModelIndex &index) { choose(index.row()); });
 }
 
-void MenuButton::addItem(const QString &label, const QString &icon, std::function<void()> action)
+void MenuButton::actionEvent(QActionEvent *event)
 {
-    m_items << MenuItem { label, icon, std::move(action) };
-}
-
-void MenuButton::setItems(const QList<MenuItem> &items)
-{
-    m_items = items;
-}
-
-bool MenuButton::isMenuOpen() const
-{
-    return m_popover && m_popover->isOpen();
-}
-
-void MenuButton::openMenu()
-{
-    if (!m_popover) {
-        m_popover = new Popover(m_trigger);
-        m_popover->setObjectName(QStringLiteral("menu"));
-        m_popover->setPlacement(6, Popover::Align::End);
-        m_popover->setMinimumPanelWidth(200);
-        m_list = new MenuList(m_popover);
-        m_popover->contentLayout()->addWidget(m_list);
-        connect(m_list, &MenuList::activated, this, &MenuButton::run);
-        connect(m_popover, &Popover::closed, this, [this] {
-            if (m_list->hasFocus())
-                m_trigger->setFocus(Qt::OtherFocusReason);
-        });
+    PopoverTrigger::actionEvent(event);
+    // Added, changed or removed: an open menu shows the change at once.
+    const int row = m_list->highlighted();
+    refill();
+    if (isMenuOpen()) {
+        m_list->setHighlighted(qMin(row, m_list->count() - 1));
+        popover()->reposition();
     }
-    m_list->setItems(m_items);
-    m_popover->open();
-    m_list->setFocus(Qt::OtherFocusReason);
 }
 
-void MenuButton::closeMenu()
+void MenuButton::aboutToOpen()
 {
-    if (m_popover)
-        m_popover->close();
+    refill();
+    m_list->setHighlighted(0);
 }
 
-void MenuButton::run(int index)
+void MenuButton::refill()
 {
-    if (index < 0 || index >= m_items.size())
+    QList<PopupItem> items;
+    m_shown.clear();
+    bool separator = false;
+    for (QAction *action : actions()) {
+        if (!action->isVisible())
+            continue;
+        if (action->isSeparator()) {
+            separator = !items.isEmpty();
+            continue;
+        }
+        PopupItem item;
+        item.text = action->text();
+        item.iconName = action->data().toString();
+        item.enabled = action->isEnabled();
+        item.checkable = action->isCheckable();
+        item.checked = action->isChecked();
+        item.separatorAbove = separator;
+        separator = false;
+        items << item;
+        m_shown << action;
+    }
+    m_list->setItems(items);
+}
+
+void MenuButton::choose(int row)
+{
+    if (row < 0 || row >= m_shown.size())
         return;
+    QPointer<QAction> action = m_shown.at(row);
     closeMenu();
-    // The action may open a dialog or replace this very widget; run it after the menu is gone.
-    if (const auto action = m_items.at(index).action)
-        action();
+    if (!action || !action->isEnabled())
+        return;
+    // The action may open a dialog or replace this very widget; it runs after the menu is gone.
+    QPointer<MenuButton> self(this);
+    action->trigger();
+    if (self && action)
+        Q_EMIT triggered(action);
 }

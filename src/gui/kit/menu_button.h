@@ -1,39 +1,44 @@
 #pragma once
 
-#include <QWidget>
+#include "gui/kit/popover_trigger.h"
 
-#include <functional>
+#include <QList>
+#include <QPointer>
 
-class MenuList;
-class Popover;
-class QAbstractButton;
+class PopupList;
+class QAction;
 
-struct MenuItem {
-    QString label;
-    QString icon;
-    std::function<void()> action;
-};
-
-// A trigger that opens a drop-down menu below it, lined up with its end edge. The menu does not block
-// the window; arrow keys move, Enter chooses, Escape closes.
-class MenuButton : public QWidget {
+// A trigger that opens a drop-down menu below it, lined up with its end edge. The menu lists the
+// widget's actions (QWidget::addAction) as icon and label in 36 px rows: the icon is the kit line icon
+// named by the action's data ("camera"), a disabled action is shown but cannot be chosen, a separator
+// draws a line, a checkable action carries the check mark. The menu does not block the window; arrow
+// keys move (round from the last entry to the first), Enter chooses, Escape closes. Choosing closes the
+// menu, then triggers the action.
+class MenuButton : public PopoverTrigger {
     Q_OBJECT
 public:
     explicit MenuButton(QAbstractButton *trigger, QWidget *parent = nullptr);
 
-    void addItem(const QString &label, const QString &icon, std::function<void()> action);
-    void setItems(const QList<MenuItem> &items);
-    QAbstractButton *trigger() const { return m_trigger; }
-    bool isMenuOpen() const;
-    void openMenu();
-    void closeMenu();
-    Popover *menu() const { return m_popover; }
+    bool isMenuOpen() const { return isPopoverOpen(); }
+    void openMenu() { setPopoverOpen(true); }
+    void closeMenu() { setPopoverOpen(false); }
+    Popover *menu() const { return popover(); }
+    // The list shown in the menu, for tests.
+    PopupList *list() const { return m_list; }
+
+Q_SIGNALS:
+    // After the chosen action's own triggered().
+    void triggered(QAction *action);
+
+protected:
+    void actionEvent(QActionEvent *event) override;
+    void aboutToOpen() override;
 
 private:
-    void run(int index);
+    void refill();
+    void choose(int row);
 
-    QAbstractButton *m_trigger;
-    QList<MenuItem> m_items;
-    Popover *m_popover = nullptr;
-    MenuList *m_list = nullptr;
+    PopupList *m_list;
+    // The actions behind the rows, in row order.
+    QList<QPointer<QAction>> m_shown;
 };

@@ -2,15 +2,14 @@
 
 #include "gui/kit/focus_ring.h"
 #include "gui/kit/icon.h"
-#include "gui/kit/option_list.h"
 #include "gui/kit/popover.h"
+#include "gui/kit/popup_list.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStackedLayout>
 
 SelectInput::SelectInput(QWidget *parent)
@@ -38,7 +37,7 @@ void SelectInput::setOptions(const QList<SelectOption> &options)
 {
     m_options = options;
     if (m_list)
-        m_list->setOptions(m_options, m_value, m_create ? m_createLabel : QString());
+        fillList();
     update();
 }
 
@@ -91,6 +90,32 @@ bool SelectInput::isListOpen() const
     return m_popover && m_popover->isOpen();
 }
 
+void SelectInput::fillList()
+{
+    QList<PopupItem> items;
+    for (const SelectOption &o : std::as_const(m_options)) {
+        PopupItem item;
+        item.text = o.label;
+        item.checkable = true;
+        item.checked = o.value == m_value;
+        item.enabled = !o.disabled;
+        items << item;
+    }
+    if (m_create) {
+        PopupItem create;
+        create.text = m_createLabel;
+        create.iconName = QStringLiteral("plus");
+        create.tone = Token::Accent;
+        create.separatorAbove = true;
+        items << create;
+    }
+    m_list->setItems(items);
+    // The list starts on the chosen option.
+    const int chosen = indexOfValue(m_value);
+    if (chosen >= 0 && !m_options.at(chosen).disabled)
+        m_list->setHighlighted(chosen);
+}
+
 void SelectInput::openList()
 {
     if (m_createMode || isListOpen())
@@ -101,15 +126,12 @@ void SelectInput::openList()
         m_popover->setPlacement(4, Popover::Align::Start);
         m_popover->setMatchAnchorWidth(true);
         m_popover->setMaximumPanelHeight(320);
-        auto *scroll = new QScrollArea(m_popover);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_list = new OptionList;
-        scroll->setWidget(m_list);
-        scroll->setFocusProxy(m_list);
-        m_popover->contentLayout()->addWidget(scroll);
-        connect(m_list, &OptionList::activated, this, &SelectInput::choose);
+        m_list = new PopupList(m_popover);
+        m_list->setAccessibleName(QStringLiteral("listbox"));
+        m_list->setMinimumWidth(160);
+        m_popover->contentLayout()->addWidget(m_list);
+        connect(
+            m_list, &PopupList::activated, this, [this](const QModelIndex &index) { choose(index.row()); });
         connect(m_popover, &Popover::closed, this, [this] {
             m_ring->setForced(false);
             setProperty("open", false);
@@ -118,13 +140,12 @@ void SelectInput::openList()
                 setFocus(Qt::OtherFocusReason);
         });
     }
-    m_list->setOptions(m_options, m_value, m_create ? m_createLabel : QString());
-    // The scroll area asks for the list's full height; the popover caps it.
-    m_list->parentWidget()->parentWidget()->setMinimumHeight(0);
+    fillList();
     setProperty("open", true);
     m_ring->setForced(true);
     m_popover->open();
     m_list->setFocus(Qt::OtherFocusReason);
+    // Now that the list has its height, the chosen option is scrolled into view.
     if (m_list->highlighted() >= 0)
         m_list->setHighlighted(m_list->highlighted());
     update();

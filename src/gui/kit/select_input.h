@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -8,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-class OptionList;
 class Popover;
+class PopupList;
 class QStackedLayout;
 class TextInput;
 class FocusRing;
@@ -65,6 +64,7 @@ protected:
 
 private:
     void choose(int index);
+    void fillList();
     void commitCreate();
     void leaveCreate(bool refocus);
     int indexOfValue(const QString &value) const;
@@ -78,7 +78,7 @@ private:
     TextInput *m_createBox;
     QStackedLayout *m_stack;
     Popover *m_popover = nullptr;
-    OptionList *m_list = nullptr;
+    PopupList *m_list = nullptr;
     FocusRing *m_ring = nullptr;
     bool m_createMode = false;
     bool m_committing = false;

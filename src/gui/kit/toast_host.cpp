@@ -10,7 +10,7 @@ constexpr int kPeek = 10; // how much of each card behind the front one shows ab
 constexpr int kGap = 8; // between cards when the stack is spread
 } // namespace
 
-ToastHost *ToastHost::of(QWidget *widget)
+ToastHost *ToastHost::forWindow(QWidget *widget)
 {
     QWidget *window = widget ? widget->window() : nullptr;
     if (!window)
@@ -22,7 +22,7 @@ ToastHost *ToastHost::of(QWidget *widget)
 
 void ToastHost::notify(QWidget *widget, const QString &text, NotifyLevel level)
 {
-    if (ToastHost *host = of(widget))
+    if (ToastHost *host = forWindow(widget))
         host->post(text, level);
 }
 

@@ -16,7 +16,7 @@ public:
     static constexpr int maxVisible = 3;
 
     // The host of the widget's window, created on first use.
-    static ToastHost *of(QWidget *widget);
+    static ToastHost *forWindow(QWidget *widget);
     // Shows a toast in the window of widget.
     static void notify(QWidget *widget, const QString &text, NotifyLevel level = NotifyLevel::Info);
 

@@ -1,16 +1,18 @@
 #include "gui/scanning/scan_input.h"
 
-#include "gui/scanning/camera_scanner.h"
+#include "core/base/formatting.h"
+#include "core/base/texts.h"
 #include "core/scanning/decode_image_file.h"
-#include "gui/scanning/scan_listener.h"
-#include "gui/scanning/scan_suggestions.h"
 #include "gui/kit/button.h"
 #include "gui/kit/menu_button.h"
 #include "gui/kit/popover.h"
+#include "gui/kit/popup_list.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/toast_host.h"
-#include "core/base/texts.h"
+#include "gui/scanning/camera_scanner.h"
+#include "gui/scanning/scan_listener.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -69,8 +71,10 @@ ScanInput::ScanInput(Storage *storage, Mode mode, QWidget *parent)
     trigger->setAccessibleName(texts::scanner::otherWays());
     trigger->setToolTip(texts::scanner::otherWays());
     m_menu = new MenuButton(trigger, this);
-    m_menu->addItem(texts::scanner::fromCamera(), QStringLiteral("camera"), [this] { openCamera(); });
-    m_menu->addItem(texts::scanner::fromImage(), QStringLiteral("image-up"), [this] { chooseImage(); });
+    m_menu->addAction(texts::scanner::fromCamera(), this, &ScanInput::openCamera)
+        ->setData(QStringLiteral("camera"));
+    m_menu->addAction(texts::scanner::fromImage(), this, &ScanInput::chooseImage)
+        ->setData(QStringLiteral("image-up"));
     m_input->setTrailing(m_menu);
 
     m_searchDelay.setSingleShot(true);
@@ -129,12 +133,22 @@ QLineEdit *ScanInput::lineEdit() const
 
 QList<StockRow> ScanInput::suggestions() const
 {
-    return m_list ? m_list->rows() : QList<StockRow>();
+    return m_suggestions;
 }
 
 int ScanInput::highlighted() const
 {
-    return m_list && !m_list->rows().isEmpty() ? m_list->highlighted() : -1;
+    return m_list && !m_suggestions.isEmpty() ? m_list->highlighted() : -1;
+}
+
+PopupItem ScanInput::suggestionItem(const StockRow &row)
+{
+    PopupItem item;
+    item.text = productLabel(row);
+    item.secondaryText = row.author.value_or(QString());
+    item.detailText = formatQty(row.qty) + QLatin1Char(' ') + texts::units::label(row.unit)
+        + QStringLiteral(" · ") + formatMoney(row.sale_price);
+    return item;
 }
 
 void ScanInput::setNextImageFileForTesting(std::optional<QString> path)
@@ -247,20 +261,35 @@ void ScanInput::showSuggestions(const QList<StockRow> &rows, const QString &forT
         m_popover->setObjectName(QStringLiteral("scanSuggestionsPopover"));
         m_popover->setPlacement(4, Popover::Align::Start);
         m_popover->setMatchAnchorWidth(true);
-        m_popover->setMaximumPanelHeight(ScanSuggestions::maxHeight);
-        m_list = new ScanSuggestions(m_popover);
+        m_popover->setMaximumPanelHeight(suggestionsMaxHeight);
+        // The list never takes the focus: pointing highlights, and a press on a row picks it while the
+        // text cursor stays in the field.
+        m_list = new PopupList(m_popover);
+        m_list->setObjectName(QStringLiteral("scanSuggestions"));
+        m_list->setFocusPolicy(Qt::NoFocus);
+        m_list->setChoosesOnPress(true);
+        m_list->setRowHeight(suggestionRowHeight);
+        m_list->setAccessibleName(texts::pos::scanHint());
+        // As wide as the field, however long the rows are.
+        m_list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_popover->contentLayout()->addWidget(m_list);
-        connect(m_list, &ScanSuggestions::picked, this, [this](int index) {
-            if (index >= 0 && index < m_list->rows().size())
-                pickRow(m_list->rows().at(index));
+        connect(m_list, &PopupList::activated, this, [this](const QModelIndex &index) {
+            if (index.row() >= 0 && index.row() < m_suggestions.size())
+                pickRow(m_suggestions.at(index.row()));
         });
         // The popover closes itself on a press elsewhere and on Escape.
         connect(m_popover, &Popover::closed, this, [this] {
             m_suggestionsFor.clear();
-            m_list->setRows({});
+            m_suggestions.clear();
+            m_list->setItems({});
         });
     }
-    m_list->setRows(rows);
+    QList<PopupItem> items;
+    for (const StockRow &row : rows)
+        items << suggestionItem(row);
+    m_suggestions = rows;
+    m_list->setItems(items);
+    m_list->setHighlighted(0);
     m_suggestionsFor = forText;
     if (m_popover->isOpen())
         m_popover->reposition();
@@ -271,17 +300,16 @@ void ScanInput::showSuggestions(const QList<StockRow> &rows, const QString &forT
 void ScanInput::removeSuggestions()
 {
     m_suggestionsFor.clear();
+    m_suggestions.clear();
     if (m_list)
-        m_list->setRows({});
+        m_list->setItems({});
     if (m_popover)
         m_popover->close();
 }
 
 void ScanInput::moveHighlight(int step)
 {
-    const int count = int(m_list->rows().size());
-    const int current = m_list->highlighted();
-    m_list->setHighlighted(current < 0 ? 0 : qBound(0, current + step, count - 1));
+    m_list->moveHighlight(step);
 }
 
 void ScanInput::onEnter()
@@ -300,7 +328,7 @@ void ScanInput::onEnter()
     // comes before the suggestions for the current text treats the text as a code.
     std::optional<StockRow> highlightedRow;
     if (m_suggestionsFor == code && highlighted() >= 0)
-        highlightedRow = m_list->rows().at(highlighted());
+        highlightedRow = m_suggestions.at(highlighted());
     if (!m_storage)
         return;
     m_pendingEnter = code;

@@ -15,8 +15,9 @@ class CameraScanner;
 class MenuButton;
 class Popover;
 class QLineEdit;
+class PopupList;
 class ScanListener;
-class ScanSuggestions;
+struct PopupItem;
 class TextInput;
 
 // The one field that takes a barcode in every way it can come (a hardware scanner typing into it, a
@@ -38,6 +39,8 @@ public:
     static constexpr int searchDelayMs = 80;
     static constexpr int closeDelayMs = 150;
     static constexpr int maxSuggestions = 12;
+    static constexpr int suggestionRowHeight = 42;
+    static constexpr int suggestionsMaxHeight = 340;
 
     enum class Mode { Pick, PickOrCode, CodeOnly };
     Q_ENUM(Mode)
@@ -60,6 +63,10 @@ public:
     QList<StockRow> suggestions() const;
     int highlighted() const;
     bool isCameraOpen() const { return !m_camera.isNull(); }
+
+    // How a suggestion shows: the product's label, its author after it in muted, and, small and muted
+    // at the end, its quantity with unit and its sale price.
+    static PopupItem suggestionItem(const StockRow &row);
 
     // Resolves a code as if it had been scanned: the global listener, the camera and image files use it.
     void resolveCode(const QString &code);
@@ -105,7 +112,9 @@ private:
     MenuButton *m_menu;
     // Both live in the window, above everything; they may go before this field does.
     QPointer<Popover> m_popover;
-    QPointer<ScanSuggestions> m_list;
+    QPointer<PopupList> m_list;
+    // What is offered, in the order of the list's rows.
+    QList<StockRow> m_suggestions;
     // The trimmed text the shown suggestions were found for.
     QString m_suggestionsFor;
     QTimer m_searchDelay;

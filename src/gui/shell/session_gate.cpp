@@ -1,11 +1,11 @@
 #include "gui/shell/session_gate.h"
 
-#include "gui/signin/login_page.h"
 #include "core/accounts/sign_in.h"
-#include "gui/shell/app_shell.h"
-#include "gui/kit/confirm_provider.h"
+#include "gui/kit/confirm_queue.h"
 #include "gui/kit/toast_host.h"
+#include "gui/shell/app_shell.h"
 #include "gui/shell/window_insets.h"
+#include "gui/signin/login_page.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -91,8 +91,8 @@ void SessionGate::attachWindowServices()
     // Toasts and questions belong to the window and work on the sign-in screen as well.
     if (!parentWidget())
         return;
-    ToastHost::of(this);
-    ConfirmProvider::of(this);
+    ToastHost::forWindow(this);
+    ConfirmQueue::forWindow(this);
 }
 
 void SessionGate::showEvent(QShowEvent *event)

@@ -1,9 +1,10 @@
 #include "gui/kit/gallery/kit_gallery.h"
 
+#include "core/base/texts.h"
 #include "gui/kit/button.h"
 #include "gui/kit/card.h"
 #include "gui/kit/chip.h"
-#include "gui/kit/confirm_provider.h"
+#include "gui/kit/confirm_queue.h"
 #include "gui/kit/data_table.h"
 #include "gui/kit/date_range_input.h"
 #include "gui/kit/drawer.h"
@@ -29,8 +30,8 @@
 #include "gui/kit/toast_host.h"
 #include "gui/kit/toolbar.h"
 #include "gui/kit/tooltip.h"
-#include "core/base/texts.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,8 +212,8 @@ QWidget *KitGallery::inputs()
     more->setSize(Button::Size::Sm);
     more->setAccessibleName(texts::scanner::otherWays());
     auto *menu = new MenuButton(more);
-    menu->addItem(texts::scanner::fromCamera(), QStringLiteral("camera"), [] {});
-    menu->addItem(texts::scanner::fromImage(), QStringLiteral("image-up"), [] {});
+    menu->addAction(texts::scanner::fromCamera())->setData(QStringLiteral("camera"));
+    menu->addAction(texts::scanner::fromImage())->setData(QStringLiteral("image-up"));
     scan->setTrailing(menu);
     l->addWidget(scan);
     m_openers << [menu] { menu->openMenu(); };

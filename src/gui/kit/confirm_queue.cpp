@@ -1,8 +1,8 @@
-#include "gui/kit/confirm_provider.h"
+#include "gui/kit/confirm_queue.h"
 
+#include "core/base/texts.h"
 #include "gui/kit/button.h"
 #include "gui/kit/modal.h"
-#include "core/base/texts.h"
 
 #include <QTimer>
 
@@ -10,40 +10,40 @@ namespace {
 std::optional<bool> g_nextAnswer;
 } // namespace
 
-ConfirmProvider *ConfirmProvider::of(QWidget *widget)
+ConfirmQueue *ConfirmQueue::forWindow(QWidget *widget)
 {
     QWidget *window = widget ? widget->window() : nullptr;
     if (!window)
         return nullptr;
-    if (auto *p = window->findChild<ConfirmProvider *>(QString(), Qt::FindDirectChildrenOnly))
-        return p;
-    return new ConfirmProvider(window);
+    if (auto *queue = window->findChild<ConfirmQueue *>(QString(), Qt::FindDirectChildrenOnly))
+        return queue;
+    return new ConfirmQueue(window);
 }
 
-void confirm(QWidget *from, const QString &text, ConfirmProvider::Callback callback)
+void confirm(QWidget *from, const QString &text, ConfirmQueue::Callback callback)
 {
-    if (ConfirmProvider *provider = ConfirmProvider::of(from))
-        provider->ask(from, text, std::move(callback));
+    if (ConfirmQueue *queue = ConfirmQueue::forWindow(from))
+        queue->ask(from, text, std::move(callback));
 }
 
-Modal *ConfirmProvider::openDialog() const
+Modal *ConfirmQueue::openDialog() const
 {
     return m_dialog.data();
 }
 
-void ConfirmProvider::setNextAnswerForTesting(std::optional<bool> answer)
+void ConfirmQueue::setNextAnswerForTesting(std::optional<bool> answer)
 {
     g_nextAnswer = answer;
 }
 
-ConfirmProvider::ConfirmProvider(QWidget *window)
+ConfirmQueue::ConfirmQueue(QWidget *window)
     : QObject(window)
     , m_window(window)
 {
-    setObjectName(QStringLiteral("confirmProvider"));
+    setObjectName(QStringLiteral("confirmQueue"));
 }
 
-void ConfirmProvider::ask(QWidget *from, const QString &text, Callback callback)
+void ConfirmQueue::ask(QWidget *from, const QString &text, Callback callback)
 {
     if (g_nextAnswer) {
         const bool answer = *g_nextAnswer;
@@ -61,7 +61,7 @@ void ConfirmProvider::ask(QWidget *from, const QString &text, Callback callback)
         showNext();
 }
 
-void ConfirmProvider::showNext()
+void ConfirmQueue::showNext()
 {
     while (!m_waiting.isEmpty() && !m_waiting.head().from)
         m_waiting.dequeue();
@@ -86,7 +86,7 @@ void ConfirmProvider::showNext()
     dialog->open();
 }
 
-void ConfirmProvider::answer(bool yes)
+void ConfirmQueue::answer(bool yes)
 {
     if (!m_open)
         return;

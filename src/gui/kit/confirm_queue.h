@@ -10,17 +10,17 @@
 
 class Modal;
 
-// Asks yes/no questions in the window it is attached to: a modal titled "Внимание" with the text, "Отмена"
-// and a primary "Продолжить" holding the initial focus. The answer arrives through a callback; nothing
-// waits in a nested event loop. Continue gives true; Cancel, Escape and a click outside give false.
-// One question is open at a time; a question asked meanwhile waits for the open one to be answered.
-class ConfirmProvider : public QObject {
+// The yes/no questions of one window, asked one after another: a modal titled "Внимание" with the text,
+// "Отмена" and a primary "Продолжить" holding the initial focus. The answer arrives through a callback;
+// nothing waits in a nested event loop. Continue gives true; Cancel, Escape and a click outside give
+// false. One question is open at a time; a question asked meanwhile waits for the open one's answer.
+class ConfirmQueue : public QObject {
     Q_OBJECT
 public:
     using Callback = std::function<void(bool)>;
 
-    // The provider of the widget's window, created on first use.
-    static ConfirmProvider *of(QWidget *widget);
+    // The queue of the widget's window, created on first use.
+    static ConfirmQueue *forWindow(QWidget *widget);
 
     // The callback runs unless the asking widget is gone by the time the answer is given.
     void ask(QWidget *from, const QString &text, Callback callback);
@@ -32,7 +32,7 @@ public:
     static void setNextAnswerForTesting(std::optional<bool> answer);
 
 private:
-    explicit ConfirmProvider(QWidget *window);
+    explicit ConfirmQueue(QWidget *window);
     struct Question {
         QPointer<QWidget> from;
         QString text;
@@ -48,4 +48,4 @@ private:
 };
 
 // Asks the question in the window of from; callback(true) when the user continues.
-void confirm(QWidget *from, const QString &text, ConfirmProvider::Callback callback);
+void confirm(QWidget *from, const QString &text, ConfirmQueue::Callback callback);

@@ -1,12 +1,14 @@
-// Behaviours of the kit that screens rely on and that can break: the select's create flow, the
-// stepper's arithmetic, the segmented control that never empties, confirm's answers, the toast stack
-// and the drawer's first focus. Everything runs in a real window on the offscreen platform.
+// Behaviours of the kit that screens rely on and that can break: the select's create flow, the menu's
+// actions and keys, the popover's opening and closing, the stepper's arithmetic, the segmented control
+// that never empties, confirm's answers, the toast stack and the drawer's first focus. Everything runs in a
+// real window on the offscreen platform.
 #include "gui/kit/button.h"
 #include "gui/kit/confirm_queue.h"
 #include "gui/kit/drawer.h"
 #include "gui/kit/menu_button.h"
 #include "gui/kit/modal.h"
 #include "gui/kit/popover.h"
+#include "gui/kit/popover_button.h"
 #include "gui/kit/popup_list.h"
 #include "gui/kit/segmented_control.h"
 #include "gui/kit/select_input.h"
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void selectEmptyValueOptionIsChosen();
 
     void menuButtonTriggersActions();
+    void popoverButtonOpensAndCloses();
 
     void stepperArithmetic_data();
     void stepperArithmetic();
@@ -320,6 +323,44 @@ void TestKit::menuButtonTriggersActions()
     QCOMPARE(list->parentWidget()->geometry().top(),
         menu->trigger()->mapTo(&w.widget, QPoint(0, menu->trigger()->height() + 6)).y());
     QVERIFY(list->parentWidget()->width() >= 200);
+}
+
+void TestKit::popoverButtonOpensAndCloses()
+{
+    Window w;
+    auto *button = new PopoverButton(new Button(Button::Variant::Ghost, QStringLiteral("%")));
+    auto *discount = new TextInput;
+    button->panelLayout()->addWidget(discount);
+    button->setLabel(QStringLiteral("Скидка на позицию"));
+    w.layout->addWidget(button);
+    QVERIFY(w.show());
+    QSignalSpy openChanged(button, &PopoverButton::openChanged);
+
+    // The trigger opens the panel and its first control takes the focus; Escape closes it and the
+    // focus goes back to the trigger.
+    QTest::mouseClick(button->trigger(), Qt::LeftButton);
+    QVERIFY(button->isOpen());
+    QCOMPARE(openChanged.size(), 1);
+    QVERIFY(openChanged.at(0).at(0).toBool());
+    QCOMPARE(button->panel()->accessibleName(), QStringLiteral("Скидка на позицию"));
+    QVERIFY(button->panel()->width() >= 220);
+    QTRY_VERIFY(discount->lineEdit()->hasFocus());
+    QTest::keyClick(discount->lineEdit(), Qt::Key_Escape);
+    QVERIFY(!button->isOpen());
+    QCOMPARE(openChanged.size(), 2);
+    QVERIFY(!openChanged.at(1).at(0).toBool());
+    QVERIFY(button->trigger()->hasFocus());
+
+    // Opened and closed by the caller; a press outside closes it as well.
+    button->setOpen(true);
+    QVERIFY(button->isOpen());
+    button->setOpen(false);
+    QVERIFY(!button->isOpen());
+    QVERIFY(button->trigger()->hasFocus());
+    button->setOpen(true);
+    QTest::mouseClick(w.elsewhere, Qt::LeftButton);
+    QTRY_VERIFY(!button->isOpen());
+    QCOMPARE(openChanged.size(), 6);
 }
 
 void TestKit::stepperArithmetic_data()

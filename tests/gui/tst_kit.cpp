@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void selectCreateFailureKeepsText();
     void selectEmptyValueOptionIsChosen();
 
+    void selectLongListScrollsToHighlight();
     void menuButtonTriggersActions();
     void popoverButtonOpensAndCloses();
 
@@ -253,6 +255,53 @@ void TestKit::selectEmptyValueOptionIsChosen()
     QTest::keyClick(list, Qt::Key_Escape);
     QTRY_VERIFY(!select->isListOpen());
     QCOMPARE(select->value(), QStringLiteral("1"));
+}
+
+void TestKit::selectLongListScrollsToHighlight()
+{
+    Window w;
+    auto *select = new SelectInput;
+    QList<SelectOption> options;
+    for (int i = 0; i < 30; ++i)
+        options << SelectOption { QString::number(i),
+            QStringLiteral("Поставщик %1").arg(i, 2, 10, QLatin1Char('0')) };
+    select->setOptions(options);
+    select->setValue(QStringLiteral("25"));
+    select->setCreateHandler(
+        QStringLiteral("Новый поставщик"), [](const QString &, SelectInput::CreateDone) {});
+    w.layout->addWidget(select);
+    w.layout->addStretch(1);
+    QVERIFY(w.show());
+    const auto inView = [](PopupList *list, int row) {
+        return list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0)));
+    };
+
+    // The list is capped at 320 px and opens scrolled to the chosen option.
+    select->openList();
+    auto *list = w.widget.findChild<PopupList *>();
+    QVERIFY(list);
+    QVERIFY(list->parentWidget()->height() <= 320);
+    QVERIFY(list->parentWidget()->width() >= select->width());
+    QCOMPARE(list->highlighted(), 25);
+    QVERIFY(inView(list, 25));
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(list->highlighted(), 0);
+    QVERIFY(inView(list, 0));
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(list->highlighted(), 30); // the create entry
+    QVERIFY(inView(list, 30));
+    // Typing finds options only, never the create entry.
+    typeText(list, QStringLiteral("н"));
+    QCOMPARE(list->highlighted(), 30);
+    QTest::qWait(1100);
+    typeText(list, QStringLiteral("Поставщик 07"));
+    QCOMPARE(list->highlighted(), 7);
+    // The pointer moves the highlight without scrolling the list.
+    const int scrolled = list->verticalScrollBar()->value();
+    const QPoint bottom(20, list->viewport()->height() - 2);
+    QTest::mouseMove(list->viewport(), bottom);
+    QCOMPARE(list->highlighted(), list->indexAt(bottom).row());
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
 }
 
 void TestKit::menuButtonTriggersActions()

@@ -22,6 +22,8 @@ PopupList::PopupList(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Keys scroll the highlighted row into view themselves; the pointer never scrolls the list.
+    setAutoScroll(false);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     // The popover paints the surface behind the rows.
@@ -215,7 +217,7 @@ void PopupList::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
     const QModelIndex index = indexAt(event->position().toPoint());
-    // Only the keys scroll; a row half in view under the pointer stays where it is.
+    // A row half in view under the pointer stays where it is.
     if (index.isValid() && isChoosable(index.row()) && index.row() != highlighted())
         highlight(index.row(), false);
 }

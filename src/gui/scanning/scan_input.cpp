@@ -133,7 +133,8 @@ QLineEdit *ScanInput::lineEdit() const
 
 QList<StockRow> ScanInput::suggestions() const
 {
-    return m_suggestions;
+    // The list lives in the window and may be gone with it before this field is.
+    return m_list ? m_suggestions : QList<StockRow>();
 }
 
 int ScanInput::highlighted() const
@@ -309,7 +310,8 @@ void ScanInput::removeSuggestions()
 
 void ScanInput::moveHighlight(int step)
 {
-    m_list->moveHighlight(step);
+    if (m_list)
+        m_list->moveHighlight(step);
 }
 
 void ScanInput::onEnter()

@@ -360,14 +360,19 @@ void TestKit::menuButtonTriggersActions()
     QCOMPARE(imageRuns.size(), 2);
     QCOMPARE(triggered.size(), 2);
 
-    // Escape closes without choosing; an action added meanwhile shows at the next opening.
+    // Escape closes without choosing; actions added meanwhile show at the next opening, a separator as
+    // a line above the entry after it.
     QTest::mouseClick(menu->trigger(), Qt::LeftButton);
     QTest::keyClick(list, Qt::Key_Escape);
     QVERIFY(!menu->isMenuOpen());
     QCOMPARE(triggered.size(), 2);
+    auto *separator = new QAction(menu);
+    separator->setSeparator(true);
+    menu->addAction(separator);
     menu->addAction(QStringLiteral("Печать"));
     QTest::mouseClick(menu->trigger(), Qt::LeftButton);
     QCOMPARE(list->count(), 4);
+    QVERIFY(list->items().at(3).separatorAbove);
     QVERIFY(list->parentWidget()->height() >= 4 * 36);
     QCOMPARE(list->parentWidget()->geometry().top(),
         menu->trigger()->mapTo(&w.widget, QPoint(0, menu->trigger()->height() + 6)).y());

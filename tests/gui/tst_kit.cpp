@@ -114,7 +114,7 @@ void TestKit::selectCreateCommitsOnceOnEnterThenFocusLoss()
     select->setFocus();
     QTest::keyClick(select, Qt::Key_Down);
     QVERIFY(select->isListOpen());
-    auto *list = w.widget.findChild<PopupList *>();
+    PopupList *list = select->list();
     QVERIFY(list);
     QTest::keyClick(list, Qt::Key_End);
     QTest::keyClick(list, Qt::Key_Return);
@@ -230,7 +230,7 @@ void TestKit::selectEmptyValueOptionIsChosen()
 
     QSignalSpy changed(select, &SelectInput::valueChanged);
     select->openList();
-    auto *list = w.widget.findChild<PopupList *>();
+    PopupList *list = select->list();
     QVERIFY(list);
     // The empty-value entry is the chosen one, so the list starts on it; choosing it gives "".
     QCOMPARE(list->highlighted(), 0);
@@ -278,7 +278,7 @@ void TestKit::selectLongListScrollsToHighlight()
 
     // The list is capped at 320 px and opens scrolled to the chosen option.
     select->openList();
-    auto *list = w.widget.findChild<PopupList *>();
+    PopupList *list = select->list();
     QVERIFY(list);
     QVERIFY(list->parentWidget()->height() <= 320);
     QVERIFY(list->parentWidget()->width() >= select->width());

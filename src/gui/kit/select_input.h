@@ -43,6 +43,8 @@ public:
     QString currentLabel() const;
 
     bool isListOpen() const;
+    // The list of the open control (made on first opening, null before), for tests.
+    PopupList *list() const { return m_list; }
     void openList();
     void closeList();
     // Create mode and its text box, for screens and tests.

@@ -50,6 +50,10 @@ QString errorText(const QJsonValue &error)
     }
 }
 
+// Used when settings.ini names no account service: in a development build the development service
+// on this machine; in a packaged build nothing, and the first start asks for the address.
+constexpr char kDefaultAccountService[] = QELBO_DEFAULT_ACCOUNT_SERVICE;
+
 bool isTransportFailure(QNetworkReply::NetworkError error)
 {
     // Connection, TLS, timeout and proxy failures occupy the codes below 200; everything above
@@ -70,6 +74,23 @@ QUrl accountServiceAddress()
     const QString configured = settings.value(QLatin1String(kAccountServiceKey)).toString().trimmed();
     return checkAccountServiceAddress(
         configured.isEmpty() ? QString::fromLatin1(kDefaultAccountService) : configured);
+}
+
+bool isAccountServiceConfigured()
+{
+    const QSettings settings(accountServiceSettingsPath(), QSettings::IniFormat);
+    return !settings.value(QLatin1String(kAccountServiceKey)).toString().trimmed().isEmpty()
+        || kDefaultAccountService[0] != '\0';
+}
+
+void storeAccountServiceAddress(const QString &address)
+{
+    const QUrl url = checkAccountServiceAddress(address);
+    QSettings settings(accountServiceSettingsPath(), QSettings::IniFormat);
+    settings.setValue(QLatin1String(kAccountServiceKey), url.toString());
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw AppError(texts::errors::settingsNotWritten(accountServiceSettingsPath()));
 }
 
 QUrl checkAccountServiceAddress(const QString &address)

@@ -16,8 +16,6 @@ class QObject;
 // Request members in the order they go on the wire; values are sent exactly as given.
 using AccountRequest = QList<QPair<QString, QString>>;
 
-// Used when settings.ini names no account service: the development service on this machine.
-inline constexpr char kDefaultAccountService[] = "http://127.0.0.1:8787";
 inline constexpr char kAccountServiceKey[] = "account_service";
 
 // The network stack has no transfer limit of its own, so a silent server would keep the sign-in
@@ -35,6 +33,13 @@ QUrl accountServiceAddress();
 // a network in the clear. Trailing slashes are dropped, since request paths start with one.
 // Throws AppError with a Russian explanation otherwise.
 QUrl checkAccountServiceAddress(const QString &address);
+
+// Whether settings.ini or the build names a service to sign in against.
+bool isAccountServiceConfigured();
+
+// Checks the address as checkAccountServiceAddress does and keeps it in settings.ini for this and
+// every later start. Throws AppError with a Russian explanation when it is refused.
+void storeAccountServiceAddress(const QString &address);
 
 // The request as JSON text, members in their given order (a JSON object type would sort them).
 QByteArray accountRequestBody(const AccountRequest &request);

@@ -49,6 +49,14 @@ inline QString logout() { return QStringLiteral("Выйти"); }
 } // namespace nav
 
 namespace auth {
+// The service address, asked for once when the build names none.
+inline QString serviceAddressTitle() { return QStringLiteral("Сервер учётных записей"); }
+inline QString serviceAddressText()
+{
+    return QStringLiteral("Укажите адрес сервера, через который сотрудники входят в Qelbo. Его сообщает ваш "
+                          "поставщик; адрес сохранится для следующих запусков.");
+}
+inline QString serviceAddress() { return QStringLiteral("Адрес сервера"); }
 inline QString login() { return QStringLiteral("Вход"); }
 inline QString register_() { return QStringLiteral("Регистрация"); }
 inline QString email() { return QStringLiteral("Эл. почта"); }
@@ -434,6 +442,7 @@ inline QString fileNotWritten(const QString &path, const QString &detail)
 {
     return QStringLiteral("Не удалось записать файл %1: %2").arg(path, detail);
 }
+inline QString settingsNotWritten(const QString &path) { return QStringLiteral("Не удалось сохранить настройки в файл %1").arg(path); }
 inline QString badDatabaseName(const QString &name) { return QStringLiteral("Недопустимое имя базы данных: %1").arg(name); }
 inline QString databaseFolderNotCreated(const QString &path) { return QStringLiteral("Не удалось создать папку базы данных: %1").arg(path); }
 inline QString migrationUnfinished(qint64 version)

@@ -1,11 +1,13 @@
 #include "gui/shell/session_gate.h"
 
+#include "core/accounts/account_service.h"
 #include "core/accounts/sign_in.h"
 #include "gui/kit/confirm_queue.h"
 #include "gui/kit/toast_host.h"
 #include "gui/shell/app_shell.h"
 #include "gui/shell/window_insets.h"
 #include "gui/signin/login_page.h"
+#include "gui/signin/service_address_dialog.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -121,6 +123,21 @@ void SessionGate::showLogin()
     connect(m_login, &LoginPage::signedIn, this, &SessionGate::showShell);
     setContent(m_login);
     m_login->focusFirstField();
+    if (!isAccountServiceConfigured())
+        askServiceAddress();
+}
+
+void SessionGate::askServiceAddress()
+{
+    auto *dialog = new ServiceAddressDialog(m_login);
+    auto finish = [this, dialog] {
+        dialog->deleteLater();
+        if (m_login)
+            m_login->focusFirstField();
+    };
+    connect(dialog, &ServiceAddressDialog::stored, this, finish);
+    connect(dialog, &Overlay::closeRequested, this, finish);
+    dialog->open();
 }
 
 void SessionGate::showShell(const Session &session)

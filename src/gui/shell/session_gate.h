@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/signin/login_page.h"
 #include "core/accounts/session.h"
 #include "gui/shell/app_shell.h"
+#include "gui/signin/login_page.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -31,6 +31,8 @@ protected:
 
 private:
     void showLogin();
+    // The first start of an installed copy: nothing names the account service yet.
+    void askServiceAddress();
     void showShell(const Session &session);
     void signOut();
     void setContent(QWidget *content);

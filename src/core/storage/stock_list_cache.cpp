@@ -3,13 +3,17 @@
 #include "core/storage/search_text.h"
 #include "core/storage/stock_query.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 
 namespace {
 
-// Joins the normalised searched values of a row. A search text without this character can only
-// match inside one value, so one pass over the joined text answers for all four.
+// Join the normalised searched values of a row, and close each row's text. A search text without
+// either character can only match inside one value, so one pass over the joined texts of all rows
+// answers for every value of every row.
 constexpr QChar kSeparator(0xFFFF);
+constexpr QChar kRowEnd(0xFFFE);
 
 QString searchText(const StockRow &row)
 {
@@ -95,7 +99,10 @@ void StockListCache::clear()
     m_rows.clear();
     m_categoryIds.clear();
     m_categoryIds.shrink_to_fit();
-    m_searchTexts.clear();
+    m_text.clear();
+    m_text.squeeze();
+    m_textEnds.clear();
+    m_textEnds.shrink_to_fit();
     m_variantIndex.clear();
     m_variantIndexValid = false;
 }
@@ -119,7 +126,7 @@ void StockListCache::load(Database &db, const DataState &state)
     const qsizetype expected = count.isEmpty() ? 0 : count.first().at(0).toLongLong();
     m_rows.reserve(expected);
     m_categoryIds.reserve(size_t(expected));
-    m_searchTexts.reserve(expected);
+    m_textEnds.reserve(size_t(expected));
     Interner interner;
     try {
         const SqlStatement statement = stockListWithCategoryStatement();
@@ -130,7 +137,9 @@ void StockListCache::load(Database &db, const DataState &state)
             interner.apply(read.row.publisher);
             interner.apply(read.row.category);
             interner.apply(read.row.unit);
-            m_searchTexts.append(searchText(read.row));
+            m_text += searchText(read.row);
+            m_text += kRowEnd;
+            m_textEnds.push_back(m_text.size());
             m_rows.append(std::move(read.row));
             m_categoryIds.push_back(read.categoryId);
         });
@@ -138,6 +147,7 @@ void StockListCache::load(Database &db, const DataState &state)
         clear();
         throw;
     }
+    m_text.squeeze();
     m_state = state;
 }
 
@@ -153,7 +163,7 @@ qsizetype StockListCache::indexOfVariant(qint64 variantId)
     return m_variantIndex.value(variantId, -1);
 }
 
-bool StockListCache::keeps(qsizetype i, const StockFilter &filter, const QString &needle) const
+bool StockListCache::passesStatement(qsizetype i, const StockFilter &filter) const
 {
     const StockRow &row = m_rows.at(i);
     if (filter.categoryId != 0 && m_categoryIds[size_t(i)] != filter.categoryId)
@@ -162,25 +172,42 @@ bool StockListCache::keeps(qsizetype i, const StockFilter &filter, const QString
         return false;
     if (filter.lowOnly && !(row.qty < row.min_stock))
         return false;
-    if (needle.isEmpty())
-        return true;
-    if (needle.contains(kSeparator))
-        return matchesEachValue(row, needle);
-    return m_searchTexts.at(i).contains(needle);
+    return true;
+}
+
+void StockListCache::collect(const StockFilter &filter, qsizetype limit, QList<StockRow> &out) const
+{
+    const QString needle = filter.search.isEmpty() ? QString() : normalizeSearch(filter.search.trimmed());
+    if (needle.isEmpty() || needle.contains(kSeparator) || needle.contains(kRowEnd)) {
+        for (qsizetype i = 0; i < m_rows.size() && out.size() < limit; ++i) {
+            if (passesStatement(i, filter) && (needle.isEmpty() || matchesEachValue(m_rows.at(i), needle)))
+                out.append(m_rows.at(i));
+        }
+        return;
+    }
+    const QStringMatcher matcher(needle);
+    qsizetype from = 0;
+    while (out.size() < limit) {
+        const qsizetype at = matcher.indexIn(m_text, from);
+        if (at < 0)
+            break;
+        const qsizetype i
+            = std::upper_bound(m_textEnds.cbegin(), m_textEnds.cend(), at) - m_textEnds.cbegin();
+        if (passesStatement(i, filter))
+            out.append(m_rows.at(i));
+        from = m_textEnds[size_t(i)];
+    }
 }
 
 std::optional<QList<StockRow>> StockListCache::list(Database &db, const StockFilter &filter)
 {
     if (!ensure(db))
         return std::nullopt;
-    const QString needle = filter.search.isEmpty() ? QString() : normalizeSearch(filter.search.trimmed());
-    if (filter.categoryId == 0 && filter.author.isEmpty() && !filter.lowOnly && needle.isEmpty())
+    if (filter.categoryId == 0 && filter.author.isEmpty() && !filter.lowOnly
+        && normalizeSearch(filter.search.trimmed()).isEmpty())
         return m_rows;
     QList<StockRow> kept;
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (keeps(i, filter, needle))
-            kept.append(m_rows.at(i));
-    }
+    collect(filter, m_rows.size(), kept);
     return kept;
 }
 
@@ -188,13 +215,10 @@ std::optional<QList<StockRow>> StockListCache::suggest(Database &db, const QStri
 {
     if (!ensure(db))
         return std::nullopt;
-    const QString needle = normalizeSearch(search.trimmed());
-    const StockFilter none;
+    StockFilter filter;
+    filter.search = search;
     QList<StockRow> kept;
-    for (qsizetype i = 0; i < m_rows.size() && kept.size() < limit; ++i) {
-        if (keeps(i, none, needle))
-            kept.append(m_rows.at(i));
-    }
+    collect(filter, limit, kept);
     return kept;
 }
 
@@ -229,7 +253,7 @@ void StockListCache::refreshProduct(Database &db, qint64 productId)
     if (!fresh.empty() && places.size() == fresh.size()) {
         for (size_t k = 0; k < fresh.size(); ++k) {
             const qsizetype i = places[k];
-            m_searchTexts[i] = searchText(fresh[k].row);
+            setRowText(i, searchText(fresh[k].row));
             m_categoryIds[size_t(i)] = fresh[k].categoryId;
             m_rows[i] = std::move(fresh[k].row);
         }
@@ -239,29 +263,50 @@ void StockListCache::refreshProduct(Database &db, qint64 productId)
     // Renamed, archived, new, or with variants added: take the product's rows out and put the
     // fresh ones where the list's order wants them.
     qsizetype kept = 0;
+    QString text;
+    text.reserve(m_text.size());
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         if (m_rows.at(i).product_id == productId)
             continue;
+        text += QStringView(m_text).sliced(textStart(i), m_textEnds[size_t(i)] - textStart(i));
         if (kept != i) {
             m_rows[kept] = std::move(m_rows[i]);
             m_categoryIds[size_t(kept)] = m_categoryIds[size_t(i)];
-            m_searchTexts[kept] = std::move(m_searchTexts[i]);
         }
+        m_textEnds[size_t(kept)] = text.size();
         ++kept;
     }
     if (kept != m_rows.size()) {
         m_rows.resize(kept);
         m_categoryIds.resize(size_t(kept));
-        m_searchTexts.resize(kept);
+        m_textEnds.resize(size_t(kept));
+        m_text = std::move(text);
     }
     for (ReadRow &read : fresh) {
         const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), read.row, listedBefore);
         const qsizetype i = at - m_rows.cbegin();
-        m_searchTexts.insert(i, searchText(read.row));
+        const qsizetype start = textStart(i);
+        m_textEnds.insert(m_textEnds.begin() + i, start);
         m_categoryIds.insert(m_categoryIds.begin() + i, read.categoryId);
         m_rows.insert(i, std::move(read.row));
+        m_text.insert(start, kRowEnd);
+        for (size_t k = size_t(i); k < m_textEnds.size(); ++k)
+            ++m_textEnds[k];
+        setRowText(i, searchText(m_rows.at(i)));
     }
     m_variantIndexValid = false;
+}
+
+void StockListCache::setRowText(qsizetype i, const QString &text)
+{
+    const qsizetype start = textStart(i);
+    const qsizetype length = m_textEnds[size_t(i)] - 1 - start; // without the row's end mark
+    if (QStringView(m_text).sliced(start, length) == text)
+        return;
+    m_text.replace(start, length, text);
+    const qsizetype shift = text.size() - length;
+    for (size_t k = size_t(i); k < m_textEnds.size(); ++k)
+        m_textEnds[k] += shift;
 }
 
 StockListCache::Change::Change(Database &db)

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-// The last unfiltered stock list of one handle, with each row's normalised search text, so that a
-// keystroke in a search field costs a pass over memory instead of reading the whole catalogue
+// The last unfiltered stock list of one handle, with the rows' normalised search texts, so that a
+// keystroke in a search field costs one pass over memory instead of reading the whole catalogue
 // again. Filtered lists are cut from it with the rules of the statement they stand for, so they
 // are the statement's rows in the statement's order.
 //
@@ -61,14 +61,21 @@ private:
     void load(Database &db, const DataState &state);
     void refreshProduct(Database &db, qint64 productId);
     qsizetype indexOfVariant(qint64 variantId);
-    bool keeps(qsizetype i, const StockFilter &filter, const QString &needle) const;
+    bool passesStatement(qsizetype i, const StockFilter &filter) const;
+    // Appends the rows the filter keeps, in list order, until `limit` are there.
+    void collect(const StockFilter &filter, qsizetype limit, QList<StockRow> &out) const;
+    qsizetype textStart(qsizetype i) const { return i == 0 ? 0 : m_textEnds[size_t(i - 1)]; }
+    void setRowText(qsizetype i, const QString &text);
 
     std::optional<DataState> m_state; // none while nothing is kept
-    // Three columns of one table, row i in each. The rows are one QList so that the unfiltered
-    // list is handed out without copying a row.
+    // The rows are one QList so that the unfiltered list is handed out without copying a row.
     QList<StockRow> m_rows;
-    std::vector<qint64> m_categoryIds; // 0 for none
-    QStringList m_searchTexts;
+    std::vector<qint64> m_categoryIds; // row i's category, 0 for none
+    // Every row's normalised search text, one after another, each closed by a mark no search text
+    // holds, so that a search is one pass of a string matcher over one string; m_textEnds[i] is
+    // where row i's text ends (past its mark).
+    QString m_text;
+    std::vector<qsizetype> m_textEnds;
     QHash<qint64, qsizetype> m_variantIndex; // built when a change first needs it
     bool m_variantIndexValid = false;
 };

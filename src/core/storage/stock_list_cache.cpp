@@ -95,15 +95,13 @@ ReadRow readRow(const Row &row)
 
 void StockListCache::clear()
 {
+    // Assigned rather than cleared, so that the memory goes too.
     m_state.reset();
-    m_rows.clear();
-    m_categoryIds.clear();
-    m_categoryIds.shrink_to_fit();
-    m_text.clear();
-    m_text.squeeze();
-    m_textEnds.clear();
-    m_textEnds.shrink_to_fit();
-    m_variantIndex.clear();
+    m_rows = {};
+    m_categoryIds = {};
+    m_text = QString();
+    m_textEnds = {};
+    m_variantIndex = {};
     m_variantIndexValid = false;
 }
 

@@ -19,10 +19,13 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -237,18 +240,41 @@ double msSince(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// Median of several runs, in milliseconds.
-double medianMs(int runs, const std::function<void()> &work)
+// The machine these run on is shared, so beside the wall time until the answer is back, the CPU
+// time the storage thread spent on it tells what the work itself costs.
+double threadCpuMs()
 {
-    std::vector<double> times;
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+std::atomic<double> g_storageCpuMs { 0 };
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Medians of several runs, in milliseconds.
+Timing measure(int runs, const std::function<void()> &work)
+{
+    std::vector<double> walls, cpus;
     for (int i = 0; i < runs; ++i) {
+        const double cpu = g_storageCpuMs;
         QElapsedTimer t;
         t.start();
         work();
-        times.push_back(msSince(t));
+        walls.push_back(msSince(t));
+        cpus.push_back(g_storageCpuMs - cpu);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return { median(walls), median(cpus) };
 }
 
 long residentKb()
@@ -261,6 +287,14 @@ long residentKb()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return 0;
+}
+
+QString loadAverage()
+{
+    QFile file(u"/proc/loadavg"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
 }
 
 long peakKb()
@@ -277,8 +311,14 @@ template <typename Fn> auto ask(Storage &storage, QObject &receiver, Fn fn)
     using R = std::invoke_result_t<Fn &, Database &>;
     R result {};
     QEventLoop loop;
+    auto timed = [fn = std::move(fn)](Database &db) mutable {
+        const double start = threadCpuMs();
+        R value = fn(db);
+        g_storageCpuMs = g_storageCpuMs + (threadCpuMs() - start);
+        return value;
+    };
     storage.run(
-        &receiver, std::move(fn),
+        &receiver, std::move(timed),
         [&](R value) {
             result = std::move(value);
             loop.quit();
@@ -291,9 +331,9 @@ template <typename Fn> auto ask(Storage &storage, QObject &receiver, Fn fn)
     return result;
 }
 
-void line(const char *what, double ms, const char *target, const QString &extra = {})
+void line(const char *what, Timing t, const char *target, const QString &extra = {})
 {
-    std::printf("%-44s %10.2f ms  %-10s %s\n", what, ms, target, qPrintable(extra));
+    std::printf("%-44s %9.2f ms (cpu %8.2f)  %-8s %s\n", what, t.wall, t.cpu, target, qPrintable(extra));
 }
 
 void runSize(int variantCount, const QString &keepIn)
@@ -325,26 +365,30 @@ void runSize(int variantCount, const QString &keepIn)
 
     // First load of the stock page: a fresh storage thread and handle each time, so nothing is
     // kept yet, but the file's pages are in the system's cache, as on any start but the first.
-    std::vector<double> loadRuns, floorRuns;
+    std::vector<double> loadRuns, loadCpu, floorRuns, floorCpu;
     for (int i = 0; i < runs; ++i) {
         Storage storage([path] { return HostDatabase::open(path, {}); });
         ask(storage, receiver, [](Database &db) { return db.select(u"SELECT 1"_s).size(); }); // opened
-        QElapsedTimer t;
-        t.start();
-        const QList<StockRow> rows = ask(storage, receiver, [](Database &db) { return listStock(db); });
-        sink += rows.size() + ask(storage, receiver, [](Database &db) { return countLowStock(db); })
-            + ask(storage, receiver, [](Database &db) { return listCategories(db); }).size()
-            + ask(storage, receiver, [](Database &db) { return listAuthors(db); }).size();
-        loadRuns.push_back(msSince(t));
-        floorRuns.push_back(medianMs(1, [&] { sink += floorFirstLoad(raw); }));
+        const Timing load = measure(1, [&] {
+            const QList<StockRow> rows = ask(storage, receiver, [](Database &db) { return listStock(db); });
+            sink += rows.size() + ask(storage, receiver, [](Database &db) { return countLowStock(db); })
+                + ask(storage, receiver, [](Database &db) { return listCategories(db); }).size()
+                + ask(storage, receiver, [](Database &db) { return listAuthors(db); }).size();
+        });
+        loadRuns.push_back(load.wall);
+        loadCpu.push_back(load.cpu);
+        const double cpu = threadCpuMs();
+        floorRuns.push_back(measure(1, [&] { sink += floorFirstLoad(raw); }).wall);
+        floorCpu.push_back(threadCpuMs() - cpu);
     }
-    std::sort(loadRuns.begin(), loadRuns.end());
-    std::sort(floorRuns.begin(), floorRuns.end());
-    const double load = loadRuns[loadRuns.size() / 2];
-    const double floor = floorRuns[floorRuns.size() / 2];
+    const Timing load { median(loadRuns), median(loadCpu) };
+    const Timing floor { median(floorRuns), median(floorCpu) };
     line("first load (rows + low + categories + authors)", load, "<= 400",
-        u"C-API floor %1 ms, ratio %2"_s.arg(floor, 0, 'f', 1).arg(load / floor, 0, 'f', 2));
+        u"C-API floor %1 ms (cpu %2), ratio %3"_s.arg(floor.wall, 0, 'f', 1)
+            .arg(floor.cpu, 0, 'f', 1)
+            .arg(load.wall / floor.wall, 0, 'f', 2));
 
+    const qint64 heapBefore = qint64(mallinfo2().uordblks + mallinfo2().hblkhd);
     Storage storage([path] { return HostDatabase::open(path, {}); });
     QList<StockRow> shown = ask(storage, receiver, [](Database &db) { return listStock(db); });
     auto keystroke = [&](const QString &text) {
@@ -352,25 +396,26 @@ void runSize(int variantCount, const QString &keepIn)
         filter.search = text;
         return ask(storage, receiver, [filter](Database &db) { return listStock(db, filter); });
     };
+    const qint64 heapHeld = qint64(mallinfo2().uordblks + mallinfo2().hblkhd) - heapBefore;
     qsizetype found = 0, refined = 0;
-    const double first = medianMs(runs, [&] { found = keystroke(u"мор"_s).size(); });
-    const double second = medianMs(runs, [&] { refined = keystroke(u"морс"_s).size(); });
+    const Timing first = measure(runs, [&] { found = keystroke(u"мор"_s).size(); });
+    const Timing second = measure(runs, [&] { refined = keystroke(u"морс"_s).size(); });
     line("search keystroke \"мор\"", first, "<= 50", u"%1 rows"_s.arg(found));
     line("search keystroke \"морс\"", second, "<= 50", u"%1 rows"_s.arg(refined));
 
     qsizetype suggested = 0;
-    const double suggest = medianMs(runs, [&] {
+    const Timing suggest = measure(runs, [&] {
         suggested
             = ask(storage, receiver, [](Database &db) { return suggestStock(db, u"сад"_s, 12); }).size();
     });
     line("scan suggestions, 12 rows for \"сад\"", suggest, "<= 10", u"%1 rows"_s.arg(suggested));
 
     line("countLowStock (from the kept list)",
-        medianMs(
+        measure(
             runs, [&] { sink += ask(storage, receiver, [](Database &db) { return countLowStock(db); }); }),
         "<= 50");
     line("countLowStock (statement)",
-        medianMs(runs,
+        measure(runs,
             [&] {
                 sink += ask(storage, receiver, [](Database &db) {
                     db.stockListCache().clear();
@@ -380,14 +425,14 @@ void runSize(int variantCount, const QString &keepIn)
         "<= 50");
     shown = ask(storage, receiver, [](Database &db) { return listStock(db); }); // kept again
     line("stockValue",
-        medianMs(runs,
+        measure(runs,
             [&] {
                 sink
                     += qsizetype(ask(storage, receiver, [](Database &db) { return stockValue(db); }).at_sale);
             }),
         "<= 50");
 
-    std::vector<double> afterSale, afterReceipt, saleMs;
+    std::vector<double> afterSale, afterSaleCpu, afterReceipt, afterReceiptCpu, saleMs, saleCpu;
     for (int i = 0; i < runs; ++i) {
         QList<SaleLine> sale;
         QList<ReceiptLine> receipt;
@@ -395,24 +440,24 @@ void runSize(int variantCount, const QString &keepIn)
             sale.append({ c.variants.at(random.bounded(c.variants.size())), 1, 500, 0 });
             receipt.append({ c.variants.at(random.bounded(c.variants.size())), 2.5, 300 });
         }
-        QElapsedTimer t;
-        t.start();
-        sink += ask(storage, receiver, [sale](Database &db) { return postSale(db, sale, 0, std::nullopt); });
-        saleMs.push_back(msSince(t));
-        t.start();
-        sink += keystroke(u"мор"_s).size();
-        afterSale.push_back(msSince(t));
+        Timing t = measure(1, [&] {
+            sink += ask(
+                storage, receiver, [sale](Database &db) { return postSale(db, sale, 0, std::nullopt); });
+        });
+        saleMs.push_back(t.wall);
+        saleCpu.push_back(t.cpu);
+        t = measure(1, [&] { sink += keystroke(u"мор"_s).size(); });
+        afterSale.push_back(t.wall);
+        afterSaleCpu.push_back(t.cpu);
         ask(storage, receiver,
             [receipt](Database &db) { return postReceipt(db, receipt, std::nullopt, {}, std::nullopt); });
-        t.start();
-        sink += keystroke(u"мор"_s).size();
-        afterReceipt.push_back(msSince(t));
+        t = measure(1, [&] { sink += keystroke(u"мор"_s).size(); });
+        afterReceipt.push_back(t.wall);
+        afterReceiptCpu.push_back(t.cpu);
     }
-    for (auto *v : { &afterSale, &afterReceipt, &saleMs })
-        std::sort(v->begin(), v->end());
-    line("keystroke after a 5-line sale", afterSale[afterSale.size() / 2], "<= 50");
-    line("keystroke after a 5-line receipt", afterReceipt[afterReceipt.size() / 2], "<= 50");
-    line("postSale, 5 lines, with the list kept", saleMs[saleMs.size() / 2], "",
+    line("keystroke after a 5-line sale", { median(afterSale), median(afterSaleCpu) }, "<= 50");
+    line("keystroke after a 5-line receipt", { median(afterReceipt), median(afterReceiptCpu) }, "<= 50");
+    line("postSale, 5 lines, with the list kept", { median(saleMs), median(saleCpu) }, "",
         u"(file database, WAL, synchronous=FULL)"_s);
 
     const int lookups = 2000;
@@ -425,12 +470,15 @@ void runSize(int variantCount, const QString &keepIn)
             found += findByBarcode(db, c.barcodes.at(pick.bounded(c.barcodes.size()))).has_value();
         return found == lookups ? msSince(t) : -1.0;
     });
-    line("findByBarcode, per lookup", lookupMs / lookups, "<= 0.1");
+    line("findByBarcode, per lookup", { lookupMs / lookups, lookupMs / lookups }, "<= 0.1");
 
     shown = ask(storage, receiver, [](Database &db) { return listStock(db); });
     sink += shown.size();
-    std::printf("%-44s %10.1f MiB (peak %.1f MiB)  target < 300\n", "resident memory, list loaded and shown",
-        double(residentKb()) / 1024.0, double(peakKb()) / 1024.0);
+    std::printf("%-44s %9.1f MiB (peak %.1f MiB, of it the kept list and the shown copy %.1f MiB of heap)"
+                "  target < 300\n",
+        "resident memory, list loaded and shown", double(residentKb()) / 1024.0, double(peakKb()) / 1024.0,
+        double(heapHeld) / 1048576.0);
+    std::printf("(load average while this size ran: %s)\n", qPrintable(loadAverage()));
     sqlite3_close(raw);
     if (sink == -1)
         std::printf("\n");

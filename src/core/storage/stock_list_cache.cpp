@@ -145,6 +145,11 @@ void StockListCache::load(Database &db, const DataState &state)
         clear();
         throw;
     }
+    QHash<qint64, qint64> variantCounts;
+    for (const StockRow &row : std::as_const(m_rows))
+        ++variantCounts[row.product_id];
+    for (StockRow &row : m_rows)
+        row.variant_count = variantCounts.value(row.product_id);
     m_text.squeeze();
     m_state = state;
 }

@@ -8,12 +8,14 @@ namespace {
 const QString kQty = QStringLiteral("COALESCE(t.qty, 0)");
 const QString kOrder = QStringLiteral(" ORDER BY p.title, v.id");
 
-QString query(bool withCategoryId)
+QString query(bool withCategoryId, bool countVariants = true)
 {
-    return QStringLiteral("SELECT v.id AS variant_id, p.id AS product_id, p.title, v.name AS variant_name, "
-                          "(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count, "
-                          "p.author, p.publisher, c.name AS category, v.barcode, v.sku, p.unit, "
-                          "v.sale_price, v.purchase_price, p.min_stock, ")
+    return QStringLiteral("SELECT v.id AS variant_id, p.id AS product_id, p.title, v.name AS variant_name, ")
+        + (countVariants ? QStringLiteral(
+               "(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count")
+                         : QStringLiteral("0 AS variant_count"))
+        + QStringLiteral(", p.author, p.publisher, c.name AS category, v.barcode, v.sku, p.unit, "
+                         "v.sale_price, v.purchase_price, p.min_stock, ")
         + kQty + QStringLiteral(" AS qty") + (withCategoryId ? QStringLiteral(", p.category_id") : QString())
         + QStringLiteral(" FROM variants v JOIN products p ON p.id = v.product_id "
                          "LEFT JOIN categories c ON c.id = p.category_id "
@@ -69,7 +71,7 @@ SqlStatement productStockStatement(qint64 productId)
 
 SqlStatement stockListWithCategoryStatement()
 {
-    return { query(true) + kOrder, {} };
+    return { query(true, false) + kOrder, {} };
 }
 
 StockRow stockRowFrom(const Row &row)

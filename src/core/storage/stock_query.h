@@ -20,7 +20,9 @@ SqlStatement countLowStockStatement();
 SqlStatement findByBarcodeStatement(const QString &code);
 // The two reads of the stock list cache, which also needs each row's category id (or null): it
 // follows the stock query's columns as a sixteenth. The unfiltered list, and every row of one
-// live product (none when it is archived or unknown), both in list order.
+// live product (none when it is archived or unknown), both in list order. The unfiltered list
+// leaves variant_count at 0 for the reader to fill in: it holds every variant of every product it
+// lists, so counting its own rows per product gives the same numbers without a subquery per row.
 SqlStatement stockListWithCategoryStatement();
 SqlStatement productStockStatement(qint64 productId);
 

@@ -1,22 +1,31 @@
-// The repository at three catalogue sizes: the stock list against a floor (the same statement on
-// the sqlite3 C API with a plain substring filter), barcode lookups, a five-line sale on the file
-// database, and the 30-day reports. The view-based stock query is timed beside ours.
+// The repository at three catalogue sizes, as the screens meet it: through the storage thread,
+// from the call until the rows are back on the calling thread. A search keystroke and its
+// refinement, the scan field's suggestions, the first load of the stock page beside the floor of
+// its statements on the sqlite3 C API, the low-stock count and the stock value, the first
+// keystroke after a document, barcode lookups, and the memory the kept list costs.
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/report_queries.h"
 #include "core/storage/stock_documents.h"
+#include "core/storage/stock_list_cache.h"
 #include "core/storage/stock_query.h"
+#include "core/storage/storage.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -170,8 +179,7 @@ Catalogue build(Database &db, int variantCount)
     return c;
 }
 
-// The floor: the same statement on the C API, rows read straight into StockRow, and a plain
-// lower-case substring filter over the same four columns.
+// The floor: the page's statements on the C API, rows read straight into StockRow.
 std::optional<QString> columnText(sqlite3_stmt *stmt, int i)
 {
     if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
@@ -180,13 +188,20 @@ std::optional<QString> columnText(sqlite3_stmt *stmt, int i)
         reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i));
 }
 
-QList<StockRow> floorListStock(sqlite3 *raw, const QString &search)
+template <typename Each> void floorSelect(sqlite3 *raw, const QString &sql, Each each)
 {
-    const QByteArray sql = listStockStatement({}, StockQtySource::Subquery).sql.toUtf8();
+    const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(raw, sql.constData(), int(sql.size()), &stmt, nullptr);
+    sqlite3_prepare_v2(raw, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        each(stmt);
+    sqlite3_finalize(stmt);
+}
+
+qsizetype floorFirstLoad(sqlite3 *raw)
+{
     QList<StockRow> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    floorSelect(raw, listStockStatement({}).sql, [&rows](sqlite3_stmt *stmt) {
         StockRow r;
         r.variant_id = sqlite3_column_int64(stmt, 0);
         r.product_id = sqlite3_column_int64(stmt, 1);
@@ -204,32 +219,82 @@ QList<StockRow> floorListStock(sqlite3 *raw, const QString &search)
         r.min_stock = sqlite3_column_double(stmt, 13);
         r.qty = sqlite3_column_double(stmt, 14);
         rows.append(std::move(r));
-    }
-    sqlite3_finalize(stmt);
-    if (search.isEmpty())
-        return rows;
-    const QString needle = search.toLower();
-    auto has = [&](const std::optional<QString> &v) { return v && v->toLower().contains(needle); };
-    QList<StockRow> kept;
-    for (StockRow &r : rows) {
-        if (r.title.toLower().contains(needle) || has(r.author) || has(r.barcode) || has(r.sku))
-            kept.append(std::move(r));
-    }
-    return kept;
+    });
+    qint64 low = 0;
+    floorSelect(raw, countLowStockStatement().sql,
+        [&low](sqlite3_stmt *stmt) { low = sqlite3_column_int64(stmt, 0); });
+    QList<CategoryRow> categories;
+    floorSelect(raw, u"SELECT id, name FROM categories ORDER BY name"_s, [&categories](sqlite3_stmt *stmt) {
+        categories.append({ sqlite3_column_int64(stmt, 0), *columnText(stmt, 1) });
+    });
+    QStringList authors;
+    floorSelect(raw,
+        u"SELECT DISTINCT author FROM products WHERE archived = 0 AND author IS NOT NULL AND author <> '' "
+        "ORDER BY author"_s,
+        [&authors](sqlite3_stmt *stmt) { authors.append(*columnText(stmt, 0)); });
+    return rows.size() + low + categories.size() + authors.size();
 }
 
-// Median of several runs, in milliseconds.
-double medianMs(int runs, const std::function<void()> &work)
+double msSince(const QElapsedTimer &t)
 {
-    std::vector<double> times;
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The machine these run on is shared, so beside the wall time until the answer is back, the CPU
+// time the storage thread spent on it tells what the work itself costs.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+std::atomic<double> g_storageCpuMs { 0 };
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Medians of several runs, in milliseconds.
+Timing measure(int runs, const std::function<void()> &work)
+{
+    std::vector<double> walls, cpus;
     for (int i = 0; i < runs; ++i) {
+        const double cpu = g_storageCpuMs;
         QElapsedTimer t;
         t.start();
         work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        walls.push_back(msSince(t));
+        cpus.push_back(g_storageCpuMs - cpu);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return { median(walls), median(cpus) };
+}
+
+long residentKb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
+QString loadAverage()
+{
+    QFile file(u"/proc/loadavg"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
 }
 
 long peakKb()
@@ -239,101 +304,181 @@ long peakKb()
     return usage.ru_maxrss;
 }
 
+// Runs one job on the storage thread, as a screen does, and waits on this thread until its
+// result has come back here.
+template <typename Fn> auto ask(Storage &storage, QObject &receiver, Fn fn)
+{
+    using R = std::invoke_result_t<Fn &, Database &>;
+    R result {};
+    QEventLoop loop;
+    auto timed = [fn = std::move(fn)](Database &db) mutable {
+        const double start = threadCpuMs();
+        R value = fn(db);
+        g_storageCpuMs = g_storageCpuMs + (threadCpuMs() - start);
+        return value;
+    };
+    storage.run(
+        &receiver, std::move(timed),
+        [&](R value) {
+            result = std::move(value);
+            loop.quit();
+        },
+        [&](const QString &error) {
+            std::fprintf(stderr, "storage job failed: %s\n", qPrintable(error));
+            loop.quit();
+        });
+    loop.exec();
+    return result;
+}
+
+void line(const char *what, Timing t, const char *target, const QString &extra = {})
+{
+    std::printf("%-44s %9.2f ms (cpu %8.2f)  %-8s %s\n", what, t.wall, t.cpu, target, qPrintable(extra));
+}
+
 void runSize(int variantCount, const QString &keepIn)
 {
     QTemporaryDir dir;
     const QString path
         = keepIn.isEmpty() ? dir.filePath(u"qelbo.db"_s) : keepIn + u"/qelbo-%1.db"_s.arg(variantCount);
-    auto db = HostDatabase::open(path);
-    QElapsedTimer buildTimer;
-    buildTimer.start();
-    const Catalogue c = build(*db, variantCount);
-    const qint64 movements
-        = db->select(u"SELECT COUNT(*) AS n FROM stock_movements"_s).first().value(u"n").toLongLong();
-    std::printf("\n== %d variants, %lld movements, %d sales (built in %.1f s)\n", variantCount,
-        static_cast<long long>(movements), variantCount * 5 / 3, double(buildTimer.elapsed()) / 1000.0);
+    Catalogue c;
+    {
+        auto db = HostDatabase::open(path);
+        QElapsedTimer buildTimer;
+        buildTimer.start();
+        c = build(*db, variantCount);
+        const qint64 movements
+            = db->select(u"SELECT COUNT(*) AS n FROM stock_movements"_s).first().value(u"n").toLongLong();
+        std::printf("\n== %d variants, %lld movements, %d sales (built in %.1f s)\n", variantCount,
+            static_cast<long long>(movements), variantCount * 5 / 3, double(buildTimer.elapsed()) / 1000.0);
+        db->execute(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    }
+    const bool large = variantCount >= 100000;
+    const int runs = large ? 5 : 9;
+    qsizetype sink = 0;
+    QObject receiver;
+    QRandomGenerator random(7);
 
     sqlite3 *raw = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    const int runs = variantCount >= 100000 ? 5 : 9;
-    qsizetype sink = 0;
+    sink += floorFirstLoad(raw); // warms the file's pages for both sides
 
-    const QString search = u"мор"_s;
-    StockFilter searching;
-    searching.search = search;
-    for (const auto &[label, filter, floorSearch] : { std::tuple { "no filter", StockFilter {}, QString() },
-             std::tuple { "search \"мор\"", searching, search } }) {
-        // Warm both connections' page caches first.
-        sink += listStock(*db, filter).size() + floorListStock(raw, floorSearch).size();
-        double ours = 0, floor = 0;
-        std::vector<double> oursRuns, floorRuns;
-        for (int i = 0; i < runs; ++i) { // interleaved, so that drift on a shared machine hits both
-            oursRuns.push_back(medianMs(1, [&] { sink += listStock(*db, filter).size(); }));
-            floorRuns.push_back(medianMs(1, [&] { sink += floorListStock(raw, floorSearch).size(); }));
-        }
-        std::sort(oursRuns.begin(), oursRuns.end());
-        std::sort(floorRuns.begin(), floorRuns.end());
-        ours = oursRuns[oursRuns.size() / 2];
-        floor = floorRuns[floorRuns.size() / 2];
-        const qsizetype found = listStock(*db, filter).size();
-        std::printf("listStock %-14s %9.1f ms   floor %9.1f ms   ratio %.2f (target <= 1.30)   %lld rows\n",
-            label, ours, floor, ours / floor, static_cast<long long>(found));
-    }
-    {
-        const SqlStatement view = listStockStatement({}, StockQtySource::View);
-        const double viewMs = medianMs(variantCount >= 100000 ? 1 : 3, [&] {
-            const QList<Row> rows = db->select(view.sql, view.params);
-            sink += rows.size();
+    // First load of the stock page: a fresh storage thread and handle each time, so nothing is
+    // kept yet, but the file's pages are in the system's cache, as on any start but the first.
+    std::vector<double> loadRuns, loadCpu, floorRuns, floorCpu;
+    for (int i = 0; i < runs; ++i) {
+        Storage storage([path] { return HostDatabase::open(path, {}); });
+        ask(storage, receiver, [](Database &db) { return db.select(u"SELECT 1"_s).size(); }); // opened
+        const Timing load = measure(1, [&] {
+            const QList<StockRow> rows = ask(storage, receiver, [](Database &db) { return listStock(db); });
+            sink += rows.size() + ask(storage, receiver, [](Database &db) { return countLowStock(db); })
+                + ask(storage, receiver, [](Database &db) { return listCategories(db); }).size()
+                + ask(storage, receiver, [](Database &db) { return listAuthors(db); }).size();
         });
-        std::printf("  view-based stock query, no filter: %9.1f ms\n", viewMs);
+        loadRuns.push_back(load.wall);
+        loadCpu.push_back(load.cpu);
+        const double cpu = threadCpuMs();
+        floorRuns.push_back(measure(1, [&] { sink += floorFirstLoad(raw); }).wall);
+        floorCpu.push_back(threadCpuMs() - cpu);
     }
+    const Timing load { median(loadRuns), median(loadCpu) };
+    const Timing floor { median(floorRuns), median(floorCpu) };
+    line("first load (rows + low + categories + authors)", load, "<= 400",
+        u"C-API floor %1 ms (cpu %2), ratio %3"_s.arg(floor.wall, 0, 'f', 1)
+            .arg(floor.cpu, 0, 'f', 1)
+            .arg(load.wall / floor.wall, 0, 'f', 2));
 
-    QRandomGenerator random(7);
+    const qint64 heapBefore = qint64(mallinfo2().uordblks + mallinfo2().hblkhd);
+    Storage storage([path] { return HostDatabase::open(path, {}); });
+    QList<StockRow> shown = ask(storage, receiver, [](Database &db) { return listStock(db); });
+    auto keystroke = [&](const QString &text) {
+        StockFilter filter;
+        filter.search = text;
+        return ask(storage, receiver, [filter](Database &db) { return listStock(db, filter); });
+    };
+    const qint64 heapHeld = qint64(mallinfo2().uordblks + mallinfo2().hblkhd) - heapBefore;
+    qsizetype found = 0, refined = 0;
+    const Timing first = measure(runs, [&] { found = keystroke(u"мор"_s).size(); });
+    const Timing second = measure(runs, [&] { refined = keystroke(u"морс"_s).size(); });
+    line("search keystroke \"мор\"", first, "<= 50", u"%1 rows"_s.arg(found));
+    line("search keystroke \"морс\"", second, "<= 50", u"%1 rows"_s.arg(refined));
+
+    qsizetype suggested = 0;
+    const Timing suggest = measure(runs, [&] {
+        suggested
+            = ask(storage, receiver, [](Database &db) { return suggestStock(db, u"сад"_s, 12); }).size();
+    });
+    line("scan suggestions, 12 rows for \"сад\"", suggest, "<= 10", u"%1 rows"_s.arg(suggested));
+
+    line("countLowStock (from the kept list)",
+        measure(
+            runs, [&] { sink += ask(storage, receiver, [](Database &db) { return countLowStock(db); }); }),
+        "<= 50");
+    line("countLowStock (statement)",
+        measure(runs,
+            [&] {
+                sink += ask(storage, receiver, [](Database &db) {
+                    db.stockListCache().clear();
+                    return countLowStock(db);
+                });
+            }),
+        "<= 50");
+    shown = ask(storage, receiver, [](Database &db) { return listStock(db); }); // kept again
+    line("stockValue",
+        measure(runs,
+            [&] {
+                sink
+                    += qsizetype(ask(storage, receiver, [](Database &db) { return stockValue(db); }).at_sale);
+            }),
+        "<= 50");
+
+    std::vector<double> afterSale, afterSaleCpu, afterReceipt, afterReceiptCpu, saleMs, saleCpu;
+    for (int i = 0; i < runs; ++i) {
+        QList<SaleLine> sale;
+        QList<ReceiptLine> receipt;
+        for (int l = 0; l < 5; ++l) {
+            sale.append({ c.variants.at(random.bounded(c.variants.size())), 1, 500, 0 });
+            receipt.append({ c.variants.at(random.bounded(c.variants.size())), 2.5, 300 });
+        }
+        Timing t = measure(1, [&] {
+            sink += ask(
+                storage, receiver, [sale](Database &db) { return postSale(db, sale, 0, std::nullopt); });
+        });
+        saleMs.push_back(t.wall);
+        saleCpu.push_back(t.cpu);
+        t = measure(1, [&] { sink += keystroke(u"мор"_s).size(); });
+        afterSale.push_back(t.wall);
+        afterSaleCpu.push_back(t.cpu);
+        ask(storage, receiver,
+            [receipt](Database &db) { return postReceipt(db, receipt, std::nullopt, {}, std::nullopt); });
+        t = measure(1, [&] { sink += keystroke(u"мор"_s).size(); });
+        afterReceipt.push_back(t.wall);
+        afterReceiptCpu.push_back(t.cpu);
+    }
+    line("keystroke after a 5-line sale", { median(afterSale), median(afterSaleCpu) }, "<= 50");
+    line("keystroke after a 5-line receipt", { median(afterReceipt), median(afterReceiptCpu) }, "<= 50");
+    line("postSale, 5 lines, with the list kept", { median(saleMs), median(saleCpu) }, "",
+        u"(file database, WAL, synchronous=FULL)"_s);
+
     const int lookups = 2000;
-    const double lookupMs = medianMs(1, [&] {
+    const double lookupMs = ask(storage, receiver, [&c, lookups](Database &db) {
+        QRandomGenerator pick(11);
+        qsizetype found = 0;
+        QElapsedTimer t;
+        t.start();
         for (int i = 0; i < lookups; ++i)
-            sink += findByBarcode(*db, c.barcodes.at(random.bounded(c.barcodes.size())))->variant_id;
+            found += findByBarcode(db, c.barcodes.at(pick.bounded(c.barcodes.size()))).has_value();
+        return found == lookups ? msSince(t) : -1.0;
     });
-    std::printf("findByBarcode            %9.1f us/lookup (target < 1000)\n", lookupMs * 1000.0 / lookups);
-    {
-        const int viewLookups = variantCount >= 100000 ? 2 : 10;
-        const double viewMs = medianMs(1, [&] {
-            for (int i = 0; i < viewLookups; ++i) {
-                const SqlStatement s = findByBarcodeStatement(
-                    c.barcodes.at(random.bounded(c.barcodes.size())), StockQtySource::View);
-                sink += db->select(s.sql, s.params).size();
-            }
-        });
-        std::printf("  view-based lookup:     %9.1f us/lookup\n", viewMs * 1000.0 / viewLookups);
-    }
-    std::printf("countLowStock            %9.1f ms\n", medianMs(3, [&] { sink += countLowStock(*db); }));
+    line("findByBarcode, per lookup", { lookupMs / lookups, lookupMs / lookups }, "<= 0.1");
 
-    const int sales = 200;
-    const double saleMs = medianMs(1, [&] {
-        for (int i = 0; i < sales; ++i) {
-            QList<SaleLine> lines;
-            for (int l = 0; l < 5; ++l)
-                lines.append({ c.variants.at(random.bounded(c.variants.size())), 1, 500, 0 });
-            sink += postSale(*db, lines, 0, std::nullopt);
-        }
-    });
-    std::printf(
-        "postSale, 5 lines        %9.3f ms/sale (file database, WAL, synchronous=FULL)\n", saleMs / sales);
-
-    const QDate today = QDate::currentDate();
-    const QString from = today.addDays(-29).toString(Qt::ISODate);
-    const QString to = today.toString(Qt::ISODate);
-    std::printf("salesByDay, 30 days      %9.1f ms\n",
-        medianMs(3, [&] { sink += salesByDay(*db, from, to).size(); }));
-    MovementFilter month;
-    month.from = from;
-    month.to = to;
-    std::printf("listMovements, 30 days   %9.1f ms (%lld rows, limit 1000)\n",
-        medianMs(3, [&] { sink += listMovements(*db, month).size(); }),
-        static_cast<long long>(listMovements(*db, month).size()));
-    std::printf("stockValue               %9.1f ms\n",
-        medianMs(3, [&] { sink += qsizetype(stockValue(*db).at_sale); }));
-    std::printf("peak memory              %9.1f MiB\n", double(peakKb()) / 1024.0);
+    shown = ask(storage, receiver, [](Database &db) { return listStock(db); });
+    sink += shown.size();
+    std::printf("%-44s %9.1f MiB (peak %.1f MiB, of it the kept list and the shown copy %.1f MiB of heap)"
+                "  target < 300\n",
+        "resident memory, list loaded and shown", double(residentKb()) / 1024.0, double(peakKb()) / 1024.0,
+        double(heapHeld) / 1048576.0);
+    std::printf("(load average while this size ran: %s)\n", qPrintable(loadAverage()));
     sqlite3_close(raw);
     if (sink == -1)
         std::printf("\n");

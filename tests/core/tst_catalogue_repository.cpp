@@ -1,3 +1,4 @@
+#include "support/ledger_stock_query.h"
 #include "support/repository_fixture.h"
 
 #include "core/storage/search_text.h"
@@ -643,26 +644,26 @@ void TestCatalogueRepository::stockQueryFormsAgree()
         filters.append({ 0, author, true, {} });
     }
     for (const StockFilter &filter : filters) {
-        const SqlStatement view = listStockStatement(filter, StockQtySource::View);
-        const SqlStatement ours = listStockStatement(filter, StockQtySource::Subquery);
+        const SqlStatement view = ledgerListStockStatement(filter);
+        const SqlStatement ours = listStockStatement(filter);
         QCOMPARE(ours.params, view.params);
         compareResults(f.db->select(view.sql, view.params), f.db->select(ours.sql, ours.params), "listStock");
         if (QTest::currentTestFailed())
             return;
     }
-    const QList<Row> all = f.db->select(listStockStatement({}, StockQtySource::Subquery).sql);
+    const QList<Row> all = f.db->select(listStockStatement({}).sql);
     QVERIFY(all.size() > 150);
     QVERIFY(std::any_of(
         all.begin(), all.end(), [](const Row &r) { return r.at(14).typeId() == QMetaType::LongLong; }));
 
-    const SqlStatement viewCount = countLowStockStatement(StockQtySource::View);
-    const SqlStatement ourCount = countLowStockStatement(StockQtySource::Subquery);
+    const SqlStatement viewCount = ledgerCountLowStockStatement();
+    const SqlStatement ourCount = countLowStockStatement();
     compareResults(f.db->select(viewCount.sql), f.db->select(ourCount.sql), "countLowStock");
     QVERIFY(countLowStock(*f.db) > 0);
 
     for (const QString &code : barcodes) {
-        const SqlStatement view = findByBarcodeStatement(code, StockQtySource::View);
-        const SqlStatement ours = findByBarcodeStatement(code, StockQtySource::Subquery);
+        const SqlStatement view = ledgerFindByBarcodeStatement(code);
+        const SqlStatement ours = findByBarcodeStatement(code);
         compareResults(
             f.db->select(view.sql, view.params), f.db->select(ours.sql, ours.params), "findByBarcode");
         if (QTest::currentTestFailed())

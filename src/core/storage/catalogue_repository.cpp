@@ -5,6 +5,7 @@
 #include "core/storage/row_values.h"
 #include "core/storage/savepoint.h"
 #include "core/storage/search_text.h"
+#include "core/storage/stock_list_cache.h"
 #include "core/storage/stock_query.h"
 
 #include <cmath>
@@ -30,22 +31,35 @@ QString textOrEmpty(const QVariant &value)
 
 QList<StockRow> listStock(Database &db, const StockFilter &filter)
 {
-    QList<StockRow> rows = stockRows(db, listStockStatement(filter, StockQtySource::Subquery));
+    if (std::optional<QList<StockRow>> kept = db.stockListCache().list(db, filter))
+        return *std::move(kept);
+    QList<StockRow> rows = stockRows(db, listStockStatement(filter));
     if (filter.search.isEmpty())
         return rows;
     return filterBySearch(std::move(rows), filter.search);
 }
 
+QList<StockRow> suggestStock(Database &db, const QString &search, int limit)
+{
+    if (std::optional<QList<StockRow>> kept = db.stockListCache().suggest(db, search, limit))
+        return *std::move(kept);
+    StockFilter filter;
+    filter.search = search;
+    return listStock(db, filter).mid(0, limit);
+}
+
 qint64 countLowStock(Database &db)
 {
-    const SqlStatement statement = countLowStockStatement(StockQtySource::Subquery);
+    if (const std::optional<qint64> kept = db.stockListCache().countLow(db))
+        return *kept;
+    const SqlStatement statement = countLowStockStatement();
     const QList<Row> rows = db.select(statement.sql, statement.params);
     return rows.isEmpty() ? 0 : rows.first().value(u"n").toLongLong();
 }
 
 std::optional<StockRow> findByBarcode(Database &db, const QString &code)
 {
-    const QList<StockRow> rows = stockRows(db, findByBarcodeStatement(code, StockQtySource::Subquery));
+    const QList<StockRow> rows = stockRows(db, findByBarcodeStatement(code));
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
@@ -119,6 +133,7 @@ qint64 saveProduct(Database &db, const ProductRecord &product)
     if (!std::isfinite(product.min_stock))
         throw AppError(texts::errors::minStockNotFinite());
 
+    StockListCache::Change change(db);
     Savepoint document(db);
     const QVariant title = product.title.trimmed();
     const QVariant author = nullable(emptyToNull(product.author));
@@ -167,12 +182,17 @@ qint64 saveProduct(Database &db, const ProductRecord &product)
             { productId, it.key(), it.value().isNull() ? QStringLiteral("") : it.value() });
     }
     document.release();
+    change.touchProduct(productId);
+    change.commit();
     return productId;
 }
 
 void archiveProduct(Database &db, qint64 productId)
 {
+    StockListCache::Change change(db);
     db.execute(QStringLiteral("UPDATE products SET archived = 1 WHERE id = ?"), { productId });
+    change.touchProduct(productId);
+    change.commit();
 }
 
 QList<CategoryRow> listCategories(Database &db)
@@ -187,8 +207,13 @@ QList<CategoryRow> listCategories(Database &db)
 
 qint64 createCategory(Database &db, const QString &name)
 {
-    return db.execute(QStringLiteral("INSERT INTO categories (name) VALUES (?)"), { name.trimmed() })
-        .lastInsertId;
+    // No listed row names a category that did not exist.
+    StockListCache::Change change(db);
+    const qint64 id
+        = db.execute(QStringLiteral("INSERT INTO categories (name) VALUES (?)"), { name.trimmed() })
+              .lastInsertId;
+    change.commit();
+    return id;
 }
 
 qint64 ensureCategory(Database &db, const QString &name)
@@ -202,11 +227,14 @@ qint64 ensureCategory(Database &db, const QString &name)
 
 void deleteCategory(Database &db, qint64 categoryId)
 {
+    StockListCache::Change change(db);
     Savepoint document(db);
     db.execute(
         QStringLiteral("UPDATE products SET category_id = NULL WHERE category_id = ?"), { categoryId });
     db.execute(QStringLiteral("DELETE FROM categories WHERE id = ?"), { categoryId });
     document.release();
+    change.removeCategory(categoryId);
+    change.commit();
 }
 
 QList<SupplierRow> listSuppliers(Database &db)
@@ -224,10 +252,13 @@ QList<SupplierRow> listSuppliers(Database &db)
 
 qint64 createSupplier(Database &db, const QString &name, const QString &phone, const QString &note)
 {
-    return db
-        .execute(QStringLiteral("INSERT INTO suppliers (name, phone, note) VALUES (?, ?, ?)"),
-            { name.trimmed(), nullable(emptyToNull(phone)), nullable(emptyToNull(note)) })
-        .lastInsertId;
+    // Suppliers are not part of a listed row.
+    StockListCache::Change change(db);
+    const qint64 id = db.execute(QStringLiteral("INSERT INTO suppliers (name, phone, note) VALUES (?, ?, ?)"),
+                            { name.trimmed(), nullable(emptyToNull(phone)), nullable(emptyToNull(note)) })
+                          .lastInsertId;
+    change.commit();
+    return id;
 }
 
 QList<CustomFieldRow> listCustomFields(Database &db)
@@ -242,16 +273,21 @@ QList<CustomFieldRow> listCustomFields(Database &db)
     return result;
 }
 
+// Custom fields and their values are not part of a listed row.
 void createCustomField(Database &db, const QString &name, const QString &type)
 {
+    StockListCache::Change change(db);
     db.execute(
         QStringLiteral("INSERT INTO custom_fields (name, type) VALUES (?, ?)"), { name.trimmed(), type });
+    change.commit();
 }
 
 void deleteCustomField(Database &db, qint64 fieldId)
 {
+    StockListCache::Change change(db);
     Savepoint document(db);
     db.execute(QStringLiteral("DELETE FROM custom_field_values WHERE field_id = ?"), { fieldId });
     db.execute(QStringLiteral("DELETE FROM custom_fields WHERE id = ?"), { fieldId });
     document.release();
+    change.commit();
 }

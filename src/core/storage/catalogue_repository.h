@@ -89,8 +89,12 @@ struct CustomFieldRow {
     bool operator==(const CustomFieldRow &) const = default;
 };
 
-// Stock queries: rows ordered by title (byte order of the text), then variant id.
+// Stock queries: rows ordered by title (byte order of the text), then variant id. The handle keeps
+// the last unfiltered list and serves the next calls from it until something is written (see
+// StockListCache); the rows are always those the statement would give.
 QList<StockRow> listStock(Database &db, const StockFilter &filter = {});
+// The first `limit` rows of listStock with this search, for suggestions under a scan field.
+QList<StockRow> suggestStock(Database &db, const QString &search, int limit);
 qint64 countLowStock(Database &db);
 // The live variant with this barcode (trimmed); none for an unknown, blank or archived one.
 std::optional<StockRow> findByBarcode(Database &db, const QString &code);

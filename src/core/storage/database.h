@@ -6,13 +6,18 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 // Every failure that reaches a caller carries a user-facing text; what() is that text in UTF-8.
 class AppError : public std::runtime_error {
 public:
     explicit AppError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    { }
     const QString &message() const { return m_message; }
 
 private:
@@ -31,10 +36,13 @@ class Row {
 public:
     Row() = default;
     Row(QSharedPointer<const QStringList> columns, QVariantList values)
-        : m_columns(std::move(columns)), m_values(std::move(values)) {}
+        : m_columns(std::move(columns))
+        , m_values(std::move(values))
+    { }
 
     // When two columns share a name the later one wins, as with a plain object.
-    QVariant value(QStringView column) const {
+    QVariant value(QStringView column) const
+    {
         if (!m_columns)
             return {};
         for (qsizetype i = m_columns->size() - 1; i >= 0; --i)
@@ -44,7 +52,7 @@ public:
     }
     QVariant operator[](QStringView column) const { return value(column); }
     bool contains(QStringView column) const { return m_columns && m_columns->contains(column); }
-    QStringList keys() const { return m_columns ? *m_columns : QStringList{}; }
+    QStringList keys() const { return m_columns ? *m_columns : QStringList {}; }
     const QVariantList &values() const { return m_values; }
     const QVariant &at(qsizetype index) const { return m_values.at(index); }
     qsizetype size() const { return m_values.size(); }
@@ -61,35 +69,72 @@ struct ExecResult {
 
 using Params = QVariantList;
 
+// What a handle can tell about changes to its data. Two states compare equal when nothing was
+// written in between: neither by another connection (a commit moves otherCommits) nor through this
+// one (every row inserted, updated or deleted, triggers included, moves ownChanges, and a rollback
+// never moves it back).
+struct DataState {
+    qint64 otherCommits = 0;
+    qint64 ownChanges = 0;
+    bool inTransaction = false; // not compared: an open transaction may still be rolled back
+
+    bool operator==(const DataState &other) const
+    {
+        return otherCommits == other.otherCommits && ownChanges == other.ownChanges;
+    }
+};
+
+class StockListCache;
+
 // The one storage handle. Parameters bind by type: integers as INTEGER, double as REAL,
 // text as TEXT, null (or an invalid QVariant) as NULL, bool as 0/1.
 // Both calls throw DatabaseError with the backend's failure text.
 class Database {
 public:
-    virtual ~Database() = default;
+    virtual ~Database();
     virtual QList<Row> select(const QString &sql, const Params &params = {}) = 0;
     virtual ExecResult execute(const QString &sql, const Params &params = {}) = 0;
+
+    // Hands every row of a select to `each` in turn, without holding the whole result: for the
+    // few reads of a whole catalogue. The default goes through select().
+    virtual void selectEach(
+        const QString &sql, const Params &params, const std::function<void(const Row &)> &each);
+
+    // None when the backend cannot tell; then nothing read is kept between calls.
+    virtual std::optional<DataState> dataState() { return std::nullopt; }
+
+    // The stock list kept for this handle's thread (see StockListCache); it lives and dies with
+    // the handle, so whoever owns the handle owns the cache.
+    StockListCache &stockListCache();
 
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
 protected:
-    Database() = default;
+    Database();
+
+private:
+    std::unique_ptr<StockListCache> m_stockListCache;
 };
 
 // Runs the statements between construction and commit() as one unit; anything else rolls back.
 class Transaction {
 public:
-    explicit Transaction(Database &db) : m_db(db) { m_db.execute(QStringLiteral("BEGIN IMMEDIATE")); }
-    ~Transaction() {
+    explicit Transaction(Database &db)
+        : m_db(db)
+    {
+        m_db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~Transaction()
+    {
         if (!m_done) {
             try {
                 m_db.execute(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
+            } catch (...) { }
         }
     }
-    void commit() {
+    void commit()
+    {
         m_db.execute(QStringLiteral("COMMIT"));
         m_done = true;
     }

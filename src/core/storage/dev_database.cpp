@@ -9,10 +9,41 @@
 
 #include <cstring>
 
-DevDatabase::DevDatabase(std::unique_ptr<SqliteConnection> connection, QSettings *store)
-    : m_connection(std::move(connection)), m_store(store)
+namespace {
+
+// The in-memory database has no migration bookkeeping; it runs the same texts as the file does and
+// keeps how far it got in user_version. An image saved before that was kept holds the schema of
+// the first migration only.
+void bringUpToDate(SqliteConnection &connection)
 {
+    const QList<Migration> migrations = appMigrations();
+    qint64 level = connection.select(QStringLiteral("PRAGMA user_version"), {}).first().at(0).toLongLong();
+    if (level == 0 && connection.select(QStringLiteral("SELECT 1 FROM sqlite_schema LIMIT 1"), {}).size() > 0)
+        level = 1;
+    if (migrations.isEmpty() || migrations.last().version <= level)
+        return;
+    connection.execute(QStringLiteral("BEGIN IMMEDIATE"), {});
+    try {
+        for (const Migration &m : migrations) {
+            if (m.version > level)
+                connection.executeScript(QString::fromUtf8(m.sql));
+        }
+        connection.execute(QStringLiteral("PRAGMA user_version = %1").arg(migrations.last().version), {});
+        connection.execute(QStringLiteral("COMMIT"), {});
+    } catch (...) {
+        try {
+            connection.execute(QStringLiteral("ROLLBACK"), {});
+        } catch (...) { }
+        throw;
+    }
 }
+
+} // namespace
+
+DevDatabase::DevDatabase(std::unique_ptr<SqliteConnection> connection, QSettings *store)
+    : m_connection(std::move(connection))
+    , m_store(store)
+{ }
 
 DevDatabase::~DevDatabase() = default;
 
@@ -29,8 +60,8 @@ std::unique_ptr<DevDatabase> DevDatabase::open(QSettings *store)
         connection->fail(rc);
 
     if (entry.isValid() && !entry.isNull()) {
-        const auto decoded = QByteArray::fromBase64Encoding(entry.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded = QByteArray::fromBase64Encoding(
+            entry.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             throw DatabaseError(QStringLiteral("stored database image is not valid Base64"));
         const QByteArray &image = *decoded;
@@ -40,14 +71,13 @@ std::unique_ptr<DevDatabase> DevDatabase::open(QSettings *store)
         if (!image.isEmpty())
             std::memcpy(buffer, image.constData(), size_t(image.size()));
         const int drc = sqlite3_deserialize(raw, "main", buffer, image.size(), image.size(),
-                                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
         if (drc != SQLITE_OK)
             connection->fail(drc);
         // Reading the schema proves the bytes are a database image.
         connection->select(QStringLiteral("SELECT count(*) FROM sqlite_schema"), {});
-    } else {
-        connection->executeScript(QString::fromUtf8(schemaText()));
     }
+    bringUpToDate(*connection);
     connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {});
     return std::unique_ptr<DevDatabase>(new DevDatabase(std::move(connection), store));
 }
@@ -77,4 +107,15 @@ void DevDatabase::save()
     sqlite3_free(bytes);
     m_store->setValue(QLatin1String(kStoreKey), QString::fromLatin1(image.toBase64()));
     m_store->sync();
+}
+
+std::optional<DataState> DevDatabase::dataState()
+{
+    return m_connection->dataState();
+}
+
+void DevDatabase::selectEach(
+    const QString &sql, const Params &params, const std::function<void(const Row &)> &each)
+{
+    m_connection->selectEach(sql, params, each);
 }

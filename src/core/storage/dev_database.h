@@ -13,13 +13,16 @@ class DevDatabase final : public Database {
 public:
     static constexpr char kStoreKey[] = "qelbo-dev-db";
 
-    // Opens the stored image, or a fresh database with the schema when there is none. An entry
-    // that is not Base64 or not a database fails creation and is left as it is.
+    // Opens the stored image, or a fresh database when there is none, and applies the migrations
+    // it lacks. An entry that is not Base64 or not a database fails creation and is left as it is.
     static std::unique_ptr<DevDatabase> open(QSettings *store);
     ~DevDatabase() override;
 
     QList<Row> select(const QString &sql, const Params &params = {}) override;
     ExecResult execute(const QString &sql, const Params &params = {}) override;
+    void selectEach(
+        const QString &sql, const Params &params, const std::function<void(const Row &)> &each) override;
+    std::optional<DataState> dataState() override;
 
 private:
     DevDatabase(std::unique_ptr<SqliteConnection> connection, QSettings *store);

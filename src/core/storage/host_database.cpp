@@ -52,3 +52,14 @@ ExecResult HostDatabase::execute(const QString &sql, const Params &params)
 {
     return m_connection->execute(sql, params);
 }
+
+std::optional<DataState> HostDatabase::dataState()
+{
+    return m_connection->dataState();
+}
+
+void HostDatabase::selectEach(
+    const QString &sql, const Params &params, const std::function<void(const Row &)> &each)
+{
+    m_connection->selectEach(sql, params, each);
+}

@@ -12,12 +12,15 @@ class HostDatabase final : public Database {
 public:
     // Creates the folder and the file when missing, applies the pending migrations and switches
     // foreign keys on. Never overwrites or deletes an existing file; throws DatabaseError.
-    static std::unique_ptr<HostDatabase> open(const QString &path,
-                                              const QList<Migration> &migrations = appMigrations());
+    static std::unique_ptr<HostDatabase> open(
+        const QString &path, const QList<Migration> &migrations = appMigrations());
     ~HostDatabase() override;
 
     QList<Row> select(const QString &sql, const Params &params = {}) override;
     ExecResult execute(const QString &sql, const Params &params = {}) override;
+    void selectEach(
+        const QString &sql, const Params &params, const std::function<void(const Row &)> &each) override;
+    std::optional<DataState> dataState() override;
 
     const QString &path() const { return m_path; }
 

@@ -1,8 +1,10 @@
 #include "core/storage/settings_repository.h"
 
+#include "core/storage/stock_list_cache.h"
+
 std::optional<QString> getSetting(Database &db, const QString &key)
 {
-    const auto rows = db.select(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+    const auto rows = db.select(QStringLiteral("SELECT value FROM settings WHERE key = ?"), { key });
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first().value(u"value").toString();
@@ -10,7 +12,10 @@ std::optional<QString> getSetting(Database &db, const QString &key)
 
 void setSetting(Database &db, const QString &key, const QString &value)
 {
+    // Settings are not part of a listed row.
+    StockListCache::Change change(db);
     db.execute(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
                               "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-               {key, value});
+        { key, value });
+    change.commit();
 }

@@ -2,14 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <memory>
-
 namespace {
-
-struct StatementDeleter {
-    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
 void bindValue(const SqliteConnection &c, sqlite3_stmt *stmt, int index, const QVariant &v)
 {
@@ -37,14 +30,13 @@ void bindValue(const SqliteConnection &c, sqlite3_stmt *stmt, int index, const Q
             break;
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()),
-                                     SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
             break;
         }
         default: {
             const QByteArray utf8 = v.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(
+                stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
         }
@@ -73,20 +65,6 @@ QVariant columnValue(sqlite3_stmt *stmt, int i)
     }
 }
 
-// Prepares one statement and binds its values in order; empty text gives no statement.
-Statement prepare(const SqliteConnection &c, const QString &sql, const Params &params)
-{
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt *raw = nullptr;
-    const int rc = sqlite3_prepare_v2(c.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
-    Statement stmt(raw);
-    if (rc != SQLITE_OK)
-        c.fail(rc);
-    for (int i = 0; stmt && i < params.size(); ++i)
-        bindValue(c, stmt.get(), i + 1, params.at(i));
-    return stmt;
-}
-
 } // namespace
 
 QString formatEngineError(int extendedCode, const QString &message)
@@ -94,18 +72,22 @@ QString formatEngineError(int extendedCode, const QString &message)
     return QStringLiteral("error returned from database: (code: %1) %2").arg(extendedCode).arg(message);
 }
 
-SqliteConnection::SqliteConnection(sqlite3 *handle, ErrorStyle style) : m_db(handle), m_style(style)
+SqliteConnection::SqliteConnection(sqlite3 *handle, ErrorStyle style)
+    : m_db(handle)
+    , m_style(style)
 {
     sqlite3_extended_result_codes(m_db, 1);
 }
 
 SqliteConnection::~SqliteConnection()
 {
+    finalizeAll();
     sqlite3_close_v2(m_db);
 }
 
 void SqliteConnection::reset(sqlite3 *handle)
 {
+    finalizeAll();
     sqlite3_close_v2(m_db);
     m_db = handle;
     sqlite3_extended_result_codes(m_db, 1);
@@ -127,42 +109,152 @@ void SqliteConnection::fail(int code) const
     throw DatabaseError(errorText(code));
 }
 
+// Hands out a statement for one run and puts it back afterwards: a kept statement is reset, so
+// that it holds no read transaction open between calls, and loses its bindings; one that was not
+// kept is finalized.
+class SqliteConnection::Lease {
+public:
+    Lease(Cached *cached, bool kept)
+        : m_cached(cached)
+        , m_kept(kept)
+    { }
+    ~Lease()
+    {
+        if (!m_cached || !m_cached->stmt)
+            return;
+        if (m_kept) {
+            sqlite3_reset(m_cached->stmt);
+            sqlite3_clear_bindings(m_cached->stmt);
+            m_cached->inUse = false;
+        } else {
+            sqlite3_finalize(m_cached->stmt);
+            m_cached->stmt = nullptr;
+        }
+    }
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+
+private:
+    Cached *m_cached;
+    bool m_kept;
+};
+
+SqliteConnection::Cached *SqliteConnection::statement(const QString &sql, Cached &scratch)
+{
+    Cached *target = nullptr;
+    auto found = m_cache.find(sql);
+    if (found != m_cache.end() && !found->second.inUse) {
+        target = &found->second;
+    } else {
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt *raw = nullptr;
+        const int rc = sqlite3_prepare_v3(
+            m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            fail(rc);
+        }
+        if (!raw) // nothing but blanks or comments
+            return nullptr;
+        if (found == m_cache.end()) {
+            if (m_cache.size() >= kCacheSize) {
+                auto oldest = m_cache.end();
+                for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+                    if (!it->second.inUse
+                        && (oldest == m_cache.end() || it->second.lastUse < oldest->second.lastUse))
+                        oldest = it;
+                }
+                if (oldest != m_cache.end()) {
+                    sqlite3_finalize(oldest->second.stmt);
+                    m_cache.erase(oldest);
+                }
+            }
+            target = &m_cache.emplace(sql, Cached { raw, {}, 0, false }).first->second;
+        } else {
+            // The same text is running further up the stack; this run gets its own statement.
+            scratch.stmt = raw;
+            target = &scratch;
+        }
+    }
+    target->lastUse = ++m_useCounter;
+    return target;
+}
+
+void SqliteConnection::finalizeAll()
+{
+    for (auto &[sql, cached] : m_cache)
+        sqlite3_finalize(cached.stmt);
+    m_cache.clear();
+}
+
+DataState SqliteConnection::dataState()
+{
+    DataState state;
+    const QList<Row> version = select(QStringLiteral("PRAGMA data_version"), {});
+    state.otherCommits = version.isEmpty() ? 0 : version.first().at(0).toLongLong();
+    state.ownChanges = sqlite3_total_changes64(m_db);
+    state.inTransaction = sqlite3_get_autocommit(m_db) == 0;
+    return state;
+}
+
 QList<Row> SqliteConnection::select(const QString &sql, const Params &params)
 {
-    Statement stmt = prepare(*this, sql, params);
-    if (!stmt)
-        return {};
-    int rc = SQLITE_OK;
-
-    const int columnCount = sqlite3_column_count(stmt.get());
-    auto columns = QSharedPointer<QStringList>::create();
-    columns->reserve(columnCount);
-    for (int i = 0; i < columnCount; ++i)
-        columns->append(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
-    QSharedPointer<const QStringList> shared = columns;
-
     QList<Row> rows;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    selectEach(sql, params, [&rows](const Row &row) { rows.append(row); });
+    return rows;
+}
+
+void SqliteConnection::selectEach(
+    const QString &sql, const Params &params, const std::function<void(const Row &)> &each)
+{
+    Cached scratch;
+    Cached *cached = statement(sql, scratch);
+    if (!cached)
+        return;
+    cached->inUse = true;
+    const Lease lease(cached, cached != &scratch);
+    sqlite3_stmt *stmt = cached->stmt;
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(*this, stmt, i + 1, params.at(i));
+
+    const int columnCount = sqlite3_column_count(stmt);
+    // Names are read once per prepared statement; a schema change that re-prepares it may change
+    // them, which the count catches for the statements this codebase runs.
+    if (!cached->columns || cached->columns->size() != columnCount) {
+        auto columns = QSharedPointer<QStringList>::create();
+        columns->reserve(columnCount);
+        for (int i = 0; i < columnCount; ++i)
+            columns->append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+        cached->columns = columns;
+    }
+    const QSharedPointer<const QStringList> shared = cached->columns;
+
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         QVariantList values;
         values.reserve(columnCount);
         for (int i = 0; i < columnCount; ++i)
-            values.append(columnValue(stmt.get(), i));
-        rows.append(Row(shared, std::move(values)));
+            values.append(columnValue(stmt, i));
+        each(Row(shared, std::move(values)));
     }
     if (rc != SQLITE_DONE)
         fail(rc);
-    return rows;
 }
 
 ExecResult SqliteConnection::execute(const QString &sql, const Params &params)
 {
-    Statement stmt = prepare(*this, sql, params);
-    if (!stmt)
+    Cached scratch;
+    Cached *cached = statement(sql, scratch);
+    if (!cached)
         return {};
+    cached->inUse = true;
+    const Lease lease(cached, cached != &scratch);
+    sqlite3_stmt *stmt = cached->stmt;
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(*this, stmt, i + 1, params.at(i));
     int rc = SQLITE_OK;
-    const bool readOnly = sqlite3_stmt_readonly(stmt.get()) != 0;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-    }
+    const bool readOnly = sqlite3_stmt_readonly(stmt) != 0;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
     if (rc != SQLITE_DONE)
         fail(rc);
     ExecResult result;

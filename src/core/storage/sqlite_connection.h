@@ -2,7 +2,10 @@
 
 #include "core/storage/database.h"
 
+#include <unordered_map>
+
 struct sqlite3;
+struct sqlite3_stmt;
 
 // A thin owner of one sqlite3 handle that turns statements into Rows. Not thread-safe: the
 // storage thread is its only user.
@@ -17,6 +20,7 @@ public:
     SqliteConnection &operator=(const SqliteConnection &) = delete;
 
     QList<Row> select(const QString &sql, const Params &params);
+    void selectEach(const QString &sql, const Params &params, const std::function<void(const Row &)> &each);
     ExecResult execute(const QString &sql, const Params &params);
     // Runs a script of several statements without parameters.
     void executeScript(const QString &sql);
@@ -28,9 +32,30 @@ public:
     // Replaces the handle (used after restoring an image); the old one is closed.
     void reset(sqlite3 *handle);
 
+    // What the stock list cache compares: commits of other connections and rows changed here.
+    DataState dataState();
+
 private:
+    // A prepared statement kept for reuse, with the column names its rows share.
+    struct Cached {
+        sqlite3_stmt *stmt = nullptr;
+        QSharedPointer<const QStringList> columns;
+        quint64 lastUse = 0;
+        bool inUse = false;
+    };
+    class Lease;
+
+    Cached *statement(const QString &sql, Cached &scratch);
+    void finalizeAll();
+
     sqlite3 *m_db = nullptr;
     ErrorStyle m_style;
+    // The repository runs a few dozen distinct texts; anything beyond is generated text (batched
+    // inserts) that would only push the useful ones out. Entries keep their address while others
+    // come and go, which a statement in use relies on.
+    static constexpr size_t kCacheSize = 48;
+    std::unordered_map<QString, Cached> m_cache;
+    quint64 m_useCounter = 0;
 };
 
 // Formats a failure the way the file backend reports it.

@@ -5,6 +5,7 @@
 #include "core/storage/row_values.h"
 #include "core/storage/savepoint.h"
 #include "core/storage/search_text.h"
+#include "core/storage/stock_list_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,7 @@ qint64 postSale(
     }
     const qint64 discount = std::min(receiptDiscount, subtotal);
 
+    StockListCache::Change change(db);
     Savepoint document(db);
     const qint64 saleId
         = db.execute(
@@ -81,8 +83,10 @@ qint64 postSale(
         db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, sale_id, user_id) "
                                   "VALUES (?, ?, 'sale', ?, ?)"),
             { line.variant_id, -line.qty, saleId, nullable(userId) });
+        change.touchVariant(line.variant_id);
     }
     document.release();
+    change.commit();
     return saleId;
 }
 
@@ -92,6 +96,7 @@ qint64 postReceipt(Database &db, const QList<ReceiptLine> &lines, std::optional<
     for (const ReceiptLine &line : lines)
         requireFinite(line.qty);
 
+    StockListCache::Change change(db);
     Savepoint document(db);
     const qint64 receiptId
         = db.execute(QStringLiteral("INSERT INTO receipts (supplier_id, user_id, note) VALUES (?, ?, ?)"),
@@ -107,8 +112,10 @@ qint64 postReceipt(Database &db, const QList<ReceiptLine> &lines, std::optional<
             { line.variant_id, line.qty, receiptId, nullable(userId) });
         db.execute(QStringLiteral("UPDATE variants SET purchase_price = ? WHERE id = ?"),
             { line.purchase_price, line.variant_id });
+        change.touchVariant(line.variant_id);
     }
     document.release();
+    change.commit();
     return receiptId;
 }
 
@@ -116,22 +123,29 @@ void postWriteoff(Database &db, qint64 variantId, double qty, const QString &rea
     std::optional<qint64> userId)
 {
     requireFinite(qty);
+    StockListCache::Change change(db);
     db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, reason, note, user_id) "
                               "VALUES (?, ?, 'writeoff', ?, ?, ?)"),
         { variantId, -qty, reason, nullable(emptyToNull(note)), nullable(userId) });
+    change.touchVariant(variantId);
+    change.commit();
 }
 
 void postImportStock(Database &db, qint64 variantId, double qty, std::optional<qint64> userId)
 {
     requireFinite(qty);
+    StockListCache::Change change(db);
     db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, note, user_id) "
                               "VALUES (?, ?, 'receipt', 'Импорт', ?)"),
         { variantId, qty, nullable(userId) });
+    change.touchVariant(variantId);
+    change.commit();
 }
 
 double currentQty(Database &db, qint64 variantId)
 {
+    // The ledger's sum as its trigger keeps it; a variant that never moved has no row, and 0 stock.
     const QList<Row> rows
-        = db.select(QStringLiteral("SELECT qty FROM variant_stock WHERE variant_id = ?"), { variantId });
+        = db.select(QStringLiteral("SELECT qty FROM stock_totals WHERE variant_id = ?"), { variantId });
     return rows.isEmpty() ? 0.0 : rows.first().value(u"qty").toDouble();
 }

@@ -5,40 +5,39 @@
 
 namespace {
 
-const QString kVariantCount
-    = QStringLiteral("(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count");
-const QString kQtySubquery
-    = QStringLiteral("(SELECT COALESCE(SUM(m.delta), 0) FROM stock_movements m WHERE m.variant_id = v.id)");
+const QString kQty = QStringLiteral("COALESCE(t.qty, 0)");
+const QString kOrder = QStringLiteral(" ORDER BY p.title, v.id");
 
-QString qtyExpression(StockQtySource source)
+QString query(bool withCategoryId, bool countVariants = true)
 {
-    return source == StockQtySource::View ? QStringLiteral("s.qty") : kQtySubquery;
+    return QStringLiteral("SELECT v.id AS variant_id, p.id AS product_id, p.title, v.name AS variant_name, ")
+        + (countVariants ? QStringLiteral(
+               "(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count")
+                         : QStringLiteral("0 AS variant_count"))
+        + QStringLiteral(", p.author, p.publisher, c.name AS category, v.barcode, v.sku, p.unit, "
+                         "v.sale_price, v.purchase_price, p.min_stock, ")
+        + kQty + QStringLiteral(" AS qty") + (withCategoryId ? QStringLiteral(", p.category_id") : QString())
+        + QStringLiteral(" FROM variants v JOIN products p ON p.id = v.product_id "
+                         "LEFT JOIN categories c ON c.id = p.category_id "
+                         "LEFT JOIN stock_totals t ON t.variant_id = v.id "
+                         "WHERE p.archived = 0");
 }
 
-QString lowCondition(StockQtySource source)
+QString lowCondition()
 {
-    return qtyExpression(source) + QStringLiteral(" < p.min_stock");
+    return kQty + QStringLiteral(" < p.min_stock");
 }
 
 } // namespace
 
-QString stockQuery(StockQtySource source)
+QString stockQuery()
 {
-    const bool view = source == StockQtySource::View;
-    return QStringLiteral("SELECT v.id AS variant_id, p.id AS product_id, p.title, v.name AS variant_name, ")
-        + kVariantCount
-        + QStringLiteral(", p.author, p.publisher, c.name AS category, v.barcode, v.sku, p.unit, "
-                         "v.sale_price, v.purchase_price, p.min_stock, ")
-        + (view ? QStringLiteral("s.qty") : kQtySubquery + QStringLiteral(" AS qty"))
-        + QStringLiteral(" FROM variants v JOIN products p ON p.id = v.product_id "
-                         "LEFT JOIN categories c ON c.id = p.category_id")
-        + (view ? QStringLiteral(" JOIN variant_stock s ON s.variant_id = v.id") : QString())
-        + QStringLiteral(" WHERE p.archived = 0");
+    return query(false);
 }
 
-SqlStatement listStockStatement(const StockFilter &filter, StockQtySource source)
+SqlStatement listStockStatement(const StockFilter &filter)
 {
-    SqlStatement statement { stockQuery(source), {} };
+    SqlStatement statement { stockQuery(), {} };
     if (filter.categoryId != 0) {
         statement.sql += QStringLiteral(" AND p.category_id = ?");
         statement.params.append(filter.categoryId);
@@ -48,21 +47,31 @@ SqlStatement listStockStatement(const StockFilter &filter, StockQtySource source
         statement.params.append(filter.author);
     }
     if (filter.lowOnly)
-        statement.sql += QStringLiteral(" AND ") + lowCondition(source);
-    statement.sql += QStringLiteral(" ORDER BY p.title, v.id");
+        statement.sql += QStringLiteral(" AND ") + lowCondition();
+    statement.sql += kOrder;
     return statement;
 }
 
-SqlStatement countLowStockStatement(StockQtySource source)
+SqlStatement countLowStockStatement()
 {
-    return { QStringLiteral("SELECT COUNT(*) AS n FROM (") + stockQuery(source) + QStringLiteral(" AND ")
-            + lowCondition(source) + QStringLiteral(")"),
+    return { QStringLiteral("SELECT COUNT(*) AS n FROM (") + stockQuery() + QStringLiteral(" AND ")
+            + lowCondition() + QStringLiteral(")"),
         {} };
 }
 
-SqlStatement findByBarcodeStatement(const QString &code, StockQtySource source)
+SqlStatement findByBarcodeStatement(const QString &code)
 {
-    return { stockQuery(source) + QStringLiteral(" AND v.barcode = ?"), { code.trimmed() } };
+    return { stockQuery() + QStringLiteral(" AND v.barcode = ?"), { code.trimmed() } };
+}
+
+SqlStatement productStockStatement(qint64 productId)
+{
+    return { query(true) + QStringLiteral(" AND p.id = ?") + kOrder, { productId } };
+}
+
+SqlStatement stockListWithCategoryStatement()
+{
+    return { query(true, false) + kOrder, {} };
 }
 
 StockRow stockRowFrom(const Row &row)

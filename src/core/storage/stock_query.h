@@ -1,18 +1,12 @@
 #pragma once
 
-// The stock query in its two forms. Screens go through listStock, countLowStock and
-// findByBarcode; this header exists for them and for the proof (test and benchmark) that the
-// form we run returns exactly the rows of the view-based one.
+// The stock query. Screens go through listStock, countLowStock, findByBarcode and suggestStock;
+// this header exists for them, for the stock list cache and for the benchmark's floor.
+//
+// The quantity comes from stock_totals, the per-variant sum the ledger keeps by trigger; a variant
+// that never moved has no total and reads as the integer 0, as the ledger's own sum would.
 
 #include "core/storage/catalogue_repository.h"
-
-enum class StockQtySource {
-    // qty summed per row from the ledger's (variant_id, delta) index: what the repository runs.
-    Subquery,
-    // qty joined from the variant_stock view, which the engine aggregates whole before the
-    // join; seconds per lookup on a large catalogue.
-    View,
-};
 
 struct SqlStatement {
     QString sql;
@@ -20,10 +14,17 @@ struct SqlStatement {
 };
 
 // "SELECT … FROM … WHERE p.archived = 0"
-QString stockQuery(StockQtySource source);
-SqlStatement listStockStatement(const StockFilter &filter, StockQtySource source);
-SqlStatement countLowStockStatement(StockQtySource source);
-SqlStatement findByBarcodeStatement(const QString &code, StockQtySource source);
+QString stockQuery();
+SqlStatement listStockStatement(const StockFilter &filter);
+SqlStatement countLowStockStatement();
+SqlStatement findByBarcodeStatement(const QString &code);
+// The two reads of the stock list cache, which also needs each row's category id (or null): it
+// follows the stock query's columns as a sixteenth. The unfiltered list, and every row of one
+// live product (none when it is archived or unknown), both in list order. The unfiltered list
+// leaves variant_count at 0 for the reader to fill in: it holds every variant of every product it
+// lists, so counting its own rows per product gives the same numbers without a subquery per row.
+SqlStatement stockListWithCategoryStatement();
+SqlStatement productStockStatement(qint64 productId);
 
 // Reads a row of the stock query by column position (the select list is fixed above).
 StockRow stockRowFrom(const Row &row);

@@ -241,10 +241,8 @@ void ScanInput::search()
     }
     if (!m_storage)
         return;
-    StockFilter filter;
-    filter.search = text;
     m_storage->run(
-        this, m_searchTicket, [filter](Database &db) { return listStock(db, filter).mid(0, maxSuggestions); },
+        this, m_searchTicket, [text](Database &db) { return suggestStock(db, text, maxSuggestions); },
         [this, trimmed](const QList<StockRow> &rows) { showSuggestions(rows, trimmed); },
         [](const QString &) {
             // A failed search leaves the previous suggestions where they are.

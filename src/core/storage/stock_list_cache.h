@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/storage/catalogue_repository.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+#include <vector>
+
+// The last unfiltered stock list of one handle, with the rows' normalised search texts, so that a
+// keystroke in a search field costs one pass over memory instead of reading the whole catalogue
+// again. Filtered lists are cut from it with the rules of the statement they stand for, so they
+// are the statement's rows in the statement's order.
+//
+// It is used only while the handle's DataState is the one it was read at. A write through the
+// repository states what it touched (a Change) and the rows of those products are read again,
+// so a sale costs a few lookups; any other write, a commit by another connection or a write
+// inside a caller's open transaction (which may yet be rolled back) makes the next read load the
+// whole list afresh. Not thread-safe: it belongs to the storage thread, as its handle does.
+class StockListCache {
+public:
+    // None when the handle cannot tell changes apart or a transaction is open: the caller then
+    // runs the statement itself.
+    std::optional<QList<StockRow>> list(Database &db, const StockFilter &filter);
+    // The first `limit` rows of list() with this search, found without passing the rest.
+    std::optional<QList<StockRow>> suggest(Database &db, const QString &search, int limit);
+    // Only from a list already kept and still valid; never loads one.
+    std::optional<qint64> countLow(Database &db);
+
+    void clear();
+    bool isLoaded() const { return m_state.has_value(); }
+
+    // One write of the repository: made before its first statement, told what it touched, and
+    // committed after its last. Without commit (a failed write) the cache is left to the next
+    // read, which finds the handle changed.
+    class Change {
+    public:
+        explicit Change(Database &db);
+        void touchVariant(qint64 variantId) { m_variants.insert(variantId); }
+        void touchProduct(qint64 productId) { m_products.insert(productId); }
+        void removeCategory(qint64 categoryId) { m_categories.insert(categoryId); }
+        void commit();
+
+        Change(const Change &) = delete;
+        Change &operator=(const Change &) = delete;
+
+    private:
+        Database &m_db;
+        StockListCache &m_cache;
+        std::optional<DataState> m_before;
+        bool m_wasValid = false;
+        QSet<qint64> m_variants;
+        QSet<qint64> m_products;
+        QSet<qint64> m_categories;
+    };
+
+private:
+    // Loads when needed; false when nothing can be kept now.
+    bool ensure(Database &db);
+    void load(Database &db, const DataState &state);
+    void refreshProduct(Database &db, qint64 productId);
+    qsizetype indexOfVariant(qint64 variantId);
+    bool passesStatement(qsizetype i, const StockFilter &filter) const;
+    // Appends the rows the filter keeps, in list order, until `limit` are there.
+    void collect(const StockFilter &filter, qsizetype limit, QList<StockRow> &out) const;
+    qsizetype textStart(qsizetype i) const { return i == 0 ? 0 : m_textEnds[size_t(i - 1)]; }
+    void setRowText(qsizetype i, const QString &text);
+
+    std::optional<DataState> m_state; // none while nothing is kept
+    // The rows are one QList so that the unfiltered list is handed out without copying a row.
+    QList<StockRow> m_rows;
+    std::vector<qint64> m_categoryIds; // row i's category, 0 for none
+    // Every row's normalised search text, one after another, each closed by a mark no search text
+    // holds, so that a search is one pass of a string matcher over one string; m_textEnds[i] is
+    // where row i's text ends (past its mark).
+    QString m_text;
+    std::vector<qsizetype> m_textEnds;
+    QHash<qint64, qsizetype> m_variantIndex; // built when a change first needs it
+    bool m_variantIndexValid = false;
+};

@@ -1,0 +1,469 @@
+// The per-variant totals and the stock list kept in memory: whatever is posted, saved or written
+// behind the repository's back, every stock read gives the rows that summing the ledger gives.
+#include "support/ledger_stock_query.h"
+#include "support/repository_fixture.h"
+
+#include "core/storage/dev_database.h"
+#include "core/storage/migration.h"
+#include "core/storage/report_queries.h"
+#include "core/storage/stock_documents.h"
+#include "core/storage/stock_list_cache.h"
+
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double kTolerance = 1e-9;
+
+QString describe(const StockRow &r)
+{
+    return u"%1/%2 «%3» qty %4"_s.arg(r.variant_id).arg(r.product_id).arg(r.title).arg(r.qty, 0, 'g', 17);
+}
+
+// Everything equal; quantities, summed in another order, within a rounding error.
+bool sameRows(const QList<StockRow> &expected, const QList<StockRow> &actual, QString *why)
+{
+    if (expected.size() != actual.size()) {
+        *why = u"%1 rows against %2"_s.arg(expected.size()).arg(actual.size());
+        return false;
+    }
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        StockRow e = expected.at(i);
+        StockRow a = actual.at(i);
+        if (std::fabs(e.qty - a.qty) > kTolerance) {
+            *why = u"row %1: %2 against %3"_s.arg(i).arg(describe(e), describe(a));
+            return false;
+        }
+        e.qty = a.qty = 0;
+        if (!(e == a)) {
+            *why = u"row %1: %2 against %3"_s.arg(i).arg(describe(e), describe(a));
+            return false;
+        }
+    }
+    return true;
+}
+
+QList<StockRow> ledgerList(Database &db, const StockFilter &filter)
+{
+    const SqlStatement statement = ledgerListStockStatement(filter);
+    QList<StockRow> rows;
+    for (const Row &row : db.select(statement.sql, statement.params))
+        rows.append(stockRowFrom(row));
+    return filter.search.isEmpty() ? rows : filterBySearch(rows, filter.search);
+}
+
+// A handle that cannot tell whether anything changed, as a test's own backend may be.
+class PlainDatabase final : public Database {
+public:
+    explicit PlainDatabase(Database &inner)
+        : m_inner(inner)
+    { }
+    QList<Row> select(const QString &sql, const Params &params = {}) override
+    {
+        return m_inner.select(sql, params);
+    }
+    ExecResult execute(const QString &sql, const Params &params = {}) override
+    {
+        return m_inner.execute(sql, params);
+    }
+
+private:
+    Database &m_inner;
+};
+
+const QStringList kWords { u"Морс"_s, u"море"_s, u"Ёлка"_s, u"елка"_s, u"Apple"_s, u"apple"_s, u"Zoo"_s,
+    u"Арка"_s, u"мОрозко"_s, u"Яр"_s };
+const QStringList kAuthors { QString(), u"Пушкин"_s, u"Толстой"_s, u"Chekhov"_s, u"Морозов"_s };
+
+} // namespace
+
+class TestStockTotals : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyPostingKeepsReadsEqualToTheLedger();
+    void writesBehindTheRepositoryAreSeen();
+    void rolledBackTransactionLeavesNothingBehind();
+    void suggestionsAreTheFirstRowsOfTheList_data();
+    void suggestionsAreTheFirstRowsOfTheList();
+    void plainHandleReadsAfreshEveryTime();
+    void devDatabaseKeepsTotals();
+    void statementsAreKeptAndReset();
+
+private:
+    // Products with one to three variants, some without barcode, category or author; returns
+    // the categories.
+    QList<qint64> buildCatalogue(RepositoryFixture &f, QRandomGenerator &random, int products);
+    void checkEverything(RepositoryFixture &f, const QList<qint64> &categories, const QString &when);
+};
+
+QList<qint64> TestStockTotals::buildCatalogue(RepositoryFixture &f, QRandomGenerator &random, int products)
+{
+    QList<qint64> categories;
+    for (const QString &name : { u"Проза"_s, u"Поэзия"_s, u"Детям"_s })
+        categories.append(createCategory(*f.db, name));
+    for (int i = 0; i < products; ++i) {
+        ProductRecord p;
+        p.title = kWords.at(random.bounded(kWords.size())) + u" "_s + QString::number(random.bounded(7));
+        p.author = kAuthors.at(random.bounded(kAuthors.size()));
+        if (random.bounded(4) != 0)
+            p.category_id = categories.at(random.bounded(categories.size()));
+        p.unit = random.bounded(3) == 0 ? u"kg"_s : u"pcs"_s;
+        p.min_stock = random.bounded(5) * 0.75;
+        const int variants = 1 + random.bounded(3);
+        for (int v = 0; v < variants; ++v) {
+            const QString code
+                = random.bounded(5) == 0 ? QString() : QString::number(4600000000000 + i * 10 + v);
+            p.variants.append(
+                { 0, {}, u"SKU-%1-%2"_s.arg(i).arg(v), code, random.bounded(1000), random.bounded(2000) });
+        }
+        saveProduct(*f.db, p);
+    }
+    return categories;
+}
+
+void TestStockTotals::checkEverything(
+    RepositoryFixture &f, const QList<qint64> &categories, const QString &when)
+{
+    Database &db = *f.db;
+    // Each variant's total is its ledger sum; a variant that never moved has none.
+    const QList<Row> sums = db.select(u"SELECT v.id, (SELECT SUM(delta) FROM stock_movements m "
+                                      "WHERE m.variant_id = v.id) AS ledger, t.qty AS total FROM variants v "
+                                      "LEFT JOIN stock_totals t ON t.variant_id = v.id"_s);
+    for (const Row &row : sums) {
+        const QVariant ledger = row.value(u"ledger");
+        const QVariant total = row.value(u"total");
+        QVERIFY2(ledger.isNull() == total.isNull(), qPrintable(when));
+        if (!ledger.isNull())
+            QVERIFY2(std::fabs(ledger.toDouble() - total.toDouble()) <= kTolerance, qPrintable(when));
+    }
+    QCOMPARE(db.select(u"SELECT COUNT(*) FROM stock_totals WHERE variant_id NOT IN "
+                       "(SELECT variant_id FROM stock_movements)"_s)
+                 .first()
+                 .at(0)
+                 .toLongLong(),
+        0);
+
+    QList<StockFilter> filters { {} };
+    filters.append({ 0, {}, false, u"мор"_s });
+    filters.append({ 0, {}, false, u"  ЁЛК "_s });
+    filters.append({ 0, {}, false, u"4600000000"_s });
+    filters.append({ 0, {}, false, u"sku-1"_s });
+    filters.append({ 0, {}, false, u"   "_s });
+    filters.append({ 0, {}, true, {} });
+    filters.append({ 0, {}, true, u"а"_s });
+    for (const qint64 category : categories) {
+        filters.append({ category, {}, false, {} });
+        filters.append({ category, {}, true, u"e"_s });
+    }
+    for (const QString &author : kAuthors) {
+        filters.append({ 0, author, false, {} });
+        filters.append({ categories.first(), author, true, {} });
+    }
+    for (const StockFilter &filter : filters) {
+        QString why;
+        const bool same = sameRows(ledgerList(db, filter), listStock(db, filter), &why);
+        QVERIFY2(same,
+            qPrintable(u"%1; filter %2/%3/%4/«%5»: %6"_s.arg(when)
+                           .arg(filter.categoryId)
+                           .arg(filter.author)
+                           .arg(filter.lowOnly)
+                           .arg(filter.search, why)));
+    }
+
+    const SqlStatement low = ledgerCountLowStockStatement();
+    QCOMPARE(countLowStock(db), db.select(low.sql).first().value(u"n").toLongLong());
+
+    const QList<StockRow> all = ledgerList(db, {});
+    for (qsizetype i = 0; i < all.size(); i += 7) {
+        const StockRow &row = all.at(i);
+        QVERIFY2(std::fabs(currentQty(db, row.variant_id) - row.qty) <= kTolerance, qPrintable(when));
+        if (!row.barcode)
+            continue;
+        const SqlStatement byCode = ledgerFindByBarcodeStatement(*row.barcode);
+        const QList<Row> expected = db.select(byCode.sql, byCode.params);
+        const std::optional<StockRow> found = findByBarcode(db, *row.barcode);
+        QVERIFY(found);
+        QString why;
+        QVERIFY2(sameRows({ stockRowFrom(expected.first()) }, { *found }, &why), qPrintable(when + why));
+    }
+
+    const Row value = db.select(ledgerStockValueQuery()).first();
+    const StockValue ours = stockValue(db);
+    QVERIFY(std::fabs(ours.at_purchase - value.value(u"at_purchase").toDouble()) <= 1e-6);
+    QVERIFY(std::fabs(ours.at_sale - value.value(u"at_sale").toDouble()) <= 1e-6);
+}
+
+void TestStockTotals::everyPostingKeepsReadsEqualToTheLedger()
+{
+    RepositoryFixture f;
+    QRandomGenerator random(20261215);
+    const QList<qint64> categories = buildCatalogue(f, random, 60);
+    QList<qint64> variants;
+    for (const Row &row : f.db->select(u"SELECT id FROM variants ORDER BY id"_s))
+        variants.append(row.value(u"id").toLongLong());
+    auto anyVariant = [&] { return variants.at(random.bounded(variants.size())); };
+    // Quarters, thirds and tenths: sums that binary fractions cannot hold exactly.
+    auto anyQty = [&] {
+        return (1 + random.bounded(40)) / double(QList { 1, 3, 4, 10 }.at(random.bounded(4)));
+    };
+
+    checkEverything(f, categories, u"before any movement"_s);
+    // The first read has filled the list; from here on it is kept up to date by each write.
+    QVERIFY(f.db->stockListCache().isLoaded());
+    for (int step = 0; step < 120; ++step) {
+        const int kind = random.bounded(10);
+        QString what;
+        if (kind < 4) {
+            QList<SaleLine> lines;
+            const int count = 1 + random.bounded(5);
+            for (int l = 0; l < count; ++l)
+                lines.append({ anyVariant(), anyQty(), 100 + random.bounded(900), 0 });
+            postSale(*f.db, lines, 0, std::nullopt);
+            what = u"sale"_s;
+        } else if (kind < 7) {
+            QList<ReceiptLine> lines;
+            const int count = 1 + random.bounded(4);
+            for (int l = 0; l < count; ++l)
+                lines.append({ anyVariant(), anyQty(), random.bounded(2000) });
+            postReceipt(*f.db, lines, std::nullopt, {}, std::nullopt);
+            what = u"receipt"_s;
+        } else if (kind < 8) {
+            postWriteoff(*f.db, anyVariant(), anyQty(), u"damaged"_s, {}, std::nullopt);
+            what = u"write-off"_s;
+        } else if (kind < 9) {
+            postImportStock(*f.db, anyVariant(), anyQty() - 5, std::nullopt);
+            what = u"import"_s;
+        } else {
+            // The product side: renamed (its rows move), given a variant, archived, or new.
+            const qint64 productId
+                = f.db->select(u"SELECT product_id FROM variants WHERE id = ?"_s, { anyVariant() })
+                      .first()
+                      .at(0)
+                      .toLongLong();
+            ProductRecord p = loadProduct(*f.db, productId);
+            switch (random.bounded(4)) {
+            case 0:
+                p.title = kWords.at(random.bounded(kWords.size())) + u" новый"_s;
+                p.author = kAuthors.at(random.bounded(kAuthors.size()));
+                p.min_stock = random.bounded(6) * 0.5;
+                saveProduct(*f.db, p);
+                what = u"rename"_s;
+                break;
+            case 1:
+                p.variants.append({ 0, u"Ещё"_s, {}, QString::number(4700000000000 + step), 10, 20 });
+                saveProduct(*f.db, p);
+                what = u"new variant"_s;
+                break;
+            case 2:
+                archiveProduct(*f.db, productId);
+                what = u"archive"_s;
+                break;
+            default:
+                p.id = 0;
+                for (VariantRecord &v : p.variants) {
+                    v.id = 0;
+                    v.barcode.clear();
+                }
+                p.category_id = categories.at(random.bounded(categories.size()));
+                saveProduct(*f.db, p);
+                what = u"new product"_s;
+                break;
+            }
+            variants.clear();
+            for (const Row &row : f.db->select(u"SELECT id FROM variants ORDER BY id"_s))
+                variants.append(row.value(u"id").toLongLong());
+        }
+        if (step == 60) {
+            deleteCategory(*f.db, categories.at(1));
+            what += u" and a category deleted"_s;
+        }
+        // Each write above brought the kept list up to date instead of dropping it.
+        QVERIFY2(f.db->stockListCache().isLoaded(), qPrintable(what));
+        checkEverything(f, categories, u"step %1 (%2)"_s.arg(step).arg(what));
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestStockTotals::writesBehindTheRepositoryAreSeen()
+{
+    RepositoryFixture f;
+    QRandomGenerator random(7);
+    const QList<qint64> categories = buildCatalogue(f, random, 20);
+    const qint64 variant = f.db->select(u"SELECT MIN(id) FROM variants"_s).first().at(0).toLongLong();
+    checkEverything(f, categories, u"first"_s);
+
+    // A statement of its own on the same handle.
+    f.addMovement(variant, 2.5);
+    checkEverything(f, categories, u"raw movement"_s);
+    f.db->execute(u"UPDATE products SET title = 'Аааа' WHERE id = (SELECT MAX(id) FROM products)"_s);
+    checkEverything(f, categories, u"raw rename"_s);
+
+    // Another connection to the same file, as a second copy of the application would be.
+    const QString path = f.db->select(u"PRAGMA database_list"_s).first().value(u"file").toString();
+    {
+        auto other = HostDatabase::open(path, {});
+        postWriteoff(*other, variant, 1.25, u"lost"_s, {}, std::nullopt);
+        other->execute(u"UPDATE products SET archived = 1 WHERE id = (SELECT MIN(id) FROM products)"_s);
+    }
+    checkEverything(f, categories, u"other connection"_s);
+}
+
+void TestStockTotals::rolledBackTransactionLeavesNothingBehind()
+{
+    RepositoryFixture f;
+    QRandomGenerator random(11);
+    const QList<qint64> categories = buildCatalogue(f, random, 20);
+    const qint64 variant = f.db->select(u"SELECT MIN(id) FROM variants"_s).first().at(0).toLongLong();
+    const double before = currentQty(*f.db, variant);
+    checkEverything(f, categories, u"first"_s);
+    {
+        Transaction tx(*f.db);
+        postSale(*f.db, { { variant, 3, 100, 0 } }, 0, std::nullopt);
+        QCOMPARE(listStock(*f.db, { 0, {}, false, {} }).size(), ledgerList(*f.db, {}).size());
+        const QList<StockRow> inside = listStock(*f.db);
+        const auto row = std::find_if(
+            inside.begin(), inside.end(), [&](const StockRow &r) { return r.variant_id == variant; });
+        QVERIFY(row != inside.end());
+        QCOMPARE(row->qty, before - 3);
+        // Rolled back here.
+    }
+    QCOMPARE(currentQty(*f.db, variant), before);
+    checkEverything(f, categories, u"after rollback"_s);
+}
+
+void TestStockTotals::suggestionsAreTheFirstRowsOfTheList_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("three letters") << u"мор"_s << 12;
+    QTest::newRow("few matches") << u"zoo"_s << 12;
+    QTest::newRow("yo folded") << u" ёлк"_s << 3;
+    QTest::newRow("barcode digits") << u"46000000001"_s << 5;
+    QTest::newRow("nothing") << u"щщщ"_s << 12;
+    QTest::newRow("blank gives the list") << u"  "_s << 4;
+}
+
+void TestStockTotals::suggestionsAreTheFirstRowsOfTheList()
+{
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    RepositoryFixture f;
+    QRandomGenerator random(3);
+    buildCatalogue(f, random, 40);
+    StockFilter filter;
+    filter.search = text;
+    const QList<StockRow> expected = ledgerList(*f.db, filter).mid(0, limit);
+    QString why;
+    // Once before the list is kept and once from it.
+    QVERIFY2(sameRows(expected, suggestStock(*f.db, text, limit), &why), qPrintable(why));
+    QVERIFY(f.db->stockListCache().isLoaded());
+    QVERIFY2(sameRows(expected, suggestStock(*f.db, text, limit), &why), qPrintable(why));
+    PlainDatabase plain(*f.db);
+    QVERIFY2(sameRows(expected, suggestStock(plain, text, limit), &why), qPrintable(why));
+}
+
+void TestStockTotals::plainHandleReadsAfreshEveryTime()
+{
+    RepositoryFixture f;
+    QRandomGenerator random(5);
+    buildCatalogue(f, random, 20);
+    PlainDatabase plain(*f.db);
+    const qint64 variant = f.db->select(u"SELECT MIN(id) FROM variants"_s).first().at(0).toLongLong();
+    QString why;
+    QVERIFY2(sameRows(ledgerList(*f.db, {}), listStock(plain), &why), qPrintable(why));
+    postReceipt(plain, { { variant, 1.5, 10 } }, std::nullopt, {}, std::nullopt);
+    f.addMovement(variant, -0.25);
+    QVERIFY(!plain.stockListCache().isLoaded());
+    QVERIFY2(sameRows(ledgerList(*f.db, {}), listStock(plain), &why), qPrintable(why));
+    const StockFilter low { 0, {}, true, u"о"_s };
+    QVERIFY2(sameRows(ledgerList(*f.db, low), listStock(plain, low), &why), qPrintable(why));
+    const SqlStatement count = ledgerCountLowStockStatement();
+    QCOMPARE(countLowStock(plain), f.db->select(count.sql).first().at(0).toLongLong());
+}
+
+void TestStockTotals::devDatabaseKeepsTotals()
+{
+    QTemporaryDir dir;
+    // A fresh in-memory database runs every migration's text.
+    {
+        QSettings store(dir.filePath(u"fresh.ini"_s), QSettings::IniFormat);
+        auto db = DevDatabase::open(&store);
+        QCOMPARE(
+            db->select(u"SELECT name FROM sqlite_schema WHERE name IN ('stock_totals', 'movements_total', "
+                       "'movements_variant_delta') ORDER BY name"_s)
+                .size(),
+            3);
+        const qint64 product = db->execute(u"INSERT INTO products (title) VALUES ('Сказки')"_s).lastInsertId;
+        const qint64 variant
+            = db->execute(u"INSERT INTO variants (product_id, name) VALUES (?, 'Основной')"_s, { product })
+                  .lastInsertId;
+        postReceipt(*db, { { variant, 2.5, 100 } }, std::nullopt, {}, std::nullopt);
+        QCOMPARE(currentQty(*db, variant), 2.5);
+        QCOMPARE(listStock(*db).first().qty, 2.5);
+    }
+    // So does a reopened one: nothing is applied twice.
+    {
+        QSettings store(dir.filePath(u"fresh.ini"_s), QSettings::IniFormat);
+        auto db = DevDatabase::open(&store);
+        QCOMPARE(listStock(*db).first().qty, 2.5);
+    }
+    // An image saved when only the schema was run gets the rest, with totals filled from its ledger.
+    {
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &raw), SQLITE_OK);
+        const QByteArray schema = schemaText()
+            + "\nINSERT INTO products (id, title) VALUES (1, 'Старое');"
+              "INSERT INTO variants (id, product_id, name) VALUES (1, 1, 'Основной');"
+              "INSERT INTO stock_movements (variant_id, delta, kind) VALUES (1, 4, 'receipt'), (1, -1.5, "
+              "'sale');";
+        QCOMPARE(sqlite3_exec(raw, schema.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_int64 size = 0;
+        unsigned char *bytes = sqlite3_serialize(raw, "main", &size, 0);
+        const QByteArray image(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        sqlite3_free(bytes);
+        sqlite3_close(raw);
+
+        QSettings store(dir.filePath(u"old.ini"_s), QSettings::IniFormat);
+        store.setValue(QLatin1String(DevDatabase::kStoreKey), QString::fromLatin1(image.toBase64()));
+        auto db = DevDatabase::open(&store);
+        QCOMPARE(currentQty(*db, 1), 2.5);
+        postWriteoff(*db, 1, 0.5, u"lost"_s, {}, std::nullopt);
+        QCOMPARE(listStock(*db).first().qty, 2.0);
+    }
+}
+
+void TestStockTotals::statementsAreKeptAndReset()
+{
+    RepositoryFixture f;
+    f.addProduct(u"Книга"_s, {}, { u"111"_s });
+    // The same text many times, with a failure in between: a kept statement neither leaks its
+    // bindings into the next run nor keeps a read open that would block a checkpoint.
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(findByBarcode(*f.db, u"111"_s));
+        QVERIFY(!findByBarcode(*f.db, u"222"_s));
+    }
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+        f.db->execute(u"INSERT INTO variants (product_id, name) VALUES (?, 'x')"_s, { qint64(999) }));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+        f.db->execute(u"INSERT INTO variants (product_id, name) VALUES (?, 'x')"_s, { qint64(999) }));
+    const Row checkpoint = f.db->select(u"PRAGMA wal_checkpoint(TRUNCATE)"_s).first();
+    QCOMPARE(checkpoint.at(0).toLongLong(), 0); // not busy
+    // More distinct texts than are kept: the oldest go, and every one still runs.
+    for (int i = 0; i < 200; ++i)
+        QCOMPARE(f.db->select(u"SELECT %1 AS n"_s.arg(i)).first().value(u"n").toLongLong(), i);
+    QVERIFY(findByBarcode(*f.db, u" 111 "_s));
+    QCOMPARE(f.db->select(u"  -- nothing to run"_s).size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestStockTotals)
+#include "tst_stock_totals.moc"

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -366,6 +367,42 @@ private Q_SLOTS:
         m_page->submit();
         QTRY_COMPARE_WITH_TIMEOUT(m_signedIn.size(), 1, 60000);
         QCOMPARE(m_signedIn.first().user.email, QStringLiteral("owner@lavka.ru"));
+    }
+
+    // For looking at, not for checking: with QELBO_SCREENSHOTS naming a folder, the card after a
+    // refused submit and one corrected field is written there in both schemes and both modes.
+    void renderScreens()
+    {
+        const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set QELBO_SCREENSHOTS to a folder to get the screens as PNG files");
+        QDir().mkpath(folder);
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            const QString suffix
+                = scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
+            for (const bool registering : { false, true }) {
+                newPage();
+                m_window->setProperty("themeRole", QStringLiteral("window"));
+                m_window->setAttribute(Qt::WA_StyledBackground);
+                m_window->style()->unpolish(m_window.get());
+                m_window->style()->polish(m_window.get());
+                const QString mode = registering ? QStringLiteral("register") : QStringLiteral("login");
+                if (registering)
+                    m_page->setMode(LoginPage::Mode::Register);
+                m_page->submit();
+                QTest::qWait(50);
+                QVERIFY(m_window->grab().save(
+                    QStringLiteral("%1/signin-%2-refused-%3.png").arg(folder, mode, suffix)));
+                typeText(m_page->emailInput()->lineEdit(), QStringLiteral("a"));
+                if (registering)
+                    typeText(m_page->displayNameInput()->lineEdit(), QStringLiteral("А"));
+                QTest::qWait(50);
+                QVERIFY(m_window->grab().save(
+                    QStringLiteral("%1/signin-%2-correcting-%3.png").arg(folder, mode, suffix)));
+            }
+        }
+        Theme::instance()->forceScheme(ColorScheme::Light);
     }
 };
 

@@ -10,6 +10,9 @@
 #include "gui/tour/tour_popover.h"
 #include "gui/tour/tour_step.h"
 #include "support/config_folder.h"
+#include "gui/shell/sidebar.h"
+#include "gui/shell/sidebar_item.h"
+#include "core/accounts/session.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -94,6 +97,42 @@ struct TourWindow {
     }
 
     QRect rectOf(QWidget *w) const { return QRect(w->mapTo(window.get(), QPoint()), w->size()); }
+};
+
+// The real sidebar beside a page whose main input asks for the focus, as the stock list does.
+struct ShellWindow {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    Sidebar *sidebar = nullptr;
+    TextInput *search = nullptr;
+
+    explicit ShellWindow(const QString &displayName = QStringLiteral("Анна"), bool withInput = true)
+    {
+        window->resize(1280, 800);
+        window->setProperty("themeRole", QStringLiteral("window"));
+        window->setAttribute(Qt::WA_StyledBackground);
+        Session session;
+        session.user = { 1, QStringLiteral("u1"), QStringLiteral("anna@lavka.ru"), displayName,
+            QStringLiteral("owner") };
+        session.shop.insert(QStringLiteral("name"), QStringLiteral("Книжная лавка"));
+        auto *row = new QHBoxLayout(window.get());
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        sidebar = new Sidebar(session);
+        row->addWidget(sidebar);
+        auto *page = new QWidget;
+        auto *col = new QVBoxLayout(page);
+        col->setContentsMargins(28, 24, 28, 24);
+        if (withInput) {
+            search = new TextInput;
+            search->setLeadingIcon(QStringLiteral("search"));
+            search->lineEdit()->setProperty("tour", QStringLiteral("search"));
+            search->lineEdit()->setProperty("pageFocus", true);
+            col->addWidget(search);
+        }
+        col->addStretch(1);
+        row->addWidget(page, 1);
+        window->show();
+    }
 };
 
 } // namespace
@@ -302,6 +341,36 @@ private Q_SLOTS:
         QTRY_VERIFY((pop->geometry().center() - tour->rect().center()).manhattanLength() <= 2);
         pop->skipButton()->click();
         QTRY_VERIFY(!tour);
+    }
+
+    // For looking at, not for checking: with QELBO_SCREENSHOTS naming a folder, the tour over the
+    // real sidebar is written there as PNG files in both schemes.
+    void renderScreens()
+    {
+        const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set QELBO_SCREENSHOTS to a folder to get the screens as PNG files");
+        QDir().mkpath(folder);
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            const QString suffix
+                = scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
+            ShellWindow w(QStringLiteral("Анна-Мария Константинопольская-Преображенская"));
+            QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+            auto shot = [&](const QString &name) {
+                QTest::qWait(450);
+                QVERIFY(w.window->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, suffix)));
+            };
+            QPointer<TourOverlay> tour = startTour(*m_storage, w.window.get(), true);
+            shot(QStringLiteral("tour-welcome"));
+            for (int i = 0; i < 6; ++i)
+                tour->next();
+            shot(QStringLiteral("tour-nav-pos"));
+            tour->popover()->skipButton()->click();
+            QTRY_VERIFY(!tour);
+            shot(QStringLiteral("tour-ended"));
+        }
+        Theme::instance()->forceScheme(ColorScheme::Light);
     }
 };
 

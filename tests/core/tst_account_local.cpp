@@ -147,7 +147,8 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("role");
         QTest::addColumn<QString>("named");
         QTest::newRow("admin") << QJsonValue(QStringLiteral("admin")) << QStringLiteral("«admin»");
-        QTest::newRow("capitalised owner") << QJsonValue(QStringLiteral("Owner")) << QStringLiteral("«Owner»");
+        QTest::newRow("capitalised owner")
+            << QJsonValue(QStringLiteral("Owner")) << QStringLiteral("«Owner»");
         QTest::newRow("missing") << QJsonValue() << QStringLiteral("не указал роль");
         QTest::newRow("a number") << QJsonValue(1) << QStringLiteral("не указал роль");
     }
@@ -167,7 +168,8 @@ private Q_SLOTS:
 
         for (const QString &email : { QStringLiteral("x@shop.ru"), QStringLiteral("new@shop.ru") }) {
             QJsonObject odd = answer(email, QStringLiteral("Другое имя"), role);
-            odd.insert(QStringLiteral("shop"), QJsonObject { { QStringLiteral("name"), QStringLiteral("Чужой") } });
+            odd.insert(
+                QStringLiteral("shop"), QJsonObject { { QStringLiteral("name"), QStringLiteral("Чужой") } });
             try {
                 storeSignIn(*m_db, odd, QStringLiteral("secret2"));
                 QFAIL("an unknown role was accepted");
@@ -191,13 +193,17 @@ private Q_SLOTS:
     // restart, whichever shop signed in online last.
     void eachUserKeepsItsOwnShop()
     {
-        QJsonObject first = answer(QStringLiteral("anna@lavka.ru"), QStringLiteral("Анна"), QStringLiteral("owner"));
-        first.insert(QStringLiteral("shop"), QJsonObject { { QStringLiteral("name"), QStringLiteral("Лавка") } });
-        QJsonObject second = answer(QStringLiteral("boris@polka.ru"), QStringLiteral("Борис"), QStringLiteral("owner"));
+        QJsonObject first
+            = answer(QStringLiteral("anna@lavka.ru"), QStringLiteral("Анна"), QStringLiteral("owner"));
+        first.insert(
+            QStringLiteral("shop"), QJsonObject { { QStringLiteral("name"), QStringLiteral("Лавка") } });
+        QJsonObject second
+            = answer(QStringLiteral("boris@polka.ru"), QStringLiteral("Борис"), QStringLiteral("owner"));
         QJsonObject secondUser = second.value(u"user").toObject();
         secondUser.insert(QStringLiteral("id"), 43);
         second.insert(QStringLiteral("user"), secondUser);
-        second.insert(QStringLiteral("shop"), QJsonObject { { QStringLiteral("name"), QStringLiteral("Полка") } });
+        second.insert(
+            QStringLiteral("shop"), QJsonObject { { QStringLiteral("name"), QStringLiteral("Полка") } });
 
         const Session anna = storeSignIn(*m_db, first, QStringLiteral("secret1"));
         const Session boris = storeSignIn(*m_db, second, QStringLiteral("secret2"));

@@ -1,3 +1,4 @@
+#include "core/accounts/session.h"
 #include "core/base/app_info.h"
 #include "core/storage/host_database.h"
 #include "core/storage/settings_repository.h"
@@ -5,14 +6,13 @@
 #include "gui/kit/button.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
+#include "gui/shell/sidebar.h"
+#include "gui/shell/sidebar_item.h"
 #include "gui/tour/tour.h"
 #include "gui/tour/tour_overlay.h"
 #include "gui/tour/tour_popover.h"
 #include "gui/tour/tour_step.h"
 #include "support/config_folder.h"
-#include "gui/shell/sidebar.h"
-#include "gui/shell/sidebar_item.h"
-#include "core/accounts/session.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

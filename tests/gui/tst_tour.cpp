@@ -4,6 +4,8 @@
 #include "core/storage/settings_repository.h"
 #include "core/storage/storage.h"
 #include "gui/kit/button.h"
+#include "gui/kit/focus_ring.h"
+#include "gui/kit/page_focus.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
 #include "gui/shell/sidebar.h"
@@ -126,7 +128,7 @@ struct ShellWindow {
             search = new TextInput;
             search->setLeadingIcon(QStringLiteral("search"));
             search->lineEdit()->setProperty("tour", QStringLiteral("search"));
-            search->lineEdit()->setProperty("pageFocus", true);
+            pageFocus::markMainInput(search->lineEdit());
             col->addWidget(search);
         }
         col->addStretch(1);

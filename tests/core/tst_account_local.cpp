@@ -162,7 +162,7 @@ private Q_SLOTS:
         const Session known = storeSignIn(*m_db,
             answer(QStringLiteral("x@shop.ru"), QStringLiteral("Икс"), QStringLiteral("cashier")),
             QStringLiteral("secret1"));
-        ::signOut(*m_db);
+        ::clearStoredSession(*m_db);
         setSetting(*m_db, QStringLiteral("shop"), QStringLiteral("{\"name\":\"Старый\"}"));
         const QString hash = storedHash(QStringLiteral("x@shop.ru"));
 
@@ -216,14 +216,14 @@ private Q_SLOTS:
         };
         QCOMPARE(shopName(offlineSignIn(*m_db, QStringLiteral("anna@lavka.ru"), QStringLiteral("secret1"))),
             QStringLiteral("Лавка"));
-        QCOMPARE(shopName(::restoreSession(*m_db)), QStringLiteral("Лавка"));
+        QCOMPARE(shopName(::readStoredSession(*m_db)), QStringLiteral("Лавка"));
         QCOMPARE(shopName(offlineSignIn(*m_db, QStringLiteral("boris@polka.ru"), QStringLiteral("secret2"))),
             QStringLiteral("Полка"));
-        QCOMPARE(shopName(::restoreSession(*m_db)), QStringLiteral("Полка"));
-        ::signOut(*m_db);
+        QCOMPARE(shopName(::readStoredSession(*m_db)), QStringLiteral("Полка"));
+        ::clearStoredSession(*m_db);
         QCOMPARE(shopName(offlineSignIn(*m_db, QStringLiteral("anna@lavka.ru"), QStringLiteral("secret1"))),
             QStringLiteral("Лавка"));
-        QCOMPARE(anna.user.id, ::restoreSession(*m_db)->user.id);
+        QCOMPARE(anna.user.id, ::readStoredSession(*m_db)->user.id);
     }
 
     // Offline sign-in needs a verifier; a user known only from an upsert has none yet.

@@ -492,7 +492,7 @@ private Q_SLOTS:
         QCOMPARE(m_signedIn.first().user.display_name, QStringLiteral("Анна Книжникова"));
         QCOMPARE(m_signedIn.first().shop.value(u"name").toString(), QStringLiteral("Книжная лавка"));
         QCOMPARE(m_page->errorText(), QString());
-        QCOMPARE(ToastHost::of(m_window.get())->toasts().size(), 0);
+        QCOMPARE(ToastHost::forWindow(m_window.get())->toasts().size(), 0);
 
         service.stop();
         newPage();
@@ -529,7 +529,7 @@ private Q_SLOTS:
         QCOMPARE(m_signedIn.first().user.email, QStringLiteral("owner@lavka.ru"));
         // The fallback is said out loud, once.
         QStringList toasts;
-        for (Toast *t : ToastHost::of(m_window.get())->toasts())
+        for (Toast *t : ToastHost::forWindow(m_window.get())->toasts())
             toasts << t->text();
         QCOMPARE(toasts, QStringList { QStringLiteral("Сервер недоступен, вход без сети") });
     }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "gui/signin/login_page.h"
 #include "core/accounts/session.h"
 #include "gui/shell/app_shell.h"
-#include "gui/signin/login_page.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -299,8 +299,8 @@ private Q_SLOTS:
         QCOMPARE(m_stub.requests, before);
     }
 
-    // A role the local table does not know stops the sign-in at the first write: no user, no shop,
-    // no session, and the failure is an unexpected one, not a refusal.
+    // A role the local table does not know stops the sign-in before the first write: no user, no
+    // shop, no session, and the failure is an unexpected one, not a refusal, naming the role.
     void unknownRoleStopsSignIn()
     {
         m_stub.reply = httpReply("200 OK", "application/json",
@@ -312,8 +312,8 @@ private Q_SLOTS:
         QVERIFY(outcome.done);
         QVERIFY(!outcome.session);
         QCOMPARE(outcome.failure.kind, AccountFailure::Kind::Other);
-        QVERIFY2(outcome.failure.message.contains(u"CHECK constraint failed"),
-            qPrintable(outcome.failure.message));
+        QVERIFY2(outcome.failure.message.contains(u"«admin»"), qPrintable(outcome.failure.message));
+        QVERIFY2(!outcome.failure.message.contains(u"CHECK"), qPrintable(outcome.failure.message));
 
         bool checked = false;
         storage.run(

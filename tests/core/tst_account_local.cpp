@@ -142,18 +142,88 @@ private Q_SLOTS:
         QCOMPARE(getUser(*m_db, made.id + 100), std::nullopt);
     }
 
+    void unknownRoleStoresNothing_data()
+    {
+        QTest::addColumn<QJsonValue>("role");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("admin") << QJsonValue(QStringLiteral("admin")) << QStringLiteral("«admin»");
+        QTest::newRow("capitalised owner")
+            << QJsonValue(QStringLiteral("Owner")) << QStringLiteral("«Owner»");
+        QTest::newRow("missing") << QJsonValue() << QStringLiteral("не указал роль");
+        QTest::newRow("a number") << QJsonValue(1) << QStringLiteral("не указал роль");
+    }
+
+    // Refused before anything is written, also for a user already known here, in words that name
+    // the role instead of the table's CHECK failure.
     void unknownRoleStoresNothing()
     {
+        QFETCH(QJsonValue, role);
+        QFETCH(QString, named);
+        const Session known = storeSignIn(*m_db,
+            answer(QStringLiteral("x@shop.ru"), QStringLiteral("Икс"), QStringLiteral("cashier")),
+            QStringLiteral("secret1"));
+        ::clearStoredSession(*m_db);
         setSetting(*m_db, QStringLiteral("shop"), QStringLiteral("{\"name\":\"Старый\"}"));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError,
-            storeSignIn(*m_db,
-                answer(QStringLiteral("x@shop.ru"), QStringLiteral("Икс"), QStringLiteral("admin")),
-                QStringLiteral("secret1")));
+        const QString hash = storedHash(QStringLiteral("x@shop.ru"));
+
+        for (const QString &email : { QStringLiteral("x@shop.ru"), QStringLiteral("new@shop.ru") }) {
+            QJsonObject odd = answer(email, QStringLiteral("Другое имя"), role);
+            odd.insert(
+                QStringLiteral("shop"), QJsonObject { { QStringLiteral("name"), QStringLiteral("Чужой") } });
+            try {
+                storeSignIn(*m_db, odd, QStringLiteral("secret2"));
+                QFAIL("an unknown role was accepted");
+            } catch (const DatabaseError &e) {
+                QFAIL(qPrintable(QStringLiteral("the database refused it: ") + e.message()));
+            } catch (const AppError &e) {
+                QVERIFY2(e.message().contains(named), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("Владелец")), qPrintable(e.message()));
+            }
+        }
         QCOMPARE(
             m_db->select(QStringLiteral("SELECT COUNT(*) AS n FROM users")).first().value(u"n").toLongLong(),
-            0);
+            1);
+        QCOMPARE(getUser(*m_db, known.user.id), std::optional<UserRecord>(known.user));
+        QCOMPARE(storedHash(QStringLiteral("x@shop.ru")), hash);
         QCOMPARE(getSetting(*m_db, QStringLiteral("shop")), QStringLiteral("{\"name\":\"Старый\"}"));
         QCOMPARE(getSetting(*m_db, QStringLiteral("session")), std::nullopt);
+    }
+
+    // Two shops on one computer: each user gets back the shop it signed in with, offline and after a
+    // restart, whichever shop signed in online last.
+    void eachUserKeepsItsOwnShop()
+    {
+        QJsonObject first
+            = answer(QStringLiteral("anna@lavka.ru"), QStringLiteral("Анна"), QStringLiteral("owner"));
+        first.insert(
+            QStringLiteral("shop"), QJsonObject { { QStringLiteral("name"), QStringLiteral("Лавка") } });
+        QJsonObject second
+            = answer(QStringLiteral("boris@polka.ru"), QStringLiteral("Борис"), QStringLiteral("owner"));
+        QJsonObject secondUser = second.value(u"user").toObject();
+        secondUser.insert(QStringLiteral("id"), 43);
+        second.insert(QStringLiteral("user"), secondUser);
+        second.insert(
+            QStringLiteral("shop"), QJsonObject { { QStringLiteral("name"), QStringLiteral("Полка") } });
+
+        const Session anna = storeSignIn(*m_db, first, QStringLiteral("secret1"));
+        const Session boris = storeSignIn(*m_db, second, QStringLiteral("secret2"));
+        QCOMPARE(boris.shop.value(u"name").toString(), QStringLiteral("Полка"));
+        // The shared record is still the last shop that signed in online.
+        QCOMPARE(getSetting(*m_db, QStringLiteral("shop")), QStringLiteral("{\"name\":\"Полка\"}"));
+
+        const auto shopName = [](const std::optional<Session> &s) {
+            return s ? s->shop.value(u"name").toString() : QStringLiteral("(none)");
+        };
+        QCOMPARE(shopName(offlineSignIn(*m_db, QStringLiteral("anna@lavka.ru"), QStringLiteral("secret1"))),
+            QStringLiteral("Лавка"));
+        QCOMPARE(shopName(::readStoredSession(*m_db)), QStringLiteral("Лавка"));
+        QCOMPARE(shopName(offlineSignIn(*m_db, QStringLiteral("boris@polka.ru"), QStringLiteral("secret2"))),
+            QStringLiteral("Полка"));
+        QCOMPARE(shopName(::readStoredSession(*m_db)), QStringLiteral("Полка"));
+        ::clearStoredSession(*m_db);
+        QCOMPARE(shopName(offlineSignIn(*m_db, QStringLiteral("anna@lavka.ru"), QStringLiteral("secret1"))),
+            QStringLiteral("Лавка"));
+        QCOMPARE(anna.user.id, ::readStoredSession(*m_db)->user.id);
     }
 
     // Offline sign-in needs a verifier; a user known only from an upsert has none yet.

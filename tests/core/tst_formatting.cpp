@@ -17,6 +17,8 @@ private Q_SLOTS:
     void formatMoney();
     void formatQty_data();
     void formatQty();
+    void formatQtyRoundsWhatWasTyped_data();
+    void formatQtyRoundsWhatWasTyped();
     void parseMoney_data();
     void parseMoney();
     void parseQty_data();
@@ -86,9 +88,18 @@ void TstFormatting::formatQty_data()
     // 0.0625 is exact in binary, so it lies exactly between 0,062 and 0,063: away from zero.
     QTest::newRow("exact tie") << 0.0625 << QStringLiteral("0,063");
     QTest::newRow("exact negative tie") << -2.0625 << QStringLiteral("-2,063");
-    QTest::newRow("exact tie, large") << 281474976710656.0625 << nbsp("281_474_976_710_656,063");
-    // 1.0005 is stored as 1.000499999…, which is below the half.
-    QTest::newRow("looks like a tie") << 1.0005 << QStringLiteral("1");
+    // 2^48 + 1/16: its shortest decimal form is ...656,06, and that is what is rounded.
+    QTest::newRow("exact tie, large") << 281474976710656.0625 << nbsp("281_474_976_710_656,06");
+    // Stored as 1.000499999… and 64.33549999…: the typed text is the tie, and it goes up.
+    QTest::newRow("typed tie below its double") << 1.0005 << QStringLiteral("1,001");
+    QTest::newRow("typed tie, two digits") << 64.3355 << QStringLiteral("64,336");
+    QTest::newRow("typed tie, negative") << -1.0005 << QStringLiteral("-1,001");
+    QTest::newRow("smallest double") << std::numeric_limits<double>::denorm_min() << QStringLiteral("0");
+    // Its shortest digits, then zeros: 309 digits in all, grouped.
+    QString largest = QStringLiteral("17976931348623157") + QString(292, u'0');
+    for (qsizetype i = largest.size() - 3; i > 0; i -= 3)
+        largest.insert(i, QChar(0x00A0));
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << largest;
     QTest::newRow("carry into the integer") << 999.9996 << nbsp("1_000");
     QTest::newRow("negative rounding to zero") << -0.0004 << QStringLiteral("0");
     QTest::newRow("negative zero") << -0.0 << QStringLiteral("0");
@@ -100,6 +111,56 @@ void TstFormatting::formatQty()
     QFETCH(double, qty);
     QFETCH(QString, expected);
     QCOMPARE(::formatQty(qty), expected);
+}
+
+// Quantities as a user types them, with a fourth fraction digit (often exactly 5, a tie): the text is
+// read into a double as the input fields read it, and the expected text is rounded from the typed
+// digits with integers alone. Rows are generated, so ties whose double lies below the half are hit
+// without being picked.
+void TstFormatting::formatQtyRoundsWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QRandomGenerator random(20240601);
+    const qint64 magnitudes[] = { 1, 10, 1000, 1000000, 10000000000LL };
+    auto grouped = [](qint64 whole) {
+        QString digits = QString::number(whole);
+        for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+            digits.insert(i, QChar(0x00A0));
+        return digits;
+    };
+    for (int row = 0; row < 600; ++row) {
+        const qint64 whole = random.bounded(magnitudes[row % 5]);
+        const int thousandths = int(random.bounded(1000));
+        // Half of the rows are exact ties on the fourth digit.
+        const int fourth = row % 2 == 0 ? 5 : int(random.bounded(10));
+        const bool negative = random.bounded(4) == 0;
+        const QString typed = QStringLiteral("%1%2.%3%4")
+                                  .arg(negative ? QStringLiteral("-") : QString())
+                                  .arg(whole)
+                                  .arg(thousandths, 3, 10, QLatin1Char('0'))
+                                  .arg(fourth);
+        const qint64 rounded = whole * 1000 + thousandths + (fourth >= 5 ? 1 : 0);
+        QString expected = grouped(rounded / 1000);
+        if (rounded % 1000 != 0) {
+            QString fraction = QStringLiteral("%1").arg(rounded % 1000, 3, 10, QLatin1Char('0'));
+            while (fraction.endsWith(u'0'))
+                fraction.chop(1);
+            expected += u',' + fraction;
+        }
+        if (negative && rounded != 0)
+            expected.prepend(u'-');
+        QTest::addRow("%d: %s", row, qPrintable(typed)) << typed << expected;
+    }
+}
+
+void TstFormatting::formatQtyRoundsWhatWasTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    const std::optional<double> qty = ::parseQty(typed);
+    QVERIFY(qty);
+    QCOMPARE(::formatQty(*qty), expected);
 }
 
 void TstFormatting::parseMoney_data()

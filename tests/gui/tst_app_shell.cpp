@@ -5,6 +5,7 @@
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/storage.h"
 #include "gui/kit/button.h"
+#include "gui/kit/focus_ring.h"
 #include "gui/kit/modal.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
@@ -14,6 +15,7 @@
 #include "gui/shell/session_gate.h"
 #include "gui/shell/sidebar.h"
 #include "gui/shell/sidebar_item.h"
+#include "gui/shell/user_line.h"
 #include "gui/signin/login_page.h"
 #include "gui/tour/tour.h"
 #include "gui/tour/tour_overlay.h"
@@ -21,6 +23,7 @@
 #include "support/config_folder.h"
 #include "support/key_input.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -102,6 +105,15 @@ class TestAppShell : public QObject {
         return ids;
     }
 
+    // Keyboard outlines shown in the window; none is wanted where the program placed the focus.
+    int shownOutlines() const
+    {
+        int n = 0;
+        for (FocusRing *r : m_window->findChildren<FocusRing *>())
+            n += r->isVisible() && r->kind() == FocusRing::Kind::Outline;
+        return n;
+    }
+
     QString userLine() const
     {
         return shell()->sidebar()->findChild<QWidget *>(QStringLiteral("sidebarUser"))->accessibleName();
@@ -160,14 +172,32 @@ private Q_SLOTS:
         QCOMPARE(shell()->sidebar()->item(QStringLiteral("/settings"))->keyText(), QString());
         QCOMPARE(userLine(), QStringLiteral("Анна · Владелец"));
 
+        // Signed in, the keyboard rests on the page, with no outline on a sidebar item.
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(!qobject_cast<SidebarItem *>(QApplication::focusWidget()));
+        QCOMPARE(shownOutlines(), 0);
+
         QPointer<TourOverlay> tour;
         QTRY_VERIFY((tour = m_window->findChild<TourOverlay *>()));
         QCOMPARE(tour->popover()->progressText(), QStringLiteral("Шаг 1 из 10"));
         QCOMPARE(m_window->findChild<LowStockAlert *>(), nullptr);
 
-        // Skipped on its first step, the tour is over for good on this database.
-        tour->popover()->skipButton()->click();
+        // The tour holds the keyboard: F2 and F4 leave the page under it alone.
+        tour->next();
+        for (const Qt::Key key : { Qt::Key_F2, Qt::Key_F4 })
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(router()->route(), QStringLiteral("/stock"));
+        QCOMPARE(pageName(), QStringLiteral("stockPage"));
+        QCOMPARE(tour->currentIndex(), 1);
+
+        // Skipped, the tour is over for good on this database; the keyboard goes back to the page.
+        QTest::mouseClick(tour->popover()->skipButton(), Qt::LeftButton);
         QTRY_VERIFY(!tour);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(shell()->isAncestorOf(focus) && !shell()->sidebar()->isAncestorOf(focus),
+            qPrintable(QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName()));
+        QCOMPARE(shownOutlines(), 0);
     }
 
     // F1–F4 reach their places from a text field of the page and from a text field in an open dialog.
@@ -201,6 +231,20 @@ private Q_SLOTS:
         QTRY_COMPARE(pageName(), QStringLiteral("settingsPage"));
         QTest::keyClick(m_window.get(), Qt::Key_F1);
         QCOMPARE(router()->route(), QStringLiteral("/stock"));
+
+        // A sidebar item reached with Tab shows its outline and opens with Enter, as with Space.
+        SidebarItem *history = shell()->sidebar()->item(QStringLiteral("/history"));
+        history->setFocus(Qt::TabFocusReason);
+        QCOMPARE(shownOutlines(), 1);
+        QTest::keyClick(history, Qt::Key_Return);
+        QCOMPARE(router()->route(), QStringLiteral("/history"));
+        SidebarItem *stock = shell()->sidebar()->item(QStringLiteral("/stock"));
+        stock->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(stock, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(router()->route(), QStringLiteral("/stock"));
+        QTest::keyClick(history, Qt::Key_Space);
+        QCOMPARE(router()->route(), QStringLiteral("/history"));
+        QTest::keyClick(m_window.get(), Qt::Key_F1);
         // An unknown route is no place at all.
         router()->navigate(QStringLiteral("/nowhere"));
         QCOMPARE(router()->route(), QStringLiteral("/stock"));
@@ -275,6 +319,43 @@ private Q_SLOTS:
         start();
         QVERIFY(gate()->loginPage());
         QCOMPARE(gate()->shell(), nullptr);
+    }
+
+    // A long name is cut; the role after it always shows whole.
+    void userLineKeepsTheRole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << QStringLiteral("Анна") << QStringLiteral("owner") << false;
+        QTest::newRow("long, owner") << QStringLiteral("Анна-Мария Константинопольская-Преображенская")
+                                     << QStringLiteral("owner") << true;
+        QTest::newRow("long, cashier") << QStringLiteral("Кира Александровна Вознесенская-Тверская")
+                                       << QStringLiteral("cashier") << true;
+    }
+
+    void userLineKeepsTheRole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, role);
+        QFETCH(bool, cut);
+        Session session;
+        session.user = { 1, QStringLiteral("r1"), QStringLiteral("a@lavka.ru"), name, role };
+        QWidget window;
+        window.resize(1280, 800);
+        auto *sidebar = new Sidebar(session, &window);
+        sidebar->resize(sidebar->width(), 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *line = sidebar->findChild<UserLine *>(QStringLiteral("sidebarUser"));
+        QVERIFY(line);
+        const QString roleText = role == u"owner" ? QStringLiteral("Владелец") : QStringLiteral("Кассир");
+        QCOMPARE(line->text(), name + QStringLiteral(" · ") + roleText);
+        const QString shown = line->shownText();
+        QVERIFY2(shown.endsWith(QStringLiteral(" · ") + roleText), qPrintable(shown));
+        QCOMPARE(shown.contains(QChar(0x2026)), cut);
+        QVERIFY(shown.startsWith(name.left(3)));
+        QVERIFY(QFontMetrics(line->font()).horizontalAdvance(shown) <= line->width() - 20);
     }
 
     // For looking at, not for checking: with QELBO_SCREENSHOTS naming a folder, the screens of this

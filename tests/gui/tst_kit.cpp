@@ -5,6 +5,7 @@
 #include "gui/kit/button.h"
 #include "gui/kit/confirm_queue.h"
 #include "gui/kit/drawer.h"
+#include "gui/kit/focus_ring.h"
 #include "gui/kit/menu_button.h"
 #include "gui/kit/modal.h"
 #include "gui/kit/popover.h"
@@ -86,6 +87,9 @@ private Q_SLOTS:
     void drawerWithoutMarkFocusesFirstFocusable();
 
     void themeSchemesAndTabularDigits();
+
+    void outlineRingOnlyForKeyboardFocus_data();
+    void outlineRingOnlyForKeyboardFocus();
 };
 
 void TestKit::initTestCase()
@@ -671,6 +675,44 @@ void TestKit::drawerWithoutMarkFocusesFirstFocusable()
     delete drawer;
 }
 
+void TestKit::outlineRingOnlyForKeyboardFocus_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("ring");
+    QTest::newRow("Tab") << int(Qt::TabFocusReason) << true;
+    QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << true;
+    QTest::newRow("mnemonic") << int(Qt::ShortcutFocusReason) << true;
+    QTest::newRow("click") << int(Qt::MouseFocusReason) << false;
+    QTest::newRow("handed over by the program") << int(Qt::OtherFocusReason) << false;
+    QTest::newRow("window activated") << int(Qt::ActiveWindowFocusReason) << false;
+    QTest::newRow("popup closed") << int(Qt::PopupFocusReason) << false;
+}
+
+// The outline appears where the user moved the focus with the keyboard, as the platform draws it;
+// focus put there by a click or by the program (a dialog opening, the tour ending) shows none.
+void TestKit::outlineRingOnlyForKeyboardFocus()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, ring);
+    Window w;
+    auto *button = new Button(QStringLiteral("Сохранить"));
+    w.layout->addWidget(button);
+    QVERIFY(w.show());
+    auto shownRings = [&] {
+        int n = 0;
+        for (FocusRing *r : w.widget.findChildren<FocusRing *>())
+            n += r->isVisible() && r->kind() == FocusRing::Kind::Outline;
+        return n;
+    };
+    w.elsewhere->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(shownRings(), 0);
+    button->setFocus(Qt::FocusReason(reason));
+    QVERIFY(button->hasFocus());
+    QCOMPARE(shownRings(), ring ? 1 : 0);
+    w.elsewhere->setFocus(Qt::TabFocusReason);
+    QCOMPARE(shownRings(), 0);
+}
+
 void TestKit::themeSchemesAndTabularDigits()
 {
     Theme *theme = Theme::instance();
@@ -684,6 +726,8 @@ void TestKit::themeSchemesAndTabularDigits()
     QCOMPARE(changed.size(), 2);
     QCOMPARE(Theme::color(Token::Bg), QColor(QStringLiteral("#f4f5f7")));
     QCOMPARE(Theme::color(Token::ModalDim).alpha(), 77); // 30 %
+    QCOMPARE(Theme::color(Token::DrawerDim).alpha(), 41); // 16 %
+    QCOMPARE(Theme::color(Token::TourVeil), QColor(0, 0, 0, 115)); // black at 45 %
     QVERIFY(!qApp->styleSheet().contains(QStringLiteral("#111318")));
 
     // Following the system: a dark application palette (what a dark appearance gives) switches the

@@ -10,6 +10,8 @@
 #include "gui/kit/select_input.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
+#include "gui/kit/toast.h"
+#include "gui/kit/toast_host.h"
 #include "gui/signin/login_page.h"
 #include "support/config_folder.h"
 #include "support/key_input.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -37,6 +40,7 @@ public:
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 ++m_connections;
                 m_sockets << socket;
+                connect(socket, &QTcpSocket::disconnected, this, [this] { ++m_disconnections; });
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
                     m_received += socket->readAll();
                     if (!m_reply.isEmpty())
@@ -48,6 +52,8 @@ public:
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     int connections() const { return m_connections; }
+    // Connections the client closed or aborted.
+    int disconnections() const { return m_disconnections; }
     QByteArray received() const { return m_received; }
 
     void setReply(int status, const QByteArray &body)
@@ -74,6 +80,7 @@ private:
     QByteArray m_received;
     QByteArray m_reply;
     int m_connections = 0;
+    int m_disconnections = 0;
 };
 
 void pointServiceAt(const QString &url)
@@ -140,6 +147,31 @@ class TestLoginPage : public QObject {
             set(m_page->displayNameInput(), name);
             set(m_page->shopNameInput(), shop);
         }
+    }
+
+    // Empty when the card is exactly as tall as its content and no gap between its lines is wider
+    // than the 18 px under the title; otherwise what is wrong.
+    QString cardFit() const
+    {
+        QWidget *card = m_page->card();
+        const int want
+            = card->hasHeightForWidth() ? card->heightForWidth(card->width()) : card->sizeHint().height();
+        if (card->height() != want)
+            return QStringLiteral("card %1 px high, its content %2 px").arg(card->height()).arg(want);
+        QList<QWidget *> lines;
+        for (int i = 0; i < card->layout()->count(); ++i) {
+            QWidget *w = card->layout()->itemAt(i)->widget();
+            if (w && w->isVisible())
+                lines << w;
+        }
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const int gap = lines.at(i)->y() - lines.at(i - 1)->geometry().bottom() - 1;
+            if (gap > 18)
+                return QStringLiteral("%1 px between %2 and %3")
+                    .arg(gap)
+                    .arg(lines.at(i - 1)->objectName(), lines.at(i)->objectName());
+        }
+        return {};
     }
 
 private Q_SLOTS:
@@ -264,6 +296,134 @@ private Q_SLOTS:
         QVERIFY(!types->isVisible());
     }
 
+    void cardFitsWhileCorrecting_data()
+    {
+        QTest::addColumn<bool>("registering");
+        QTest::newRow("login") << false;
+        QTest::newRow("register") << true;
+    }
+
+    // After a refused submit every field complains; as the user puts the fields right one keystroke
+    // at a time, each complaint goes and the card shrinks with it, its lines never spreading apart.
+    void cardFitsWhileCorrecting()
+    {
+        QFETCH(bool, registering);
+        if (registering)
+            m_page->setMode(LoginPage::Mode::Register);
+        QVERIFY2(cardFit().isEmpty(), qPrintable(cardFit()));
+        const int cardTop = m_page->card()->y();
+        m_page->submit();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!fieldOf(m_page->emailInput())->error().isEmpty());
+        QVERIFY2(cardFit().isEmpty(), qPrintable(cardFit()));
+
+        QList<TextInput *> inputs;
+        if (registering)
+            inputs << m_page->displayNameInput() << m_page->shopNameInput();
+        inputs << m_page->emailInput() << m_page->passwordInput();
+        for (TextInput *input : std::as_const(inputs)) {
+            for (const QString &key : { QStringLiteral("а"), QStringLiteral("б") }) {
+                typeText(input->lineEdit(), key);
+                // As the user sees it: after the pending layout work, before anything else happens.
+                QCoreApplication::sendPostedEvents();
+                QCOMPARE(fieldOf(input)->error(), QString());
+                QVERIFY2(
+                    cardFit().isEmpty(), qPrintable(input->objectName() + QStringLiteral(": ") + cardFit()));
+                QCOMPARE(m_page->card()->y(), cardTop);
+            }
+        }
+    }
+
+    void busyShowsProgressAndCancels_data()
+    {
+        QTest::addColumn<bool>("registering");
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("login, Escape") << false << true;
+        QTest::newRow("login, Отмена") << false << false;
+        QTest::newRow("register, Escape") << true << true;
+        QTest::newRow("register, Отмена") << true << false;
+    }
+
+    // A service that accepts the connection and never answers: the screen says it is working, the
+    // user can stop waiting, nothing moves meanwhile, and the next attempt goes out afresh.
+    void busyShowsProgressAndCancels()
+    {
+        QFETCH(bool, registering);
+        QFETCH(bool, byEscape);
+        StubService silent;
+        pointServiceAt(silent.url());
+        if (registering)
+            m_page->setMode(LoginPage::Mode::Register);
+        fill(QStringLiteral("anna@shop.ru"), kPassword, QStringLiteral("Анна"), QStringLiteral("Лавка"));
+        const QString idle = m_page->submitButton()->text();
+        const QRect card = m_page->card()->geometry();
+        QTest::keyClick(m_page->passwordInput()->lineEdit(), Qt::Key_Return);
+
+        QVERIFY(m_page->isBusy());
+        QCOMPARE(m_page->submitButton()->text(),
+            registering ? QStringLiteral("Регистрация…") : QStringLiteral("Вход…"));
+        QVERIFY(!m_page->submitButton()->isEnabled());
+        QVERIFY(m_page->cancelButton()->isVisible());
+        QVERIFY(m_page->cancelButton()->isEnabled());
+        QCOMPARE(m_page->cancelButton()->text(), QStringLiteral("Отмена"));
+        QVERIFY(!m_page->switchButton()->isVisible());
+        QCOMPARE(m_page->card()->geometry(), card);
+        QTRY_COMPARE(silent.connections(), 1);
+        QTest::qWait(100);
+        QVERIFY(m_page->isBusy());
+
+        if (byEscape)
+            QTest::keyClick(m_page->passwordInput()->lineEdit(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(m_page->cancelButton(), Qt::LeftButton);
+        QVERIFY(!m_page->isBusy());
+        QCOMPARE(m_page->submitButton()->text(), idle);
+        QVERIFY(m_page->submitButton()->isEnabled());
+        QVERIFY(!m_page->cancelButton()->isVisible());
+        QVERIFY(m_page->switchButton()->isVisible());
+        QCOMPARE(m_page->errorText(), QString());
+        QCOMPARE(m_page->card()->geometry(), card);
+        QCOMPARE(m_page->passwordInput()->text(), kPassword);
+        // The request is dropped, not left hanging.
+        QTRY_COMPARE(silent.disconnections(), 1);
+
+        // Escape while idle does nothing; the next attempt goes out and its answer is shown.
+        QTest::keyClick(m_page->passwordInput()->lineEdit(), Qt::Key_Escape);
+        m_page->submit();
+        QVERIFY(m_page->isBusy());
+        QTRY_COMPARE(silent.connections(), 2);
+        silent.setReply(401, QStringLiteral("{\"error\":\"Аккаунт заблокирован\"}").toUtf8());
+        QTRY_VERIFY(!m_page->isBusy());
+        QCOMPARE(m_page->errorText(), QStringLiteral("Аккаунт заблокирован"));
+        QVERIFY(m_signedIn.isEmpty());
+    }
+
+    // A role the application does not know is explained in words, not as the table's CHECK error,
+    // and nothing is stored: the same address still cannot sign in offline.
+    void unknownRoleIsExplained()
+    {
+        StubService odd;
+        odd.setReply(200,
+            QStringLiteral("{\"token\":\"t\",\"user\":{\"id\":\"u9\",\"email\":\"odd@shop.ru\","
+                           "\"displayName\":\"Олег\",\"role\":\"manager\"},\"shop\":{\"name\":\"Лавка\"}}")
+                .toUtf8());
+        pointServiceAt(odd.url());
+        fill(QStringLiteral("odd@shop.ru"), kPassword);
+        m_page->submit();
+        QTRY_VERIFY(!m_page->isBusy());
+        const QString error = m_page->errorText();
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось войти: ")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("«manager»")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("CHECK")), qPrintable(error));
+        QVERIFY(m_signedIn.isEmpty());
+
+        // Nothing listens on port 1: the service is unreachable and the local check has no verifier.
+        pointServiceAt(QStringLiteral("http://127.0.0.1:1"));
+        m_page->submit();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->isBusy(), 60000);
+        QCOMPARE(m_page->errorText(), texts::auth::serverError());
+    }
+
     // One attempt at a time, and every way it can fail ends in the error line with the form kept.
     void failuresEndInTheErrorLine()
     {
@@ -332,6 +492,7 @@ private Q_SLOTS:
         QCOMPARE(m_signedIn.first().user.display_name, QStringLiteral("Анна Книжникова"));
         QCOMPARE(m_signedIn.first().shop.value(u"name").toString(), QStringLiteral("Книжная лавка"));
         QCOMPARE(m_page->errorText(), QString());
+        QCOMPARE(ToastHost::forWindow(m_window.get())->toasts().size(), 0);
 
         service.stop();
         newPage();
@@ -366,6 +527,56 @@ private Q_SLOTS:
         m_page->submit();
         QTRY_COMPARE_WITH_TIMEOUT(m_signedIn.size(), 1, 60000);
         QCOMPARE(m_signedIn.first().user.email, QStringLiteral("owner@lavka.ru"));
+        // The fallback is said out loud, once.
+        QStringList toasts;
+        for (Toast *t : ToastHost::forWindow(m_window.get())->toasts())
+            toasts << t->text();
+        QCOMPARE(toasts, QStringList { QStringLiteral("Сервер недоступен, вход без сети") });
+    }
+
+    // For looking at, not for checking: with QELBO_SCREENSHOTS naming a folder, the card after a
+    // refused submit and one corrected field is written there in both schemes and both modes.
+    void renderScreens()
+    {
+        const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set QELBO_SCREENSHOTS to a folder to get the screens as PNG files");
+        QDir().mkpath(folder);
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            const QString suffix
+                = scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
+            for (const bool registering : { false, true }) {
+                newPage();
+                m_window->setProperty("themeRole", QStringLiteral("window"));
+                m_window->setAttribute(Qt::WA_StyledBackground);
+                m_window->style()->unpolish(m_window.get());
+                m_window->style()->polish(m_window.get());
+                const QString mode = registering ? QStringLiteral("register") : QStringLiteral("login");
+                if (registering)
+                    m_page->setMode(LoginPage::Mode::Register);
+                m_page->submit();
+                QTest::qWait(50);
+                QVERIFY(m_window->grab().save(
+                    QStringLiteral("%1/signin-%2-refused-%3.png").arg(folder, mode, suffix)));
+                typeText(m_page->emailInput()->lineEdit(), QStringLiteral("a"));
+                if (registering)
+                    typeText(m_page->displayNameInput()->lineEdit(), QStringLiteral("А"));
+                QTest::qWait(50);
+                QVERIFY(m_window->grab().save(
+                    QStringLiteral("%1/signin-%2-correcting-%3.png").arg(folder, mode, suffix)));
+                StubService silent;
+                pointServiceAt(silent.url());
+                fill(QStringLiteral("anna@shop.ru"), kPassword, QStringLiteral("Анна"),
+                    QStringLiteral("Лавка"));
+                m_page->submit();
+                QTest::qWait(50);
+                QVERIFY(m_window->grab().save(
+                    QStringLiteral("%1/signin-%2-busy-%3.png").arg(folder, mode, suffix)));
+                m_page->cancel();
+            }
+        }
+        Theme::instance()->forceScheme(ColorScheme::Light);
     }
 };
 

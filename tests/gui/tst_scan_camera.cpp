@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void dialogShowsTheRefusal();
     void dialogDeliversAndReleases();
     void eachDialogOpensTheCameraAfresh();
+    void closingWhileDecodingDeliversNothing_data();
+    void closingWhileDecodingDeliversNothing();
     void realCameraWithoutDevice();
 };
 
@@ -236,6 +239,46 @@ void TestScanCamera::eachDialogOpensTheCameraAfresh()
     QCOMPARE(logs.size(), 2);
     QVERIFY(logs.at(1)->on);
     QCOMPARE(logs.at(1)->starts, 1);
+    CameraScanner::setSourceFactoryForTesting({});
+}
+
+void TestScanCamera::closingWhileDecodingDeliversNothing_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Закрыть") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// A code is being decoded when the user closes the dialog. The owner only queues the dialog for
+// deletion, as the scan field does; the decode finishes before that happens and must pick nothing.
+void TestScanCamera::closingWhileDecodingDeliversNothing()
+{
+    QFETCH(bool, byEscape);
+    QPointer<FakeCamera> camera;
+    CameraScanner::setSourceFactoryForTesting([&] { return camera = new FakeCamera; });
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QPointer<CameraScanner> dialog = new CameraScanner(&window);
+    QStringList codes;
+    connect(dialog, &CameraScanner::scanned, &window, [&](const QString &code) { codes << code; });
+    connect(dialog, &Overlay::closeRequested, dialog, &QObject::deleteLater);
+    dialog->open();
+    const std::shared_ptr<CameraLog> log = camera->log;
+
+    camera->show(picture("ean13.png")); // decoding starts on a worker
+    // The decode is done; its answer waits in the event queue, ahead of anything the close posts.
+    QThreadPool::globalInstance()->waitForDone();
+    auto *close = dialog->findChild<QPushButton *>(QStringLiteral("cameraClose"));
+    if (byEscape)
+        QTest::keyClick(close, Qt::Key_Escape);
+    else
+        close->click();
+    const bool releasedAtOnce = !log->on;
+    QTRY_VERIFY(!dialog);
+    QTest::qWait(100);
+    QCOMPARE(codes, QStringList());
+    QVERIFY(releasedAtOnce);
     CameraScanner::setSourceFactoryForTesting({});
 }
 

@@ -1,6 +1,7 @@
 #include "core/accounts/local_accounts.h"
 
 #include "core/accounts/account_error.h"
+#include "core/base/texts.h"
 #include "core/storage/settings_repository.h"
 #include "core/storage/user_repository.h"
 
@@ -14,6 +15,13 @@ namespace {
 
 const QString kSessionKey = QStringLiteral("session");
 const QString kShopKey = QStringLiteral("shop");
+
+// Several shops can sign in on one computer (an owner and a cashier of another shop share a till),
+// so each user keeps the shop it came with; the shared record stays the last one, as it always was.
+QString userShopKey(qint64 userId)
+{
+    return kShopKey + u'.' + QString::number(userId);
+}
 
 // The service may send its user id as text or as a number; locally it is text either way.
 QString idText(const QJsonValue &id)
@@ -51,6 +59,26 @@ QJsonObject storedObject(Database &db, const QString &key)
     return document.isObject() ? document.object() : QJsonObject();
 }
 
+// The user's own shop; for a user stored before shops were kept per user, the shared record.
+QJsonObject shopOf(Database &db, qint64 userId)
+{
+    if (getSetting(db, userShopKey(userId)))
+        return storedObject(db, userShopKey(userId));
+    return storedObject(db, kShopKey);
+}
+
+// The table knows two roles; anything else would only surface as the database's CHECK failure after
+// part of the answer had been stored, so it is refused before anything is written.
+void checkRole(const QJsonValue &role)
+{
+    const QString text = role.isString() ? role.toString() : QString();
+    if (text == u"owner" || text == u"cashier")
+        return;
+    if (text.isEmpty())
+        throw AppError(texts::errors::roleMissing());
+    throw AppError(texts::errors::unknownRole(text));
+}
+
 void storeSession(Database &db, qint64 userId)
 {
     const QJsonObject session { { QStringLiteral("userId"), userId } };
@@ -81,6 +109,7 @@ Session storeSignIn(Database &db, const QJsonObject &answer, const QString &pass
     if (!userValue.isObject())
         throw AppError(QStringLiteral("в ответе сервера авторизации нет данных пользователя"));
     const QJsonObject user = userValue.toObject();
+    checkRole(user.value(u"role"));
 
     const UserRecord stored = upsertUser(db, idText(user.value(u"id")), textOrNull(user.value(u"email")),
         textOrNull(user.value(u"displayName")), textOrNull(user.value(u"role")));
@@ -88,7 +117,9 @@ Session storeSignIn(Database &db, const QJsonObject &answer, const QString &pass
 
     // The shop is kept whole; Qt writes its members in key order, which changes no value.
     const QJsonObject shop = answer.value(u"shop").toObject();
-    setSetting(db, kShopKey, QString::fromUtf8(QJsonDocument(shop).toJson(QJsonDocument::Compact)));
+    const QString shopText = QString::fromUtf8(QJsonDocument(shop).toJson(QJsonDocument::Compact));
+    setSetting(db, kShopKey, shopText);
+    setSetting(db, userShopKey(stored.id), shopText);
     storeSession(db, stored.id);
     return { stored, shop };
 }
@@ -115,7 +146,7 @@ Session offlineSignIn(Database &db, const QString &email, const QString &passwor
     if (!user)
         throw AccountError(QStringLiteral("Неверная почта или пароль"));
     storeSession(db, user->id);
-    return { *user, storedObject(db, kShopKey) };
+    return { *user, shopOf(db, user->id) };
 }
 
 std::optional<Session> readStoredSession(Database &db)
@@ -127,7 +158,7 @@ std::optional<Session> readStoredSession(Database &db)
     const std::optional<UserRecord> user = getUser(db, userId);
     if (!user)
         return std::nullopt;
-    return Session { *user, storedObject(db, kShopKey) };
+    return Session { *user, shopOf(db, user->id) };
 }
 
 void clearStoredSession(Database &db)

@@ -41,7 +41,7 @@ void runSessionStep(
 } // namespace
 
 void registerAccount(Storage &storage, const RegistrationForm &form, SessionCallback onSession,
-    FailureCallback onError, QObject *context)
+    FailureCallback onError, QObject *context, StepCallback onStep)
 {
     if (!context)
         context = &storage;
@@ -55,9 +55,11 @@ void registerAccount(Storage &storage, const RegistrationForm &form, SessionCall
     QPointer<Storage> store(&storage);
     callAccountService(
         context, QStringLiteral("/api/register"), request,
-        [store, context, password = form.password, onSession, onError](const QJsonObject &answer) {
+        [store, context, password = form.password, onSession, onError, onStep](const QJsonObject &answer) {
             if (!store)
                 return;
+            if (onStep)
+                onStep(SignInStep::Storing);
             runSessionStep(
                 *store, context,
                 [answer, password](Database &db) { return storeSignIn(db, answer, password); }, onSession,
@@ -67,7 +69,7 @@ void registerAccount(Storage &storage, const RegistrationForm &form, SessionCall
 }
 
 void login(Storage &storage, const QString &email, const QString &password, SessionCallback onSession,
-    FailureCallback onError, QObject *context)
+    FailureCallback onError, QObject *context, StepCallback onStep)
 {
     if (!context)
         context = &storage;
@@ -78,19 +80,23 @@ void login(Storage &storage, const QString &email, const QString &password, Sess
     QPointer<Storage> store(&storage);
     callAccountService(
         context, QStringLiteral("/api/login"), request,
-        [store, context, password, onSession, onError](const QJsonObject &answer) {
+        [store, context, password, onSession, onError, onStep](const QJsonObject &answer) {
             if (!store)
                 return;
+            if (onStep)
+                onStep(SignInStep::Storing);
             runSessionStep(
                 *store, context,
                 [answer, password](Database &db) { return storeSignIn(db, answer, password); }, onSession,
                 onError);
         },
-        [store, context, email, password, onSession, onError](const AccountFailure &failure) {
+        [store, context, email, password, onSession, onError, onStep](const AccountFailure &failure) {
             if (failure.kind != AccountFailure::Kind::Network || !store) {
                 onError(failure);
                 return;
             }
+            if (onStep)
+                onStep(SignInStep::CheckingOffline);
             runSessionStep(
                 *store, context,
                 [email, password](Database &db) { return offlineSignIn(db, email, password); }, onSession,

@@ -19,16 +19,24 @@ class Storage;
 using SessionCallback = std::function<void(const Session &session)>;
 using FailureCallback = std::function<void(const AccountFailure &failure)>;
 
+// What a sign-in does once the wait for the service is over. Until then the caller may give up by
+// destroying context (which aborts the request); afterwards the local step runs to its end.
+enum class SignInStep {
+    Storing, // the service answered; the user, verifier, shop and session are being stored
+    CheckingOffline, // the service could not be reached; the password is checked against this machine
+};
+using StepCallback = std::function<void(SignInStep step)>;
+
 // Registers a new shop with the service and signs its first user in. No offline path: every
 // failure, an unreachable service included, reaches onError and nothing is stored.
 // ("register" itself is a reserved word.)
 void registerAccount(Storage &storage, const RegistrationForm &form, SessionCallback onSession,
-    FailureCallback onError, QObject *context = nullptr);
+    FailureCallback onError, QObject *context = nullptr, StepCallback onStep = {});
 
 // Signs in with the service; when the service cannot be reached, against the verifier left on
 // this machine by an earlier online sign-in of the same address.
 void login(Storage &storage, const QString &email, const QString &password, SessionCallback onSession,
-    FailureCallback onError, QObject *context = nullptr);
+    FailureCallback onError, QObject *context = nullptr, StepCallback onStep = {});
 
 // The session at start-up, or nothing when nobody is signed in.
 void restoreSession(Storage &storage, std::function<void(const std::optional<Session> &session)> onResult,

@@ -2,6 +2,7 @@
 
 #include "core/base/clock.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -169,28 +170,34 @@ QString formatQty(double qty)
     if (std::isinf(qty))
         return qty < 0 ? QStringLiteral("-∞") : QStringLiteral("∞");
 
-    // The integer and fraction parts are split exactly, so the rounding below judges the true value of
-    // the double, as a person reading its decimal expansion would.
-    const double magnitude = std::fabs(qty);
-    const double whole = std::floor(magnitude);
-    const double fraction = magnitude - whole;
-
-    char buffer[400];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, 0);
-    std::string intDigits(buffer, r.ptr);
-
-    // to_chars breaks exact ties toward even; a fraction lying exactly on half a thousandth goes up
-    // (away from zero) instead. Such a fraction times 2000 is an odd integer, exactly.
-    int thousandths = 0;
-    const double doubled = fraction * 2000.0;
-    if (std::fma(fraction, 2000.0, -doubled) == 0.0 && std::fmod(doubled, 2.0) == 1.0) {
-        thousandths = (int(doubled) + 1) / 2;
+    // Rounded as the Russian number format rounds: the shortest decimal text that reads back as this
+    // double (what the user typed, 1.0005, not the binary 1.000499999…), cut to three fraction digits
+    // with halves going away from zero.
+    // Scientific, because the fixed form of a large double spells out its exact binary value
+    // instead of the shortest digits followed by zeros.
+    char buffer[64];
+    const auto r
+        = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(qty), std::chars_format::scientific);
+    const std::string text(buffer, r.ptr); // "d.ddde±xx"
+    const std::size_t e = text.find('e');
+    std::string significant = text.substr(0, e);
+    significant.erase(std::remove(significant.begin(), significant.end(), '.'), significant.end());
+    // Digits before the decimal point: one, moved by the exponent.
+    const long long before = 1 + std::stoll(text.substr(e + 1));
+    std::string intDigits, fraction;
+    if (before <= 0) {
+        intDigits = "0";
+        fraction = std::string(std::size_t(-before), '0') + significant;
+    } else if (std::size_t(before) >= significant.size()) {
+        intDigits = significant + std::string(std::size_t(before) - significant.size(), '0');
     } else {
-        r = std::to_chars(buffer, buffer + sizeof buffer, fraction, std::chars_format::fixed, 3);
-        // "0.xyz", or "1.000" when the fraction rounds up to a whole unit.
-        thousandths = (buffer[0] - '0') * 1000 + std::stoi(std::string(buffer + 2, r.ptr));
+        intDigits = significant.substr(0, std::size_t(before));
+        fraction = significant.substr(std::size_t(before));
     }
-    if (thousandths == 1000) {
+    const bool roundUp = fraction.size() > 3 && fraction[3] >= '5';
+    fraction.resize(3, '0');
+    int thousandths = std::stoi(fraction);
+    if (roundUp && ++thousandths == 1000) {
         incrementDigits(intDigits);
         thousandths = 0;
     }

@@ -14,7 +14,8 @@
 // "1 234,56 ₽" (U+00A0 between groups and before the sign), "-12,50 ₽", "0,05 ₽".
 QString formatMoney(qint64 kopecks);
 
-// At most three fraction digits, rounded half away from zero, trailing zeros dropped: "1 234,568", "2,5".
+// At most three fraction digits, trailing zeros dropped: "1 234,568", "2,5". Rounds the shortest decimal
+// form of the value half away from zero, so 1.0005 (stored as 1.000499…) shows "1,001".
 QString formatQty(double qty);
 
 // Reads a typed price: every kind of white space is ignored, the first comma is the decimal point, an

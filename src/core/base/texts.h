@@ -492,6 +492,30 @@ inline QString tooShort(int minimum, int now) { return QStringLiteral("Не ко
 inline QString datePlaceholder() { return QStringLiteral("ДД.ММ.ГГГГ"); }
 } // namespace forms
 
+// Sign-in while it waits, what it tells after falling back to the local check, and the account
+// answers it refuses.
+namespace signin {
+inline QString busyLogin() { return QStringLiteral("Вход…"); }
+inline QString busyRegister() { return QStringLiteral("Регистрация…"); }
+inline QString cancel() { return QStringLiteral("Отмена"); }
+inline QString offline() { return QStringLiteral("Сервер недоступен, вход без сети"); }
+} // namespace signin
+
+namespace errors {
+inline QString unknownRole(const QString &role)
+{
+    return QStringLiteral("сервер авторизации назначил пользователю неизвестную роль «%1»; приложение "
+                          "знает только роли «%2» и «%3»")
+        .arg(role, roles::owner(), roles::cashier());
+}
+inline QString roleMissing()
+{
+    return QStringLiteral("сервер авторизации не указал роль пользователя; приложение знает только роли "
+                          "«%1» и «%2»")
+        .arg(roles::owner(), roles::cashier());
+}
+} // namespace errors
+
 } // namespace texts
 
 // clang-format on

@@ -82,7 +82,13 @@ void Field::refreshLine()
     m_line->setProperty("tone", isError ? QStringLiteral("danger") : QStringLiteral("muted"));
     m_line->style()->unpolish(m_line);
     m_line->style()->polish(m_line);
-    m_line->setVisible(!m_line->text().isEmpty());
+    const bool shown = !m_line->text().isEmpty();
+    if (shown == m_line->isVisibleTo(this))
+        return;
+    m_line->setVisible(shown);
+    // The field's height changes now, not after the layout catches up on the next event-loop turn:
+    // whoever sizes a container by hand (the sign-in card) measures right away.
+    updateGeometry();
 }
 
 bool Field::eventFilter(QObject *watched, QEvent *event)

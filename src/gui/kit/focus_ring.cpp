@@ -119,16 +119,21 @@ bool FocusRing::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusIn:
         if (watched == m_source) {
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            // A click, or the window coming to the front, shows no outline; arriving by keyboard (or
-            // being handed the focus by the program) does.
-            m_focused = m_kind == Kind::Soft
-                || (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason
-                    && reason != Qt::PopupFocusReason);
+            // Only focus the user moved with the keyboard shows the outline, as on the platform: a
+            // click or the program handing the focus over (a dialog opening, the tour ending) show
+            // none. The window coming back to the front restores what it had.
+            if (reason == Qt::ActiveWindowFocusReason)
+                m_focused = m_kind == Kind::Soft || m_keyboardBeforeDeactivation;
+            else
+                m_focused = m_kind == Kind::Soft || reason == Qt::TabFocusReason
+                    || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
             refresh();
         }
         break;
     case QEvent::FocusOut:
         if (watched == m_source) {
+            m_keyboardBeforeDeactivation
+                = m_focused && static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason;
             m_focused = false;
             refresh();
         }

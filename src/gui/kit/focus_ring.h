@@ -12,7 +12,8 @@ class FocusRing : public QWidget {
     Q_OBJECT
 public:
     enum class Kind {
-        // 2 px accent line 2 px outside the edge; shown only when the control is reached by keyboard.
+        // 2 px accent line 2 px outside the edge; shown only when the user moved the focus there with
+        // the keyboard (Tab, Shift+Tab, a mnemonic), not when a click or the program put it there.
         Outline,
         // 3 px accent-soft ring right at the edge; shown whenever the control has focus.
         Soft,
@@ -23,6 +24,7 @@ public:
     static FocusRing *attach(QWidget *target, Kind kind, int radius, QWidget *focusSource = nullptr);
 
     void setRadius(int radius);
+    Kind kind() const { return m_kind; }
     // Forces the ring on or off regardless of focus (an open select shows its ring).
     void setForced(bool forced);
 
@@ -44,5 +46,6 @@ private:
     Kind m_kind;
     int m_radius;
     bool m_focused = false;
+    bool m_keyboardBeforeDeactivation = false; // shown when the window lost the focus
     bool m_forced = false;
 };

@@ -37,11 +37,15 @@ constexpr std::array<TokenValue, int(Token::Count)> kTokens { {
     { Token::Shadow, "shadow", 0x0d101828, 0x00000000 },
     // #101828 at 14 %; black at 50 % in dark.
     { Token::ShadowLg, "shadow-lg", 0x24101828, 0x80000000 },
-    // #101828 at 30 % and 16 %, the same in both schemes.
+    // #101828 at 30 % in both schemes.
     { Token::ModalDim, "modal-dim", 0x4d101828, 0x4d101828 },
-    { Token::DrawerDim, "drawer-dim", 0x29101828, 0x29101828 },
+    // #101828 at 16 %; in dark, where that tint barely differs from the window, black at 45 %.
+    { Token::DrawerDim, "drawer-dim", 0x29101828, 0x73000000 },
     // White at 40 %.
     { Token::KeyCapOnPrimaryEdge, "key-cap-on-primary-edge", 0x66ffffff, 0x66ffffff },
+    // Black at 45 %; in dark the window is nearly black already, so the veil goes to 72 % for the
+    // highlighted control to stand out from it.
+    { Token::TourVeil, "tour-veil", 0x73000000, 0xb8000000 },
 } };
 
 static_assert([] {

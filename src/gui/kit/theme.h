@@ -30,6 +30,7 @@ enum class Token {
     ModalDim, // what a modal lays over the window
     DrawerDim, // the lighter veil behind a drawer
     KeyCapOnPrimaryEdge, // key cap frame inside a filled button
+    TourVeil, // what the tour lays over the window around its highlight
     Count
 };
 

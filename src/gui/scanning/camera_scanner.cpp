@@ -1,10 +1,10 @@
 #include "gui/scanning/camera_scanner.h"
 
+#include "core/base/texts.h"
 #include "core/scanning/camera_decode_loop.h"
+#include "gui/kit/button.h"
 #include "gui/scanning/camera_frame_source.h"
 #include "gui/scanning/camera_view.h"
-#include "gui/kit/button.h"
-#include "core/base/texts.h"
 
 #include <QLabel>
 #include <QStyle>
@@ -40,6 +40,10 @@ CameraScanner::CameraScanner(QWidget *owner)
     close->setObjectName(QStringLiteral("cameraClose"));
     connect(close, &QAbstractButton::clicked, this, &Overlay::closeRequested);
     addAction(close);
+    // Asking to close is the end of scanning, now: the owner only queues the dialog for deletion, and
+    // a decode finishing before that happens must not deliver a code after "Закрыть". Connected
+    // before any owner's slot, so the loop is finished whatever the owner does.
+    connect(this, &Overlay::closeRequested, m_loop, &CameraDecodeLoop::finish);
 
     connect(m_loop, &CameraDecodeLoop::frame, m_view, &CameraView::showFrame);
     connect(m_loop, &CameraDecodeLoop::failed, this, &CameraScanner::showFailure);

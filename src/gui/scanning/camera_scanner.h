@@ -11,7 +11,8 @@ class QLabel;
 
 // The dialog "Скан камерой": the camera picture and a hint under it, or the reason the camera could not
 // be used. It starts the camera when it is first shown and delivers the first code it recognises, once
-// (scanned); "Закрыть", Escape and a click outside ask to close (closeRequested). The owner deletes it,
+// (scanned); "Закрыть", Escape and a click outside ask to close (closeRequested), which ends scanning at
+// once: nothing is delivered after it, even before the dialog is gone. The owner deletes it,
 // preferably with deleteLater from those signals; going away releases the camera, also while it is
 // still starting. Each dialog opens the camera afresh.
 class CameraScanner : public Modal {

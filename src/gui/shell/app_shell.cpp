@@ -1,20 +1,21 @@
 #include "gui/shell/app_shell.h"
 
+#include "core/storage/catalogue_repository.h"
+#include "core/storage/storage.h"
 #include "gui/catalogue/stock_page.h"
+#include "gui/kit/page_focus.h"
 #include "gui/pos/pos_page.h"
 #include "gui/reports/history_page.h"
 #include "gui/reports/reports_page.h"
 #include "gui/settings/settings_page.h"
-#include "core/storage/catalogue_repository.h"
-#include "core/storage/storage.h"
 #include "gui/shell/low_stock_alert.h"
 #include "gui/shell/nav_entries.h"
 #include "gui/shell/page_context.h"
 #include "gui/shell/router.h"
 #include "gui/shell/sidebar.h"
+#include "gui/shell/window_insets.h"
 #include "gui/tour/tour.h"
 #include "gui/tour/tour_overlay.h"
-#include "gui/shell/window_insets.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -72,6 +73,9 @@ AppShell::AppShell(Storage *storage, Router *router, const Session &session, QWi
     holderLayout->setContentsMargins(kPageSides, kPageTopInset, kPageSides, kPageBottom);
     holderLayout->setSpacing(0);
     m_area->setWidget(holder);
+    // With no main input on the screen the keyboard rests on the page itself (arrows scroll it),
+    // never on a sidebar item, whose ring would point at a place nobody chose.
+    pageFocus::markFallback(m_area);
     layout->addWidget(m_area, 1);
 
     connect(m_router, &Router::routeChanged, this, &AppShell::showRoute);
@@ -116,16 +120,29 @@ void AppShell::showRoute()
     // screen's own business, read from the router.
     if (m_page && path == m_pagePath)
         return;
-    if (m_page) {
-        // Later, not now: the route may have been opened from inside the old screen.
-        m_page->hide();
-        m_page->deleteLater();
-    }
+    QWidget *focus = QApplication::focusWidget();
+    const bool focusInOldPage = focus && m_page && m_page->isAncestorOf(focus);
+    QPointer<QWidget> old = m_page;
     m_pagePath = path;
     PageContext context { m_storage, m_router, m_session };
     m_page = createPage(path, context);
     m_area->widget()->layout()->addWidget(m_page);
+    m_page->show();
     m_area->verticalScrollBar()->setValue(0);
+    // The keyboard moves on with the screen (an F-key pressed in the old screen's field), and before
+    // the old screen hides: hiding the focused field would pass the focus on as if Tab was pressed.
+    if (focusInOldPage)
+        focusPage();
+    if (old) {
+        // Later, not now: the route may have been opened from inside the old screen.
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void AppShell::focusPage()
+{
+    pageFocus::give(this);
 }
 
 void AppShell::enter()

@@ -14,8 +14,8 @@ class Storage;
 
 // The main layout: the sidebar on the left and the screen of the current route beside it. It keeps
 // the two roles apart (a cashier has no owner-only places, not even as routes), maps F1–F4 to the
-// places from anywhere in the window, and on entry either starts the first-run tour or reminds of
-// goods running low.
+// places from anywhere in the window (not while the tour runs: it holds the keyboard), and on entry
+// either starts the first-run tour or reminds of goods running low.
 class AppShell : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +28,8 @@ public:
     // The screen shown now.
     QWidget *page() const { return m_page; }
     LowStockAlert *lowStockAlert() const { return m_alert; }
+    // Gives the keyboard to the screen: its main input, else the page area.
+    void focusPage();
 
     // How long the stock list stands before the first-run tour starts over it, so that its controls
     // have been laid out and can be pointed at.

@@ -106,6 +106,10 @@ void SessionGate::showEvent(QShowEvent *event)
 void SessionGate::setContent(QWidget *content)
 {
     if (m_content) {
+        // Hiding the focused field would hand the focus on as if Tab had been pressed, with a
+        // keyboard ring on whatever comes next; the new content places the focus itself.
+        if (QWidget *focus = QApplication::focusWidget(); focus && m_content->isAncestorOf(focus))
+            focus->clearFocus();
         m_content->hide();
         m_content->deleteLater();
     }
@@ -147,6 +151,7 @@ void SessionGate::showShell(const Session &session)
     m_shell = new AppShell(m_storage, m_router, session, this);
     connect(m_shell, &AppShell::signOutRequested, this, &SessionGate::signOut);
     setContent(m_shell);
+    m_shell->focusPage();
 }
 
 void SessionGate::signOut()

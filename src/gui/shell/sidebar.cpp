@@ -1,10 +1,11 @@
 #include "gui/shell/sidebar.h"
 
 #include "core/accounts/session.h"
+#include "core/base/texts.h"
 #include "gui/kit/theme.h"
 #include "gui/shell/nav_entries.h"
 #include "gui/shell/sidebar_item.h"
-#include "core/base/texts.h"
+#include "gui/shell/user_line.h"
 #include "gui/shell/window_insets.h"
 
 #include <QPainter>
@@ -53,37 +54,6 @@ private:
     QString m_shop;
 };
 
-// Who is signed in: the name, " · " and the role, cut when too long.
-class UserLine : public QWidget {
-public:
-    UserLine(const QString &text, QWidget *parent)
-        : QWidget(parent)
-        , m_text(text)
-    {
-        setObjectName(QStringLiteral("sidebarUser"));
-        setAccessibleName(text);
-        setFixedHeight(28);
-        connect(Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-    QString text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const QFont font = Theme::smallFont();
-        p.setFont(font);
-        p.setPen(Theme::color(Token::Muted));
-        const QRect r = rect().adjusted(kTextIndent, 0, -kTextIndent, 0);
-        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetrics(font).elidedText(m_text, Qt::ElideRight, r.width()));
-    }
-
-private:
-    QString m_text;
-};
-
 } // namespace
 
 Sidebar::Sidebar(const Session &session, QWidget *parent)
@@ -109,9 +79,7 @@ Sidebar::Sidebar(const Session &session, QWidget *parent)
         const NavEntry &s = settingsEntry();
         layout->addWidget(addItem(s.route, s.icon, s.label, QString(), s.tourId()));
     }
-    const QString who
-        = session.user.display_name + QStringLiteral(" · ") + texts::roles::label(session.user.role);
-    layout->addWidget(new UserLine(who, this));
+    layout->addWidget(new UserLine(session.user.display_name, texts::roles::label(session.user.role), this));
 
     m_signOut = new SidebarItem(QStringLiteral("log-out"), texts::nav::logout(), QString(), this);
     m_signOut->setObjectName(QStringLiteral("signOut"));

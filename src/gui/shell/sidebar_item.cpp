@@ -5,6 +5,7 @@
 #include "gui/kit/key_cap.h"
 #include "gui/kit/theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -49,6 +50,18 @@ QSize SidebarItem::sizeHint() const
 QSize SidebarItem::minimumSizeHint() const
 {
     return { kPadding * 2 + kIconPx, Theme::hMd };
+}
+
+void SidebarItem::keyPressEvent(QKeyEvent *event)
+{
+    // An item reached with Tab opens its place with Enter as well as with Space, as links do.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void SidebarItem::enterEvent(QEnterEvent *event)

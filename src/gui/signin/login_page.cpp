@@ -2,15 +2,18 @@
 
 #include "core/accounts/sign_in.h"
 #include "core/base/form_validation.h"
+#include "core/base/texts.h"
 #include "gui/kit/button.h"
 #include "gui/kit/card.h"
 #include "gui/kit/field.h"
 #include "gui/kit/select_input.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
-#include "core/base/texts.h"
+#include "gui/kit/toast_host.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -128,6 +131,11 @@ LoginPage::LoginPage(Storage *storage, QWidget *parent)
     m_switch = new Button(Button::Variant::Link, QString(), m_card);
     m_switch->setObjectName(QStringLiteral("loginSwitch"));
     layout->addWidget(m_switch, 0, Qt::AlignHCenter);
+    // Takes the switch's place while an attempt runs: a link of the same height, so nothing moves.
+    m_cancel = new Button(Button::Variant::Link, texts::signin::cancel(), m_card);
+    m_cancel->setObjectName(QStringLiteral("loginCancel"));
+    m_cancel->hide();
+    layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
 
     auto *note = new QLabel(texts::auth::offlineNote(), m_card);
     note->setObjectName(QStringLiteral("loginNote"));
@@ -138,6 +146,7 @@ LoginPage::LoginPage(Storage *storage, QWidget *parent)
     layout->addWidget(note);
 
     connect(m_submit, &Button::clicked, this, &LoginPage::submit);
+    connect(m_cancel, &Button::clicked, this, &LoginPage::cancel);
     connect(m_switch, &Button::clicked, this, [this] {
         setMode(m_mode == Mode::Login ? Mode::Register : Mode::Login);
         // Typing goes on in the form, not on the link that just vanished under the cursor.
@@ -148,8 +157,14 @@ LoginPage::LoginPage(Storage *storage, QWidget *parent)
         { m_shopName, m_shopNameField }, { m_email, m_emailField }, { m_password, m_passwordField } };
     for (const auto &[input, field] : inputs) {
         connect(input, &TextInput::returnPressed, this, &LoginPage::submit);
-        // A field's complaint goes as soon as the user starts putting it right.
-        connect(input, &TextInput::textEdited, field, [field = field] { field->setError(QString()); });
+        // A field's complaint goes as soon as the user starts putting it right, and the card shrinks
+        // with it at once instead of spreading its content over the old height.
+        connect(input, &TextInput::textEdited, this, [this, field = field] {
+            if (field->error().isEmpty())
+                return;
+            field->setError(QString());
+            placeCard();
+        });
     }
 
     refreshMode();
@@ -171,7 +186,10 @@ void LoginPage::refreshMode()
     m_displayNameField->setVisible(reg);
     m_shopNameField->setVisible(reg);
     m_businessTypeField->setVisible(reg);
-    m_submit->setText(reg ? texts::auth::submitRegister() : texts::auth::submitLogin());
+    if (m_busy)
+        m_submit->setText(reg ? texts::signin::busyRegister() : texts::signin::busyLogin());
+    else
+        m_submit->setText(reg ? texts::auth::submitRegister() : texts::auth::submitLogin());
     m_switch->setText(reg ? texts::auth::toLogin() : texts::auth::toRegister());
     placeCard();
 }
@@ -234,11 +252,18 @@ void LoginPage::submit()
     if (m_busy || !validate())
         return;
     setError(QString());
+    m_offline = false;
+    // A new context per attempt: dropping it is how waiting is given up.
+    delete m_attempt;
+    m_attempt = new QObject(this);
     setBusy(true);
 
     const Mode mode = m_mode;
     auto onSession = [this](const Session &session) {
         setBusy(false);
+        // Toasts belong to the window and outlive this screen, which its owner replaces now.
+        if (m_offline)
+            notify(this, texts::signin::offline(), NotifyLevel::Warn);
         Q_EMIT signedIn(session);
     };
     auto onError = [this, mode](const AccountFailure &failure) {
@@ -258,11 +283,12 @@ void LoginPage::submit()
         }
         setBusy(false);
     };
+    auto onStep = [this](SignInStep step) { this->onStep(int(step)); };
 
     const QString email = formValidation::sanitizeEmail(m_email->text());
     qCInfo(lcLogin) << modeName(mode) << "attempt";
     if (mode == Mode::Login) {
-        login(*m_storage, email, m_password->text(), onSession, onError, this);
+        login(*m_storage, email, m_password->text(), onSession, onError, m_attempt, onStep);
     } else {
         RegistrationForm form;
         form.email = email;
@@ -270,14 +296,68 @@ void LoginPage::submit()
         form.displayName = m_displayName->text();
         form.shopName = m_shopName->text();
         form.businessType = m_businessType->value();
-        registerAccount(*m_storage, form, onSession, onError, this);
+        registerAccount(*m_storage, form, onSession, onError, m_attempt, onStep);
     }
+}
+
+void LoginPage::onStep(int step)
+{
+    // The wait is over; what remains is local and short, and stopping it halfway would leave a
+    // stored session behind a screen that says it gave up.
+    keepFocusFrom(m_cancel);
+    m_cancel->setEnabled(false);
+    if (SignInStep(step) == SignInStep::CheckingOffline) {
+        m_offline = true;
+        qCInfo(lcLogin) << "service unreachable, checking the local verifier";
+    }
+}
+
+void LoginPage::cancel()
+{
+    if (!m_busy || !m_cancel->isEnabled())
+        return;
+    qCInfo(lcLogin) << modeName(m_mode) << "cancelled";
+    // Destroying the context aborts the request; no answer comes back to this screen.
+    delete m_attempt;
+    setBusy(false);
+}
+
+void LoginPage::keepFocusFrom(QWidget *leaving)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == leaving || leaving->isAncestorOf(focus)))
+        m_password->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginPage::setBusy(bool busy)
 {
     m_busy = busy;
+    const bool reg = m_mode == Mode::Register;
+    if (busy) {
+        keepFocusFrom(m_submit);
+        keepFocusFrom(m_switch);
+        m_submit->setText(reg ? texts::signin::busyRegister() : texts::signin::busyLogin());
+        m_cancel->setEnabled(true);
+        m_switch->hide();
+        m_cancel->show();
+    } else {
+        keepFocusFrom(m_cancel);
+        m_submit->setText(reg ? texts::auth::submitRegister() : texts::auth::submitLogin());
+        m_cancel->hide();
+        m_switch->show();
+    }
     m_submit->setEnabled(!busy);
+    placeCard();
+}
+
+void LoginPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_busy) {
+        event->accept();
+        cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void LoginPage::setError(const QString &text)
@@ -295,8 +375,10 @@ void LoginPage::resizeEvent(QResizeEvent *event)
 
 bool LoginPage::eventFilter(QObject *watched, QEvent *event)
 {
-    // The scroll area sizes its content after this page has been resized.
-    if (watched == m_area && event->type() == QEvent::Resize)
+    // The scroll area sizes its content after this page has been resized. The card is placed by
+    // hand, so a change of what it holds (a line shown or hidden) arrives as a layout request to
+    // the area; the card is fitted to its content again then too.
+    if (watched == m_area && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         placeCard();
     return QWidget::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "core/accounts/session.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class Button;
@@ -29,6 +30,9 @@ public:
 
     // Checks the form and, when it passes, signs in or registers.
     void submit();
+    // Stops waiting for the account service (Escape or "Отмена" while busy); the form stays filled.
+    // Once the service has answered, the local step finishes and cannot be stopped.
+    void cancel();
     void focusFirstField();
 
     // Published for tests and for the window's keyboard handling.
@@ -39,18 +43,25 @@ public:
     SelectInput *businessTypeInput() const { return m_businessType; }
     Button *submitButton() const { return m_submit; }
     Button *switchButton() const { return m_switch; }
+    Button *cancelButton() const { return m_cancel; }
+    QWidget *card() const { return m_card; }
 
 Q_SIGNALS:
     void signedIn(const Session &session);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Marks each failing field with its message; true when everything shown passes.
     bool validate();
     void setBusy(bool busy);
+    void onStep(int step);
+    // Moves the focus off a control that is about to be hidden or disabled, so that Qt does not pass
+    // it on as if the user had pressed Tab.
+    void keepFocusFrom(QWidget *leaving);
     void setError(const QString &text);
     void refreshMode();
     void placeCard();
@@ -58,6 +69,9 @@ private:
     Storage *m_storage;
     Mode m_mode = Mode::Login;
     bool m_busy = false;
+    bool m_offline = false; // this attempt fell back to the local check
+    // The running attempt's context: destroying it aborts the request and drops its answer.
+    QPointer<QObject> m_attempt;
     QWidget *m_area;
     QWidget *m_card;
     QLabel *m_title;
@@ -74,4 +88,5 @@ private:
     QLabel *m_error;
     Button *m_submit;
     Button *m_switch;
+    Button *m_cancel;
 };

@@ -1,5 +1,7 @@
 #include "gui/tour/tour_overlay.h"
 
+#include "gui/kit/focus_ring.h"
+#include "gui/kit/page_focus.h"
 #include "gui/kit/shadow.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
@@ -145,9 +147,17 @@ void TourOverlay::finish()
     m_finished = true;
     qApp->removeEventFilter(this);
     m_anim->stop();
+    // The keyboard goes where the page wants it (its main input), else back where it was; and it
+    // goes there before the overlay hides, since hiding the focused popover would make Qt pass the
+    // focus on as if Tab had been pressed, ring and all.
+    QWidget *next = pageFocus::target(parentWidget());
+    if (!next && m_focusBefore && m_focusBefore->isVisible() && !ownsWidget(m_focusBefore))
+        next = m_focusBefore;
+    if (next)
+        next->setFocus(Qt::OtherFocusReason);
+    else if (QWidget *focus = QApplication::focusWidget(); focus && ownsWidget(focus))
+        focus->clearFocus();
     hide();
-    if (m_focusBefore)
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
     Q_EMIT finished();
     deleteLater();
 }
@@ -169,6 +179,35 @@ QWidget *TourOverlay::findTarget(QWidget *root, const QString &id)
         return w;
     }
     return nullptr;
+}
+
+QMargins TourOverlay::highlightMargins(const QWidget *target)
+{
+    QMargins m(kHighlightMargin, kHighlightMargin, kHighlightMargin, kHighlightMargin);
+    const QWidget *parent = target->parentWidget();
+    if (!parent)
+        return m;
+    // The hole stays inside the gap to a neighbouring control, with at least a pixel of veil before
+    // it: sidebar items lie 2 px apart, and a full margin would cut into the item above.
+    const QRect t = target->geometry();
+    auto fit = [](int margin, int gap) { return qBound(0, gap - 1, margin); };
+    for (const QObject *child : parent->children()) {
+        auto *w = qobject_cast<const QWidget *>(child);
+        if (!w || w == target || !w->isVisible() || w->isWindow() || qobject_cast<const FocusRing *>(w))
+            continue;
+        const QRect g = w->geometry();
+        const bool besideVertically = g.left() <= t.right() && g.right() >= t.left();
+        const bool besideHorizontally = g.top() <= t.bottom() && g.bottom() >= t.top();
+        if (besideVertically && g.bottom() < t.top())
+            m.setTop(fit(m.top(), t.top() - g.bottom() - 1));
+        if (besideVertically && g.top() > t.bottom())
+            m.setBottom(fit(m.bottom(), g.top() - t.bottom() - 1));
+        if (besideHorizontally && g.right() < t.left())
+            m.setLeft(fit(m.left(), t.left() - g.right() - 1));
+        if (besideHorizontally && g.left() > t.right())
+            m.setRight(fit(m.right(), g.left() - t.right() - 1));
+    }
+    return m;
 }
 
 void TourOverlay::showStep(bool animate)
@@ -211,7 +250,8 @@ void TourOverlay::place(bool animate)
     QRectF cut;
     if (target) {
         const QRect r(target->mapTo(window, QPoint(0, 0)), target->size());
-        cut = QRectF(r.adjusted(-kHighlightMargin, -kHighlightMargin, kHighlightMargin, kHighlightMargin));
+        const QMargins m = highlightMargins(target);
+        cut = QRectF(r.adjusted(-m.left(), -m.top(), m.right(), m.bottom()));
     }
 
     const int w = qMin(TourPopover::kWidth, int(width() * 0.9));
@@ -363,20 +403,39 @@ bool TourOverlay::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != window())
         return false;
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         switch (key->key()) {
         case Qt::Key_Escape:
-            finish();
-            return true;
         case Qt::Key_Right:
-            next();
-            return true;
         case Qt::Key_Left:
-            prev();
+            if (event->type() == QEvent::ShortcutOverride) {
+                // Ours: no shortcut of the window may take it first.
+                event->accept();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape)
+                finish();
+            else if (key->key() == Qt::Key_Right)
+                next();
+            else
+                prev();
             return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Moving between and pressing the popover's buttons.
+            return false;
         default:
-            break;
+            // Everything else would act on the page under the veil: the function keys would open
+            // another place under the tour, a scanner burst would land in a field. The tour holds
+            // the keyboard as it holds the pointer; it ends with Escape, "Пропустить" or "Готово".
+            if (key->key() >= Qt::Key_Shift && key->key() <= Qt::Key_ScrollLock)
+                return false; // bare modifier presses
+            event->accept();
+            return true;
         }
     } else if (event->type() == QEvent::FocusIn && !ownsWidget(widget)) {
         // Keyboard focus stays in the popover, so keys cannot reach controls under the dimming.
@@ -402,10 +461,7 @@ void TourOverlay::paintEvent(QPaintEvent *)
         hole.addRoundedRect(m_cut, kHighlightRadius, kHighlightRadius);
         dim = dim.subtracted(hole);
     }
-    // Black at 45 % in either scheme: the window must recede equally in light and dark.
-    QColor veil(Qt::black);
-    veil.setAlphaF(0.45f);
-    p.fillPath(dim, veil);
+    p.fillPath(dim, Theme::color(Token::TourVeil));
     if (m_popover->isVisible())
         Shadow::paintLarge(p, QRectF(m_popover->geometry()), TourPopover::kRadius);
 }

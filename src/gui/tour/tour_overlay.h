@@ -2,6 +2,7 @@
 
 #include "gui/tour/tour_step.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -9,8 +10,9 @@ class QVariantAnimation;
 class TourPopover;
 
 // The running tour: it dims the whole window, cuts a rounded hole around the control of the current
-// step, and shows the step's popover beside it. Nothing under it responds to the pointer while it
-// runs; Escape ends it and the arrow keys step through it.
+// step, and shows the step's popover beside it. Nothing under it responds to the pointer or the
+// keyboard while it runs (the function keys included); Escape ends it and the arrow keys step through
+// it. When it ends the keyboard goes to the page's main input (see pageFocus), else back where it was.
 class TourOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +46,9 @@ public:
     // The visible control carrying this tour id, or nullptr. A text box inside an input frame gives
     // the frame, which is what the user sees as the field.
     static QWidget *findTarget(QWidget *root, const QString &id);
+    // The space left around target inside the hole: kHighlightMargin, less on a side where a
+    // neighbouring control is closer.
+    static QMargins highlightMargins(const QWidget *target);
 
 Q_SIGNALS:
     void finished();

@@ -1,16 +1,21 @@
 #include "gui/tour/tour_popover.h"
 
-#include "gui/kit/button.h"
-#include "gui/kit/theme.h"
 #include "core/base/texts.h"
+#include "gui/kit/button.h"
+#include "gui/kit/focus_ring.h"
+#include "gui/kit/theme.h"
 #include "gui/tour/tour_step.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -22,6 +27,60 @@ QString withLineHeight(const QString &text, const QFont &font, qreal multiple)
     return QStringLiteral("<div style=\"line-height:%1%\">%2</div>").arg(percent).arg(text.toHtmlEscaped());
 }
 
+// "Пропустить": a quiet way out beside the step buttons, text alone in muted colour with 4 px at its
+// sides, no frame and no fill; pointing at it brings the text to full colour.
+class SkipButton : public QAbstractButton {
+public:
+    static constexpr int kPadding = 4;
+
+    SkipButton(const QString &text, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setText(text);
+        setAccessibleName(text);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        FocusRing::attach(this, FocusRing::Kind::Outline, Theme::radiusSm);
+        connect(Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+    QSize sizeHint() const override
+    {
+        const int textW = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1;
+        return { kPadding * 2 + textW, Theme::hSm };
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(Theme::color(underMouse() ? Token::Text : Token::Muted));
+        p.drawText(rect().adjusted(kPadding, 0, -kPadding, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Enter presses it, as Space does, like every button of the kit.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+            update();
+        return QAbstractButton::event(event);
+    }
+};
+
 } // namespace
 
 TourPopover::TourPopover(QWidget *parent)
@@ -31,13 +90,17 @@ TourPopover::TourPopover(QWidget *parent)
     setAttribute(Qt::WA_StyledBackground, false);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 18);
+    // 20 px at the sides; on the left the skip button's own 4 px padding lies inside that, so its
+    // text lines up with the text above, and everything else is indented by the same 4 px.
+    constexpr int kIndent = SkipButton::kPadding;
+    layout->setContentsMargins(20 - kIndent, 18, 20, 18);
     layout->setSpacing(0);
 
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("tourProgress"));
     m_progress->setProperty("tone", QStringLiteral("muted"));
     m_progress->setFont(Theme::smallFont());
+    m_progress->setContentsMargins(kIndent, 0, 0, 0);
     layout->addWidget(m_progress);
     layout->addSpacing(4);
 
@@ -46,6 +109,7 @@ TourPopover::TourPopover(QWidget *parent)
     m_title->setFont(Theme::font(15, 600));
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::RichText);
+    m_title->setContentsMargins(kIndent, 0, 0, 0);
     layout->addWidget(m_title);
     layout->addSpacing(6);
 
@@ -55,25 +119,30 @@ TourPopover::TourPopover(QWidget *parent)
     m_text->setFont(Theme::font(14));
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::RichText);
+    m_text->setContentsMargins(kIndent, 0, 0, 0);
     layout->addWidget(m_text);
     layout->addSpacing(18);
 
     m_rule = new QWidget(this);
     m_rule->setFixedHeight(1);
     m_rule->setAutoFillBackground(true);
-    layout->addWidget(m_rule);
+    auto *ruleRow = new QHBoxLayout;
+    ruleRow->setContentsMargins(kIndent, 0, 0, 0);
+    ruleRow->addWidget(m_rule);
+    layout->addLayout(ruleRow);
     layout->addSpacing(14);
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_skip = new Button(Button::Variant::Ghost, texts::tour::skip(), this);
+    m_skip = new SkipButton(texts::tour::skip(), this);
     m_skip->setObjectName(QStringLiteral("tourSkip"));
+    m_skip->setFont(Theme::font(Theme::textPx));
     m_prev = new Button(Button::Variant::Secondary, texts::tour::prev(), this);
     m_prev->setObjectName(QStringLiteral("tourPrev"));
     m_next = new Button(Button::Variant::Primary, texts::tour::next(), this);
     m_next->setObjectName(QStringLiteral("tourNext"));
-    for (Button *b : { m_skip, m_prev, m_next })
+    for (Button *b : { m_prev, m_next })
         b->setSize(Button::Size::Sm);
     row->addWidget(m_skip);
     row->addStretch(1);
@@ -81,7 +150,7 @@ TourPopover::TourPopover(QWidget *parent)
     row->addWidget(m_next);
     layout->addLayout(row);
 
-    connect(m_skip, &Button::clicked, this, &TourPopover::skipClicked);
+    connect(m_skip, &QAbstractButton::clicked, this, &TourPopover::skipClicked);
     connect(m_prev, &Button::clicked, this, &TourPopover::prevClicked);
     connect(m_next, &Button::clicked, this, &TourPopover::nextClicked);
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Button;
+class QAbstractButton;
 class QLabel;
 
 // The card of one tour step: progress, title, text and the row of skip, back and next.
@@ -24,7 +25,7 @@ public:
     QString bodyText() const;
     Button *nextButton() const { return m_next; }
     Button *prevButton() const { return m_prev; }
-    Button *skipButton() const { return m_skip; }
+    QAbstractButton *skipButton() const { return m_skip; }
 
 Q_SIGNALS:
     void nextClicked();
@@ -40,7 +41,7 @@ private:
     QLabel *m_progress;
     QLabel *m_title;
     QLabel *m_text;
-    Button *m_skip;
+    QAbstractButton *m_skip;
     Button *m_prev;
     Button *m_next;
     QWidget *m_rule;

@@ -1,0 +1,79 @@
+#include "core/storage/turnover_query.h"
+
+#include <QDate>
+
+namespace {
+
+// A local day starts at most 14 hours before or 12 hours after the same UTC date begins, so every
+// movement of it is stored at or after the UTC day before. That coarse bound lets the engine walk
+// the time index; the exact local-day test then decides.
+QString coarseUtcBound(const QString &localDay)
+{
+    const QDate day = QDate::fromString(localDay, Qt::ISODate);
+    if (!day.isValid())
+        return localDay;
+    return day.addDays(-1).toString(Qt::ISODate);
+}
+
+} // namespace
+
+QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QString &to)
+{
+    if (to.isEmpty() || (!from.isEmpty() && from > to))
+        return {};
+
+    // The note is the importer's own ("Импорт", see postImportStock).
+    const QString sql = QStringLiteral(
+        "WITH moved AS ("
+        "  SELECT variant_id,"
+        "    TOTAL(delta) AS since_start,"
+        "    TOTAL(CASE WHEN day > ?1 THEN delta END) AS after_end,"
+        "    SUM(day <= ?1) AS moves,"
+        "    TOTAL(CASE WHEN day <= ?1 AND kind = 'receipt' AND note IS NOT 'Импорт' THEN delta END)"
+        "      AS received,"
+        "    TOTAL(CASE WHEN day <= ?1 AND kind = 'receipt' AND note IS 'Импорт' THEN delta END) AS imported,"
+        "    TOTAL(CASE WHEN day <= ?1 AND kind = 'sale' THEN -delta END) AS sold,"
+        "    TOTAL(CASE WHEN day <= ?1 AND kind = 'writeoff' THEN -delta END) AS written_off"
+        "  FROM (SELECT variant_id, delta, kind, note, date(created_at, 'localtime') AS day"
+        "        FROM stock_movements WHERE created_at >= ?2)"
+        "  WHERE day >= ?3"
+        "  GROUP BY variant_id"
+        "), figures AS ("
+        "  SELECT v.id AS variant_id, v.product_id, v.name AS variant_name, v.barcode, v.sku,"
+        "    COALESCE(t.qty, 0) - COALESCE(mv.since_start, 0) AS start_qty,"
+        "    COALESCE(t.qty, 0) - COALESCE(mv.after_end, 0) AS end_qty,"
+        "    COALESCE(mv.moves, 0) AS moves, mv.received, mv.imported, mv.sold, mv.written_off"
+        "  FROM variants v"
+        "  LEFT JOIN stock_totals t ON t.variant_id = v.id"
+        "  LEFT JOIN moved mv ON mv.variant_id = v.id"
+        ")"
+        "SELECT f.variant_id, p.title, f.variant_name, f.barcode, f.sku, p.archived,"
+        "  (SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count,"
+        "  f.start_qty, f.end_qty, f.received, f.imported, f.sold, f.written_off "
+        "FROM figures f JOIN products p ON p.id = f.product_id "
+        // Sums of fractions may leave a crumb such as 1e-16 where the stock is really 0.
+        "WHERE f.moves > 0 OR abs(f.start_qty) > 1e-9 "
+        "ORDER BY p.title, f.variant_name, f.variant_id");
+
+    const QList<Row> rows = db.select(sql, { to, coarseUtcBound(from), from });
+    QList<TurnoverRow> result;
+    result.reserve(rows.size());
+    for (const Row &row : rows) {
+        TurnoverRow r;
+        r.variant_id = row.at(0).toLongLong();
+        r.title = row.at(1).toString();
+        r.variant_name = row.at(2).toString();
+        r.barcode = row.at(3).toString();
+        r.sku = row.at(4).toString();
+        r.archived = row.at(5).toLongLong() != 0;
+        r.variant_count = row.at(6).toLongLong();
+        r.start = row.at(7).toDouble();
+        r.end = row.at(8).toDouble();
+        r.received = row.at(9).toDouble();
+        r.imported = row.at(10).toDouble();
+        r.sold = row.at(11).toDouble();
+        r.written_off = row.at(12).toDouble();
+        result.append(r);
+    }
+    return result;
+}

@@ -99,6 +99,10 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
 
 QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // Number columns carry their heads at the same edge as their figures.
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(
+            Qt::Alignment((section == Change ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return headerText(section);
     return QAbstractTableModel::headerData(section, orientation, role);

@@ -18,6 +18,7 @@
 
 #include <QDate>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,10 +198,15 @@ void ReportsPage::build()
     pair->setColumnStretch(1, 1);
     layout->addLayout(pair);
 
+    // As wide as the page allows, but never wider than 560 px; the rest of the row stays empty.
     section(texts::reports::writeoffs(), m_writeoffsTable, &m_writeoffsCard);
     m_writeoffsCard->setMaximumWidth(560);
-    layout->addWidget(m_writeoffsCard, 0, Qt::AlignLeft);
-    m_writeoffsCard->setMinimumWidth(420);
+    m_writeoffsCard->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *writeoffsRow = new QHBoxLayout;
+    writeoffsRow->setContentsMargins(0, 0, 0, 0);
+    writeoffsRow->addWidget(m_writeoffsCard, 10);
+    writeoffsRow->addStretch(1);
+    layout->addLayout(writeoffsRow);
     layout->addSpacing(16);
 
     // The turnover: a search over the variants and a long table that scrolls in its card.

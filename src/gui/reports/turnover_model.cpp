@@ -172,6 +172,10 @@ QVariant TurnoverModel::data(const QModelIndex &index, int role) const
 
 QVariant TurnoverModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // Number columns carry their heads at the same edge as their figures.
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(
+            Qt::Alignment((section != Product ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return headerText(section);
     return QAbstractTableModel::headerData(section, orientation, role);

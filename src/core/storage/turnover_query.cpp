@@ -1,5 +1,8 @@
 #include "core/storage/turnover_query.h"
 
+#include "core/base/formatting.h"
+#include "core/storage/search_text.h"
+
 #include <QDate>
 
 namespace {
@@ -17,11 +20,8 @@ QString coarseUtcBound(const QString &localDay)
 
 } // namespace
 
-QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QString &to)
+SqlStatement stockTurnoverStatement(const QString &from, const QString &to)
 {
-    if (to.isEmpty() || (!from.isEmpty() && from > to))
-        return {};
-
     // The note is the importer's own ("Импорт", see postImportStock).
     const QString sql = QStringLiteral(
         "WITH moved AS ("
@@ -37,7 +37,9 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
         "  FROM (SELECT variant_id, delta, kind, note, date(created_at, 'localtime') AS day"
         "        FROM stock_movements WHERE created_at >= ?2)"
         "  WHERE day >= ?3"
-        "  GROUP BY variant_id"
+        // The unary plus keeps the engine from walking the whole ledger in variant order to save a
+        // sort: the time index reads only the movements since the start.
+        "  GROUP BY +variant_id"
         "), figures AS ("
         "  SELECT v.id AS variant_id, v.product_id, v.name AS variant_name, v.barcode, v.sku,"
         "    COALESCE(t.qty, 0) - COALESCE(mv.since_start, 0) AS start_qty,"
@@ -55,7 +57,15 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
         "WHERE f.moves > 0 OR abs(f.start_qty) > 1e-9 "
         "ORDER BY p.title, f.variant_name, f.variant_id");
 
-    const QList<Row> rows = db.select(sql, { to, coarseUtcBound(from), from });
+    return { sql, { to, coarseUtcBound(from), from } };
+}
+
+QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QString &to)
+{
+    if (to.isEmpty() || (!from.isEmpty() && from > to))
+        return {};
+    const SqlStatement statement = stockTurnoverStatement(from, to);
+    const QList<Row> rows = db.select(statement.sql, statement.params);
     QList<TurnoverRow> result;
     result.reserve(rows.size());
     for (const Row &row : rows) {
@@ -74,6 +84,17 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
         r.sold = row.at(11).toDouble();
         r.written_off = row.at(12).toDouble();
         result.append(r);
+    }
+    return result;
+}
+
+QStringList turnoverSearchTexts(const QList<TurnoverRow> &rows)
+{
+    QStringList result;
+    result.reserve(rows.size());
+    for (const TurnoverRow &row : rows) {
+        result.append(normalizeSearch(
+            productLabel(row) + QLatin1Char('\n') + row.barcode + QLatin1Char('\n') + row.sku));
     }
     return result;
 }

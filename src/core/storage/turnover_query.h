@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/database.h"
+#include "core/storage/stock_query.h"
 
 // How the stock of each variant moved over a range of local days. The start is the kept current
 // total less every movement since the start day, so only the movements from the start onwards are
@@ -27,3 +28,11 @@ struct TurnoverRow {
 // ordered by title and variant name. An empty from reaches back to the first movement; an empty to,
 // or a from after the to, gives no rows (as the other reports of a range do).
 QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QString &to);
+// The statement stockTurnover runs (for the benchmark's floor); its columns in order: variant_id,
+// title, variant_name, barcode, sku, archived, variant_count, start, end, received, imported, sold,
+// written_off. Only for a range that gives rows (see above).
+SqlStatement stockTurnoverStatement(const QString &from, const QString &to);
+
+// What a search over the turnover looks into, one text per row: the product label, barcode and SKU in
+// the search form (see normalizeSearch). Prepared with the rows, away from the interface thread.
+QStringList turnoverSearchTexts(const QList<TurnoverRow> &rows);

@@ -316,7 +316,7 @@ void ReportsPage::load()
         [from, to](Database &db) {
             // The search texts are prepared here too, off the interface thread.
             QList<TurnoverRow> rows = stockTurnover(db, from, to);
-            QStringList search = TurnoverModel::searchTexts(rows);
+            QStringList search = turnoverSearchTexts(rows);
             return std::make_pair(std::move(rows), std::move(search));
         },
         [pending, answered](std::pair<QList<TurnoverRow>, QStringList> result) {

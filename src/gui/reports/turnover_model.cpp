@@ -3,20 +3,10 @@
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
 #include "core/storage/search_text.h"
+#include "core/storage/turnover_query.h"
 #include "gui/kit/theme.h"
 
 #include <QFont>
-
-QStringList TurnoverModel::searchTexts(const QList<TurnoverRow> &rows)
-{
-    QStringList result;
-    result.reserve(rows.size());
-    for (const TurnoverRow &row : rows) {
-        result.append(normalizeSearch(
-            productLabel(row) + QLatin1Char('\n') + row.barcode + QLatin1Char('\n') + row.sku));
-    }
-    return result;
-}
 
 TurnoverModel::TurnoverModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -26,7 +16,7 @@ void TurnoverModel::setRows(const QList<TurnoverRow> &rows, const QStringList &s
 {
     beginResetModel();
     m_rows = rows;
-    m_searchTexts = searchTexts.size() == rows.size() ? searchTexts : TurnoverModel::searchTexts(rows);
+    m_searchTexts = searchTexts.size() == rows.size() ? searchTexts : turnoverSearchTexts(rows);
     refilter();
     endResetModel();
 }

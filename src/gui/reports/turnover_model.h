@@ -11,11 +11,9 @@ class TurnoverModel : public QAbstractTableModel {
 public:
     enum Column { Product, Start, Received, Imported, Sold, WrittenOff, End, ColumnCount };
 
-    // What the search looks into, per row, prepared away from the interface thread.
-    static QStringList searchTexts(const QList<TurnoverRow> &rows);
-
     explicit TurnoverModel(QObject *parent = nullptr);
 
+    // searchTexts as turnoverSearchTexts gives them for rows.
     void setRows(const QList<TurnoverRow> &rows, const QStringList &searchTexts);
     void setSearch(const QString &text);
     QString search() const { return m_search; }

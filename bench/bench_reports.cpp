@@ -365,6 +365,20 @@ int main(int argc, char **argv)
                 + writeoffsByReason(*db, month, to).size() + qsizetype(stockValue(*db).at_sale > 0);
         },
         [&] { return floorReports(raw, month, to); });
+    {
+        // Where the reports load spends its time.
+        auto once = [](const char *label, const std::function<qsizetype()> &work) {
+            work();
+            QElapsedTimer t;
+            t.start();
+            work();
+            std::printf("  %-34s %9.1f ms\n", label, double(t.nsecsElapsed()) / 1e6);
+        };
+        once("salesByDay", [&] { return salesByDay(*db, month, to).size(); });
+        once("topSellers", [&] { return topSellers(*db, month, to).size(); });
+        once("stockValue", [&] { return qsizetype(stockValue(*db).at_sale > 0); });
+        once("writeoffsByReason", [&] { return writeoffsByReason(*db, month, to).size(); });
+    }
     compare(
         "turnover, 30 days", runs, [&] { return stockTurnover(*db, month, to).size(); },
         [&] { return floorTurnover(raw, month, to).size(); });

@@ -11,7 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-// Runs east of UTC (see CMakeLists.txt), where a local day begins on the UTC day before.
+// Runs east of UTC and in a zone whose clocks change inside the generated ledger (see CMakeLists.txt).
 class TestTurnoverQuery : public QObject {
     Q_OBJECT
 
@@ -94,6 +94,7 @@ void TestTurnoverQuery::generateLedger(int movements)
     QRandomGenerator gen(20261215);
     const QDateTime start(QDate(2026, 10, 1), QTime(0, 0));
     const QStringList kinds { u"receipt"_s, u"sale"_s, u"writeoff"_s };
+    Transaction tx(*f->db); // one durable write instead of hundreds
     for (int i = 0; i < movements; ++i) {
         const qint64 variant = variants.at(gen.bounded(int(variants.size())));
         const QString kind = kinds.at(gen.bounded(3));
@@ -111,6 +112,7 @@ void TestTurnoverQuery::generateLedger(int movements)
         move(variant, delta, kind, at.toString(u"yyyy-MM-dd HH:mm:ss"_s), note,
             kind == u"writeoff"_s ? QVariant(u"damaged"_s) : QVariant());
     }
+    tx.commit();
 }
 
 void TestTurnoverQuery::columnsOfOneRange()

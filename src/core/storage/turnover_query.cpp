@@ -4,39 +4,43 @@
 #include "core/storage/search_text.h"
 
 #include <QDate>
+#include <QDateTime>
 
 namespace {
 
-// A local day starts at most 14 hours before or 12 hours after the same UTC date begins, so every
-// movement of it is stored at or after the UTC day before. That coarse bound lets the engine walk
-// the time index; the exact local-day test then decides.
-QString coarseUtcBound(const QString &localDay)
+// The stored UTC time at which the local day begins, in the stored form "YYYY-MM-DD HH:MM:SS". The
+// bounds are turned into UTC once, rather than every stored time into local time: that conversion
+// costs microseconds a row, seconds over a year of a busy ledger.
+QString utcStartOfLocalDay(const QDate &day)
 {
-    const QDate day = QDate::fromString(localDay, Qt::ISODate);
-    if (!day.isValid())
-        return localDay;
-    return day.addDays(-1).toString(Qt::ISODate);
+    // Where midnight falls into a clock change, Qt gives the first moment of the day that exists.
+    return QDateTime(day, QTime(0, 0)).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
 
 SqlStatement stockTurnoverStatement(const QString &from, const QString &to)
 {
+    const QDate first = QDate::fromString(from, Qt::ISODate);
+    const QDate last = QDate::fromString(to, Qt::ISODate);
+    // ?1: the start (an open one takes the whole ledger); ?2: the moment after the last day.
+    const QString start = first.isValid() ? utcStartOfLocalDay(first) : QString();
+    const QString after = last.isValid() ? utcStartOfLocalDay(last.addDays(1)) : QString();
+
     // The note is the importer's own ("Импорт", see postImportStock).
     const QString sql = QStringLiteral(
         "WITH moved AS ("
         "  SELECT variant_id,"
         "    TOTAL(delta) AS since_start,"
-        "    TOTAL(CASE WHEN day > ?1 THEN delta END) AS after_end,"
-        "    SUM(day <= ?1) AS moves,"
-        "    TOTAL(CASE WHEN day <= ?1 AND kind = 'receipt' AND note IS NOT 'Импорт' THEN delta END)"
+        "    TOTAL(CASE WHEN created_at >= ?2 THEN delta END) AS after_end,"
+        "    SUM(created_at < ?2) AS moves,"
+        "    TOTAL(CASE WHEN created_at < ?2 AND kind = 'receipt' AND note IS NOT 'Импорт' THEN delta END)"
         "      AS received,"
-        "    TOTAL(CASE WHEN day <= ?1 AND kind = 'receipt' AND note IS 'Импорт' THEN delta END) AS imported,"
-        "    TOTAL(CASE WHEN day <= ?1 AND kind = 'sale' THEN -delta END) AS sold,"
-        "    TOTAL(CASE WHEN day <= ?1 AND kind = 'writeoff' THEN -delta END) AS written_off"
-        "  FROM (SELECT variant_id, delta, kind, note, date(created_at, 'localtime') AS day"
-        "        FROM stock_movements WHERE created_at >= ?2)"
-        "  WHERE day >= ?3"
+        "    TOTAL(CASE WHEN created_at < ?2 AND kind = 'receipt' AND note IS 'Импорт' THEN delta END)"
+        "      AS imported,"
+        "    TOTAL(CASE WHEN created_at < ?2 AND kind = 'sale' THEN -delta END) AS sold,"
+        "    TOTAL(CASE WHEN created_at < ?2 AND kind = 'writeoff' THEN -delta END) AS written_off"
+        "  FROM stock_movements WHERE created_at >= ?1"
         // The unary plus keeps the engine from walking the whole ledger in variant order to save a
         // sort: the time index reads only the movements since the start.
         "  GROUP BY +variant_id"
@@ -57,7 +61,7 @@ SqlStatement stockTurnoverStatement(const QString &from, const QString &to)
         "WHERE f.moves > 0 OR abs(f.start_qty) > 1e-9 "
         "ORDER BY p.title, f.variant_name, f.variant_id");
 
-    return { sql, { to, coarseUtcBound(from), from } };
+    return { sql, { start, after } };
 }
 
 QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QString &to)

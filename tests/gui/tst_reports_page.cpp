@@ -237,6 +237,16 @@ void TestReportsPage::chartHasADayPerSlot()
         QCOMPARE(chart->bars().at(0).text, u"2026-12-01 · 200,00\u00a0₽"_s);
         QCOMPARE(chart->bars().at(0).value, 20000.0);
         QVERIFY(chart->barRect(1).isEmpty()); // 2 December: a write-off, no sales
+        const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+                Theme::instance()->forceScheme(scheme);
+                const QString name = scheme == ColorScheme::Light ? u"light"_s : u"dark"_s;
+                QVERIFY(page->grab().save(u"%1/reports-chart-hover-%2.png"_s.arg(folder, name)));
+            }
+            Theme::instance()->forceScheme(ColorScheme::Light);
+        }
     }
 }
 

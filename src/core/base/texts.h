@@ -354,10 +354,6 @@ inline QString reportsNotLoaded(const QString &detail)
 {
     return QStringLiteral("Не удалось загрузить отчёты: ") + detail;
 }
-inline QString turnoverNotLoaded(const QString &detail)
-{
-    return QStringLiteral("Не удалось рассчитать обороты: ") + detail;
-}
 } // namespace errors
 
 namespace settings {

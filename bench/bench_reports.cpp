@@ -69,12 +69,15 @@ private:
 
 // Variants (a fifth of the products with two), three users, sales of one to three lines over the
 // last year, and receipts, write-offs (some without a reason) and imports up to the movement count.
+// The ledger is appended to, so its times rise with its ids: the sales in time order, then the other
+// movements in time order.
 void build(Database &db, int variantCount, int saleCount, int movementCount)
 {
     QRandomGenerator random(120000);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    auto stamp = [&] {
-        return now.addSecs(-qint64(random.bounded(365 * 86400))).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    const qint64 year = 365 * 86400;
+    auto stamp = [&](qint64 i, qint64 n) {
+        return now.addSecs(-year + year * i / n).toString(u"yyyy-MM-dd HH:mm:ss"_s);
     };
     Transaction tx(db);
     for (const QString &name : { u"Анна"_s, u"Борис"_s, u"Вера"_s })
@@ -108,7 +111,7 @@ void build(Database &db, int variantCount, int saleCount, int movementCount)
             u"INSERT INTO stock_movements (variant_id, delta, kind, sale_id, user_id, created_at)"_s, 6,
             4 * kBatch);
         for (int s = 1; s <= saleCount; ++s) {
-            const QString at = stamp();
+            const QString at = stamp(s, saleCount);
             const qint64 user = 1 + random.bounded(3);
             const int lines = 1 + random.bounded(3);
             qint64 total = 0;
@@ -135,18 +138,19 @@ void build(Database &db, int variantCount, int saleCount, int movementCount)
         BatchInsert moves(db,
             u"INSERT INTO stock_movements (variant_id, delta, kind, reason, note, user_id, created_at)"_s, 7);
         const QStringList reasons { u"damaged"_s, u"lost"_s, u"count"_s, u"other"_s };
+        const int first = movements;
         for (; movements < movementCount; ++movements) {
             const qint64 v = 1 + random.bounded(variantCount);
             const int pick = random.bounded(100);
             if (pick < 80)
                 moves.add({ v, double(1 + random.bounded(10)), u"receipt"_s, QVariant(), QVariant(),
-                    qint64(1), stamp() });
+                    qint64(1), stamp(movements - first, movementCount - first) });
             else if (pick < 92)
                 moves.add({ v, -1.0, u"writeoff"_s, pick < 90 ? QVariant(reasons.at(pick % 4)) : QVariant(),
-                    QVariant(), QVariant(), stamp() });
+                    QVariant(), QVariant(), stamp(movements - first, movementCount - first) });
             else
                 moves.add({ v, double(1 + random.bounded(20)), u"receipt"_s, QVariant(), u"Импорт"_s,
-                    QVariant(), stamp() });
+                    QVariant(), stamp(movements - first, movementCount - first) });
         }
     }
     tx.commit();

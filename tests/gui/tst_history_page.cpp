@@ -6,7 +6,7 @@
 #include "gui/kit/date_input.h"
 #include "gui/kit/date_range_input.h"
 #include "gui/kit/empty_state.h"
-#include "gui/kit/option_list.h"
+#include "gui/kit/popup_list.h"
 #include "gui/kit/save_file_dialog.h"
 #include "gui/kit/select_input.h"
 #include "gui/reports/history_model.h"
@@ -85,10 +85,11 @@ std::unique_ptr<HistoryPage> TestHistoryPage::openPage()
 void TestHistoryPage::choose(SelectInput *select, int index)
 {
     select->openList();
-    OptionList *list = select->window()->findChild<OptionList *>();
+    PopupList *list = select->list();
     QVERIFY(list);
     QTRY_VERIFY(list->isVisible());
-    QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(index).center());
+    list->setHighlighted(index);
+    QTest::keyClick(list, Qt::Key_Return);
 }
 
 void TestHistoryPage::typeDate(DateInput *input, const QString &text)
@@ -302,7 +303,7 @@ void TestHistoryPage::exportWritesWhatIsShown()
     }
     const QStringList toasts = [&] {
         QStringList all;
-        for (Toast *t : ToastHost::of(page->window())->toasts())
+        for (Toast *t : ToastHost::forWindow(page->window())->toasts())
             all.append(t->text());
         return all;
     }();

@@ -127,7 +127,7 @@ public:
     static QStringList errorToasts(QWidget *window)
     {
         QStringList texts;
-        for (Toast *toast : ToastHost::of(window)->toasts()) {
+        for (Toast *toast : ToastHost::forWindow(window)->toasts()) {
             if (toast->level() == NotifyLevel::Error)
                 texts.append(toast->text());
         }

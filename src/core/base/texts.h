@@ -321,6 +321,49 @@ inline QString atPurchase() { return QStringLiteral("По закупке"); }
 inline QString atSale() { return QStringLiteral("По продаже"); }
 } // namespace reports
 
+// The history and reports screens beyond their basic tables: the revenue chart, the stock turnover
+// and the export to a workbook.
+namespace reports {
+inline QString revenueChart() { return QStringLiteral("Выручка по дням"); }
+inline QString summary() { return QStringLiteral("Сводка"); }
+inline QString period() { return QStringLiteral("Период"); }
+namespace turnover {
+inline QString title() { return QStringLiteral("Обороты"); }
+inline QString searchHint() { return QStringLiteral("Поиск: название, штрихкод, артикул"); }
+inline QString product() { return QStringLiteral("Товар"); }
+inline QString start() { return QStringLiteral("На начало"); }
+inline QString received() { return QStringLiteral("Приход"); }
+inline QString imported() { return QStringLiteral("Импорт"); }
+inline QString sold() { return QStringLiteral("Продано"); }
+inline QString writtenOff() { return QStringLiteral("Списано"); }
+inline QString end() { return QStringLiteral("На конец"); }
+inline QString total() { return QStringLiteral("Итого"); }
+inline QString archived() { return QStringLiteral("в архиве"); }
+} // namespace turnover
+} // namespace reports
+
+namespace exportFile {
+inline QString excel() { return QStringLiteral("Экспорт в Excel"); }
+inline QString filter() { return QStringLiteral("Книга Excel (*.xlsx)"); }
+// File names start with these, then the dates of the range.
+inline QString historyStem() { return QStringLiteral("история"); }
+inline QString reportsStem() { return QStringLiteral("отчёты"); }
+inline QString historySheet() { return QStringLiteral("История"); }
+inline QString saved(const QString &fileName) { return QStringLiteral("Сохранено в файл ") + fileName; }
+} // namespace exportFile
+
+// What failed, with the database's own words as the detail.
+namespace errors {
+inline QString historyNotLoaded(const QString &detail)
+{
+    return QStringLiteral("Не удалось загрузить историю движения: ") + detail;
+}
+inline QString reportsNotLoaded(const QString &detail)
+{
+    return QStringLiteral("Не удалось загрузить отчёты: ") + detail;
+}
+} // namespace errors
+
 namespace settings {
 inline QString title() { return QStringLiteral("Настройки"); }
 inline QString shop() { return QStringLiteral("Магазин"); }

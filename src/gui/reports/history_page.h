@@ -2,14 +2,64 @@
 
 #include "gui/shell/page_context.h"
 
+#include "core/storage/report_queries.h"
+#include "core/storage/storage.h"
+
 #include <QWidget>
 
-// The movement history.
+class Button;
+class Card;
+class DataTable;
+class DateRangeInput;
+class EmptyState;
+class HistoryModel;
+class QStackedLayout;
+class SelectInput;
+class WorkbookExport;
+
+// The movement history, newest first, for a range of days and optionally one kind of movement.
+// Owners and cashiers alike; nothing on it changes anything.
 class HistoryPage : public QWidget {
     Q_OBJECT
 public:
     explicit HistoryPage(const PageContext &context, QWidget *parent = nullptr);
 
+    QString from() const { return m_from; }
+    QString to() const { return m_to; }
+    QString kind() const { return m_kind; }
+
+    DateRangeInput *rangeInput() const { return m_range; }
+    SelectInput *kindSelect() const { return m_kindSelect; }
+    DataTable *table() const { return m_table; }
+    HistoryModel *model() const { return m_model; }
+    EmptyState *emptyState() const { return m_empty; }
+    Button *exportButton() const { return m_export; }
+    WorkbookExport *workbookExport() const { return m_workbook; }
+    bool showsEmptyState() const;
+
+Q_SIGNALS:
+    // An answer was applied to the table, or a load failed (the table then stays as it was).
+    void loaded();
+    void loadFailed(const QString &message);
+
 private:
+    void load();
+    void apply(const QList<MovementRow> &rows);
+    void exportWorkbook();
+
     PageContext m_context;
+    QString m_from;
+    QString m_to;
+    QString m_kind;
+    LoadTicket m_ticket;
+
+    DateRangeInput *m_range;
+    SelectInput *m_kindSelect;
+    Button *m_export;
+    Card *m_card;
+    QStackedLayout *m_stack;
+    DataTable *m_table;
+    HistoryModel *m_model;
+    EmptyState *m_empty;
+    WorkbookExport *m_workbook;
 };

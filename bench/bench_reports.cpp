@@ -1,0 +1,408 @@
+// The history and reports screens' reads at 120 000 variants, 1 000 000 movements and 200 000 sales:
+// each beside its floor, the same statement on the sqlite3 C API with the rows read straight into
+// the same records. Also the turnover beside the way it avoids: the start summed over the whole
+// ledger.
+#include "core/storage/host_database.h"
+#include "core/storage/report_queries.h"
+#include "core/storage/row_values.h"
+#include "core/storage/turnover_query.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kBatch = 150;
+
+class BatchInsert {
+public:
+    BatchInsert(Database &db, QString head, int columns, int rowsPerStatement = kBatch)
+        : m_db(db)
+        , m_head(std::move(head))
+        , m_columns(columns)
+        , m_rows(rowsPerStatement)
+    {
+        QStringList marks;
+        for (int i = 0; i < columns; ++i)
+            marks.append(u"?"_s);
+        m_tuple = u"("_s + marks.join(u", "_s) + u")"_s;
+    }
+    ~BatchInsert() { flush(); }
+    void add(const Params &values)
+    {
+        m_params.append(values);
+        if (m_params.size() >= m_rows * m_columns)
+            flush();
+    }
+    void flush()
+    {
+        if (m_params.isEmpty())
+            return;
+        QStringList tuples;
+        for (qsizetype i = 0; i < m_params.size() / m_columns; ++i)
+            tuples.append(m_tuple);
+        m_db.execute(m_head + u" VALUES "_s + tuples.join(u", "_s), m_params);
+        m_params.clear();
+    }
+
+private:
+    Database &m_db;
+    QString m_head;
+    QString m_tuple;
+    int m_columns;
+    int m_rows;
+    Params m_params;
+};
+
+// Variants (a fifth of the products with two), three users, sales of one to three lines over the
+// last year, and receipts, write-offs (some without a reason) and imports up to the movement count.
+// The ledger is appended to, so its times rise with its ids: the sales in time order, then the other
+// movements in time order.
+void build(Database &db, int variantCount, int saleCount, int movementCount)
+{
+    QRandomGenerator random(120000);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 year = 365 * 86400;
+    auto stamp = [&](qint64 i, qint64 n) {
+        return now.addSecs(-year + year * i / n).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    };
+    Transaction tx(db);
+    for (const QString &name : { u"Анна"_s, u"Борис"_s, u"Вера"_s })
+        db.execute(u"INSERT INTO users (email, display_name, role) VALUES (?, ?, 'cashier')"_s,
+            { name + u"@example.com"_s, name });
+    {
+        BatchInsert products(db, u"INSERT INTO products (title, author)"_s, 2);
+        BatchInsert variants(
+            db, u"INSERT INTO variants (product_id, name, barcode, purchase_price, sale_price)"_s, 5);
+        int made = 0;
+        qint64 product = 0;
+        while (made < variantCount) {
+            ++product;
+            products.add({ u"Книга %1"_s.arg(product), u"Автор %1"_s.arg(product % 500) });
+            products.flush();
+            const int count = random.bounded(5) == 0 ? 2 : 1;
+            for (int v = 0; v < count && made < variantCount; ++v, ++made) {
+                const qint64 price = 100 + random.bounded(300000);
+                variants.add({ product, v == 0 ? u"Основной"_s : u"Мягкая"_s,
+                    QString::number(4600000000000LL + made * 7), price, price * 3 / 2 });
+            }
+        }
+    }
+    int movements = 0;
+    {
+        BatchInsert heads(db, u"INSERT INTO sales (user_id, subtotal, total, created_at)"_s, 4);
+        // Flushed by hand after the heads they refer to (at most three lines per sale).
+        BatchInsert items(
+            db, u"INSERT INTO sale_items (sale_id, variant_id, qty, price, total)"_s, 5, 4 * kBatch);
+        BatchInsert moves(db,
+            u"INSERT INTO stock_movements (variant_id, delta, kind, sale_id, user_id, created_at)"_s, 6,
+            4 * kBatch);
+        for (int s = 1; s <= saleCount; ++s) {
+            const QString at = stamp(s, saleCount);
+            const qint64 user = 1 + random.bounded(3);
+            const int lines = 1 + random.bounded(3);
+            qint64 total = 0;
+            for (int l = 0; l < lines; ++l) {
+                const qint64 v = 1 + random.bounded(variantCount);
+                const double qty = 1 + random.bounded(3);
+                items.add({ s, v, qty, qint64(500), qint64(500 * qty) });
+                moves.add({ v, -qty, u"sale"_s, s, user, at });
+                total += qint64(500 * qty);
+                ++movements;
+            }
+            heads.add({ user, total, total, at });
+            if (s % kBatch == 0) {
+                heads.flush();
+                items.flush();
+                moves.flush();
+            }
+        }
+        heads.flush();
+        items.flush();
+        moves.flush();
+    }
+    {
+        BatchInsert moves(db,
+            u"INSERT INTO stock_movements (variant_id, delta, kind, reason, note, user_id, created_at)"_s, 7);
+        const QStringList reasons { u"damaged"_s, u"lost"_s, u"count"_s, u"other"_s };
+        const int first = movements;
+        for (; movements < movementCount; ++movements) {
+            const qint64 v = 1 + random.bounded(variantCount);
+            const int pick = random.bounded(100);
+            if (pick < 80)
+                moves.add({ v, double(1 + random.bounded(10)), u"receipt"_s, QVariant(), QVariant(),
+                    qint64(1), stamp(movements - first, movementCount - first) });
+            else if (pick < 92)
+                moves.add({ v, -1.0, u"writeoff"_s, pick < 90 ? QVariant(reasons.at(pick % 4)) : QVariant(),
+                    QVariant(), QVariant(), stamp(movements - first, movementCount - first) });
+            else
+                moves.add({ v, double(1 + random.bounded(20)), u"receipt"_s, QVariant(), u"Импорт"_s,
+                    QVariant(), stamp(movements - first, movementCount - first) });
+        }
+    }
+    tx.commit();
+    db.execute(u"ANALYZE"_s);
+}
+
+// The floor: prepare, bind, step, hand each row to read, finalize.
+void rawSelect(
+    sqlite3 *raw, const QString &sql, const Params &params, const std::function<void(sqlite3_stmt *)> &read)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(raw, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        std::printf("prepare failed: %s\n", sqlite3_errmsg(raw));
+        return;
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &v = params.at(i);
+        if (v.isNull())
+            sqlite3_bind_null(stmt, i + 1);
+        else if (v.typeId() == QMetaType::Double)
+            sqlite3_bind_double(stmt, i + 1, v.toDouble());
+        else if (v.typeId() == QMetaType::QString) {
+            const QByteArray utf8 = v.toString().toUtf8();
+            sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        } else
+            sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        read(stmt);
+    sqlite3_finalize(stmt);
+}
+
+QString text(sqlite3_stmt *stmt, int i)
+{
+    return QString::fromUtf8(
+        reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i));
+}
+
+std::optional<QString> optional(sqlite3_stmt *stmt, int i)
+{
+    if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+        return std::nullopt;
+    return text(stmt, i);
+}
+
+// The statements of the repository, word for word.
+const QString kVariantCount
+    = u"(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count"_s;
+
+QList<MovementRow> floorMovements(sqlite3 *raw, const QString &from, const QString &to)
+{
+    const QString sql = u"SELECT m.id, datetime(m.created_at, 'localtime') AS created_at, m.kind, m.reason, "
+                        "m.note, m.delta, p.title, v.name AS variant_name, "_s
+        + kVariantCount
+        + u", u.display_name AS user_name FROM stock_movements m "
+          "JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id "
+          "LEFT JOIN users u ON u.id = m.user_id WHERE date(m.created_at, 'localtime') >= ? AND "
+          "date(m.created_at, 'localtime') <= ? ORDER BY m.id DESC LIMIT 1000"_s;
+    QList<MovementRow> rows;
+    rawSelect(raw, sql, { from, to }, [&](sqlite3_stmt *s) {
+        rows.append({ sqlite3_column_int64(s, 0), text(s, 1), text(s, 2), optional(s, 3), optional(s, 4),
+            sqlite3_column_double(s, 5), text(s, 6), text(s, 7), sqlite3_column_int64(s, 8),
+            optional(s, 9) });
+    });
+    return rows;
+}
+
+qsizetype floorReports(sqlite3 *raw, const QString &from, const QString &to)
+{
+    QList<SalesDayRow> days;
+    rawSelect(raw,
+        u"SELECT date(created_at, 'localtime') AS day, COUNT(*) AS receipts, SUM(total) AS revenue "
+        "FROM sales WHERE date(created_at, 'localtime') BETWEEN ? AND ? GROUP BY day ORDER BY day DESC"_s,
+        { from, to }, [&](sqlite3_stmt *s) {
+            days.append({ text(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2) });
+        });
+    QList<TopSellerRow> top;
+    rawSelect(raw,
+        u"SELECT p.title, v.name AS variant_name, "_s + kVariantCount
+            + u", SUM(i.qty) AS qty, SUM(i.total) AS revenue FROM sale_items i "
+              "JOIN sales s ON s.id = i.sale_id JOIN variants v ON v.id = i.variant_id "
+              "JOIN products p ON p.id = v.product_id WHERE date(s.created_at, 'localtime') BETWEEN ? AND ? "
+              "GROUP BY v.id ORDER BY qty DESC LIMIT ?"_s,
+        { from, to, qint64(20) }, [&](sqlite3_stmt *s) {
+            top.append({ text(s, 0), text(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_double(s, 3),
+                sqlite3_column_int64(s, 4) });
+        });
+    StockValue value;
+    rawSelect(raw,
+        u"SELECT COALESCE(SUM(MAX(s.qty, 0) * v.purchase_price), 0) AS at_purchase, "
+        "COALESCE(SUM(MAX(s.qty, 0) * v.sale_price), 0) AS at_sale "
+        "FROM variants v JOIN variant_stock s ON s.variant_id = v.id "
+        "JOIN products p ON p.id = v.product_id WHERE p.archived = 0"_s,
+        {}, [&](sqlite3_stmt *s) {
+            value = { sqlite3_column_double(s, 0), sqlite3_column_double(s, 1) };
+        });
+    QList<WriteoffRow> writeoffs;
+    rawSelect(raw,
+        u"SELECT m.reason, SUM(-m.delta) AS qty, SUM(-m.delta * v.purchase_price) AS value "
+        "FROM stock_movements m JOIN variants v ON v.id = m.variant_id "
+        "WHERE m.kind = 'writeoff' AND date(m.created_at, 'localtime') BETWEEN ? AND ? "
+        "GROUP BY m.reason ORDER BY qty DESC"_s,
+        { from, to }, [&](sqlite3_stmt *s) {
+            writeoffs.append({ optional(s, 0), sqlite3_column_double(s, 1), sqlite3_column_double(s, 2) });
+        });
+    return days.size() + top.size() + writeoffs.size() + qsizetype(value.at_sale > 0);
+}
+
+QList<TurnoverRow> floorTurnover(sqlite3 *raw, const QString &from, const QString &to)
+{
+    const SqlStatement statement = stockTurnoverStatement(from, to);
+    QList<TurnoverRow> rows;
+    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
+        TurnoverRow r;
+        r.variant_id = sqlite3_column_int64(s, 0);
+        r.title = text(s, 1);
+        r.variant_name = text(s, 2);
+        r.barcode = text(s, 3);
+        r.sku = text(s, 4);
+        r.archived = sqlite3_column_int64(s, 5) != 0;
+        r.variant_count = sqlite3_column_int64(s, 6);
+        r.start = sqlite3_column_double(s, 7);
+        r.end = sqlite3_column_double(s, 8);
+        r.received = sqlite3_column_double(s, 9);
+        r.imported = sqlite3_column_double(s, 10);
+        r.sold = sqlite3_column_double(s, 11);
+        r.written_off = sqlite3_column_double(s, 12);
+        rows.append(std::move(r));
+    });
+    return rows;
+}
+
+// The way the turnover does not go: every variant's start summed over the ledger before the range.
+qsizetype wholeLedgerStart(sqlite3 *raw, const QString &from)
+{
+    qsizetype n = 0;
+    rawSelect(raw,
+        u"SELECT variant_id, SUM(delta) FROM stock_movements WHERE date(created_at, 'localtime') < ? "
+        "GROUP BY variant_id"_s,
+        { from }, [&](sqlite3_stmt *) { ++n; });
+    return n;
+}
+
+// Ours and the floor taken in turns, so drift on a shared machine hits both; medians in ms.
+void compare(const char *label, int runs, const std::function<qsizetype()> &ours,
+    const std::function<qsizetype()> &floor)
+{
+    std::vector<double> a, b;
+    qsizetype rows = ours() + floor(); // warm the page caches
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        rows = ours();
+        a.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        floor();
+        b.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    const double x = a[a.size() / 2];
+    const double y = b[b.size() / 2];
+    std::printf("%-36s %9.1f ms   floor %9.1f ms   ratio %.2f   %lld rows\n", label, x, y, x / y,
+        static_cast<long long>(rows));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // bench_reports [variants [folder]]: the folder keeps (and on a later run reuses) the database.
+    const int variants = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 120000;
+    const int sales = variants * 5 / 3;
+    const int movements = variants * 25 / 3;
+    QTemporaryDir dir;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.path();
+    const QString path = folder + u"/qelbo-reports-%1.db"_s.arg(variants);
+    const bool reuse = QFile::exists(path);
+    auto db = HostDatabase::open(path);
+    QElapsedTimer buildTimer;
+    buildTimer.start();
+    if (!reuse)
+        build(*db, variants, sales, movements);
+    std::printf("SQLite %s\n== %d variants, %lld movements, %lld sales (%s in %.1f s)\n",
+        sqlite3_libversion(), variants,
+        static_cast<long long>(
+            db->select(u"SELECT COUNT(*) AS n FROM stock_movements"_s).first().value(u"n").toLongLong()),
+        static_cast<long long>(
+            db->select(u"SELECT COUNT(*) AS n FROM sales"_s).first().value(u"n").toLongLong()),
+        reuse ? "reused" : "built", double(buildTimer.elapsed()) / 1000.0);
+
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const QDate today = QDate::currentDate();
+    const QString to = today.toString(Qt::ISODate);
+    const QString month = today.addDays(-30).toString(Qt::ISODate);
+    const QString year = today.addDays(-365).toString(Qt::ISODate);
+    const int runs = 5;
+
+    for (const auto &[label, from] :
+        { std::pair { "history, 30 days", month }, std::pair { "history, a year", year } }) {
+        MovementFilter filter;
+        filter.from = from;
+        filter.to = to;
+        compare(
+            label, runs, [&, f = filter] { return listMovements(*db, f).size(); },
+            [&, from = from] { return floorMovements(raw, from, to).size(); });
+    }
+    compare(
+        "reports load (four queries), 30 days", runs,
+        [&] {
+            return salesByDay(*db, month, to).size() + topSellers(*db, month, to).size()
+                + writeoffsByReason(*db, month, to).size() + qsizetype(stockValue(*db).at_sale > 0);
+        },
+        [&] { return floorReports(raw, month, to); });
+    {
+        // Where the reports load spends its time.
+        auto once = [](const char *label, const std::function<qsizetype()> &work) {
+            work();
+            QElapsedTimer t;
+            t.start();
+            work();
+            std::printf("  %-34s %9.1f ms\n", label, double(t.nsecsElapsed()) / 1e6);
+        };
+        once("salesByDay", [&] { return salesByDay(*db, month, to).size(); });
+        once("topSellers", [&] { return topSellers(*db, month, to).size(); });
+        once("stockValue", [&] { return qsizetype(stockValue(*db).at_sale > 0); });
+        once("writeoffsByReason", [&] { return writeoffsByReason(*db, month, to).size(); });
+    }
+    compare(
+        "turnover, 30 days", runs, [&] { return stockTurnover(*db, month, to).size(); },
+        [&] { return floorTurnover(raw, month, to).size(); });
+    compare(
+        "turnover + search texts, 30 days", runs,
+        [&] {
+            const QList<TurnoverRow> rows = stockTurnover(*db, month, to);
+            return turnoverSearchTexts(rows).size();
+        },
+        [&] { return floorTurnover(raw, month, to).size(); });
+    compare(
+        "turnover, a year", 3, [&] { return stockTurnover(*db, year, to).size(); },
+        [&] { return floorTurnover(raw, year, to).size(); });
+    {
+        QElapsedTimer t;
+        t.start();
+        const qsizetype n = wholeLedgerStart(raw, month);
+        std::printf("  (start summed over the whole ledger instead: %.1f ms, %lld variants)\n",
+            double(t.nsecsElapsed()) / 1e6, static_cast<long long>(n));
+    }
+    sqlite3_close(raw);
+    return 0;
+}

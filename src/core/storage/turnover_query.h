@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/storage/database.h"
+#include "core/storage/stock_query.h"
+
+// How the stock of each variant moved over a range of local days. The start is the kept current
+// total less every movement since the start day, so only the movements from the start onwards are
+// read, never the whole ledger. Quantities are positive for what they say (sold 2 is 2), except
+// that a receipt or an import may correct downwards and a stock-count write-off may add.
+struct TurnoverRow {
+    qint64 variant_id = 0;
+    QString title;
+    QString variant_name;
+    qint64 variant_count = 0;
+    QString barcode; // empty when none
+    QString sku; // empty when none
+    bool archived = false;
+    double start = 0; // stock at the beginning of the first day
+    double received = 0; // goods receipts
+    double imported = 0; // receipt movements written by the catalogue import
+    double sold = 0;
+    double written_off = 0;
+    double end = 0; // stock at the end of the last day
+    bool operator==(const TurnoverRow &) const = default;
+};
+
+// Every variant (archived products included) that had stock at the start or moved in the range,
+// ordered by title and variant name. An empty from reaches back to the first movement; an empty to,
+// or a from after the to, gives no rows (as the other reports of a range do).
+QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QString &to);
+// The statement stockTurnover runs (for the benchmark's floor); its columns in order: variant_id,
+// title, variant_name, barcode, sku, archived, variant_count, start, end, received, imported, sold,
+// written_off. Only for a range that gives rows (see above).
+SqlStatement stockTurnoverStatement(const QString &from, const QString &to);
+
+// What a search over the turnover looks into, one text per row: the product label, barcode and SKU in
+// the search form (see normalizeSearch). Prepared with the rows, away from the interface thread.
+QStringList turnoverSearchTexts(const QList<TurnoverRow> &rows);

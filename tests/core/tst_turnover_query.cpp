@@ -1,0 +1,267 @@
+#include "support/repository_fixture.h"
+
+#include "core/storage/stock_documents.h"
+#include "core/storage/turnover_query.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+// Runs east of UTC and in a zone whose clocks change inside the generated ledger (see CMakeLists.txt).
+class TestTurnoverQuery : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void columnsOfOneRange();
+    void whoIsListed();
+    void emptyAndReversedRanges();
+    void agreesWithTheWholeLedger_data();
+    void agreesWithTheWholeLedger();
+    void rangesChain();
+
+private:
+    static QString utc(const QString &local);
+    void move(qint64 variant, double delta, const QString &kind, const QString &local,
+        const QVariant &note = {}, const QVariant &reason = {});
+    // The ledger summed the slow way: every movement of the variant on a local day in [from, to].
+    double ledgerSum(qint64 variant, const QString &from, const QString &to) const;
+    void generateLedger(int movements);
+    static TurnoverRow rowOf(const QList<TurnoverRow> &rows, qint64 variant);
+
+    std::unique_ptr<RepositoryFixture> f;
+    QList<qint64> variants;
+};
+
+void TestTurnoverQuery::init()
+{
+    f = std::make_unique<RepositoryFixture>();
+    variants.clear();
+}
+
+void TestTurnoverQuery::cleanup()
+{
+    f.reset();
+}
+
+QString TestTurnoverQuery::utc(const QString &local)
+{
+    const QDateTime time = QDateTime::fromString(local, u"yyyy-MM-dd HH:mm:ss"_s);
+    Q_ASSERT(time.isValid());
+    return time.toUTC().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+void TestTurnoverQuery::move(qint64 variant, double delta, const QString &kind, const QString &local,
+    const QVariant &note, const QVariant &reason)
+{
+    f->db->execute(u"INSERT INTO stock_movements (variant_id, delta, kind, reason, note, created_at) "
+                   "VALUES (?, ?, ?, ?, ?, ?)"_s,
+        { variant, delta, kind, reason, note, utc(local) });
+}
+
+double TestTurnoverQuery::ledgerSum(qint64 variant, const QString &from, const QString &to) const
+{
+    return f->db
+        ->select(u"SELECT TOTAL(delta) AS s FROM stock_movements WHERE variant_id = ? "
+                 "AND date(created_at, 'localtime') BETWEEN ? AND ?"_s,
+            { variant, from, to })
+        .first()
+        .value(u"s")
+        .toDouble();
+}
+
+TurnoverRow TestTurnoverQuery::rowOf(const QList<TurnoverRow> &rows, qint64 variant)
+{
+    for (const TurnoverRow &r : rows) {
+        if (r.variant_id == variant)
+            return r;
+    }
+    return {};
+}
+
+void TestTurnoverQuery::generateLedger(int movements)
+{
+    for (int p = 0; p < 4; ++p) {
+        const qint64 product = f->addProduct(u"Товар %1"_s.arg(p), {}, { u"a%1"_s.arg(p), u"b%1"_s.arg(p) });
+        variants.append(f->variantIds(product));
+    }
+    QRandomGenerator gen(20261215);
+    const QDateTime start(QDate(2026, 10, 1), QTime(0, 0));
+    const QStringList kinds { u"receipt"_s, u"sale"_s, u"writeoff"_s };
+    Transaction tx(*f->db); // one durable write instead of hundreds
+    for (int i = 0; i < movements; ++i) {
+        const qint64 variant = variants.at(gen.bounded(int(variants.size())));
+        const QString kind = kinds.at(gen.bounded(3));
+        // Quarters of a unit and tenths alike: tenths are not exact in binary.
+        double qty = gen.bounded(1, 40) / (gen.bounded(2) ? 4.0 : 10.0);
+        QVariant note;
+        if (kind == u"receipt"_s && gen.bounded(4) == 0) {
+            note = u"Импорт"_s;
+            if (gen.bounded(3) == 0)
+                qty = -qty;
+        }
+        const double delta = kind == u"receipt"_s ? qty : -qty;
+        // Minutes across 75 days, so local midnights and the UTC day change are crossed often.
+        const QDateTime at = start.addSecs(qint64(gen.bounded(75 * 24 * 60)) * 60);
+        move(variant, delta, kind, at.toString(u"yyyy-MM-dd HH:mm:ss"_s), note,
+            kind == u"writeoff"_s ? QVariant(u"damaged"_s) : QVariant());
+    }
+    tx.commit();
+}
+
+void TestTurnoverQuery::columnsOfOneRange()
+{
+    const qint64 book = f->addProduct(u"Книга"_s, {}, { u"1"_s, u"2"_s });
+    const qint64 hard = f->variantIds(book).at(0);
+    const qint64 soft = f->variantIds(book).at(1);
+    move(hard, 10, u"receipt"_s, u"2026-11-30 23:30:00"_s); // before the range
+    move(hard, 4, u"receipt"_s, u"2026-12-01 00:10:00"_s);
+    move(hard, 2.5, u"receipt"_s, u"2026-12-02 12:00:00"_s, u"Импорт"_s);
+    move(hard, -3, u"sale"_s, u"2026-12-03 12:00:00"_s);
+    move(hard, -1, u"writeoff"_s, u"2026-12-10 23:59:00"_s, u"порван"_s, u"damaged"_s);
+    move(hard, -7, u"sale"_s, u"2026-12-11 00:01:00"_s); // after the range
+    move(soft, 0.125, u"receipt"_s, u"2026-12-05 10:00:00"_s);
+
+    const QList<TurnoverRow> rows = stockTurnover(*f->db, u"2026-12-01"_s, u"2026-12-10"_s);
+    QCOMPARE(rows.size(), 2);
+    const TurnoverRow h = rowOf(rows, hard);
+    QCOMPARE(h.title, u"Книга"_s);
+    QCOMPARE(h.variant_count, 2);
+    QCOMPARE(h.barcode, u"1"_s);
+    QCOMPARE(h.start, 10.0);
+    QCOMPARE(h.received, 4.0);
+    QCOMPARE(h.imported, 2.5);
+    QCOMPARE(h.sold, 3.0);
+    QCOMPARE(h.written_off, 1.0);
+    QCOMPARE(h.end, 12.5);
+    const TurnoverRow s = rowOf(rows, soft);
+    QCOMPARE(s.start, 0.0);
+    QCOMPARE(s.received, 0.125);
+    QCOMPARE(s.end, 0.125);
+}
+
+void TestTurnoverQuery::whoIsListed()
+{
+    const qint64 stocked = f->firstVariant(f->addProduct(u"С остатком"_s));
+    const qint64 idle = f->firstVariant(f->addProduct(u"Без движения"_s));
+    const qint64 later = f->firstVariant(f->addProduct(u"Позже"_s));
+    const qint64 archivedProduct = f->addProduct(u"Архивный"_s);
+    const qint64 archived = f->firstVariant(archivedProduct);
+    const qint64 negative = f->firstVariant(f->addProduct(u"В минусе"_s));
+    const qint64 zeroed = f->firstVariant(f->addProduct(u"Обнулён"_s));
+    move(stocked, 5, u"receipt"_s, u"2026-11-01 10:00:00"_s);
+    move(later, 5, u"receipt"_s, u"2026-12-20 10:00:00"_s);
+    move(archived, 1, u"receipt"_s, u"2026-11-01 10:00:00"_s);
+    move(archived, -1, u"sale"_s, u"2026-12-02 10:00:00"_s);
+    move(negative, -2, u"sale"_s, u"2026-11-01 10:00:00"_s);
+    move(zeroed, 0.1, u"receipt"_s, u"2026-11-01 10:00:00"_s);
+    move(zeroed, 0.2, u"receipt"_s, u"2026-11-01 11:00:00"_s);
+    move(zeroed, -0.3, u"sale"_s, u"2026-11-01 12:00:00"_s);
+    f->db->execute(u"UPDATE products SET archived = 1 WHERE id = ?"_s, { archivedProduct });
+
+    const QList<TurnoverRow> rows = stockTurnover(*f->db, u"2026-12-01"_s, u"2026-12-10"_s);
+    QList<qint64> listed;
+    for (const TurnoverRow &r : rows)
+        listed.append(r.variant_id);
+    // Ordered by title; the one without stock or movement, the one that moves only after the range
+    // and the one whose fractions sum to a crumb of zero are left out.
+    QCOMPARE(listed, (QList<qint64> { archived, negative, stocked }));
+    QVERIFY(rowOf(rows, archived).archived);
+    QCOMPARE(rowOf(rows, negative).start, -2.0);
+    QCOMPARE(rowOf(rows, negative).end, -2.0);
+    Q_UNUSED(idle);
+}
+
+void TestTurnoverQuery::emptyAndReversedRanges()
+{
+    const qint64 v = f->firstVariant(f->addProduct(u"Книга"_s));
+    move(v, 3, u"receipt"_s, u"2026-11-01 10:00:00"_s);
+    move(v, -1, u"sale"_s, u"2026-12-05 10:00:00"_s);
+    QVERIFY(stockTurnover(*f->db, u"2026-12-01"_s, QString()).isEmpty());
+    QVERIFY(stockTurnover(*f->db, u"2026-12-10"_s, u"2026-12-01"_s).isEmpty());
+    // No start day: from the first movement on.
+    const QList<TurnoverRow> all = stockTurnover(*f->db, QString(), u"2026-12-10"_s);
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all[0].start, 0.0);
+    QCOMPARE(all[0].received, 3.0);
+    QCOMPARE(all[0].sold, 1.0);
+    QCOMPARE(all[0].end, 2.0);
+}
+
+void TestTurnoverQuery::agreesWithTheWholeLedger_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("one day") << u"2026-10-15"_s << u"2026-10-15"_s;
+    QTest::newRow("thirty days") << u"2026-10-20"_s << u"2026-11-18"_s;
+    QTest::newRow("to the last movement") << u"2026-11-01"_s << u"2026-12-31"_s;
+    QTest::newRow("before the first") << u"2026-09-01"_s << u"2026-09-30"_s;
+    QTest::newRow("from the beginning") << QString() << u"2026-11-01"_s;
+}
+
+void TestTurnoverQuery::agreesWithTheWholeLedger()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    generateLedger(600);
+    const QList<TurnoverRow> rows = stockTurnover(*f->db, from, to);
+    const QString dayBefore = from.isEmpty()
+        ? u"0000-00-00"_s
+        : QDate::fromString(from, Qt::ISODate).addDays(-1).toString(Qt::ISODate);
+    for (qint64 v : std::as_const(variants)) {
+        const double start = ledgerSum(v, QString(), dayBefore);
+        const double in = ledgerSum(v, from, to);
+        const TurnoverRow r = rowOf(rows, v);
+        const bool moved = f->db
+                               ->select(u"SELECT COUNT(*) AS n FROM stock_movements WHERE variant_id = ? AND "
+                                        "date(created_at, 'localtime') BETWEEN ? AND ?"_s,
+                                   { v, from, to })
+                               .first()
+                               .value(u"n")
+                               .toLongLong()
+            > 0;
+        if (!moved && std::fabs(start) < 1e-9) {
+            QCOMPARE(r.variant_id, 0); // not listed
+            continue;
+        }
+        QCOMPARE(r.variant_id, v);
+        QVERIFY2(std::fabs(r.start - start) < 1e-9, qPrintable(u"start %1 vs %2"_s.arg(r.start).arg(start)));
+        QVERIFY2(
+            std::fabs(r.end - (start + in)) < 1e-9, qPrintable(u"end %1 vs %2"_s.arg(r.end).arg(start + in)));
+        // Start and the movements give the end.
+        const double sum = r.start + r.received + r.imported - r.sold - r.written_off;
+        QVERIFY2(std::fabs(sum - r.end) < 1e-9,
+            qPrintable(u"%1 + movements = %2, end %3"_s.arg(r.start).arg(sum).arg(r.end)));
+    }
+}
+
+void TestTurnoverQuery::rangesChain()
+{
+    generateLedger(400);
+    QDate day(2026, 9, 28);
+    QList<TurnoverRow> previous;
+    // Consecutive weeks: each one starts where the one before ended.
+    for (int week = 0; week < 12; ++week) {
+        const QDate last = day.addDays(6);
+        const QList<TurnoverRow> rows
+            = stockTurnover(*f->db, day.toString(Qt::ISODate), last.toString(Qt::ISODate));
+        for (qint64 v : std::as_const(variants)) {
+            const TurnoverRow before = rowOf(previous, v);
+            const TurnoverRow now = rowOf(rows, v);
+            QVERIFY2(std::fabs(before.end - now.start) < 1e-9,
+                qPrintable(
+                    u"week %1 variant %2: %3 then %4"_s.arg(week).arg(v).arg(before.end).arg(now.start)));
+        }
+        previous = rows;
+        day = last.addDays(1);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTurnoverQuery)
+#include "tst_turnover_query.moc"

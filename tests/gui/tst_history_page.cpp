@@ -1,0 +1,346 @@
+#include "support/screen_fixture.h"
+#include "support/workbook_reader.h"
+
+#include "gui/kit/button.h"
+#include "gui/kit/data_table.h"
+#include "gui/kit/date_input.h"
+#include "gui/kit/date_range_input.h"
+#include "gui/kit/empty_state.h"
+#include "gui/kit/popup_list.h"
+#include "gui/kit/save_file_dialog.h"
+#include "gui/kit/select_input.h"
+#include "gui/reports/history_model.h"
+#include "gui/reports/history_page.h"
+#include "gui/reports/workbook_export.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestHistoryPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void rows_data();
+    void rows();
+    void kindFilterBothWays();
+    void emptyRange();
+    void newestThousand();
+    void latestFilterWins();
+    void failedLoadKeepsRows();
+    void exportWritesWhatIsShown();
+    void cashierSeesIt();
+    void screenshots();
+
+private:
+    std::unique_ptr<HistoryPage> openPage();
+    static void choose(SelectInput *select, int index);
+    static void typeDate(DateInput *input, const QString &text);
+    static int rowOf(HistoryModel *model, qint64 id);
+
+    std::unique_ptr<ScreenFixture> f;
+    QHash<QString, qint64> ids;
+};
+
+void TestHistoryPage::initTestCase()
+{
+    Theme::instance()->forceScheme(ColorScheme::Light);
+    f = std::make_unique<ScreenFixture>();
+    const qint64 boris = f->addUser(u"Борис"_s);
+    const QList<qint64> book = f->addProduct(u"Война и мир"_s, { u"Твёрдая"_s, u"Мягкая"_s });
+    const qint64 sugar = f->addProduct(u"Сахар"_s, { u"Основной"_s }, 9000, 12000, u"kg"_s).first();
+    const qint64 pen = f->addProduct(u"Ручка"_s).first();
+    ids[u"old"_s] = f->addMovement(pen, 5, u"receipt"_s, u"2026-10-01 10:00"_s);
+    ids[u"receipt"_s] = f->addMovement(book[0], 3, u"receipt"_s, u"2026-12-01 10:00"_s, {}, {}, boris);
+    ids[u"sale"_s] = f->addMovement(book[1], -2, u"sale"_s, u"2026-12-02 11:00"_s);
+    ids[u"count"_s] = f->addMovement(
+        sugar, -1.5, u"writeoff"_s, u"2026-12-03 12:00"_s, u"count"_s, u"пересчёт в зале"_s, boris);
+    ids[u"import"_s] = f->addMovement(sugar, 0.125, u"receipt"_s, u"2026-12-04 13:00"_s, {}, u"Импорт"_s);
+    ids[u"single"_s] = f->addMovement(pen, -1, u"writeoff"_s, u"2026-12-15 09:00"_s, u"damaged"_s);
+    // A June crowded with movements, for the cap.
+    f->db->execute(u"BEGIN"_s);
+    for (int i = 0; i < 1005; ++i)
+        f->addMovement(pen, 1, u"receipt"_s, u"2026-06-%1 10:00"_s.arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+    f->db->execute(u"COMMIT"_s);
+}
+
+void TestHistoryPage::cleanupTestCase()
+{
+    f.reset();
+}
+
+std::unique_ptr<HistoryPage> TestHistoryPage::openPage()
+{
+    auto page = std::make_unique<HistoryPage>(f->context());
+    page->resize(1100, 700);
+    page->show();
+    return page;
+}
+
+void TestHistoryPage::choose(SelectInput *select, int index)
+{
+    select->openList();
+    PopupList *list = select->list();
+    QVERIFY(list);
+    QTRY_VERIFY(list->isVisible());
+    list->setHighlighted(index);
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+void TestHistoryPage::typeDate(DateInput *input, const QString &text)
+{
+    input->lineEdit()->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(input->lineEdit(), Qt::Key_Backspace);
+    else
+        QTest::keyClicks(input->lineEdit(), text);
+}
+
+int TestHistoryPage::rowOf(HistoryModel *model, qint64 id)
+{
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->index(r, 0).data(HistoryModel::IdRole).toLongLong() == id)
+            return r;
+    }
+    return -1;
+}
+
+void TestHistoryPage::rows_data()
+{
+    QTest::addColumn<QString>("movement");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("danger");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("user");
+    QTest::newRow("sale of 2, variant named") << u"sale"_s << u"Продажа"_s << u"Война и мир · Мягкая"_s
+                                              << u"-2"_s << true << QString() << QString();
+    QTest::newRow("receipt of 3 by a user") << u"receipt"_s << u"Приход"_s << u"Война и мир · Твёрдая"_s
+                                            << u"+3"_s << false << QString() << u"Борис"_s;
+    QTest::newRow("stock-count write-off with its note")
+        << u"count"_s << u"Списание · Корректировка по инвентаризации"_s << u"Сахар"_s << u"-1,5"_s << true
+        << u"пересчёт в зале"_s << u"Борис"_s;
+    QTest::newRow("import of 0.125 kg")
+        << u"import"_s << u"Приход"_s << u"Сахар"_s << u"+0,125"_s << false << u"Импорт"_s << QString();
+    QTest::newRow("single variant: title only") << u"single"_s << u"Списание · Повреждён"_s << u"Ручка"_s
+                                                << u"-1"_s << true << QString() << QString();
+}
+
+void TestHistoryPage::rows()
+{
+    QFETCH(QString, movement);
+    QFETCH(QString, kind);
+    QFETCH(QString, product);
+    QFETCH(QString, change);
+    QFETCH(bool, danger);
+    QFETCH(QString, note);
+    QFETCH(QString, user);
+
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &HistoryPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    HistoryModel *model = page->model();
+    // The last 30 days, newest first; the October receipt is older.
+    QCOMPARE(page->from(), u"2026-11-15"_s);
+    QCOMPARE(page->to(), u"2026-12-15"_s);
+    QCOMPARE(model->rowCount(), 5);
+    QCOMPARE(rowOf(model, ids[u"old"_s]), -1);
+    QCOMPARE(model->index(0, 0).data(HistoryModel::IdRole).toLongLong(), ids[u"single"_s]);
+
+    const int r = rowOf(model, ids[movement]);
+    QVERIFY(r >= 0);
+    QCOMPARE(model->index(r, HistoryModel::Kind).data().toString(), kind);
+    QCOMPARE(model->index(r, HistoryModel::Product).data().toString(), product);
+    QCOMPARE(model->index(r, HistoryModel::Change).data().toString(), change);
+    QCOMPARE(model->index(r, HistoryModel::Note).data().toString(), note);
+    QCOMPARE(model->index(r, HistoryModel::User).data().toString(), user);
+    const QVariant colour = model->index(r, HistoryModel::Change).data(Qt::ForegroundRole);
+    QCOMPARE(colour.isValid() && colour.value<QColor>() == Theme::color(Token::Danger), danger);
+    // The date as the query gives it, in muted text.
+    QVERIFY(QRegularExpression(u"^2026-12-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s)
+                .match(model->index(r, HistoryModel::Date).data().toString())
+                .hasMatch());
+    QCOMPARE(model->index(r, HistoryModel::Date).data(Qt::ForegroundRole).value<QColor>(),
+        Theme::color(Token::Muted));
+    QVERIFY(page->table()->isNumberColumn(HistoryModel::Change));
+    QVERIFY(!page->showsEmptyState());
+}
+
+void TestHistoryPage::kindFilterBothWays()
+{
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &HistoryPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    QCOMPARE(page->kindSelect()->currentLabel(), u"Операция: все"_s);
+    QCOMPARE(page->kindSelect()->options().size(), 4);
+
+    choose(page->kindSelect(), 3); // Списание
+    QTRY_COMPARE(loaded.size(), 2);
+    QCOMPARE(page->kind(), u"writeoff"_s);
+    QCOMPARE(page->model()->rowCount(), 2);
+    for (const MovementRow &row : page->model()->rows())
+        QCOMPARE(row.kind, u"writeoff"_s);
+
+    choose(page->kindSelect(), 0);
+    QTRY_COMPARE(loaded.size(), 3);
+    QCOMPARE(page->kind(), QString());
+    QCOMPARE(page->model()->rowCount(), 5);
+}
+
+void TestHistoryPage::emptyRange()
+{
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &HistoryPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    typeDate(page->rangeInput()->fromInput(), u"01.01.2020"_s);
+    typeDate(page->rangeInput()->toInput(), u"02.01.2020"_s);
+    QTRY_COMPARE(page->to(), u"2020-01-02"_s);
+    QTRY_VERIFY(page->showsEmptyState());
+    QCOMPARE(page->model()->rowCount(), 0);
+    QCOMPARE(page->emptyState()->text(), u"Ничего не найдено"_s);
+    QVERIFY(page->emptyState()->isVisible());
+
+    // A cleared end date takes every day from the start on.
+    typeDate(page->rangeInput()->toInput(), QString());
+    QTRY_COMPARE(page->to(), QString());
+    QTRY_COMPARE(page->model()->rowCount(), 1000);
+}
+
+void TestHistoryPage::newestThousand()
+{
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &HistoryPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    typeDate(page->rangeInput()->fromInput(), u"01.06.2026"_s);
+    typeDate(page->rangeInput()->toInput(), u"30.06.2026"_s);
+    QTRY_COMPARE(page->to(), u"2026-06-30"_s);
+    QTRY_COMPARE(page->model()->rowCount(), 1000);
+    const qint64 newest
+        = f->db->select(u"SELECT MAX(id) AS id FROM stock_movements WHERE created_at < '2026-07-01'"_s)
+              .first()
+              .value(u"id")
+              .toLongLong();
+    QCOMPARE(page->model()->rows().first().id, newest);
+    QCOMPARE(page->model()->rows().last().id, newest - 999);
+}
+
+void TestHistoryPage::latestFilterWins()
+{
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &HistoryPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    // Three changes before any answer: only the last one is applied.
+    choose(page->kindSelect(), 1);
+    choose(page->kindSelect(), 3);
+    choose(page->kindSelect(), 2);
+    f->storage->drain();
+    QTRY_COMPARE(loaded.size(), 2);
+    QTest::qWait(50);
+    QCOMPARE(loaded.size(), 2);
+    QCOMPARE(page->model()->rowCount(), 1);
+    QCOMPARE(page->model()->rows().first().kind, u"sale"_s);
+}
+
+void TestHistoryPage::failedLoadKeepsRows()
+{
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &HistoryPage::loaded);
+    QSignalSpy failed(page.get(), &HistoryPage::loadFailed);
+    QTRY_COMPARE(loaded.size(), 1);
+    const QList<MovementRow> before = page->model()->rows();
+
+    *f->failing = true;
+    choose(page->kindSelect(), 1);
+    QTRY_COMPARE(failed.size(), 1);
+    *f->failing = false;
+    QCOMPARE(page->model()->rows(), before);
+    QVERIFY(!page->showsEmptyState());
+    const QStringList errors = ScreenFixture::errorToasts(page->window());
+    QCOMPARE(errors.size(), 1);
+    // A sentence of ours first, the engine's words only after it.
+    QVERIFY2(
+        errors.first().startsWith(u"Не удалось загрузить историю движения: "_s), qPrintable(errors.first()));
+    QVERIFY(errors.first().endsWith(u"disk I/O error"_s));
+    QCOMPARE(loaded.size(), 1);
+}
+
+void TestHistoryPage::exportWritesWhatIsShown()
+{
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &HistoryPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    QSignalSpy finished(page->workbookExport(), &WorkbookExport::finished);
+    const QString path = f->path(u"история.xlsx"_s);
+    SaveFileDialog::setNextAnswerForTesting(path);
+    page->exportButton()->click();
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(1).toString(), QString());
+    QCOMPARE(SaveFileDialog::lastSuggestedName(), u"история_2026-11-15_2026-12-15.xlsx"_s);
+
+    QString error;
+    const QJsonObject book = readWorkbook(path, &error);
+    QVERIFY2(!book.isEmpty(), qPrintable(error));
+    const QJsonArray sheet = book.value(u"История"_s).toArray();
+    QCOMPARE(sheet.size(), 1 + page->model()->rowCount());
+    QCOMPARE(sheet.at(0).toArray().at(0).toString(), u"Дата"_s);
+    QCOMPARE(sheet.at(0).toArray().at(3).toString(), u"Изменение"_s);
+    for (int r = 0; r < page->model()->rowCount(); ++r) {
+        const QJsonArray line = sheet.at(r + 1).toArray();
+        const MovementRow &row = page->model()->rows().at(r);
+        QCOMPARE(line.at(0).toString(), row.created_at); // dates as text, as shown
+        QCOMPARE(line.at(1).toString(), HistoryModel::cellText(row, HistoryModel::Kind));
+        QCOMPARE(line.at(2).toString(), HistoryModel::cellText(row, HistoryModel::Product));
+        QVERIFY(line.at(3).isDouble()); // a number cell
+        QCOMPARE(line.at(3).toDouble(), row.delta);
+        QCOMPARE(line.at(4).isNull() ? QString() : line.at(4).toString(), row.note.value_or(QString()));
+        QCOMPARE(line.at(5).isNull() ? QString() : line.at(5).toString(), row.user_name.value_or(QString()));
+    }
+    const QStringList toasts = [&] {
+        QStringList all;
+        for (Toast *t : ToastHost::forWindow(page->window())->toasts())
+            all.append(t->text());
+        return all;
+    }();
+    QVERIFY(toasts.contains(u"Сохранено в файл история.xlsx"_s));
+
+    // A file that cannot be written: an error toast, in Russian.
+    SaveFileDialog::setNextAnswerForTesting(f->path(u"нет-такой-папки/история.xlsx"_s));
+    page->exportButton()->click();
+    QTRY_COMPARE(finished.size(), 2);
+    QVERIFY(!finished.last().at(1).toString().isEmpty());
+    const QStringList errors = ScreenFixture::errorToasts(page->window());
+    QVERIFY(!errors.isEmpty());
+    QVERIFY2(errors.last().startsWith(u"Не удалось записать файл"_s), qPrintable(errors.last()));
+
+    // Cancelling the dialog writes nothing.
+    SaveFileDialog::setNextAnswerForTesting(QString());
+    page->exportButton()->click();
+    QTest::qWait(50);
+    QCOMPARE(finished.size(), 2);
+    QVERIFY(!page->workbookExport()->isBusy());
+}
+
+void TestHistoryPage::cashierSeesIt()
+{
+    HistoryPage page(f->context(u"cashier"_s));
+    QSignalSpy loaded(&page, &HistoryPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    QCOMPARE(page.model()->rowCount(), 5);
+}
+
+void TestHistoryPage::screenshots()
+{
+    QVERIFY(f->shoot(u"/history"_s, u"history"_s, [](QWidget *window) {
+        auto *page = window->findChild<HistoryPage *>();
+        return page && page->model()->rowCount() > 0;
+    }));
+}
+
+QTEST_MAIN(TestHistoryPage)
+#include "tst_history_page.moc"

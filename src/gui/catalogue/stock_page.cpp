@@ -525,6 +525,8 @@ void StockPage::handleScannedCode(const QString &code)
 
 bool StockPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_table)
+        return false;
     if (watched == m_table->viewport()) {
         if (event->type() == QEvent::MouseMove)
             updateMarkTip(static_cast<QMouseEvent *>(event)->position().toPoint());

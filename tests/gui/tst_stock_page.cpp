@@ -1,0 +1,286 @@
+// The stock list over a real catalogue file: empty states, roles, scans, keys, the address and pictures.
+
+#include "core/base/texts.h"
+#include "core/scanning/scan_burst.h"
+#include "core/storage/catalogue_repository.h"
+#include "gui/catalogue/product_editor.h"
+#include "gui/catalogue/stock_page.h"
+#include "gui/catalogue/stock_sort_proxy.h"
+#include "gui/catalogue/stock_table_model.h"
+#include "gui/kit/button.h"
+#include "gui/kit/chip.h"
+#include "gui/kit/data_table.h"
+#include "gui/kit/empty_state.h"
+#include "gui/kit/text_input.h"
+#include "gui/scanning/scan_input.h"
+#include "support/catalogue_env.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+qint64 g_now = 1000;
+
+void scannerKey(QWidget *window, int qtKey, const QString &text)
+{
+    g_now += 8;
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, 0, 0, 0, text);
+    QCoreApplication::sendEvent(window->windowHandle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, 0, 0, 0, text);
+    QCoreApplication::sendEvent(window->windowHandle(), &release);
+}
+
+void scan(QWidget *window, const QString &code)
+{
+    g_now += 1000;
+    for (QChar c : code)
+        scannerKey(window, c.isDigit() ? int(c.unicode()) : int(Qt::Key_unknown), QString(c));
+    scannerKey(window, Qt::Key_Return, QStringLiteral("\r"));
+}
+
+void key(QWidget *window, int qtKey, Qt::KeyboardModifiers mods, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, 0, 0, 0, text);
+    QCoreApplication::sendEvent(window->windowHandle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, mods, 0, 0, 0, text);
+    QCoreApplication::sendEvent(window->windowHandle(), &release);
+}
+
+} // namespace
+
+class TestStockPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void emptyStates();
+    void cashierLimits();
+    void ownerScans();
+    void ctrlNOverAnOpenDrawer();
+    void lowAddressWhileShown();
+    void keyboard();
+    void pictures();
+
+private:
+    StockPage *open(bool owner, const QString &route = QStringLiteral("/stock"));
+    void fill();
+
+    std::unique_ptr<CatalogueEnv> m_env;
+    StockPage *m_page = nullptr;
+};
+
+void TestStockPage::initTestCase()
+{
+    ScanBurst::setClockForTesting([] { return g_now; });
+    Theme::instance()->forceScheme(ColorScheme::Light);
+}
+
+void TestStockPage::cleanup()
+{
+    m_page = nullptr;
+    m_env.reset();
+}
+
+StockPage *TestStockPage::open(bool owner, const QString &route)
+{
+    if (!m_env)
+        m_env = std::make_unique<CatalogueEnv>();
+    m_env->router.navigate(route);
+    QWidget *window = m_env->makeWindow();
+    m_page = new StockPage(m_env->context(owner), window);
+    window->layout()->addWidget(m_page);
+    m_env->show();
+    [this] { QTRY_VERIFY(m_page->isLoaded()); }();
+    return m_page;
+}
+
+void TestStockPage::fill()
+{
+    m_env = std::make_unique<CatalogueEnv>();
+    RepositoryFixture &d = m_env->data;
+    const qint64 prose = createCategory(*d.db, QStringLiteral("Проза"));
+    const qint64 war = d.addProduct(QStringLiteral("Война и мир"), QStringLiteral("Л. Толстой"),
+        { QStringLiteral("4006381333931") }, 2, prose);
+    d.addMovement(d.firstVariant(war), 12);
+    const qint64 nose = d.addProduct(
+        QStringLiteral("Нос"), QStringLiteral("Н. Гоголь"), { QStringLiteral("2000000000015") }, 5);
+    d.addMovement(d.firstVariant(nose), 2);
+    ProductRecord master;
+    master.title = QStringLiteral("Мастер и Маргарита");
+    master.author = QStringLiteral("М. Булгаков");
+    master.min_stock = 1;
+    master.category_id = prose;
+    master.variants = { { 0, QStringLiteral("Твёрдая"), {}, QStringLiteral("4600000000011"), 50000, 89000 },
+        { 0, QStringLiteral("Мягкая"), {}, QStringLiteral("4600000000028"), 30000, 59000 } };
+    const qint64 m = saveProduct(*d.db, master);
+    d.addMovement(d.variantIds(m).at(0), 4);
+    d.addProduct(QStringLiteral("Кофе молотый"), {}, { QString() }, 0);
+}
+
+void TestStockPage::emptyStates()
+{
+    open(true);
+    QCOMPARE(m_page->emptyState()->isVisibleTo(m_page), true);
+    QCOMPARE(m_page->emptyState()->text(), texts::stock::empty());
+    m_page->searchInput()->setText(QStringLiteral("что-то"));
+    QTRY_COMPARE(m_page->emptyState()->text(), texts::common::nothingFound());
+    QVERIFY(!m_page->lowChip()->isVisible());
+}
+
+void TestStockPage::cashierLimits()
+{
+    fill();
+    open(false);
+    QCOMPARE(m_page->stockModel()->rowCount(), 5);
+    QVERIFY(!m_page->findChild<Button *>(QStringLiteral("newProductButton")));
+    QVERIFY(!m_page->findChild<Button *>(QStringLiteral("receiptButton")));
+    key(m_env->window.get(), Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
+    QTest::qWait(50);
+    QCOMPARE(m_env->router.route(), QStringLiteral("/stock"));
+    QVERIFY(!m_page->editor());
+
+    // An unknown code becomes the search text, and the list narrows to it.
+    scan(m_env->window.get(), QStringLiteral("9780000000002"));
+    QTRY_COMPARE(m_page->searchInput()->text(), QStringLiteral("9780000000002"));
+    QTRY_COMPARE(m_page->emptyState()->text(), texts::common::nothingFound());
+    QVERIFY(m_page->emptyState()->isVisibleTo(m_page));
+    QVERIFY(!m_page->editor());
+
+    // A known one opens its product, also for a cashier, and its rows are highlighted.
+    scan(m_env->window.get(), QStringLiteral("4600000000028"));
+    QTRY_VERIFY(m_page->editor());
+    QVERIFY(m_env->router.route().startsWith(QStringLiteral("/stock?p=")));
+    QVERIFY(!m_page->editor()->saveButton());
+}
+
+void TestStockPage::ownerScans()
+{
+    fill();
+    open(true);
+    scan(m_env->window.get(), QStringLiteral("9780000000002"));
+    QTRY_VERIFY(m_page->editor());
+    QCOMPARE(m_env->router.route(), QStringLiteral("/stock?new=1&barcode=9780000000002"));
+    QVERIFY(m_page->editor()->isNew());
+    QCOMPARE(m_page->editor()->entries().first().barcode, QStringLiteral("9780000000002"));
+    QTRY_VERIFY(m_page->editor()->barcodeChip()->isVisible());
+    QCOMPARE(m_page->editor()->barcodeChip()->text(), QStringLiteral("Штрихкод: 9780000000002"));
+
+    // Closing clears the address; a known code opens its product with both variant rows highlighted.
+    QPointer<ProductEditor> closing = m_page->editor();
+    Q_EMIT closing->closeRequested();
+    QTRY_VERIFY(!closing);
+    QCOMPARE(m_env->router.route(), QStringLiteral("/stock"));
+    scan(m_env->window.get(), QStringLiteral("4600000000011"));
+    QTRY_VERIFY(m_page->editor());
+    const qint64 id = m_page->editor()->productId().value_or(0);
+    QCOMPARE(m_env->router.route(), QStringLiteral("/stock?p=%1").arg(id));
+    int highlighted = 0;
+    for (int r = 0; r < m_page->sortProxy()->rowCount(); ++r)
+        highlighted += m_page->sortProxy()->index(r, 0).data(StockTableModel::HighlightRole).toBool() ? 1 : 0;
+    QCOMPARE(highlighted, 2);
+}
+
+void TestStockPage::ctrlNOverAnOpenDrawer()
+{
+    fill();
+    open(true);
+    m_page->table()->setFocus();
+    m_page->table()->setCurrentIndex(m_page->sortProxy()->index(0, 0));
+    key(m_env->window.get(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QTRY_VERIFY(m_page->editor());
+    QVERIFY(!m_page->editor()->isNew());
+    QTRY_VERIFY(m_page->editor()->titleInput()->lineEdit()->text().size() > 0);
+    m_page->editor()->titleInput()->lineEdit()->setFocus();
+    key(m_env->window.get(), Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
+    QTRY_VERIFY(m_page->editor() && m_page->editor()->isNew());
+    QCOMPARE(m_env->router.route(), QStringLiteral("/stock?new=1"));
+}
+
+void TestStockPage::lowAddressWhileShown()
+{
+    fill();
+    open(true);
+    QCOMPARE(m_page->stockModel()->rowCount(), 5);
+    QTRY_VERIFY(m_page->lowChip()->isVisible());
+    QCOMPARE(m_page->lowChip()->text(), QStringLiteral("Заканчивается: 2"));
+    QVERIFY(!m_page->lowChip()->isOn());
+    m_env->router.navigate(QStringLiteral("/stock?low=1"));
+    QVERIFY(m_page->lowOnly());
+    QVERIFY(m_page->lowChip()->isOn());
+    QTRY_COMPARE(m_page->stockModel()->rowCount(), 2);
+    // The chip still flips the flag; closing a drawer later leaves it as it is.
+    QTest::mouseClick(m_page->lowChip(), Qt::LeftButton);
+    QVERIFY(!m_page->lowOnly());
+    QTRY_COMPARE(m_page->stockModel()->rowCount(), 5);
+}
+
+void TestStockPage::keyboard()
+{
+    fill();
+    open(true);
+    QWidget *window = m_env->window.get();
+    m_page->table()->setFocus();
+    key(window, Qt::Key_Slash, Qt::NoModifier, QStringLiteral("/"));
+    QTRY_VERIFY(m_page->searchInput()->lineEdit()->hasFocus());
+    QCOMPARE(m_page->searchInput()->text(), QString());
+    // In the field the slash is typed.
+    key(window, Qt::Key_Slash, Qt::NoModifier, QStringLiteral("/"));
+    QCOMPARE(m_page->searchInput()->text(), QStringLiteral("/"));
+    m_page->searchInput()->setText(QString());
+    QTRY_COMPARE(m_page->stockModel()->rowCount(), 5);
+    // Down moves into the list, Enter opens the row.
+    key(window, Qt::Key_Down, Qt::NoModifier);
+    QVERIFY(m_page->table()->hasFocus());
+    QCOMPARE(m_page->table()->currentIndex().row(), 0);
+    key(window, Qt::Key_Down, Qt::NoModifier);
+    key(window, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QTRY_VERIFY(m_page->editor());
+    QCOMPARE(m_page->editor()->productId().value_or(0),
+        m_page->sortProxy()->index(1, 0).data(StockTableModel::ProductIdRole).toLongLong());
+    // The filters button counts set filters.
+    Q_EMIT m_page->editor()->closeRequested();
+    QTRY_VERIFY(!m_page->editor());
+    QTest::mouseClick(m_page->filtersButton(), Qt::LeftButton);
+    QVERIFY(m_page->filterRow()->isVisible());
+    QVERIFY(m_page->filtersButton()->isPressedState());
+}
+
+void TestStockPage::pictures()
+{
+    const QString folder = qEnvironmentVariable("QELBO_CATALOGUE_SHOTS");
+    if (folder.isEmpty())
+        QSKIP("QELBO_CATALOGUE_SHOTS not set");
+    QDir().mkpath(folder);
+    fill();
+    open(true);
+    QTRY_VERIFY(m_page->lowChip()->isVisible());
+    for (ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+        Theme::instance()->forceScheme(scheme);
+        const QString suffix
+            = scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
+        QTest::qWait(50);
+        QVERIFY(m_env->window->grab().save(QStringLiteral("%1/stock-%2.png").arg(folder, suffix)));
+    }
+    Theme::instance()->forceScheme(ColorScheme::Light);
+    m_page->table()->setFocus();
+    m_page->table()->setCurrentIndex(m_page->sortProxy()->index(1, 0));
+    key(m_env->window.get(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QTRY_VERIFY(m_page->editor());
+    QTRY_VERIFY(m_page->editor()->isSettled());
+    QTest::qWait(400);
+    for (ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+        Theme::instance()->forceScheme(scheme);
+        const QString suffix
+            = scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
+        QTest::qWait(50);
+        QVERIFY(m_env->window->grab().save(QStringLiteral("%1/stock-editor-%2.png").arg(folder, suffix)));
+    }
+    Theme::instance()->forceScheme(ColorScheme::Light);
+}
+
+QTEST_MAIN(TestStockPage)
+#include "tst_stock_page.moc"

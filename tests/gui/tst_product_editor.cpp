@@ -33,6 +33,7 @@ private Q_SLOTS:
     void duplicateBarcodesWithBlanks();
     void barcodeOfAnArchivedProduct();
     void saveTwiceAfterAddingVariant();
+    void failedSaveKeepsTheDrawer();
     void existingCategoryReused();
     void cashierSeesNoFooter();
     void threeVariants();
@@ -226,6 +227,22 @@ void TestProductEditor::saveTwiceAfterAddingVariant()
     QCOMPARE(m_editor->title(), texts::product::edit());
     m_editor->save();
     QCOMPARE(m_editor->error(), texts::product::titleRequired());
+}
+
+void TestProductEditor::failedSaveKeepsTheDrawer()
+{
+    m_env->data.db->execute(QStringLiteral(
+        "CREATE TRIGGER no_products BEFORE INSERT ON products BEGIN SELECT RAISE(ABORT, 'диск полон'); END"));
+    open(true, std::nullopt);
+    m_editor->titleInput()->setText(QStringLiteral("Азбука"));
+    m_editor->save();
+    QTRY_VERIFY(!m_editor->isBusy());
+    QTRY_VERIFY(m_env->lastToast().startsWith(QStringLiteral("Не удалось сохранить товар: ")));
+    QVERIFY(m_env->lastToast().contains(QStringLiteral("диск полон")));
+    QCOMPARE(ToastHost::of(m_env->window.get())->toasts().size(), 1);
+    QCOMPARE(m_closed->size(), 0);
+    QCOMPARE(m_saved->size(), 0);
+    QCOMPARE(m_editor->titleInput()->text(), QStringLiteral("Азбука"));
 }
 
 void TestProductEditor::existingCategoryReused()

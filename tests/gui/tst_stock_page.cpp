@@ -5,12 +5,14 @@
 #include "core/storage/catalogue_repository.h"
 #include "gui/catalogue/product_editor.h"
 #include "gui/catalogue/stock_page.h"
+#include "gui/catalogue/stock_panel.h"
 #include "gui/catalogue/stock_sort_proxy.h"
 #include "gui/catalogue/stock_table_model.h"
 #include "gui/kit/button.h"
 #include "gui/kit/chip.h"
 #include "gui/kit/data_table.h"
 #include "gui/kit/empty_state.h"
+#include "gui/kit/more_section.h"
 #include "gui/kit/text_input.h"
 #include "gui/scanning/scan_input.h"
 #include "support/catalogue_env.h"
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void ctrlNOverAnOpenDrawer();
     void lowAddressWhileShown();
     void keyboard();
+    void failedLoadKeepsRows();
     void pictures();
 
 private:
@@ -249,37 +252,61 @@ void TestStockPage::keyboard()
     QVERIFY(m_page->filtersButton()->isPressedState());
 }
 
+void TestStockPage::failedLoadKeepsRows()
+{
+    fill();
+    open(true);
+    QCOMPARE(m_page->stockModel()->rowCount(), 5);
+    m_env->data.db->execute(QStringLiteral("ALTER TABLE categories RENAME TO categories_gone"));
+    m_page->searchInput()->setText(QStringLiteral("Нос"));
+    QTRY_VERIFY(m_env->lastToast().startsWith(QStringLiteral("Не удалось загрузить список товаров: ")));
+    QCOMPARE(ToastHost::of(m_env->window.get())->toasts().size(), 1);
+    QCOMPARE(m_page->stockModel()->rowCount(), 5);
+    QVERIFY(!m_page->emptyState()->isVisibleTo(m_page));
+}
+
 void TestStockPage::pictures()
 {
     const QString folder = qEnvironmentVariable("QELBO_CATALOGUE_SHOTS");
     if (folder.isEmpty())
         QSKIP("QELBO_CATALOGUE_SHOTS not set");
     QDir().mkpath(folder);
+    auto shoot = [&](const QString &name) {
+        for (ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            const QString suffix
+                = scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
+            QTest::qWait(60);
+            QVERIFY(m_env->window->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, suffix)));
+        }
+        Theme::instance()->forceScheme(ColorScheme::Light);
+    };
     fill();
     open(true);
     QTRY_VERIFY(m_page->lowChip()->isVisible());
-    for (ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
-        Theme::instance()->forceScheme(scheme);
-        const QString suffix
-            = scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
-        QTest::qWait(50);
-        QVERIFY(m_env->window->grab().save(QStringLiteral("%1/stock-%2.png").arg(folder, suffix)));
-    }
-    Theme::instance()->forceScheme(ColorScheme::Light);
+    // The filter row open, the keyboard on a low mark with its tooltip.
+    QTest::mouseClick(m_page->filtersButton(), Qt::LeftButton);
     m_page->table()->setFocus();
-    m_page->table()->setCurrentIndex(m_page->sortProxy()->index(1, 0));
-    key(m_env->window.get(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    m_page->table()->setCurrentIndex(m_page->sortProxy()->index(4, StockTableModel::Qty));
+    shoot(QStringLiteral("stock"));
+
+    // A stored product with two variants, its movements and the write-off form.
+    m_page->handleScannedCode(QStringLiteral("4600000000011"));
     QTRY_VERIFY(m_page->editor());
     QTRY_VERIFY(m_page->editor()->isSettled());
+    QTRY_VERIFY(m_page->editor()->recentSection()->isVisible());
+    m_page->editor()->recentSection()->setOpen(true);
+    m_page->editor()->stockPanel()->toggleMode(StockPanel::Mode::WriteOff);
     QTest::qWait(400);
-    for (ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
-        Theme::instance()->forceScheme(scheme);
-        const QString suffix
-            = scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
-        QTest::qWait(50);
-        QVERIFY(m_env->window->grab().save(QStringLiteral("%1/stock-editor-%2.png").arg(folder, suffix)));
-    }
-    Theme::instance()->forceScheme(ColorScheme::Light);
+    shoot(QStringLiteral("stock-editor"));
+
+    // A new product that starts with a scanned barcode.
+    m_page->handleScannedCode(QStringLiteral("9780000000002"));
+    QTRY_VERIFY(m_page->editor() && m_page->editor()->isNew());
+    QTRY_VERIFY(m_page->editor()->isSettled());
+    m_page->editor()->moreSection()->setOpen(true);
+    QTest::qWait(400);
+    shoot(QStringLiteral("stock-new"));
 }
 
 QTEST_MAIN(TestStockPage)

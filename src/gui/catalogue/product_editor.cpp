@@ -339,7 +339,7 @@ void ProductEditor::buildForm()
         }
     }
 
-    if (isNew() && !m_initialBarcode.isEmpty())
+    if (!isNew() || !m_initialBarcode.isEmpty())
         Overlay::markAutofocus(m_title->lineEdit());
     else if (isNew())
         Overlay::markAutofocus(m_scan->lineEdit());

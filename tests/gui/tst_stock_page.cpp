@@ -145,6 +145,9 @@ void TestStockPage::cashierLimits()
     QTest::qWait(50);
     QCOMPARE(m_env->router.route(), QStringLiteral("/stock"));
     QVERIFY(!m_page->editor());
+    m_env->router.navigate(QStringLiteral("/stock?new=1"));
+    QVERIFY(!m_page->editor());
+    m_env->router.navigate(QStringLiteral("/stock"));
 
     // An unknown code becomes the search text, and the list narrows to it.
     scan(m_env->window.get(), QStringLiteral("9780000000002"));

@@ -315,6 +315,7 @@ void ProductEditor::buildForm()
     m_errorLabel = new QLabel;
     m_errorLabel->setObjectName(QStringLiteral("editorError"));
     m_errorLabel->setProperty("tone", QStringLiteral("danger"));
+    m_errorLabel->setFont(Theme::smallFont());
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
     addBodyWidget(m_errorLabel);

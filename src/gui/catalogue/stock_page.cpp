@@ -370,9 +370,11 @@ void StockPage::applyRoute()
     bool ok = false;
     const qint64 p = router->queryValue(QStringLiteral("p")).toLongLong(&ok);
     const qint64 productId = ok && p > 0 ? p : 0;
-    const bool isNew = !productId && router->queryValue(QStringLiteral("new")) == QLatin1String("1");
-    const bool receipt
-        = !productId && !isNew && router->queryValue(QStringLiteral("receipt")) == QLatin1String("1");
+    // Creating a product and taking in a delivery are the owner's; a cashier's address cannot ask for them.
+    const bool owner = m_context.owner();
+    const bool isNew = owner && !productId && router->queryValue(QStringLiteral("new")) == QLatin1String("1");
+    const bool receipt = owner && !productId && !isNew
+        && router->queryValue(QStringLiteral("receipt")) == QLatin1String("1");
     const QString barcode = isNew ? router->queryValue(QStringLiteral("barcode")) : QString();
 
     m_model->setHighlightedProduct(productId);

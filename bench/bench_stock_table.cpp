@@ -1,6 +1,5 @@
 // The stock list's model and sort at three catalogue sizes: a load (rows replaced) followed by the
 // sort the page keeps, for each sortable column, as a keystroke in the search field costs it.
-#include "gui/catalogue/stock_sort_proxy.h"
 #include "gui/catalogue/stock_table_model.h"
 
 #include <QCoreApplication>
@@ -8,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -51,21 +51,27 @@ QList<StockRow> makeRows(int count)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::printf("%-8s %-8s %10s\n", "rows", "column", "load+sort");
+    std::printf("%-8s %-8s %12s %12s\n", "rows", "column", "wall", "cpu");
     for (int size : { 1000, 10000, 120000 }) {
         const QList<StockRow> rows = makeRows(size);
         StockTableModel model;
-        StockSortProxy proxy;
-        proxy.setStockModel(&model);
-        const char *names[] = { "title", "author", "price", "qty" };
-        for (int column = 0; column < StockTableModel::ColumnCount; ++column) {
-            if (column != StockTableModel::Title)
-                proxy.toggleSort(column);
+        // The title twice: the first load makes the collation keys, the next one (a keystroke that
+        // brings the same rows back) finds them.
+        const char *names[] = { "title", "title", "author", "price", "qty" };
+        const int columns[] = { StockTableModel::Title, StockTableModel::Title, StockTableModel::Author,
+            StockTableModel::Price, StockTableModel::Qty };
+        for (int step = 0; step < 5; ++step) {
+            const int column = columns[step];
+            if (column != model.sortColumn())
+                model.toggleSort(column);
             QElapsedTimer t;
             t.start();
+            const std::clock_t cpu = std::clock();
             model.setRows(rows);
-            (void)proxy.index(0, 0);
-            std::printf("%-8d %-8s %8.1f ms\n", size, names[column], t.nsecsElapsed() / 1e6);
+            (void)model.index(0, 0).data();
+            // A shared machine stretches the wall time; the processor time is what the sort costs.
+            std::printf("%-8d %-8s %9.1f ms %9.1f ms\n", size, names[step], t.nsecsElapsed() / 1e6,
+                1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC);
         }
     }
     return 0;

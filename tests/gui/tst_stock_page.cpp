@@ -6,7 +6,6 @@
 #include "gui/catalogue/product_editor.h"
 #include "gui/catalogue/stock_page.h"
 #include "gui/catalogue/stock_panel.h"
-#include "gui/catalogue/stock_sort_proxy.h"
 #include "gui/catalogue/stock_table_model.h"
 #include "gui/kit/button.h"
 #include "gui/kit/chip.h"
@@ -185,8 +184,9 @@ void TestStockPage::ownerScans()
     const qint64 id = m_page->editor()->productId().value_or(0);
     QCOMPARE(m_env->router.route(), QStringLiteral("/stock?p=%1").arg(id));
     int highlighted = 0;
-    for (int r = 0; r < m_page->sortProxy()->rowCount(); ++r)
-        highlighted += m_page->sortProxy()->index(r, 0).data(StockTableModel::HighlightRole).toBool() ? 1 : 0;
+    for (int r = 0; r < m_page->stockModel()->rowCount(); ++r)
+        highlighted
+            += m_page->stockModel()->index(r, 0).data(StockTableModel::HighlightRole).toBool() ? 1 : 0;
     QCOMPARE(highlighted, 2);
 }
 
@@ -195,7 +195,7 @@ void TestStockPage::ctrlNOverAnOpenDrawer()
     fill();
     open(true);
     m_page->table()->setFocus();
-    m_page->table()->setCurrentIndex(m_page->sortProxy()->index(0, 0));
+    m_page->table()->setCurrentIndex(m_page->stockModel()->index(0, 0));
     key(m_env->window.get(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QTRY_VERIFY(m_page->editor());
     QVERIFY(!m_page->editor()->isNew());
@@ -246,7 +246,7 @@ void TestStockPage::keyboard()
     key(window, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QTRY_VERIFY(m_page->editor());
     QCOMPARE(m_page->editor()->productId().value_or(0),
-        m_page->sortProxy()->index(1, 0).data(StockTableModel::ProductIdRole).toLongLong());
+        m_page->stockModel()->index(1, 0).data(StockTableModel::ProductIdRole).toLongLong());
     // The filters button counts set filters.
     Q_EMIT m_page->editor()->closeRequested();
     QTRY_VERIFY(!m_page->editor());
@@ -290,7 +290,7 @@ void TestStockPage::pictures()
     // The filter row open, the keyboard on a low mark with its tooltip.
     QTest::mouseClick(m_page->filtersButton(), Qt::LeftButton);
     m_page->table()->setFocus();
-    m_page->table()->setCurrentIndex(m_page->sortProxy()->index(4, StockTableModel::Qty));
+    m_page->table()->setCurrentIndex(m_page->stockModel()->index(4, StockTableModel::Qty));
     shoot(QStringLiteral("stock"));
 
     // A stored product with two variants, its movements and the write-off form.

@@ -1,7 +1,6 @@
 // The stock list's table model and its sort over rows from a real catalogue file.
 
 #include "core/storage/catalogue_repository.h"
-#include "gui/catalogue/stock_sort_proxy.h"
 #include "gui/catalogue/stock_table_model.h"
 #include "support/repository_fixture.h"
 
@@ -25,11 +24,11 @@ StockRow row(qint64 id, const QString &title, std::optional<QString> author, qin
     return r;
 }
 
-QStringList column(const StockSortProxy &proxy, int col)
+QStringList column(const StockTableModel &model, int col)
 {
     QStringList out;
-    for (int r = 0; r < proxy.rowCount(); ++r)
-        out << proxy.index(r, col).data(StockTableModel::RawValueRole).toString();
+    for (int r = 0; r < model.rowCount(); ++r)
+        out << model.index(r, col).data(StockTableModel::RawValueRole).toString();
     return out;
 }
 
@@ -112,14 +111,12 @@ void TestStockTableModel::authorSortWithNullsBothWays()
         row(2, QStringLiteral("Б"), std::nullopt, 1, 1),
         row(3, QStringLiteral("В"), QStringLiteral("Булгаков"), 1, 1),
         row(4, QStringLiteral("Г"), std::nullopt, 1, 1) });
-    StockSortProxy proxy;
-    proxy.setStockModel(&model);
-    proxy.toggleSort(StockTableModel::Author);
-    QCOMPARE(column(proxy, StockTableModel::Title),
+    model.toggleSort(StockTableModel::Author);
+    QCOMPARE(column(model, StockTableModel::Title),
         (QStringList { QStringLiteral("Б"), QStringLiteral("Г"), QStringLiteral("В"), QStringLiteral("А") }));
-    proxy.toggleSort(StockTableModel::Author);
+    model.toggleSort(StockTableModel::Author);
     // Descending keeps equal rows in load order too.
-    QCOMPARE(column(proxy, StockTableModel::Title),
+    QCOMPARE(column(model, StockTableModel::Title),
         (QStringList { QStringLiteral("А"), QStringLiteral("В"), QStringLiteral("Б"), QStringLiteral("Г") }));
 }
 
@@ -129,10 +126,8 @@ void TestStockTableModel::priceSortsAsNumbers()
     model.setRows({ row(1, QStringLiteral("Дорогая"), std::nullopt, 10000, 1),
         row(2, QStringLiteral("Дешёвая"), std::nullopt, 9900, 1),
         row(3, QStringLiteral("Средняя"), std::nullopt, 100000, 1) });
-    StockSortProxy proxy;
-    proxy.setStockModel(&model);
-    proxy.toggleSort(StockTableModel::Price);
-    QCOMPARE(column(proxy, StockTableModel::Price),
+    model.toggleSort(StockTableModel::Price);
+    QCOMPARE(column(model, StockTableModel::Price),
         (QStringList { QStringLiteral("9900"), QStringLiteral("10000"), QStringLiteral("100000") }));
 }
 
@@ -144,39 +139,32 @@ void TestStockTableModel::titleSortIsRussianAndStable()
         row(2, QStringLiteral("яблоко"), std::nullopt, 1, 1),
         row(3, QStringLiteral("Жук"), std::nullopt, 1, 1),
         row(4, QStringLiteral("ёлка"), std::nullopt, 2, 1) });
-    StockSortProxy proxy;
-    proxy.setStockModel(&model);
-    QCOMPARE(column(proxy, StockTableModel::Title),
+    QCOMPARE(column(model, StockTableModel::Title),
         (QStringList { QStringLiteral("ёлка"), QStringLiteral("ёлка"), QStringLiteral("Жук"),
             QStringLiteral("яблоко") }));
-    QCOMPARE(proxy.index(0, 0).data(StockTableModel::VariantIdRole).toLongLong(), 1);
-    QCOMPARE(proxy.index(1, 0).data(StockTableModel::VariantIdRole).toLongLong(), 4);
+    QCOMPARE(model.index(0, 0).data(StockTableModel::VariantIdRole).toLongLong(), 1);
+    QCOMPARE(model.index(1, 0).data(StockTableModel::VariantIdRole).toLongLong(), 4);
 }
 
 void TestStockTableModel::headerArrows()
 {
     StockTableModel model;
-    StockSortProxy proxy;
-    proxy.setStockModel(&model);
-    QCOMPARE(proxy.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Название ↑"));
-    proxy.toggleSort(0);
-    QCOMPARE(proxy.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Название ↓"));
-    proxy.toggleSort(StockTableModel::Qty);
-    QCOMPARE(proxy.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Название"));
-    QCOMPARE(proxy.headerData(StockTableModel::Qty, Qt::Horizontal).toString(), QStringLiteral("Остаток ↑"));
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Название ↑"));
+    model.toggleSort(0);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Название ↓"));
+    model.toggleSort(StockTableModel::Qty);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Название"));
+    QCOMPARE(model.headerData(StockTableModel::Qty, Qt::Horizontal).toString(), QStringLiteral("Остаток ↑"));
 }
 
 void TestStockTableModel::modelTester()
 {
     StockTableModel model;
-    StockSortProxy proxy;
-    proxy.setStockModel(&model);
     QAbstractItemModelTester sourceTester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setRows({ row(1, QStringLiteral("А"), QStringLiteral("Я"), 3, 1),
         row(2, QStringLiteral("Б"), std::nullopt, 2, -1) });
     model.setHighlightedProduct(2);
-    proxy.toggleSort(StockTableModel::Qty);
+    model.toggleSort(StockTableModel::Qty);
     model.setRows({});
     model.setRows({ row(3, QStringLiteral("В"), std::nullopt, 1, 0) });
 }

@@ -3,7 +3,6 @@
 #include "core/base/texts.h"
 #include "core/storage/catalogue_repository.h"
 #include "gui/catalogue/product_editor.h"
-#include "gui/catalogue/stock_sort_proxy.h"
 #include "gui/catalogue/stock_table_delegate.h"
 #include "gui/catalogue/stock_table_model.h"
 #include "gui/kit/button.h"
@@ -182,9 +181,7 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
     m_table = new DataTable(stackHolder);
     m_table->setObjectName(QStringLiteral("stockTable"));
     m_model = new StockTableModel(this);
-    m_proxy = new StockSortProxy(this);
-    m_proxy->setStockModel(m_model);
-    m_table->setModel(m_proxy);
+    m_table->setModel(m_model);
     m_table->setItemDelegate(new StockTableDelegate(m_table));
     m_table->setClickable(true);
     m_table->setNumberColumns({ StockTableModel::Price, StockTableModel::Qty });
@@ -201,7 +198,7 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     header->setCursor(Qt::PointingHandCursor);
-    connect(header, &QHeaderView::sectionClicked, m_proxy, &StockSortProxy::toggleSort);
+    connect(header, &QHeaderView::sectionClicked, m_model, &StockTableModel::toggleSort);
     connect(m_table, &DataTable::rowClicked, this, &StockPage::openRow);
     m_table->viewport()->installEventFilter(this);
     m_table->installEventFilter(this);
@@ -345,8 +342,8 @@ void StockPage::applyRows(QList<StockRow> rows)
         m_model->hasCategories() ? kTallRow : DataTable::rowHeight);
     m_loaded = true;
     if (currentVariant) {
-        for (int r = 0; r < m_proxy->rowCount(); ++r) {
-            const QModelIndex i = m_proxy->index(r, currentColumn);
+        for (int r = 0; r < m_model->rowCount(); ++r) {
+            const QModelIndex i = m_model->index(r, currentColumn);
             if (i.data(StockTableModel::VariantIdRole).toLongLong() == currentVariant) {
                 m_table->setCurrentIndex(i);
                 break;
@@ -499,9 +496,9 @@ void StockPage::refreshCard()
     m_cardStack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_table);
 }
 
-void StockPage::openRow(int proxyRow)
+void StockPage::openRow(int row)
 {
-    const qint64 productId = m_proxy->index(proxyRow, 0).data(StockTableModel::ProductIdRole).toLongLong();
+    const qint64 productId = m_model->index(row, 0).data(StockTableModel::ProductIdRole).toLongLong();
     if (productId)
         openProduct(productId);
 }
@@ -542,11 +539,11 @@ bool StockPage::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_search->lineEdit() && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && m_proxy->rowCount() > 0
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && m_model->rowCount() > 0
             && m_cardStack->currentWidget() == m_table) {
             m_table->setFocus(Qt::TabFocusReason);
             const QModelIndex current = m_table->currentIndex();
-            m_table->setCurrentIndex(current.isValid() ? current : m_proxy->index(0, 0));
+            m_table->setCurrentIndex(current.isValid() ? current : m_model->index(0, 0));
             return true;
         }
         return false;

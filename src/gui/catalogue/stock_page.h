@@ -19,7 +19,6 @@ class ProductEditor;
 class QStackedLayout;
 class ScanListener;
 class SelectInput;
-class StockSortProxy;
 class StockTableModel;
 class TextInput;
 
@@ -37,7 +36,6 @@ public:
     TextInput *searchInput() const { return m_search; }
     DataTable *table() const { return m_table; }
     StockTableModel *stockModel() const { return m_model; }
-    StockSortProxy *sortProxy() const { return m_proxy; }
     Chip *lowChip() const { return m_lowChip; }
     Button *filtersButton() const { return m_filtersButton; }
     QWidget *filterRow() const { return m_filterRow; }
@@ -79,7 +77,7 @@ private:
     void refreshHead();
     void refreshFilters();
     void refreshCard();
-    void openRow(int proxyRow);
+    void openRow(int row);
     bool keyPress(QWidget *target, QKeyEvent *event);
     void updateMarkTip(const QPoint &viewportPos);
     void showMarkTip(const QModelIndex &index);
@@ -100,7 +98,6 @@ private:
     DataTable *m_table = nullptr;
     EmptyState *m_empty = nullptr;
     StockTableModel *m_model = nullptr;
-    StockSortProxy *m_proxy = nullptr;
     ScanListener *m_scanListener = nullptr;
 
     // Page state.

@@ -6,6 +6,9 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 QCollator &russianCollator()
@@ -36,10 +39,9 @@ void StockTableModel::setRows(QList<StockRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    m_titleKeys.reset();
-    m_authorKeys.reset();
     m_hasCategories = std::any_of(m_rows.cbegin(), m_rows.cend(),
         [](const StockRow &r) { return r.category.has_value() && !r.category->isEmpty(); });
+    order();
     endResetModel();
 }
 
@@ -52,36 +54,84 @@ void StockTableModel::setHighlightedProduct(qint64 productId)
         Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1), { HighlightRole });
 }
 
-const std::vector<QCollatorSortKey> &StockTableModel::keys(int column) const
+void StockTableModel::toggleSort(int column)
 {
-    auto &slot = column == Title ? m_titleKeys : m_authorKeys;
-    if (!slot) {
-        std::vector<QCollatorSortKey> made;
-        made.reserve(size_t(m_rows.size()));
-        const QCollator &collator = russianCollator();
-        for (const StockRow &r : m_rows)
-            made.push_back(collator.sortKey(column == Title ? r.title : authorText(r)));
-        slot = std::move(made);
-    }
-    return *slot;
+    if (column == m_sortColumn)
+        sort(column, m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+    else
+        sort(column, Qt::AscendingOrder);
 }
 
-int StockTableModel::compare(int a, int b, int column) const
+void StockTableModel::sort(int column, Qt::SortOrder order)
 {
-    const StockRow &ra = m_rows.at(a);
-    const StockRow &rb = m_rows.at(b);
-    switch (column) {
+    if (column < 0 || column >= ColumnCount)
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<int> sourceRows;
+    sourceRows.reserve(before.size());
+    for (const QModelIndex &i : before)
+        sourceRows.append(m_order.at(size_t(i.row())));
+    m_sortColumn = column;
+    m_sortOrder = order;
+    this->order();
+    std::vector<int> viewRow(m_order.size());
+    for (size_t r = 0; r < m_order.size(); ++r)
+        viewRow[size_t(m_order[r])] = int(r);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int k = 0; k < before.size(); ++k)
+        after.append(index(viewRow[size_t(sourceRows.at(k))], before.at(k).column()));
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+std::vector<QCollatorSortKey> StockTableModel::keys(int column) const
+{
+    // Texts repeat (authors above all, titles across loads), so each distinct text is keyed once.
+    if (m_keyCache.size() > 4 * (m_rows.size() + 1024))
+        m_keyCache.clear();
+    const QCollator &collator = russianCollator();
+    std::vector<QCollatorSortKey> made;
+    made.reserve(size_t(m_rows.size()));
+    for (const StockRow &r : m_rows) {
+        const QString text = column == Title ? r.title : authorText(r);
+        auto it = m_keyCache.constFind(text);
+        if (it == m_keyCache.cend())
+            it = m_keyCache.insert(text, collator.sortKey(text));
+        made.push_back(*it);
+    }
+    return made;
+}
+
+void StockTableModel::order()
+{
+    m_order.resize(size_t(m_rows.size()));
+    std::iota(m_order.begin(), m_order.end(), 0);
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    // Descending compares the other way round; the stable sort leaves ties in load order either way.
+    auto run = [&](auto less) {
+        if (descending)
+            std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return less(b, a); });
+        else
+            std::stable_sort(m_order.begin(), m_order.end(), less);
+    };
+    switch (m_sortColumn) {
     case Price:
-        return ra.sale_price < rb.sale_price ? -1 : ra.sale_price > rb.sale_price ? 1 : 0;
+        run([this](int a, int b) { return m_rows.at(a).sale_price < m_rows.at(b).sale_price; });
+        break;
     case Qty:
-        return ra.qty < rb.qty ? -1 : ra.qty > rb.qty ? 1 : 0;
+        run([this](int a, int b) { return m_rows.at(a).qty < m_rows.at(b).qty; });
+        break;
     case Title:
     case Author: {
-        const auto &k = keys(column);
-        return k.at(size_t(a)).compare(k.at(size_t(b)));
+        const std::vector<QCollatorSortKey> k = keys(m_sortColumn);
+        run([&k](int a, int b) { return k[size_t(a)].compare(k[size_t(b)]) < 0; });
+        break;
     }
     default:
-        return 0;
+        break;
     }
 }
 
@@ -99,7 +149,7 @@ QVariant StockTableModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const StockRow &r = m_rows.at(index.row());
+    const StockRow &r = rowAt(index.row());
     const int column = index.column();
     const QString unit = texts::units::label(r.unit);
     const QtyMark::Level level = levelFor(r.qty, r.min_stock);
@@ -162,16 +212,24 @@ QVariant StockTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) {
+        QString text;
         switch (section) {
         case Title:
-            return texts::product::title();
+            text = texts::product::title();
+            break;
         case Author:
-            return texts::product::author();
+            text = texts::product::author();
+            break;
         case Price:
-            return texts::common::price();
+            text = texts::common::price();
+            break;
         case Qty:
-            return texts::product::stock();
+            text = texts::product::stock();
+            break;
         }
+        if (section == m_sortColumn)
+            text += m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" ↑") : QStringLiteral(" ↓");
+        return text;
     }
     if (role == Qt::TextAlignmentRole)
         return int((section == Price || section == Qty ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);

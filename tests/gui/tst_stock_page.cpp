@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -302,6 +304,9 @@ void TestStockPage::pictures()
     m_page->editor()->stockPanel()->toggleMode(StockPanel::Mode::WriteOff);
     QTest::qWait(400);
     shoot(QStringLiteral("stock-editor"));
+    QScrollBar *bar = m_page->editor()->findChild<QScrollArea *>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    shoot(QStringLiteral("stock-editor-end"));
 
     // A new product that starts with a scanned barcode.
     m_page->handleScannedCode(QStringLiteral("9780000000002"));

@@ -8,6 +8,7 @@
 #include "gui/catalogue/stock_panel.h"
 #include "gui/kit/button.h"
 #include "gui/kit/confirm_provider.h"
+#include "gui/kit/date_input.h"
 #include "gui/kit/field.h"
 #include "gui/kit/more_section.h"
 #include "gui/kit/number_input.h"
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void failedSaveKeepsTheDrawer();
     void existingCategoryReused();
     void cashierSeesNoFooter();
+    void customFieldsByType();
+    void archive();
     void threeVariants();
     void panelTotalAndMark();
     void panelWriteOffBeyondStock();
@@ -276,6 +279,47 @@ void TestProductEditor::cashierSeesNoFooter()
     QTest::qWait(100);
     QCOMPARE(m_saved->size(), 0);
     QCOMPARE(loadProduct(*m_env->data.db, id).title, QStringLiteral("Мастер и Маргарита"));
+}
+
+void TestProductEditor::customFieldsByType()
+{
+    for (const char *type : { "bool", "number", "date", "text" })
+        createCustomField(*m_env->data.db, QString::fromLatin1(type), QString::fromLatin1(type));
+    const QList<CustomFieldRow> fields = listCustomFields(*m_env->data.db);
+    const qint64 id = m_env->data.addProduct(QStringLiteral("Глобус"));
+    open(true, id);
+    auto *yesNo = qobject_cast<SelectInput *>(m_editor->customInput(fields.at(0).id));
+    auto *number = qobject_cast<NumberInput *>(m_editor->customInput(fields.at(1).id));
+    auto *date = qobject_cast<DateInput *>(m_editor->customInput(fields.at(2).id));
+    auto *text = qobject_cast<TextInput *>(m_editor->customInput(fields.at(3).id));
+    QVERIFY(yesNo && number && date && text);
+    QCOMPARE(yesNo->options().size(), 3);
+    QCOMPARE(yesNo->currentLabel(), texts::common::none());
+    yesNo->setValue(QStringLiteral("1"));
+    Q_EMIT yesNo->valueChanged(QStringLiteral("1"));
+    number->setText(QStringLiteral("2,5"));
+    text->setText(QStringLiteral("Синий"));
+    QSignalSpy loaded(m_editor, &ProductEditor::productLoaded);
+    m_editor->save();
+    QTRY_COMPARE(loaded.size(), 1);
+    const ProductRecord stored = loadProduct(*m_env->data.db, id);
+    QCOMPARE(stored.custom.value(fields.at(0).id), QStringLiteral("1"));
+    QCOMPARE(stored.custom.value(fields.at(1).id), QStringLiteral("2,5"));
+    QCOMPARE(stored.custom.value(fields.at(3).id), QStringLiteral("Синий"));
+    // The date was never edited, so it has no entry.
+    QVERIFY(!stored.custom.contains(fields.at(2).id));
+    QCOMPARE(yesNo->value(), QStringLiteral("1"));
+}
+
+void TestProductEditor::archive()
+{
+    const qint64 id = m_env->data.addProduct(QStringLiteral("Старый атлас"));
+    open(true, id);
+    m_editor->archive();
+    m_editor->archive();
+    QTRY_COMPARE(m_closed->size(), 1);
+    QCOMPARE(m_saved->size(), 1);
+    QVERIFY(listStock(*m_env->data.db).isEmpty());
 }
 
 void TestProductEditor::threeVariants()

@@ -352,7 +352,7 @@ void ProductEditor::buildForm()
     refreshTitle();
 }
 
-QWidget *ProductEditor::customControl(const CustomFieldRow &field)
+QWidget *ProductEditor::makeCustomControl(const CustomFieldRow &field)
 {
     const qint64 id = field.id;
     auto remember = [this, id](const QString &value) {
@@ -429,7 +429,7 @@ void ProductEditor::loadReferences()
             m_customFields.clear();
             m_customControls.clear();
             for (const CustomFieldRow &f : m_fields) {
-                QWidget *control = customControl(f);
+                QWidget *control = makeCustomControl(f);
                 m_customControls.insert(f.id, control);
                 m_customFields.append(new Field(f.name, control));
             }

@@ -82,6 +82,8 @@ public:
     // The card inputs of entry i: name, barcode, sale, sku, purchase.
     QList<TextInput *> cardInputs(int index) const;
     QStringList recentLines() const;
+    // The control of a custom field: SelectInput, NumberInput, DateInput or TextInput by its type.
+    QWidget *customInput(qint64 fieldId) const { return m_customControls.value(fieldId); }
 
 Q_SIGNALS:
     // Stored data changed (saved, archived, received, written off).
@@ -113,7 +115,7 @@ private:
     void wireEnter(TextInput *input);
     void runSave(const ProductRecord &record, double opening, qint64 openingPrice);
     void saveDone(qint64 productId, const QString &title);
-    QWidget *customControl(const CustomFieldRow &field);
+    QWidget *makeCustomControl(const CustomFieldRow &field);
 
     PageContext m_context;
     std::optional<qint64> m_productId;

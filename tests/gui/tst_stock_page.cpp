@@ -12,7 +12,9 @@
 #include "gui/kit/data_table.h"
 #include "gui/kit/empty_state.h"
 #include "gui/kit/more_section.h"
+#include "gui/kit/number_input.h"
 #include "gui/kit/text_input.h"
+#include "gui/kit/tooltip.h"
 #include "gui/scanning/scan_input.h"
 #include "support/catalogue_env.h"
 
@@ -67,6 +69,8 @@ private Q_SLOTS:
     void lowAddressWhileShown();
     void keyboard();
     void failedLoadKeepsRows();
+    void receivingUntilNothingIsLow();
+    void lowMarkTooltip();
     void pictures();
 
 private:
@@ -268,6 +272,51 @@ void TestStockPage::failedLoadKeepsRows()
     QCOMPARE(ToastHost::of(m_env->window.get())->toasts().size(), 1);
     QCOMPARE(m_page->stockModel()->rowCount(), 5);
     QVERIFY(!m_page->emptyState()->isVisibleTo(m_page));
+}
+
+void TestStockPage::receivingUntilNothingIsLow()
+{
+    m_env = std::make_unique<CatalogueEnv>();
+    const qint64 id
+        = m_env->data.addProduct(QStringLiteral("Нос"), {}, { QStringLiteral("2000000000015") }, 5);
+    open(true, QStringLiteral("/stock?low=1"));
+    QTRY_VERIFY(m_page->lowChip()->isVisible());
+    QVERIFY(m_page->lowChip()->isOn());
+    QCOMPARE(m_page->stockModel()->rowCount(), 1);
+    m_env->router.navigate(QStringLiteral("/stock?p=%1").arg(id));
+    QTRY_VERIFY(m_page->editor());
+    StockPanel *panel = m_page->editor()->stockPanel();
+    QTRY_VERIFY(m_page->editor()->entries().first().id != 0);
+    panel->toggleMode(StockPanel::Mode::Receive);
+    panel->qtyInput()->setText(QStringLiteral("10"));
+    const int generation = m_page->reloadGeneration();
+    panel->submit();
+    QTRY_COMPARE(m_page->reloadGeneration(), generation + 1);
+    QTRY_VERIFY(!m_page->lowChip()->isVisible());
+    QTRY_COMPARE(m_page->stockModel()->rowCount(), 0);
+    QVERIFY(m_page->lowOnly());
+    QCOMPARE(m_page->emptyState()->text(), texts::common::nothingFound());
+    QTRY_COMPARE(panel->totalLabel()->text(), QStringLiteral("10 шт"));
+}
+
+void TestStockPage::lowMarkTooltip()
+{
+    fill();
+    open(true);
+    QModelIndex nose;
+    for (int r = 0; r < m_page->stockModel()->rowCount(); ++r) {
+        if (m_page->stockModel()->index(r, 0).data().toString() == QStringLiteral("Нос"))
+            nose = m_page->stockModel()->index(r, StockTableModel::Qty);
+    }
+    QVERIFY(nose.isValid());
+    QCOMPARE(nose.data(Qt::AccessibleTextRole).toString(), QStringLiteral("2 шт · Мало"));
+    m_page->table()->setFocus();
+    m_page->table()->setCurrentIndex(nose);
+    QWidget *anchor = m_page->findChild<QWidget *>(QStringLiteral("lowMarkAnchor"));
+    QVERIFY(Tooltip::of(anchor)->isShown());
+    QCOMPARE(Tooltip::of(anchor)->text(), QStringLiteral("Мало · минимум 5 шт"));
+    m_page->table()->setCurrentIndex(nose.siblingAtColumn(StockTableModel::Price));
+    QVERIFY(!Tooltip::of(anchor)->isShown());
 }
 
 void TestStockPage::pictures()

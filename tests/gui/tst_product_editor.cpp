@@ -7,7 +7,7 @@
 #include "gui/catalogue/product_editor.h"
 #include "gui/catalogue/stock_panel.h"
 #include "gui/kit/button.h"
-#include "gui/kit/confirm_provider.h"
+#include "gui/kit/confirm_queue.h"
 #include "gui/kit/date_input.h"
 #include "gui/kit/field.h"
 #include "gui/kit/more_section.h"
@@ -71,7 +71,7 @@ void TestProductEditor::cleanup()
     m_closed.reset();
     m_editor = nullptr;
     m_env.reset();
-    ConfirmProvider::setNextAnswerForTesting(std::nullopt);
+    ConfirmQueue::setNextAnswerForTesting(std::nullopt);
 }
 
 ProductEditor *TestProductEditor::open(bool owner, std::optional<qint64> id, const QString &barcode)
@@ -242,7 +242,7 @@ void TestProductEditor::failedSaveKeepsTheDrawer()
     QTRY_VERIFY(!m_editor->isBusy());
     QTRY_VERIFY(m_env->lastToast().startsWith(QStringLiteral("Не удалось сохранить товар: ")));
     QVERIFY(m_env->lastToast().contains(QStringLiteral("диск полон")));
-    QCOMPARE(ToastHost::of(m_env->window.get())->toasts().size(), 1);
+    QCOMPARE(ToastHost::forWindow(m_env->window.get())->toasts().size(), 1);
     QCOMPARE(m_closed->size(), 0);
     QCOMPARE(m_saved->size(), 0);
     QCOMPARE(m_editor->titleInput()->text(), QStringLiteral("Азбука"));
@@ -368,13 +368,13 @@ void TestProductEditor::panelWriteOffBeyondStock()
     QCOMPARE(panel->mode(), StockPanel::Mode::WriteOff);
     QVERIFY(panel->variantSelect()->isVisibleTo(panel));
     panel->qtyInput()->setText(QStringLiteral("5"));
-    ConfirmProvider::setNextAnswerForTesting(false);
+    ConfirmQueue::setNextAnswerForTesting(false);
     QTest::keyClick(panel->qtyInput()->lineEdit(), Qt::Key_Return);
     QTRY_VERIFY(!panel->isBusy());
     QTest::qWait(50);
     QCOMPARE(m_env->qty(first), 2.0);
     QCOMPARE(panel->mode(), StockPanel::Mode::WriteOff);
-    ConfirmProvider::setNextAnswerForTesting(true);
+    ConfirmQueue::setNextAnswerForTesting(true);
     QSignalSpy loaded(m_editor, &ProductEditor::productLoaded);
     panel->submit();
     QTRY_COMPARE(loaded.size(), 1);
@@ -398,7 +398,7 @@ void TestProductEditor::panelOtherNeedsNote()
     Q_EMIT panel->reasonSelect()->valueChanged(QStringLiteral("other"));
     QCOMPARE(panel->noteInput()->lineEdit()->placeholderText(), texts::writeoff::noteRequired());
     panel->noteInput()->setText(QStringLiteral("   "));
-    ConfirmProvider::setNextAnswerForTesting(true);
+    ConfirmQueue::setNextAnswerForTesting(true);
     panel->submit();
     QCOMPARE(m_env->lastToast(), texts::writeoff::noteRequired());
     QTest::qWait(50);

@@ -269,7 +269,7 @@ void TestStockPage::failedLoadKeepsRows()
     m_env->data.db->execute(QStringLiteral("ALTER TABLE categories RENAME TO categories_gone"));
     m_page->searchInput()->setText(QStringLiteral("Нос"));
     QTRY_VERIFY(m_env->lastToast().startsWith(QStringLiteral("Не удалось загрузить список товаров: ")));
-    QCOMPARE(ToastHost::of(m_env->window.get())->toasts().size(), 1);
+    QCOMPARE(ToastHost::forWindow(m_env->window.get())->toasts().size(), 1);
     QCOMPARE(m_page->stockModel()->rowCount(), 5);
     QVERIFY(!m_page->emptyState()->isVisibleTo(m_page));
 }

@@ -78,7 +78,7 @@ struct CatalogueEnv {
 
     QString lastToast() const
     {
-        const QList<Toast *> toasts = ToastHost::of(window.get())->toasts();
+        const QList<Toast *> toasts = ToastHost::forWindow(window.get())->toasts();
         return toasts.isEmpty() ? QString() : toasts.last()->text();
     }
 

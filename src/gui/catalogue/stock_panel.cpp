@@ -6,7 +6,7 @@
 #include "core/storage/storage.h"
 #include "gui/catalogue/stock_table_model.h"
 #include "gui/kit/button.h"
-#include "gui/kit/confirm_provider.h"
+#include "gui/kit/confirm_queue.h"
 #include "gui/kit/field.h"
 #include "gui/kit/form_grid.h"
 #include "gui/kit/number_input.h"

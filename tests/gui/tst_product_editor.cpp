@@ -7,6 +7,7 @@
 #include "gui/catalogue/product_editor.h"
 #include "gui/catalogue/stock_panel.h"
 #include "gui/kit/button.h"
+#include "gui/kit/chip.h"
 #include "gui/kit/confirm_queue.h"
 #include "gui/kit/date_input.h"
 #include "gui/kit/field.h"
@@ -14,6 +15,7 @@
 #include "gui/kit/number_input.h"
 #include "gui/kit/select_input.h"
 #include "gui/kit/text_input.h"
+#include "gui/scanning/scan_input.h"
 #include "support/catalogue_env.h"
 
 #include <QLabel>
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void customFieldsByType();
     void archive();
     void threeVariants();
+    void scannedCodes();
+    void recentShowsEight();
     void panelTotalAndMark();
     void panelWriteOffBeyondStock();
     void panelOtherNeedsNote();
@@ -341,6 +345,39 @@ void TestProductEditor::threeVariants()
         qPrintable(lines.first()));
     QVERIFY(lines.first().endsWith(QStringLiteral("|-1")));
     QVERIFY(lines.last().endsWith(QStringLiteral("|+3")));
+}
+
+void TestProductEditor::scannedCodes()
+{
+    const qint64 other
+        = m_env->data.addProduct(QStringLiteral("Война и мир"), {}, { QStringLiteral("4006381333931") });
+    open(true, std::nullopt);
+    QVERIFY(m_editor->scanInput()->isVisibleTo(m_editor));
+    QSignalSpy opened(m_editor, &ProductEditor::openProductRequested);
+    // An unknown code becomes the first entry's barcode, shown as a chip.
+    m_editor->handleCode(QStringLiteral(" 9780000000002 "));
+    QTRY_COMPARE(m_editor->entries().first().barcode, QStringLiteral("9780000000002"));
+    QVERIFY(m_editor->barcodeChip()->isVisibleTo(m_editor));
+    QVERIFY(!m_editor->scanInput()->isVisibleTo(m_editor));
+    QCOMPARE(m_editor->barcodeChip()->text(), QStringLiteral("Штрихкод: 9780000000002"));
+    // A code another live product carries leads there, with a warning.
+    m_editor->handleCode(QStringLiteral("4006381333931"));
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toLongLong(), other);
+    QCOMPARE(m_env->lastToast(), QStringLiteral("Этот штрихкод уже есть: Война и мир"));
+    QCOMPARE(m_editor->entries().first().barcode, QStringLiteral("9780000000002"));
+}
+
+void TestProductEditor::recentShowsEight()
+{
+    const qint64 id = m_env->data.addProduct(QStringLiteral("Тетрадь"));
+    for (int i = 1; i <= 10; ++i)
+        m_env->data.addMovement(m_env->data.firstVariant(id), i);
+    open(true, id);
+    QTRY_VERIFY(m_editor->recentSection()->isVisibleTo(m_editor));
+    QVERIFY(!m_editor->recentSection()->isOpen());
+    QCOMPARE(m_editor->recentLines().size(), 8);
+    QVERIFY(m_editor->recentLines().first().startsWith(QStringLiteral("Приход|")));
 }
 
 void TestProductEditor::panelTotalAndMark()

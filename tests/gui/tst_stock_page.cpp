@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -144,6 +145,9 @@ void TestStockPage::cashierLimits()
     fill();
     open(false);
     QCOMPARE(m_page->stockModel()->rowCount(), 5);
+    // The list scrolls inside its card, under its header; the page itself has no scroll area.
+    QVERIFY(m_page->findChildren<QScrollArea *>().isEmpty());
+    QCOMPARE(m_page->table()->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     QVERIFY(!m_page->findChild<Button *>(QStringLiteral("newProductButton")));
     QVERIFY(!m_page->findChild<Button *>(QStringLiteral("receiptButton")));
     key(m_env->window.get(), Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));

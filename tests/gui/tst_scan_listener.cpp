@@ -138,6 +138,7 @@ private Q_SLOTS:
     void correctsTheKeyboardLayout_data();
     void correctsTheKeyboardLayout();
     void followsItsOwner();
+    void pressTravellingUpCountsOnce();
 };
 
 void TestScanListener::burstsAndTyping_data()
@@ -329,6 +330,17 @@ void TestScanListener::correctsTheKeyboardLayout()
 }
 
 // Hidden owner: deaf. Gone owner: nothing left behind.
+void TestScanListener::pressTravellingUpCountsOnce()
+{
+    // A button ignores digits, so each press goes on to the button's parents; the code is still read
+    // once per key.
+    Screen screen;
+    showAndFocus(&screen, screen.button);
+    g_now += 1000;
+    type(&screen, Route::Window, QStringLiteral("4600000000011"), 8);
+    QCOMPARE(screen.codes, QStringList { QStringLiteral("4600000000011") });
+}
+
 void TestScanListener::followsItsOwner()
 {
     QWidget window;

@@ -524,6 +524,20 @@ inline QString cameraStartTimeout(double seconds)
     return QStringLiteral("TimeoutError: изображение с камеры не появилось за %1 с").arg(seconds);
 }
 inline QString cameraNotFound() { return QStringLiteral("камера не найдена"); }
+// The catalogue screens: what failed, then the database's own words.
+inline QString stockNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить список товаров: ") + detail; }
+inline QString lowCountNotLoaded(const QString &detail) { return QStringLiteral("Не удалось посчитать заканчивающиеся товары: ") + detail; }
+inline QString choicesNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить категории и авторов: ") + detail; }
+inline QString barcodeNotLooked(const QString &detail) { return QStringLiteral("Не удалось найти товар по штрихкоду: ") + detail; }
+inline QString productNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить товар: ") + detail; }
+inline QString productFieldsNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить категории и поля товара: ") + detail; }
+inline QString movementsNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить движения товара: ") + detail; }
+inline QString productNotSaved(const QString &detail) { return QStringLiteral("Не удалось сохранить товар: ") + detail; }
+inline QString openingNotPosted(const QString &detail) { return QStringLiteral("Товар сохранён, но начальный остаток не оприходован: ") + detail; }
+inline QString productNotArchived(const QString &detail) { return QStringLiteral("Не удалось отправить товар в архив: ") + detail; }
+inline QString categoryNotCreated(const QString &detail) { return QStringLiteral("Не удалось создать категорию: ") + detail; }
+inline QString receiptNotPosted(const QString &detail) { return QStringLiteral("Не удалось провести приход: ") + detail; }
+inline QString writeoffNotPosted(const QString &detail) { return QStringLiteral("Не удалось списать товар: ") + detail; }
 } // namespace errors
 
 // The checks a form makes before it sends anything, shown under the field.

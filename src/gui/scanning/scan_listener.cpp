@@ -81,7 +81,8 @@ bool ScanListener::eventFilter(QObject *watched, QEvent *event)
     } else if (watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
         if (event == m_seen && m_seenTarget
-            && (m_seenTarget->isAncestorOf(widget) || (m_seenViaWindow && widget == m_seenTarget)))
+            && (m_seenTarget->isAncestorOf(widget) || widget->isAncestorOf(m_seenTarget)
+                || (m_seenViaWindow && widget == m_seenTarget)))
             return false;
         target = widget;
     }

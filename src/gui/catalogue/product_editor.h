@@ -1,0 +1,182 @@
+#pragma once
+
+#include "core/storage/catalogue_repository.h"
+#include "core/storage/report_queries.h"
+#include "core/storage/storage.h"
+#include "gui/kit/drawer.h"
+#include "gui/shell/page_context.h"
+
+#include <QMap>
+#include <QPointer>
+
+#include <optional>
+
+class Button;
+class Chip;
+class Field;
+class FormGrid;
+class MoreSection;
+class NumberInput;
+class QLabel;
+class QVBoxLayout;
+class ScanInput;
+class SelectInput;
+class StockPanel;
+class TextInput;
+
+// The drawer in which a product is created or changed. A product with one variant shows that variant's
+// prices, barcode and SKU as if they were the product's own; a second variant brings up one card per
+// variant. A stored product also shows its stock (StockPanel) and its latest movements. Only the owner
+// saves or archives; a cashier may look.
+class ProductEditor : public Drawer {
+    Q_OBJECT
+public:
+    // One variant as typed: prices stay text until saved.
+    struct Entry {
+        qint64 id = 0;
+        QString name;
+        QString sku;
+        QString barcode;
+        QString purchase;
+        QString sale;
+        std::optional<double> qty; // stored variants only
+    };
+
+    ProductEditor(const PageContext &context, std::optional<qint64> productId, const QString &initialBarcode,
+        QWidget *owner);
+
+    std::optional<qint64> productId() const { return m_productId; }
+    bool isNew() const { return !m_productId; }
+    const QList<Entry> &entries() const { return m_entries; }
+    QString error() const { return m_error; }
+    bool isBusy() const { return m_busy; }
+    int reloadGeneration() const { return m_generation; }
+
+    // Primary button, or Enter for the owner.
+    void save();
+    void archive();
+    void addVariant();
+    void removeEntry(int index);
+    // A code from the barcode area (typed with Enter, camera, image file).
+    void handleCode(const QString &code);
+
+    // For tests.
+    TextInput *titleInput() const { return m_title; }
+    TextInput *authorInput() const { return m_author; }
+    NumberInput *saleInput() const { return m_sale; }
+    NumberInput *openingInput() const { return m_opening; }
+    NumberInput *minStockInput() const { return m_minStock; }
+    NumberInput *purchaseInput() const { return m_purchase; }
+    TextInput *barcodeInput() const { return m_barcode; }
+    SelectInput *categorySelect() const { return m_category; }
+    SelectInput *unitSelect() const { return m_unit; }
+    ScanInput *scanInput() const { return m_scan; }
+    Chip *barcodeChip() const { return m_barcodeChip; }
+    StockPanel *stockPanel() const { return m_panel; }
+    MoreSection *moreSection() const { return m_more; }
+    MoreSection *variantsSection() const { return m_variantsSection; }
+    MoreSection *recentSection() const { return m_recent; }
+    Button *saveButton() const { return m_saveButton; }
+    Button *archiveButton() const { return m_archiveButton; }
+    QLabel *errorLabel() const { return m_errorLabel; }
+    // The card inputs of entry i: name, barcode, sale, sku, purchase.
+    QList<TextInput *> cardInputs(int index) const;
+    QStringList recentLines() const;
+    // The control of a custom field: SelectInput, NumberInput, DateInput or TextInput by its type.
+    QWidget *customInput(qint64 fieldId) const { return m_customControls.value(fieldId); }
+
+Q_SIGNALS:
+    // Stored data changed (saved, archived, received, written off).
+    void saved();
+    // The stock list should open this product instead.
+    void openProductRequested(qint64 productId);
+    // A load finished; for tests.
+    void productLoaded();
+    void referencesLoaded();
+
+private:
+    void buildForm();
+    void loadReferences();
+    void loadProduct();
+    void loadMovements();
+    void applyProduct(const ProductRecord &product, const QList<double> &quantities);
+    void rebuildMoreGrid();
+    void rebuildCards();
+    void rebuildRecent();
+    void refreshEntryLayout();
+    void refreshBarcodeArea();
+    void refreshTitle();
+    void refreshUnitTexts();
+    void pushPanel();
+    void setError(const QString &error);
+    void setOneEntryTexts();
+    void setCustomValues();
+    void onEnter();
+    void wireEnter(TextInput *input);
+    void runSave(const ProductRecord &record, double opening, qint64 openingPrice);
+    void saveDone(qint64 productId, const QString &title);
+    QWidget *makeCustomControl(const CustomFieldRow &field);
+
+    PageContext m_context;
+    std::optional<qint64> m_productId;
+    QString m_initialBarcode;
+
+    // Form state.
+    QList<Entry> m_entries;
+    QMap<qint64, QString> m_custom;
+    QString m_unitCode = QStringLiteral("pcs");
+    std::optional<qint64> m_categoryId;
+    QList<CategoryRow> m_categories;
+    QList<CustomFieldRow> m_fields;
+    QList<MovementRow> m_movements;
+    QString m_error;
+    int m_generation = 0;
+    bool m_busy = false;
+    bool m_firstLoad = true;
+    bool m_syncing = false;
+
+    LoadTicket m_productTicket;
+    LoadTicket m_movementsTicket;
+    LoadTicket m_referencesTicket;
+
+    // Controls.
+    QWidget *m_barcodeArea = nullptr;
+    QWidget *m_chipRow = nullptr;
+    Chip *m_barcodeChip = nullptr;
+    ScanInput *m_scan = nullptr;
+    StockPanel *m_panel = nullptr;
+    TextInput *m_title = nullptr;
+    TextInput *m_author = nullptr;
+    Field *m_saleField = nullptr;
+    NumberInput *m_sale = nullptr;
+    Field *m_openingField = nullptr;
+    NumberInput *m_opening = nullptr;
+    MoreSection *m_more = nullptr;
+    FormGrid *m_moreGrid = nullptr;
+    Field *m_publisherField = nullptr;
+    TextInput *m_publisher = nullptr;
+    Field *m_categoryField = nullptr;
+    SelectInput *m_category = nullptr;
+    Field *m_minStockField = nullptr;
+    NumberInput *m_minStock = nullptr;
+    Field *m_purchaseField = nullptr;
+    NumberInput *m_purchase = nullptr;
+    Field *m_barcodeField = nullptr;
+    TextInput *m_barcode = nullptr;
+    Field *m_skuField = nullptr;
+    TextInput *m_sku = nullptr;
+    Field *m_unitField = nullptr;
+    SelectInput *m_unit = nullptr;
+    QList<Field *> m_customFields;
+    QMap<qint64, QWidget *> m_customControls;
+    MoreSection *m_variantsSection = nullptr;
+    QWidget *m_cards = nullptr;
+    QVBoxLayout *m_cardsLayout = nullptr;
+    QList<QList<TextInput *>> m_cardInputs;
+    QList<QLabel *> m_cardQty;
+    MoreSection *m_recent = nullptr;
+    QWidget *m_recentRows = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    Button *m_saveButton = nullptr;
+    Button *m_archiveButton = nullptr;
+};

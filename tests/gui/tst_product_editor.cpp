@@ -1,0 +1,484 @@
+// The product editor and its stock panel over a real catalogue file: saving with its checks, the
+// opening quantity, categories, roles, and receiving and writing off.
+
+#include "core/base/formatting.h"
+#include "core/base/texts.h"
+#include "core/storage/catalogue_repository.h"
+#include "gui/catalogue/product_editor.h"
+#include "gui/catalogue/stock_panel.h"
+#include "gui/kit/button.h"
+#include "gui/kit/chip.h"
+#include "gui/kit/confirm_queue.h"
+#include "gui/kit/date_input.h"
+#include "gui/kit/field.h"
+#include "gui/kit/more_section.h"
+#include "gui/kit/number_input.h"
+#include "gui/kit/select_input.h"
+#include "gui/kit/text_input.h"
+#include "gui/scanning/scan_input.h"
+#include "support/catalogue_env.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestProductEditor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void titleOnly();
+    void openingQuantity();
+    void minimumStock_data();
+    void minimumStock();
+    void duplicateBarcodesWithBlanks();
+    void barcodeOfAnArchivedProduct();
+    void saveTwiceAfterAddingVariant();
+    void failedSaveKeepsTheDrawer();
+    void existingCategoryReused();
+    void cashierSeesNoFooter();
+    void customFieldsByType();
+    void archive();
+    void threeVariants();
+    void scannedCodes();
+    void recentShowsEight();
+    void panelTotalAndMark();
+    void panelWriteOffBeyondStock();
+    void panelOtherNeedsNote();
+    void panelReceive();
+
+private:
+    ProductEditor *open(bool owner, std::optional<qint64> id, const QString &barcode = {});
+    qint64 twoVariants(double a, double b);
+
+    std::unique_ptr<CatalogueEnv> m_env;
+    ProductEditor *m_editor = nullptr;
+    std::unique_ptr<QSignalSpy> m_saved;
+    std::unique_ptr<QSignalSpy> m_closed;
+};
+
+void TestProductEditor::initTestCase()
+{
+    Theme::instance()->forceScheme(ColorScheme::Light);
+}
+
+void TestProductEditor::init()
+{
+    m_env = std::make_unique<CatalogueEnv>();
+}
+
+void TestProductEditor::cleanup()
+{
+    m_saved.reset();
+    m_closed.reset();
+    m_editor = nullptr;
+    m_env.reset();
+    ConfirmQueue::setNextAnswerForTesting(std::nullopt);
+}
+
+ProductEditor *TestProductEditor::open(bool owner, std::optional<qint64> id, const QString &barcode)
+{
+    QWidget *window = m_env->makeWindow();
+    m_env->show();
+    m_editor = new ProductEditor(m_env->context(owner), id, barcode, window);
+    QSignalSpy refs(m_editor, &ProductEditor::referencesLoaded);
+    std::unique_ptr<QSignalSpy> loaded;
+    if (id)
+        loaded = std::make_unique<QSignalSpy>(m_editor, &ProductEditor::productLoaded);
+    m_saved = std::make_unique<QSignalSpy>(m_editor, &ProductEditor::saved);
+    m_closed = std::make_unique<QSignalSpy>(m_editor, &Overlay::closeRequested);
+    m_editor->open();
+    [&] {
+        QTRY_COMPARE(refs.size(), 1);
+        if (loaded)
+            QTRY_COMPARE(loaded->size(), 1);
+    }();
+    return m_editor;
+}
+
+qint64 TestProductEditor::twoVariants(double a, double b)
+{
+    ProductRecord p;
+    p.title = QStringLiteral("Мастер и Маргарита");
+    p.min_stock = 1;
+    p.variants = { { 0, QStringLiteral("Твёрдая"), {}, QStringLiteral("111"), 50000, 89000 },
+        { 0, QStringLiteral("Мягкая"), {}, QStringLiteral("222"), 30000, 59000 } };
+    const qint64 id = saveProduct(*m_env->data.db, p);
+    const QList<qint64> v = m_env->data.variantIds(id);
+    m_env->data.addMovement(v.at(0), a);
+    m_env->data.addMovement(v.at(1), b);
+    return id;
+}
+
+void TestProductEditor::titleOnly()
+{
+    open(true, std::nullopt);
+    QCOMPARE(m_editor->title(), texts::product::new_());
+    m_editor->titleInput()->setText(QStringLiteral("Азбука"));
+    QTest::keyClick(m_editor->titleInput()->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(m_closed->size(), 1);
+    QCOMPARE(m_saved->size(), 1);
+    QCOMPARE(m_env->lastToast(), QStringLiteral("Товар добавлен: Азбука"));
+    const QList<StockRow> rows = listStock(*m_env->data.db);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().unit, QStringLiteral("pcs"));
+    QCOMPARE(rows.first().min_stock, 0.0);
+    QCOMPARE(rows.first().variant_name, QStringLiteral("Основной"));
+    QVERIFY(!rows.first().barcode);
+    QCOMPARE(rows.first().sale_price, 0);
+    QCOMPARE(rows.first().purchase_price, 0);
+    QCOMPARE(m_env->data.count(QStringLiteral("stock_movements")), 0);
+}
+
+void TestProductEditor::openingQuantity()
+{
+    open(true, std::nullopt);
+    m_editor->titleInput()->setText(QStringLiteral("Нос"));
+    m_editor->openingInput()->setText(QStringLiteral("5"));
+    m_editor->purchaseInput()->setText(QStringLiteral("120"));
+    m_editor->save();
+    m_editor->save(); // a second click while the first runs stores nothing more
+    QTRY_COMPARE(m_closed->size(), 1);
+    QCOMPARE(m_env->data.count(QStringLiteral("products")), 1);
+    const QList<Row> receipts = m_env->data.db->select(
+        QStringLiteral("SELECT r.supplier_id, r.note, r.user_id, i.qty, i.purchase_price FROM receipts r "
+                       "JOIN receipt_items i ON i.receipt_id = r.id"));
+    QCOMPARE(receipts.size(), 1);
+    const Row &r = receipts.first();
+    QVERIFY(r.value(u"supplier_id").isNull());
+    QVERIFY(r.value(u"user_id").isNull());
+    QVERIFY(r.value(u"note").isNull() || r.value(u"note").toString().isEmpty());
+    QCOMPARE(r.value(u"qty").toDouble(), 5.0);
+    QCOMPARE(r.value(u"purchase_price").toLongLong(), 12000);
+    const StockRow row = listStock(*m_env->data.db).first();
+    QCOMPARE(row.qty, 5.0);
+    QCOMPARE(row.purchase_price, 12000);
+}
+
+void TestProductEditor::minimumStock_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("comma") << QStringLiteral("2,5") << 2.5;
+    QTest::newRow("point") << QStringLiteral("2.5") << 2.5;
+    QTest::newRow("letters") << QStringLiteral("abc") << 0.0;
+}
+
+void TestProductEditor::minimumStock()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    open(true, std::nullopt);
+    m_editor->titleInput()->setText(QStringLiteral("Мёд"));
+    m_editor->minStockInput()->setText(typed);
+    m_editor->save();
+    QTRY_COMPARE(m_closed->size(), 1);
+    QCOMPARE(listStock(*m_env->data.db).first().min_stock, stored);
+}
+
+void TestProductEditor::duplicateBarcodesWithBlanks()
+{
+    open(true, std::nullopt);
+    m_editor->titleInput()->setText(QStringLiteral("Кофе"));
+    m_editor->barcodeInput()->setText(QStringLiteral("123"));
+    m_editor->addVariant();
+    QCOMPARE(m_editor->entries().size(), 2);
+    QCOMPARE(m_editor->entries().first().name, QStringLiteral("Основной"));
+    m_editor->cardInputs(1).at(1)->setText(QStringLiteral("  123 "));
+    m_editor->save();
+    QCOMPARE(m_editor->error(), texts::product::duplicateBarcode());
+    QVERIFY(m_editor->errorLabel()->isVisibleTo(m_editor));
+    QTest::qWait(50);
+    QCOMPARE(m_env->data.count(QStringLiteral("products")), 0);
+    // Removing the added entry brings back the one-variant fields with the first entry's values.
+    m_editor->removeEntry(1);
+    QCOMPARE(m_editor->entries().size(), 1);
+    QCOMPARE(m_editor->barcodeInput()->text(), QStringLiteral("123"));
+}
+
+void TestProductEditor::barcodeOfAnArchivedProduct()
+{
+    const qint64 old
+        = m_env->data.addProduct(QStringLiteral("Старый"), {}, { QStringLiteral("4006381333931") });
+    archiveProduct(*m_env->data.db, old);
+    open(true, std::nullopt, QStringLiteral("4006381333931"));
+    QVERIFY(m_editor->titleInput()->lineEdit()->hasFocus());
+    m_editor->titleInput()->setText(QStringLiteral("Новый"));
+    m_editor->save();
+    QTRY_COMPARE(m_editor->error(), texts::product::duplicateBarcode() + QStringLiteral(": 4006381333931"));
+    QVERIFY(!m_editor->isBusy());
+    QCOMPARE(m_env->data.count(QStringLiteral("products")), 1);
+}
+
+void TestProductEditor::saveTwiceAfterAddingVariant()
+{
+    const qint64 id = m_env->data.addProduct(QStringLiteral("Азбука"));
+    open(true, id);
+    QCOMPARE(m_editor->title(), QStringLiteral("Азбука"));
+    m_editor->addVariant();
+    m_editor->cardInputs(1).at(0)->setText(QStringLiteral("Мягкая"));
+    QSignalSpy loaded(m_editor, &ProductEditor::productLoaded);
+    m_editor->save();
+    m_editor->save();
+    QTRY_COMPARE(loaded.size(), 1);
+    QCOMPARE(m_env->lastToast(), texts::product::saved());
+    QVERIFY(m_editor->entries().at(1).id != 0);
+    m_editor->save();
+    QTRY_COMPARE(loaded.size(), 2);
+    QCOMPARE(m_env->data.variantIds(id).size(), 2);
+    QCOMPARE(m_closed->size(), 0);
+    // An emptied title names the drawer by its purpose and cannot be saved.
+    m_editor->titleInput()->setText(QString());
+    QCOMPARE(m_editor->title(), texts::product::edit());
+    m_editor->save();
+    QCOMPARE(m_editor->error(), texts::product::titleRequired());
+}
+
+void TestProductEditor::failedSaveKeepsTheDrawer()
+{
+    m_env->data.db->execute(QStringLiteral(
+        "CREATE TRIGGER no_products BEFORE INSERT ON products BEGIN SELECT RAISE(ABORT, 'диск полон'); END"));
+    open(true, std::nullopt);
+    m_editor->titleInput()->setText(QStringLiteral("Азбука"));
+    m_editor->save();
+    QTRY_VERIFY(!m_editor->isBusy());
+    QTRY_VERIFY(m_env->lastToast().startsWith(QStringLiteral("Не удалось сохранить товар: ")));
+    QVERIFY(m_env->lastToast().contains(QStringLiteral("диск полон")));
+    QCOMPARE(ToastHost::forWindow(m_env->window.get())->toasts().size(), 1);
+    QCOMPARE(m_closed->size(), 0);
+    QCOMPARE(m_saved->size(), 0);
+    QCOMPARE(m_editor->titleInput()->text(), QStringLiteral("Азбука"));
+}
+
+void TestProductEditor::existingCategoryReused()
+{
+    const qint64 prose = createCategory(*m_env->data.db, QStringLiteral("Проза"));
+    open(true, std::nullopt);
+    SelectInput *category = m_editor->categorySelect();
+    category->startCreate();
+    category->createBox()->setText(QStringLiteral("Проза"));
+    QTest::keyClick(category->createBox()->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(category->value(), QString::number(prose));
+    QVERIFY(!category->isCreating());
+    QCOMPARE(m_env->data.count(QStringLiteral("categories")), 1);
+    // The unit's text follows the unit everywhere.
+    m_editor->unitSelect()->setValue(QStringLiteral("kg"));
+    Q_EMIT m_editor->unitSelect()->valueChanged(QStringLiteral("kg"));
+    QCOMPARE(m_editor->minStockInput()->unit(), QStringLiteral("кг"));
+    QCOMPARE(m_editor->openingInput()->unit(), QStringLiteral("кг"));
+}
+
+void TestProductEditor::cashierSeesNoFooter()
+{
+    const qint64 id = twoVariants(3, 1);
+    open(false, id);
+    QVERIFY(!m_editor->saveButton());
+    QVERIFY(!m_editor->archiveButton());
+    QVERIFY(!m_editor->stockPanel()->receiveButton());
+    QVERIFY(!m_editor->stockPanel()->writeOffButton());
+    m_editor->titleInput()->setText(QStringLiteral("Другое название"));
+    QTest::keyClick(m_editor->titleInput()->lineEdit(), Qt::Key_Return);
+    QTest::qWait(100);
+    QCOMPARE(m_saved->size(), 0);
+    QCOMPARE(loadProduct(*m_env->data.db, id).title, QStringLiteral("Мастер и Маргарита"));
+}
+
+void TestProductEditor::customFieldsByType()
+{
+    for (const char *type : { "bool", "number", "date", "text" })
+        createCustomField(*m_env->data.db, QString::fromLatin1(type), QString::fromLatin1(type));
+    const QList<CustomFieldRow> fields = listCustomFields(*m_env->data.db);
+    const qint64 id = m_env->data.addProduct(QStringLiteral("Глобус"));
+    open(true, id);
+    auto *yesNo = qobject_cast<SelectInput *>(m_editor->customInput(fields.at(0).id));
+    auto *number = qobject_cast<NumberInput *>(m_editor->customInput(fields.at(1).id));
+    auto *date = qobject_cast<DateInput *>(m_editor->customInput(fields.at(2).id));
+    auto *text = qobject_cast<TextInput *>(m_editor->customInput(fields.at(3).id));
+    QVERIFY(yesNo && number && date && text);
+    QCOMPARE(yesNo->options().size(), 3);
+    QCOMPARE(yesNo->currentLabel(), texts::common::none());
+    yesNo->setValue(QStringLiteral("1"));
+    Q_EMIT yesNo->valueChanged(QStringLiteral("1"));
+    number->setText(QStringLiteral("2,5"));
+    text->setText(QStringLiteral("Синий"));
+    QSignalSpy loaded(m_editor, &ProductEditor::productLoaded);
+    m_editor->save();
+    QTRY_COMPARE(loaded.size(), 1);
+    const ProductRecord stored = loadProduct(*m_env->data.db, id);
+    QCOMPARE(stored.custom.value(fields.at(0).id), QStringLiteral("1"));
+    QCOMPARE(stored.custom.value(fields.at(1).id), QStringLiteral("2,5"));
+    QCOMPARE(stored.custom.value(fields.at(3).id), QStringLiteral("Синий"));
+    // The date was never edited, so it has no entry.
+    QVERIFY(!stored.custom.contains(fields.at(2).id));
+    QCOMPARE(yesNo->value(), QStringLiteral("1"));
+}
+
+void TestProductEditor::archive()
+{
+    const qint64 id = m_env->data.addProduct(QStringLiteral("Старый атлас"));
+    open(true, id);
+    m_editor->archive();
+    m_editor->archive();
+    QTRY_COMPARE(m_closed->size(), 1);
+    QCOMPARE(m_saved->size(), 1);
+    QVERIFY(listStock(*m_env->data.db).isEmpty());
+}
+
+void TestProductEditor::threeVariants()
+{
+    const qint64 id = twoVariants(3, 1);
+    ProductRecord p = loadProduct(*m_env->data.db, id);
+    p.variants.append({ 0, QStringLiteral("Подарочная"), {}, {}, 0, 0 });
+    saveProduct(*m_env->data.db, p);
+    m_env->data.addMovement(
+        m_env->data.variantIds(id).at(2), -1, QStringLiteral("writeoff"), {}, QStringLiteral("other"));
+    open(true, id);
+    QVERIFY(m_editor->variantsSection()->isOpen());
+    QCOMPARE(m_editor->entries().size(), 3);
+    QVERIFY(!m_editor->saleInput()->isVisibleTo(m_editor));
+    QTRY_VERIFY(m_editor->recentSection()->isVisibleTo(m_editor));
+    const QStringList lines = m_editor->recentLines();
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("Списание · Другое · Подарочная|")),
+        qPrintable(lines.first()));
+    QVERIFY(lines.first().endsWith(QStringLiteral("|-1")));
+    QVERIFY(lines.last().endsWith(QStringLiteral("|+3")));
+}
+
+void TestProductEditor::scannedCodes()
+{
+    const qint64 other
+        = m_env->data.addProduct(QStringLiteral("Война и мир"), {}, { QStringLiteral("4006381333931") });
+    open(true, std::nullopt);
+    QVERIFY(m_editor->scanInput()->isVisibleTo(m_editor));
+    QSignalSpy opened(m_editor, &ProductEditor::openProductRequested);
+    // An unknown code becomes the first entry's barcode, shown as a chip.
+    m_editor->handleCode(QStringLiteral(" 9780000000002 "));
+    QTRY_COMPARE(m_editor->entries().first().barcode, QStringLiteral("9780000000002"));
+    QVERIFY(m_editor->barcodeChip()->isVisibleTo(m_editor));
+    QVERIFY(!m_editor->scanInput()->isVisibleTo(m_editor));
+    QCOMPARE(m_editor->barcodeChip()->text(), QStringLiteral("Штрихкод: 9780000000002"));
+    // A code another live product carries leads there, with a warning.
+    m_editor->handleCode(QStringLiteral("4006381333931"));
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toLongLong(), other);
+    QCOMPARE(m_env->lastToast(), QStringLiteral("Этот штрихкод уже есть: Война и мир"));
+    QCOMPARE(m_editor->entries().first().barcode, QStringLiteral("9780000000002"));
+}
+
+void TestProductEditor::recentShowsEight()
+{
+    const qint64 id = m_env->data.addProduct(QStringLiteral("Тетрадь"));
+    for (int i = 1; i <= 10; ++i)
+        m_env->data.addMovement(m_env->data.firstVariant(id), i);
+    open(true, id);
+    QTRY_VERIFY(m_editor->recentSection()->isVisibleTo(m_editor));
+    QVERIFY(!m_editor->recentSection()->isOpen());
+    QCOMPARE(m_editor->recentLines().size(), 8);
+    QVERIFY(m_editor->recentLines().first().startsWith(QStringLiteral("Приход|")));
+}
+
+void TestProductEditor::panelTotalAndMark()
+{
+    const qint64 id = twoVariants(3, -1);
+    open(true, id);
+    StockPanel *panel = m_editor->stockPanel();
+    QCOMPARE(panel->total(), 2.0);
+    QCOMPARE(panel->totalLabel()->text(), QStringLiteral("2 шт"));
+    QVERIFY(!panel->lowLine()->isVisibleTo(panel));
+    // The minimum follows the unsaved text.
+    m_editor->minStockInput()->setText(QStringLiteral("3"));
+    QVERIFY(panel->lowLine()->isVisibleTo(panel));
+    QCOMPARE(panel->lowLine()->text(), QStringLiteral("Мало · минимум 3 шт"));
+    QCOMPARE(panel->totalLabel()->property("tone").toString(), QStringLiteral("warn"));
+}
+
+void TestProductEditor::panelWriteOffBeyondStock()
+{
+    const qint64 id = twoVariants(2, 0);
+    const qint64 first = m_env->data.variantIds(id).at(0);
+    open(true, id);
+    StockPanel *panel = m_editor->stockPanel();
+    QTest::mouseClick(panel->writeOffButton(), Qt::LeftButton);
+    QCOMPARE(panel->mode(), StockPanel::Mode::WriteOff);
+    QVERIFY(panel->variantSelect()->isVisibleTo(panel));
+    panel->qtyInput()->setText(QStringLiteral("5"));
+    ConfirmQueue::setNextAnswerForTesting(false);
+    QTest::keyClick(panel->qtyInput()->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY(!panel->isBusy());
+    QTest::qWait(50);
+    QCOMPARE(m_env->qty(first), 2.0);
+    QCOMPARE(panel->mode(), StockPanel::Mode::WriteOff);
+    ConfirmQueue::setNextAnswerForTesting(true);
+    QSignalSpy loaded(m_editor, &ProductEditor::productLoaded);
+    panel->submit();
+    QTRY_COMPARE(loaded.size(), 1);
+    QCOMPARE(m_env->qty(first), -3.0);
+    QCOMPARE(m_env->lastToast(), QStringLiteral("Списано: −5"));
+    QCOMPARE(panel->mode(), StockPanel::Mode::None);
+    QCOMPARE(panel->qtyInput()->text(), QStringLiteral("1"));
+    QCOMPARE(m_saved->size(), 1);
+}
+
+void TestProductEditor::panelOtherNeedsNote()
+{
+    const qint64 id = twoVariants(2, 0);
+    const qint64 second = m_env->data.variantIds(id).at(1);
+    open(true, id);
+    StockPanel *panel = m_editor->stockPanel();
+    panel->toggleMode(StockPanel::Mode::WriteOff);
+    panel->variantSelect()->setValue(QStringLiteral("1"));
+    Q_EMIT panel->variantSelect()->valueChanged(QStringLiteral("1"));
+    panel->reasonSelect()->setValue(QStringLiteral("other"));
+    Q_EMIT panel->reasonSelect()->valueChanged(QStringLiteral("other"));
+    QCOMPARE(panel->noteInput()->lineEdit()->placeholderText(), texts::writeoff::noteRequired());
+    panel->noteInput()->setText(QStringLiteral("   "));
+    ConfirmQueue::setNextAnswerForTesting(true);
+    panel->submit();
+    QCOMPARE(m_env->lastToast(), texts::writeoff::noteRequired());
+    QTest::qWait(50);
+    QCOMPARE(m_env->data.count(QStringLiteral("stock_movements")), 2);
+    panel->noteInput()->setText(QStringLiteral("Подарили"));
+    QSignalSpy loaded(m_editor, &ProductEditor::productLoaded);
+    panel->submit();
+    QTRY_COMPARE(loaded.size(), 1);
+    QCOMPARE(m_env->qty(second), -1.0);
+    QCOMPARE(panel->chosen(), 1);
+}
+
+void TestProductEditor::panelReceive()
+{
+    const qint64 id = twoVariants(0, 0);
+    const qint64 first = m_env->data.variantIds(id).at(0);
+    open(true, id);
+    StockPanel *panel = m_editor->stockPanel();
+    m_editor->cardInputs(0).at(4)->setText(QStringLiteral("150"));
+    QTest::mouseClick(panel->receiveButton(), Qt::LeftButton);
+    QStringList lines;
+    for (QLabel *l : panel->qtyField()->findChildren<QLabel *>())
+        lines << l->text();
+    QVERIFY2(lines.contains(QStringLiteral("Закупочная цена: ") + formatMoney(15000)),
+        qPrintable(lines.join(u'|')));
+    panel->qtyInput()->setText(QStringLiteral("2"));
+    QSignalSpy loaded(m_editor, &ProductEditor::productLoaded);
+    QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+    QTRY_COMPARE(loaded.size(), 1);
+    QCOMPARE(m_env->lastToast(), QStringLiteral("Приход проведён: +2"));
+    QCOMPARE(m_env->qty(first), 2.0);
+    QCOMPARE(m_env->data.db->select(QStringLiteral("SELECT purchase_price FROM receipt_items"))
+                 .first()
+                 .value(u"purchase_price")
+                 .toLongLong(),
+        15000);
+    QCOMPARE(m_env->data.db->select(QStringLiteral("SELECT user_id FROM receipts"))
+                 .first()
+                 .value(u"user_id")
+                 .toLongLong(),
+        m_env->ownerId);
+    QCOMPARE(panel->mode(), StockPanel::Mode::None);
+}
+
+QTEST_MAIN(TestProductEditor)
+#include "tst_product_editor.moc"

@@ -1,0 +1,374 @@
+// The stock list over a real catalogue file: empty states, roles, scans, keys, the address and pictures.
+
+#include "core/base/texts.h"
+#include "core/scanning/scan_burst.h"
+#include "core/storage/catalogue_repository.h"
+#include "gui/catalogue/product_editor.h"
+#include "gui/catalogue/stock_page.h"
+#include "gui/catalogue/stock_panel.h"
+#include "gui/catalogue/stock_table_model.h"
+#include "gui/kit/button.h"
+#include "gui/kit/chip.h"
+#include "gui/kit/data_table.h"
+#include "gui/kit/empty_state.h"
+#include "gui/kit/more_section.h"
+#include "gui/kit/number_input.h"
+#include "gui/kit/text_input.h"
+#include "gui/kit/tooltip.h"
+#include "gui/scanning/scan_input.h"
+#include "support/catalogue_env.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+qint64 g_now = 1000;
+
+void scannerKey(QWidget *window, int qtKey, const QString &text)
+{
+    g_now += 8;
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, 0, 0, 0, text);
+    QCoreApplication::sendEvent(window->windowHandle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, 0, 0, 0, text);
+    QCoreApplication::sendEvent(window->windowHandle(), &release);
+}
+
+void scan(QWidget *window, const QString &code)
+{
+    g_now += 1000;
+    for (QChar c : code)
+        scannerKey(window, c.isDigit() ? int(c.unicode()) : int(Qt::Key_unknown), QString(c));
+    scannerKey(window, Qt::Key_Return, QStringLiteral("\r"));
+}
+
+void key(QWidget *window, int qtKey, Qt::KeyboardModifiers mods, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, 0, 0, 0, text);
+    QCoreApplication::sendEvent(window->windowHandle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, mods, 0, 0, 0, text);
+    QCoreApplication::sendEvent(window->windowHandle(), &release);
+}
+
+} // namespace
+
+class TestStockPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void emptyStates();
+    void cashierLimits();
+    void ownerScans();
+    void ctrlNOverAnOpenDrawer();
+    void lowAddressWhileShown();
+    void keyboard();
+    void failedLoadKeepsRows();
+    void receivingUntilNothingIsLow();
+    void lowMarkTooltip();
+    void pictures();
+
+private:
+    StockPage *open(bool owner, const QString &route = QStringLiteral("/stock"));
+    void fill();
+
+    std::unique_ptr<CatalogueEnv> m_env;
+    StockPage *m_page = nullptr;
+};
+
+void TestStockPage::initTestCase()
+{
+    ScanBurst::setClockForTesting([] { return g_now; });
+    Theme::instance()->forceScheme(ColorScheme::Light);
+}
+
+void TestStockPage::cleanup()
+{
+    m_page = nullptr;
+    m_env.reset();
+}
+
+StockPage *TestStockPage::open(bool owner, const QString &route)
+{
+    if (!m_env)
+        m_env = std::make_unique<CatalogueEnv>();
+    m_env->router.navigate(route);
+    QWidget *window = m_env->makeWindow();
+    m_page = new StockPage(m_env->context(owner), window);
+    window->layout()->addWidget(m_page);
+    m_env->show();
+    [this] { QTRY_VERIFY(m_page->isLoaded()); }();
+    return m_page;
+}
+
+void TestStockPage::fill()
+{
+    m_env = std::make_unique<CatalogueEnv>();
+    RepositoryFixture &d = m_env->data;
+    const qint64 prose = createCategory(*d.db, QStringLiteral("Проза"));
+    const qint64 war = d.addProduct(QStringLiteral("Война и мир"), QStringLiteral("Л. Толстой"),
+        { QStringLiteral("4006381333931") }, 2, prose);
+    d.addMovement(d.firstVariant(war), 12);
+    const qint64 nose = d.addProduct(
+        QStringLiteral("Нос"), QStringLiteral("Н. Гоголь"), { QStringLiteral("2000000000015") }, 5);
+    d.addMovement(d.firstVariant(nose), 2);
+    ProductRecord master;
+    master.title = QStringLiteral("Мастер и Маргарита");
+    master.author = QStringLiteral("М. Булгаков");
+    master.min_stock = 1;
+    master.category_id = prose;
+    master.variants = { { 0, QStringLiteral("Твёрдая"), {}, QStringLiteral("4600000000011"), 50000, 89000 },
+        { 0, QStringLiteral("Мягкая"), {}, QStringLiteral("4600000000028"), 30000, 59000 } };
+    const qint64 m = saveProduct(*d.db, master);
+    d.addMovement(d.variantIds(m).at(0), 4);
+    d.addProduct(QStringLiteral("Кофе молотый"), {}, { QString() }, 0);
+}
+
+void TestStockPage::emptyStates()
+{
+    open(true);
+    QCOMPARE(m_page->emptyState()->isVisibleTo(m_page), true);
+    QCOMPARE(m_page->emptyState()->text(), texts::stock::empty());
+    m_page->searchInput()->setText(QStringLiteral("что-то"));
+    QTRY_COMPARE(m_page->emptyState()->text(), texts::common::nothingFound());
+    QVERIFY(!m_page->lowChip()->isVisible());
+}
+
+void TestStockPage::cashierLimits()
+{
+    fill();
+    open(false);
+    QCOMPARE(m_page->stockModel()->rowCount(), 5);
+    // The list scrolls inside its card, under its header; the page itself has no scroll area.
+    QVERIFY(m_page->findChildren<QScrollArea *>().isEmpty());
+    QCOMPARE(m_page->table()->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QVERIFY(!m_page->findChild<Button *>(QStringLiteral("newProductButton")));
+    QVERIFY(!m_page->findChild<Button *>(QStringLiteral("receiptButton")));
+    key(m_env->window.get(), Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
+    QTest::qWait(50);
+    QCOMPARE(m_env->router.route(), QStringLiteral("/stock"));
+    QVERIFY(!m_page->editor());
+    m_env->router.navigate(QStringLiteral("/stock?new=1"));
+    QVERIFY(!m_page->editor());
+    m_env->router.navigate(QStringLiteral("/stock"));
+
+    // An unknown code becomes the search text, and the list narrows to it.
+    scan(m_env->window.get(), QStringLiteral("9780000000002"));
+    QTRY_COMPARE(m_page->searchInput()->text(), QStringLiteral("9780000000002"));
+    QTRY_COMPARE(m_page->emptyState()->text(), texts::common::nothingFound());
+    QVERIFY(m_page->emptyState()->isVisibleTo(m_page));
+    QVERIFY(!m_page->editor());
+
+    // A known one opens its product, also for a cashier, and its rows are highlighted.
+    scan(m_env->window.get(), QStringLiteral("4600000000028"));
+    QTRY_VERIFY(m_page->editor());
+    QVERIFY(m_env->router.route().startsWith(QStringLiteral("/stock?p=")));
+    QVERIFY(!m_page->editor()->saveButton());
+}
+
+void TestStockPage::ownerScans()
+{
+    fill();
+    open(true);
+    scan(m_env->window.get(), QStringLiteral("9780000000002"));
+    QTRY_VERIFY(m_page->editor());
+    QCOMPARE(m_env->router.route(), QStringLiteral("/stock?new=1&barcode=9780000000002"));
+    QVERIFY(m_page->editor()->isNew());
+    QCOMPARE(m_page->editor()->entries().first().barcode, QStringLiteral("9780000000002"));
+    QTRY_VERIFY(m_page->editor()->barcodeChip()->isVisible());
+    QCOMPARE(m_page->editor()->barcodeChip()->text(), QStringLiteral("Штрихкод: 9780000000002"));
+
+    // Closing clears the address; a known code opens its product with both variant rows highlighted.
+    QPointer<ProductEditor> closing = m_page->editor();
+    Q_EMIT closing->closeRequested();
+    QTRY_VERIFY(!closing);
+    QCOMPARE(m_env->router.route(), QStringLiteral("/stock"));
+    scan(m_env->window.get(), QStringLiteral("4600000000011"));
+    QTRY_VERIFY(m_page->editor());
+    const qint64 id = m_page->editor()->productId().value_or(0);
+    QCOMPARE(m_env->router.route(), QStringLiteral("/stock?p=%1").arg(id));
+    int highlighted = 0;
+    for (int r = 0; r < m_page->stockModel()->rowCount(); ++r)
+        highlighted
+            += m_page->stockModel()->index(r, 0).data(StockTableModel::HighlightRole).toBool() ? 1 : 0;
+    QCOMPARE(highlighted, 2);
+}
+
+void TestStockPage::ctrlNOverAnOpenDrawer()
+{
+    fill();
+    open(true);
+    m_page->table()->setFocus();
+    m_page->table()->setCurrentIndex(m_page->stockModel()->index(0, 0));
+    key(m_env->window.get(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QTRY_VERIFY(m_page->editor());
+    QVERIFY(!m_page->editor()->isNew());
+    QTRY_VERIFY(m_page->editor()->titleInput()->lineEdit()->text().size() > 0);
+    m_page->editor()->titleInput()->lineEdit()->setFocus();
+    key(m_env->window.get(), Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
+    QTRY_VERIFY(m_page->editor() && m_page->editor()->isNew());
+    QCOMPARE(m_env->router.route(), QStringLiteral("/stock?new=1"));
+}
+
+void TestStockPage::lowAddressWhileShown()
+{
+    fill();
+    open(true);
+    QCOMPARE(m_page->stockModel()->rowCount(), 5);
+    QTRY_VERIFY(m_page->lowChip()->isVisible());
+    QCOMPARE(m_page->lowChip()->text(), QStringLiteral("Заканчивается: 2"));
+    QVERIFY(!m_page->lowChip()->isOn());
+    m_env->router.navigate(QStringLiteral("/stock?low=1"));
+    QVERIFY(m_page->lowOnly());
+    QVERIFY(m_page->lowChip()->isOn());
+    QTRY_COMPARE(m_page->stockModel()->rowCount(), 2);
+    // The chip still flips the flag; closing a drawer later leaves it as it is.
+    QTest::mouseClick(m_page->lowChip(), Qt::LeftButton);
+    QVERIFY(!m_page->lowOnly());
+    QTRY_COMPARE(m_page->stockModel()->rowCount(), 5);
+}
+
+void TestStockPage::keyboard()
+{
+    fill();
+    open(true);
+    QWidget *window = m_env->window.get();
+    m_page->table()->setFocus();
+    key(window, Qt::Key_Slash, Qt::NoModifier, QStringLiteral("/"));
+    QTRY_VERIFY(m_page->searchInput()->lineEdit()->hasFocus());
+    QCOMPARE(m_page->searchInput()->text(), QString());
+    // In the field the slash is typed.
+    key(window, Qt::Key_Slash, Qt::NoModifier, QStringLiteral("/"));
+    QCOMPARE(m_page->searchInput()->text(), QStringLiteral("/"));
+    m_page->searchInput()->setText(QString());
+    QTRY_COMPARE(m_page->stockModel()->rowCount(), 5);
+    // Down moves into the list, Enter opens the row.
+    key(window, Qt::Key_Down, Qt::NoModifier);
+    QVERIFY(m_page->table()->hasFocus());
+    QCOMPARE(m_page->table()->currentIndex().row(), 0);
+    key(window, Qt::Key_Down, Qt::NoModifier);
+    key(window, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QTRY_VERIFY(m_page->editor());
+    QCOMPARE(m_page->editor()->productId().value_or(0),
+        m_page->stockModel()->index(1, 0).data(StockTableModel::ProductIdRole).toLongLong());
+    // The filters button counts set filters.
+    Q_EMIT m_page->editor()->closeRequested();
+    QTRY_VERIFY(!m_page->editor());
+    QTest::mouseClick(m_page->filtersButton(), Qt::LeftButton);
+    QVERIFY(m_page->filterRow()->isVisible());
+    QVERIFY(m_page->filtersButton()->isPressedState());
+}
+
+void TestStockPage::failedLoadKeepsRows()
+{
+    fill();
+    open(true);
+    QCOMPARE(m_page->stockModel()->rowCount(), 5);
+    m_env->data.db->execute(QStringLiteral("ALTER TABLE categories RENAME TO categories_gone"));
+    m_page->searchInput()->setText(QStringLiteral("Нос"));
+    QTRY_VERIFY(m_env->lastToast().startsWith(QStringLiteral("Не удалось загрузить список товаров: ")));
+    QCOMPARE(ToastHost::forWindow(m_env->window.get())->toasts().size(), 1);
+    QCOMPARE(m_page->stockModel()->rowCount(), 5);
+    QVERIFY(!m_page->emptyState()->isVisibleTo(m_page));
+}
+
+void TestStockPage::receivingUntilNothingIsLow()
+{
+    m_env = std::make_unique<CatalogueEnv>();
+    const qint64 id
+        = m_env->data.addProduct(QStringLiteral("Нос"), {}, { QStringLiteral("2000000000015") }, 5);
+    open(true, QStringLiteral("/stock?low=1"));
+    QTRY_VERIFY(m_page->lowChip()->isVisible());
+    QVERIFY(m_page->lowChip()->isOn());
+    QCOMPARE(m_page->stockModel()->rowCount(), 1);
+    m_env->router.navigate(QStringLiteral("/stock?p=%1").arg(id));
+    QTRY_VERIFY(m_page->editor());
+    StockPanel *panel = m_page->editor()->stockPanel();
+    QTRY_VERIFY(m_page->editor()->entries().first().id != 0);
+    panel->toggleMode(StockPanel::Mode::Receive);
+    panel->qtyInput()->setText(QStringLiteral("10"));
+    const int generation = m_page->reloadGeneration();
+    panel->submit();
+    QTRY_COMPARE(m_page->reloadGeneration(), generation + 1);
+    QTRY_VERIFY(!m_page->lowChip()->isVisible());
+    QTRY_COMPARE(m_page->stockModel()->rowCount(), 0);
+    QVERIFY(m_page->lowOnly());
+    QCOMPARE(m_page->emptyState()->text(), texts::common::nothingFound());
+    QTRY_COMPARE(panel->totalLabel()->text(), QStringLiteral("10 шт"));
+}
+
+void TestStockPage::lowMarkTooltip()
+{
+    fill();
+    open(true);
+    QModelIndex nose;
+    for (int r = 0; r < m_page->stockModel()->rowCount(); ++r) {
+        if (m_page->stockModel()->index(r, 0).data().toString() == QStringLiteral("Нос"))
+            nose = m_page->stockModel()->index(r, StockTableModel::Qty);
+    }
+    QVERIFY(nose.isValid());
+    QCOMPARE(nose.data(Qt::AccessibleTextRole).toString(), QStringLiteral("2 шт · Мало"));
+    m_page->table()->setFocus();
+    m_page->table()->setCurrentIndex(nose);
+    QWidget *anchor = m_page->findChild<QWidget *>(QStringLiteral("lowMarkAnchor"));
+    QVERIFY(Tooltip::of(anchor)->isShown());
+    QCOMPARE(Tooltip::of(anchor)->text(), QStringLiteral("Мало · минимум 5 шт"));
+    m_page->table()->setCurrentIndex(nose.siblingAtColumn(StockTableModel::Price));
+    QVERIFY(!Tooltip::of(anchor)->isShown());
+}
+
+void TestStockPage::pictures()
+{
+    const QString folder = qEnvironmentVariable("QELBO_CATALOGUE_SHOTS");
+    if (folder.isEmpty())
+        QSKIP("QELBO_CATALOGUE_SHOTS not set");
+    QDir().mkpath(folder);
+    auto shoot = [&](const QString &name) {
+        for (ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            const QString suffix
+                = scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark");
+            QTest::qWait(60);
+            QVERIFY(m_env->window->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, suffix)));
+        }
+        Theme::instance()->forceScheme(ColorScheme::Light);
+    };
+    fill();
+    open(true);
+    QTRY_VERIFY(m_page->lowChip()->isVisible());
+    // The filter row open, the keyboard on a low mark with its tooltip.
+    QTest::mouseClick(m_page->filtersButton(), Qt::LeftButton);
+    m_page->table()->setFocus();
+    m_page->table()->setCurrentIndex(m_page->stockModel()->index(4, StockTableModel::Qty));
+    shoot(QStringLiteral("stock"));
+
+    // A stored product with two variants, its movements and the write-off form.
+    m_page->handleScannedCode(QStringLiteral("4600000000011"));
+    QTRY_VERIFY(m_page->editor());
+    QTRY_VERIFY(m_page->editor()->isSettled());
+    QTRY_VERIFY(m_page->editor()->recentSection()->isVisible());
+    m_page->editor()->recentSection()->setOpen(true);
+    m_page->editor()->stockPanel()->toggleMode(StockPanel::Mode::WriteOff);
+    QTest::qWait(400);
+    shoot(QStringLiteral("stock-editor"));
+    QScrollBar *bar = m_page->editor()->findChild<QScrollArea *>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    shoot(QStringLiteral("stock-editor-end"));
+
+    // A new product that starts with a scanned barcode.
+    m_page->handleScannedCode(QStringLiteral("9780000000002"));
+    QTRY_VERIFY(m_page->editor() && m_page->editor()->isNew());
+    QTRY_VERIFY(m_page->editor()->isSettled());
+    m_page->editor()->moreSection()->setOpen(true);
+    QTest::qWait(400);
+    shoot(QStringLiteral("stock-new"));
+}
+
+QTEST_MAIN(TestStockPage)
+#include "tst_stock_page.moc"

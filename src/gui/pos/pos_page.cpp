@@ -1,7 +1,7 @@
 #include "gui/pos/pos_page.h"
 
-#include "gui/kit/page_head.h"
 #include "core/base/texts.h"
+#include "gui/kit/page_head.h"
 
 #include <QVBoxLayout>
 

@@ -24,6 +24,9 @@ QString stockQuery(StockQtySource source);
 SqlStatement listStockStatement(const StockFilter &filter, StockQtySource source);
 SqlStatement countLowStockStatement(StockQtySource source);
 SqlStatement findByBarcodeStatement(const QString &code, StockQtySource source);
+// The rows of listStockStatement with lowOnly, kept to the given variants (their ids as one JSON array
+// parameter, so a receipt of any length is one statement).
+SqlStatement lowStockOfStatement(const QList<qint64> &variantIds, StockQtySource source);
 
 // Reads a row of the stock query by column position (the select list is fixed above).
 StockRow stockRowFrom(const Row &row);

@@ -15,9 +15,11 @@
 #include "gui/kit/empty_state.h"
 #include "gui/kit/field.h"
 #include "gui/kit/modal.h"
+#include "gui/kit/more_section.h"
 #include "gui/kit/number_input.h"
 #include "gui/kit/stepper.h"
 #include "gui/kit/text_input.h"
+#include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
 #include "gui/pos/cart_line_row.h"
 #include "gui/pos/cart_summary.h"
@@ -29,6 +31,7 @@
 #include "support/key_input.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -75,6 +78,8 @@ private Q_SLOTS:
     void unknownCode_data();
     void unknownCode();
     void cashAndChange();
+    void renders_data();
+    void renders();
 
 private:
     void build(bool owner);
@@ -410,6 +415,16 @@ void TestPosPage::scanLeavesTheQuantityBoxAlone()
     QCOMPARE(box->text(), QStringLiteral("2"));
     QCOMPARE(m_page->cart().at(0).qty, QStringLiteral("2"));
     QCOMPARE(m_page->cart().at(1).row.barcode, std::optional(kPrimer));
+
+    // With the focus on a button, which takes no digits, each key climbs through the button's parents;
+    // it still counts once.
+    QAbstractButton *minus = m_page->rows().at(0)->stepper()->findChild<QAbstractButton *>();
+    minus->setFocus();
+    QTRY_VERIFY(minus->hasFocus());
+    scan(kWar);
+    QTRY_COMPARE(m_page->cart().size(), 3);
+    QCOMPARE(m_page->cart().at(2).row.barcode, std::optional(kWar));
+    QCOMPARE(m_page->cart().at(0).qty, QStringLiteral("2"));
 }
 
 void TestPosPage::resetAfterCompletion()
@@ -558,6 +573,79 @@ void TestPosPage::cashAndChange()
     auto db = HostDatabase::open(m_path);
     QCOMPARE(
         db->select(QStringLiteral("SELECT total FROM sales")).first().value(u"total").toLongLong(), 1000);
+}
+
+void TestPosPage::renders_data()
+{
+    QTest::addColumn<int>("scheme");
+    QTest::newRow("light") << int(ColorScheme::Light);
+    QTest::newRow("dark") << int(ColorScheme::Dark);
+}
+
+// The desk with line and receipt discounts, cash and change, then with a line's discount panel open
+// and with the quick-add dialog, as PNG files (QELBO_POS_SHOTS, else the working folder) to look at.
+void TestPosPage::renders()
+{
+    QFETCH(int, scheme);
+    const auto colorScheme = ColorScheme(scheme);
+    Theme::instance()->forceScheme(colorScheme);
+    const QString name = colorScheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+    QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
+    if (dir.isEmpty())
+        dir = QDir::currentPath();
+    QVERIFY(QDir().mkpath(dir));
+
+    build(true);
+    // The page area of the 1280 × 800 window: the sidebar's 208 px off, 28 px at the sides, 24 px
+    // above and below.
+    m_window->layout()->setContentsMargins(28, 24, 28, 24);
+    m_window->resize(1280 - 208, 800);
+    QPalette palette = m_window->palette();
+    palette.setColor(QPalette::Window, Theme::color(Token::Bg));
+    m_window->setPalette(palette);
+    m_window->setAutoFillBackground(true);
+    QStringList failed;
+    auto shoot = [&](const QString &suffix) {
+        QTest::qWait(400);
+        const QImage image = m_window->grab().toImage();
+        const QString path = QDir(dir).filePath(QStringLiteral("pos_%1%2.png").arg(name, suffix));
+        if (!image.save(path))
+            failed << path;
+        return image;
+    };
+    shoot(QStringLiteral("_empty"));
+    addCode(kWar);
+    addCode(kWar);
+    addCode(kAbc);
+    addCode(kPrimer);
+    auto discount = [&](int row, const QString &text, DiscountMode mode) {
+        Q_EMIT m_page->rows().at(row)->discountButton()->editor()->changed(text, mode);
+    };
+    discount(0, QStringLiteral("10"), DiscountMode::Percent);
+    discount(1, QStringLiteral("1"), DiscountMode::Amount);
+    QTest::mouseClick(m_page->summary()->receiptDiscountLink(), Qt::LeftButton);
+    Q_EMIT m_page->summary()->receiptDiscountEditor()->changed(QStringLiteral("5"), DiscountMode::Percent);
+    m_page->summary()->receiptDiscountEditor()->setDiscount(QStringLiteral("5"), DiscountMode::Percent);
+    m_page->summary()->receivedInput()->setText(QStringLiteral("30"));
+    m_page->scanInput()->focus();
+
+    const QImage page = shoot(QString());
+    QCOMPARE(page.pixelColor(4, 4).rgb(), Theme::tokenColor(Token::Bg, colorScheme).rgb());
+    QCOMPARE(m_page->summary()->changeText(), QStringLiteral("5,94\u00a0₽"));
+
+    m_page->rows().at(0)->discountButton()->setOpen(true);
+    shoot(QStringLiteral("_discount"));
+    m_page->rows().at(0)->discountButton()->setOpen(false);
+
+    scan(QStringLiteral("4601234567890"));
+    QTRY_VERIFY(m_page->quickAddDialog());
+    QCOMPARE(m_page->pendingQuickAddCode(), QStringLiteral("4601234567890"));
+    QTRY_VERIFY(m_page->quickAddDialog()->isSettled());
+    keys::typeInto(m_page->quickAddDialog()->titleInput()->lineEdit(), QStringLiteral("Новинка"));
+    m_page->quickAddDialog()->moreSection()->setOpen(true);
+    shoot(QStringLiteral("_quick_add"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u' ')));
+    Theme::instance()->forceScheme(std::nullopt);
 }
 
 QTEST_MAIN(TestPosPage)

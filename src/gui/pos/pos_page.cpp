@@ -79,7 +79,7 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     cartCard->setObjectName(QStringLiteral("cartCard"));
     m_empty = new EmptyState(QStringLiteral("shopping-cart"), texts::pos::emptyCart(), 40, cartCard);
     m_empty->setObjectName(QStringLiteral("emptyCart"));
-    cartCard->addWidget(m_empty);
+    cartCard->contentLayout()->addWidget(m_empty, 0, Qt::AlignTop);
     m_linesArea = new QScrollArea(cartCard);
     m_linesArea->setObjectName(QStringLiteral("cartLines"));
     m_linesArea->setFrameShape(QFrame::NoFrame);

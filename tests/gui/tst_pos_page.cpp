@@ -236,6 +236,20 @@ void TestPosPage::addsLinesAndShowsSums()
     QCOMPARE(m_page->summary()->totalText(), QStringLiteral("13,99\u00a0₽"));
     abc->discountButton()->setOpen(false);
 
+    // Tab walks from the scan field through the lines to the summary.
+    m_page->scanInput()->focus();
+    QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_page->rows().at(0)->discountButton()->trigger());
+    QWidget *second = m_page->rows().at(1)->discountButton()->trigger();
+    for (int i = 0; i < 8 && QApplication::focusWidget() != second; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(m_page->rows().at(0)->isAncestorOf(QApplication::focusWidget())
+            || QApplication::focusWidget() == second);
+    }
+    QCOMPARE(QApplication::focusWidget(), second);
+
     // The receipt discount: the link shows the editor, which keeps showing.
     QVERIFY(m_page->summary()->receiptDiscountLink()->isVisible());
     QTest::mouseClick(m_page->summary()->receiptDiscountLink(), Qt::LeftButton);

@@ -5,16 +5,20 @@
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/storage.h"
+#include "gui/kit/button.h"
 #include "gui/kit/card.h"
 #include "gui/kit/confirm_provider.h"
 #include "gui/kit/empty_state.h"
 #include "gui/kit/page_head.h"
+#include "gui/kit/stepper.h"
 #include "gui/kit/toast_host.h"
 #include "gui/pos/cart_line_row.h"
 #include "gui/pos/cart_summary.h"
+#include "gui/pos/line_discount_button.h"
 #include "gui/pos/quick_add_dialog.h"
 #include "gui/scanning/scan_input.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -151,6 +155,7 @@ void PosPage::add(const StockRow &row)
         connect(lineRow, &CartLineRow::removeRequested, this, [this, lineRow] { removeLine(lineRow); });
     }
     refresh();
+    qCInfo(lcPos) << "cart: variant" << row.variant_id << "added," << m_cart.size() << "lines";
     const qsizetype index = std::distance(m_cart.cbegin(),
         std::find_if(m_cart.cbegin(), m_cart.cend(),
             [&row](const CartLine &line) { return line.row.variant_id == row.variant_id; }));
@@ -197,9 +202,40 @@ void PosPage::refresh()
         m_rows.at(i)->setFirst(i == 0);
         m_rows.at(i)->setLine(m_cart.at(i));
     }
+    updateTabOrder();
     m_empty->setVisible(m_cart.isEmpty());
     m_linesArea->setVisible(!m_cart.isEmpty());
     m_summary->setCart(m_cart.size(), totals(), m_receipt, m_posting);
+}
+
+void PosPage::updateTabOrder()
+{
+    // Rows come and go after the summary was built, and a new widget joins the end of the window's
+    // focus chain; Tab should walk from the scan field through the lines, top to bottom, to the
+    // summary, as the eye does.
+    QList<QWidget *> chain;
+    auto take = [&chain](QWidget *w) {
+        if (w && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+    };
+    for (QWidget *w : m_scan->findChildren<QWidget *>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            chain.append(w);
+    }
+    for (CartLineRow *row : std::as_const(m_rows)) {
+        take(row->discountButton()->trigger());
+        const QList<QAbstractButton *> steps = row->stepper()->findChildren<QAbstractButton *>();
+        take(steps.value(0));
+        take(row->stepper()->lineEdit());
+        take(steps.value(1));
+        take(row->removeButton());
+    }
+    for (QWidget *w : m_summary->findChildren<QWidget *>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            chain.append(w);
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 void PosPage::setPosting(bool posting)

@@ -54,6 +54,7 @@ private:
     void showQuickAdd(const QString &code);
     void closeQuickAdd();
     void refresh();
+    void updateTabOrder();
     void setPosting(bool posting);
     void post(const QList<SaleLine> &lines, qint64 receiptDiscount, qint64 total);
     void warnLowStock(const QList<qint64> &soldVariants);

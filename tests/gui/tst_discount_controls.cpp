@@ -9,6 +9,7 @@
 #include "gui/pos/discount_editor.h"
 #include "gui/pos/line_discount_button.h"
 #include "support/key_input.h"
+#include "support/window_key.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -124,7 +125,7 @@ void TestDiscountControls::panelAndRemove()
     QVERIFY(button->isOpen());
     QTRY_VERIFY(button->editor()->input()->lineEdit()->hasFocus());
     QVERIFY(!button->removeButton()->isVisible());
-    keys::typeInto(button->editor()->input()->lineEdit(), QStringLiteral("10"));
+    typeText(button->editor()->input()->lineEdit(), QStringLiteral("10"));
     QCOMPARE(spy.last().at(0).toString(), QStringLiteral("10"));
     // The owner works out the discount and tells the button.
     button->setLine(QStringLiteral("10"), DiscountMode::Amount, 1000);

@@ -29,6 +29,7 @@
 #include "gui/pos/quick_add_dialog.h"
 #include "gui/scanning/scan_input.h"
 #include "support/key_input.h"
+#include "support/window_key.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -225,7 +226,7 @@ void TestPosPage::addsLinesAndShowsSums()
     // 10 % on 9,99: the line shows 8,99 with 9,99 struck through, the summary the sums.
     abc->discountButton()->setOpen(true);
     QTRY_VERIFY(abc->discountButton()->editor()->input()->lineEdit()->hasFocus());
-    keys::typeInto(abc->discountButton()->editor()->input()->lineEdit(), QStringLiteral("10"));
+    typeText(abc->discountButton()->editor()->input()->lineEdit(), QStringLiteral("10"));
     QCOMPARE(m_page->cart().at(0).disc, QStringLiteral("10"));
     QCOMPARE(abc->sumText(), QStringLiteral("8,99\u00a0₽"));
     QCOMPARE(abc->grossText(), QStringLiteral("9,99\u00a0₽"));
@@ -256,7 +257,7 @@ void TestPosPage::addsLinesAndShowsSums()
     QVERIFY(m_page->receiptDiscount().show);
     QVERIFY(m_page->summary()->receiptDiscountField()->isVisible());
     QTRY_VERIFY(m_page->summary()->receiptDiscountEditor()->input()->lineEdit()->hasFocus());
-    keys::typeInto(m_page->summary()->receiptDiscountEditor()->input()->lineEdit(), QStringLiteral("10"));
+    typeText(m_page->summary()->receiptDiscountEditor()->input()->lineEdit(), QStringLiteral("10"));
     QCOMPARE(m_page->totals().receiptDiscount, 140); // 10 % of 13,99, half upward
     QCOMPARE(m_page->summary()->totalText(), QStringLiteral("12,59\u00a0₽"));
 
@@ -421,7 +422,7 @@ void TestPosPage::scanLeavesTheQuantityBoxAlone()
     QLineEdit *box = m_page->rows().at(0)->stepper()->lineEdit();
     box->setFocus();
     box->selectAll();
-    keys::typeInto(box, QStringLiteral("2"));
+    typeText(box, QStringLiteral("2"));
     QCOMPARE(m_page->cart().at(0).qty, QStringLiteral("2"));
     QTRY_VERIFY(box->hasFocus());
     scan(kPrimer);
@@ -447,7 +448,7 @@ void TestPosPage::resetAfterCompletion()
     addCode(kWar);
     addCode(kWar);
     QTest::mouseClick(m_page->summary()->receiptDiscountLink(), Qt::LeftButton);
-    keys::typeInto(m_page->summary()->receiptDiscountEditor()->input()->lineEdit(), QStringLiteral("5"));
+    typeText(m_page->summary()->receiptDiscountEditor()->input()->lineEdit(), QStringLiteral("5"));
     m_page->summary()->receivedInput()->setText(QStringLiteral("50"));
     QVERIFY(!m_page->summary()->changeText().isEmpty());
     m_page->rows().at(0)->stepper()->lineEdit()->setFocus();
@@ -546,8 +547,8 @@ void TestPosPage::unknownCode()
         QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
         return;
     }
-    keys::typeInto(dialog->titleInput()->lineEdit(), QStringLiteral("Новинка"));
-    keys::typeInto(dialog->priceInput()->lineEdit(), QStringLiteral("250"));
+    typeText(dialog->titleInput()->lineEdit(), QStringLiteral("Новинка"));
+    typeText(dialog->priceInput()->lineEdit(), QStringLiteral("250"));
     QTest::keyClick(dialog->priceInput()->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE(m_page->cart().size(), 2);
     QCOMPARE(m_page->cart().at(1).row.title, QStringLiteral("Новинка"));
@@ -655,7 +656,7 @@ void TestPosPage::renders()
     QTRY_VERIFY(m_page->quickAddDialog());
     QCOMPARE(m_page->pendingQuickAddCode(), QStringLiteral("4601234567890"));
     QTRY_VERIFY(m_page->quickAddDialog()->isSettled());
-    keys::typeInto(m_page->quickAddDialog()->titleInput()->lineEdit(), QStringLiteral("Новинка"));
+    typeText(m_page->quickAddDialog()->titleInput()->lineEdit(), QStringLiteral("Новинка"));
     m_page->quickAddDialog()->moreSection()->setOpen(true);
     shoot(QStringLiteral("_quick_add"));
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u' ')));

@@ -14,6 +14,7 @@
 #include "gui/kit/toast_host.h"
 #include "gui/pos/quick_add_dialog.h"
 #include "gui/scanning/scan_listener.h"
+#include "support/key_input.h"
 #include "support/window_key.h"
 
 #include <QLineEdit>
@@ -131,12 +132,12 @@ void TestQuickAddDialog::storesAndHandsBack()
     QCOMPARE(chip->text(), QStringLiteral("Штрихкод: 4600000000011"));
     QCOMPARE(m_dialog->submitButton()->text(), texts::pos::quickAddSubmit());
 
-    keys::typeInto(m_dialog->titleInput()->lineEdit(), QStringLiteral("Капитанская дочка"));
-    keys::typeInto(m_dialog->priceInput()->lineEdit(), price);
+    typeText(m_dialog->titleInput()->lineEdit(), QStringLiteral("Капитанская дочка"));
+    typeText(m_dialog->priceInput()->lineEdit(), price);
     if (!author.isEmpty()) {
         m_dialog->moreSection()->setOpen(true);
         QTRY_VERIFY(m_dialog->authorInput()->isVisible());
-        keys::typeInto(m_dialog->authorInput()->lineEdit(), author);
+        typeText(m_dialog->authorInput()->lineEdit(), author);
     }
     if (enter)
         QTest::keyClick(m_dialog->priceInput()->lineEdit(), Qt::Key_Return);
@@ -166,7 +167,7 @@ void TestQuickAddDialog::storesAndHandsBack()
 void TestQuickAddDialog::blankTitleStoresNothing()
 {
     open(QStringLiteral("4600000000028"));
-    keys::typeInto(m_dialog->titleInput()->lineEdit(), QStringLiteral("   "));
+    typeText(m_dialog->titleInput()->lineEdit(), QStringLiteral("   "));
     QTest::keyClick(m_dialog->titleInput()->lineEdit(), Qt::Key_Return);
     auto *field = qobject_cast<Field *>(m_dialog->titleInput()->parentWidget());
     QVERIFY(field);
@@ -182,7 +183,7 @@ void TestQuickAddDialog::blankTitleStoresNothing()
 void TestQuickAddDialog::unreadablePriceStoresNothing()
 {
     open(QStringLiteral("4600000000035"));
-    keys::typeInto(m_dialog->titleInput()->lineEdit(), QStringLiteral("Азбука"));
+    typeText(m_dialog->titleInput()->lineEdit(), QStringLiteral("Азбука"));
     for (const QString &typed : { QStringLiteral("12р"), QStringLiteral("-5") }) {
         m_dialog->priceInput()->setText(typed);
         QTest::keyClick(m_dialog->priceInput()->lineEdit(), Qt::Key_Return);
@@ -199,7 +200,7 @@ void TestQuickAddDialog::unreadablePriceStoresNothing()
 void TestQuickAddDialog::secondEnterWhileSaving()
 {
     open(QStringLiteral("4600000000042"));
-    keys::typeInto(m_dialog->titleInput()->lineEdit(), QStringLiteral("Букварь"));
+    typeText(m_dialog->titleInput()->lineEdit(), QStringLiteral("Букварь"));
     QTest::keyClick(m_dialog->titleInput()->lineEdit(), Qt::Key_Return);
     QVERIFY(m_dialog->isSaving());
     QVERIFY(!m_dialog->submitButton()->isEnabled());
@@ -224,8 +225,8 @@ void TestQuickAddDialog::failedSaveKeepsTheDialog()
         archiveProduct(*db, id);
     }
     open(QStringLiteral("4600000000059"));
-    keys::typeInto(m_dialog->titleInput()->lineEdit(), QStringLiteral("Новое издание"));
-    keys::typeInto(m_dialog->priceInput()->lineEdit(), QStringLiteral("99"));
+    typeText(m_dialog->titleInput()->lineEdit(), QStringLiteral("Новое издание"));
+    typeText(m_dialog->priceInput()->lineEdit(), QStringLiteral("99"));
     QTest::keyClick(m_dialog->titleInput()->lineEdit(), Qt::Key_Return);
     QTRY_VERIFY(!m_dialog->isSaving());
     QTRY_COMPARE(
@@ -252,7 +253,7 @@ void TestQuickAddDialog::cancelling()
 {
     QFETCH(QString, how);
     open(QStringLiteral("4600000000066"));
-    keys::typeInto(m_dialog->titleInput()->lineEdit(), QStringLiteral("Черновик"));
+    typeText(m_dialog->titleInput()->lineEdit(), QStringLiteral("Черновик"));
     if (how == QLatin1String("button"))
         QTest::mouseClick(m_dialog->findChild<Button *>(QStringLiteral("quickAddCancel")), Qt::LeftButton);
     else if (how == QLatin1String("escape"))

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "support/key_input.h"
-
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -9,15 +7,10 @@
 
 namespace keys {
 
-inline void typeInto(QWidget *widget, const QString &text)
-{
-    typeText(widget, text);
-}
-
 // A key pressed and released through the window, as the window system delivers it: application
 // event filters see it first, then the focused widget, then (when it ignores the key) its parents.
-inline void windowKey(QWidget *window, int qtKey, const QString &text = {},
-    Qt::KeyboardModifiers mods = Qt::NoModifier)
+inline void windowKey(
+    QWidget *window, int qtKey, const QString &text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
     QCoreApplication::sendEvent(window->windowHandle(), &press);

@@ -146,6 +146,8 @@ void PosPage::add(const StockRow &row)
         auto *lineRow = new CartLineRow(m_linesHost);
         // Before the stretch that keeps the rows at the top.
         m_linesLayout->insertWidget(m_rows.size(), lineRow);
+        // Now rather than on the next turn of the event loop, so that Tab and a scroll to it find it.
+        lineRow->show();
         m_rows.append(lineRow);
         connect(lineRow, &CartLineRow::qtyChanged, this,
             [this, lineRow](const QString &qty) { setLineQty(lineRow, qty); });

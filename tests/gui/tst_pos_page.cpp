@@ -72,6 +72,7 @@ private Q_SLOTS:
     void zeroQuantityLinesAreSkipped();
     void shortcutStopsAtDialogsAndPopovers();
     void twoFastActivationsPostOneSale();
+    void scanDuringPostingWaitsForTheNextCustomer();
     void scanLeavesTheQuantityBoxAlone();
     void resetAfterCompletion();
     void lowStockWarningsOnlyForSoldVariants();
@@ -412,6 +413,24 @@ void TestPosPage::twoFastActivationsPostOneSale()
     QTest::qWait(20);
     QCOMPARE(sales(), 1);
     QCOMPARE(stockOf(kWar), 9.0);
+}
+
+// The next customer's first item, scanned while the sale is being posted, is not lost in the reset.
+void TestPosPage::scanDuringPostingWaitsForTheNextCustomer()
+{
+    build(false);
+    addCode(kWar);
+    m_page->completeSale();
+    QVERIFY(m_page->isPosting());
+    m_page->scanInput()->resolveCode(kAbc);
+    QTRY_VERIFY(!m_page->isPosting());
+    QTRY_COMPARE(m_page->cart().size(), 1);
+    QCOMPARE(m_page->cart().first().row.barcode, std::optional(kAbc));
+    QCOMPARE(m_page->rows().size(), 1);
+    auto db = HostDatabase::open(m_path);
+    const QList<Row> items = db->select(QStringLiteral("SELECT variant_id FROM sale_items"));
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().value(u"variant_id").toLongLong(), findByBarcode(*db, kWar)->variant_id);
 }
 
 // A hardware scan while a line's quantity box has the focus: the box keeps its text, the code is added.

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcPos, "qelbo.pos")
 
 namespace {
@@ -140,6 +142,12 @@ QuickAddDialog *PosPage::quickAddDialog() const
 
 void PosPage::add(const StockRow &row)
 {
+    if (m_posting) {
+        // The next customer's first scan can arrive while this sale is being posted; the reset that
+        // follows would drop it, so it waits for the completion to end.
+        m_heldPicks.append(row);
+        return;
+    }
     const qsizetype before = m_cart.size();
     m_cart = addToCart(m_cart, row);
     if (m_cart.size() > before) {
@@ -244,6 +252,11 @@ void PosPage::setPosting(bool posting)
 {
     m_posting = posting;
     refresh();
+    if (posting)
+        return;
+    const QList<StockRow> held = std::exchange(m_heldPicks, {});
+    for (const StockRow &row : held)
+        add(row);
 }
 
 void PosPage::openQuickAdd(const QString &code)

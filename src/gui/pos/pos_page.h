@@ -66,6 +66,8 @@ private:
     ReceiptDiscount m_receipt;
     bool m_posting = false;
     QString m_pendingCode;
+    // Variants picked while a completion runs, added once it has ended.
+    QList<StockRow> m_heldPicks;
 
     ScanInput *m_scan;
     QScrollArea *m_linesArea;

@@ -11,7 +11,7 @@
 #include "core/storage/storage.h"
 #include "core/storage/user_repository.h"
 #include "gui/kit/button.h"
-#include "gui/kit/confirm_provider.h"
+#include "gui/kit/confirm_queue.h"
 #include "gui/kit/empty_state.h"
 #include "gui/kit/field.h"
 #include "gui/kit/modal.h"
@@ -52,7 +52,7 @@ const QString kLowAlready = QStringLiteral("10000004"); // stock 0, minimum 5
 QStringList toastTexts(QWidget *window)
 {
     QStringList texts;
-    for (Toast *toast : ToastHost::of(window)->toasts())
+    for (Toast *toast : ToastHost::forWindow(window)->toasts())
         texts << toast->text();
     return texts;
 }
@@ -137,7 +137,7 @@ void TestPosPage::init()
 
 void TestPosPage::cleanup()
 {
-    ConfirmProvider::setNextAnswerForTesting(std::nullopt);
+    ConfirmQueue::setNextAnswerForTesting(std::nullopt);
     m_window.reset();
     m_page = nullptr;
     m_storage.reset();
@@ -294,12 +294,12 @@ void TestPosPage::oneQuestionForTwoShortLines()
         QStringLiteral("1"), DiscountMode::Amount);
     const QList<CartLine> before = m_page->cart();
 
-    ConfirmProvider::setNextAnswerForTesting(proceed);
+    ConfirmQueue::setNextAnswerForTesting(proceed);
     m_page->completeSale();
     QVERIFY(m_page->isPosting());
     QTRY_VERIFY(!m_page->isPosting());
     // A second question would have shown a real dialog: none is open.
-    QVERIFY(!ConfirmProvider::of(m_page)->openDialog());
+    QVERIFY(!ConfirmQueue::forWindow(m_page)->openDialog());
 
     if (!proceed) {
         QCOMPARE(m_page->cart(), before);
@@ -377,12 +377,12 @@ void TestPosPage::shortcutStopsAtDialogsAndPopovers()
     m_page->rows().at(0)->stepper()->lineEdit()->setFocus();
     keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
     QVERIFY(m_page->isPosting());
-    QTRY_VERIFY(ConfirmProvider::of(m_page)->openDialog());
-    Modal *question = ConfirmProvider::of(m_page)->openDialog();
+    QTRY_VERIFY(ConfirmQueue::forWindow(m_page)->openDialog());
+    Modal *question = ConfirmQueue::forWindow(m_page)->openDialog();
     QTRY_VERIFY(question->isAncestorOf(QApplication::focusWidget()));
     keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
     keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::MetaModifier);
-    QCOMPARE(ConfirmProvider::of(m_page)->openDialog(), question);
+    QCOMPARE(ConfirmQueue::forWindow(m_page)->openDialog(), question);
     m_storage->drain();
     QTest::qWait(20);
     QCOMPARE(sales(), 0);
@@ -393,7 +393,7 @@ void TestPosPage::shortcutStopsAtDialogsAndPopovers()
 
     // Outside any dialog, with the focus in a quantity box, the shortcut completes (after the answer).
     m_page->rows().at(0)->stepper()->lineEdit()->setFocus();
-    ConfirmProvider::setNextAnswerForTesting(true);
+    ConfirmQueue::setNextAnswerForTesting(true);
     keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
     QTRY_COMPARE(sales(), 1);
     QTRY_VERIFY(m_page->cart().isEmpty());
@@ -504,7 +504,7 @@ void TestPosPage::lowStockWarningsOnlyForSoldVariants()
     QCOMPARE(toasts.at(0), texts::pos::done() + QStringLiteral(": 25,00\u00a0₽"));
     // Война и мир is at 8 of a minimum of 9; Букварь at 0 of 0 is not low; Дубль is low but not sold.
     QCOMPARE(toasts.at(1), QStringLiteral("Мало: Война и мир (8)"));
-    QCOMPARE(ToastHost::of(m_window.get())->toasts().at(1)->level(), NotifyLevel::Warn);
+    QCOMPARE(ToastHost::forWindow(m_window.get())->toasts().at(1)->level(), NotifyLevel::Warn);
 }
 
 void TestPosPage::failedPostingKeepsTheCart()

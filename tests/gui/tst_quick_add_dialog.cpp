@@ -28,7 +28,7 @@ qint64 g_now = 1000;
 
 QString lastToast(QWidget *window)
 {
-    const QList<Toast *> toasts = ToastHost::of(window)->toasts();
+    const QList<Toast *> toasts = ToastHost::forWindow(window)->toasts();
     return toasts.isEmpty() ? QString() : toasts.last()->text();
 }
 
@@ -231,7 +231,7 @@ void TestQuickAddDialog::failedSaveKeepsTheDialog()
     QTRY_VERIFY(!m_dialog->isSaving());
     QTRY_COMPARE(
         lastToast(m_window.get()), texts::errors::productNotSaved(texts::product::duplicateBarcode()));
-    QCOMPARE(ToastHost::of(m_window.get())->toasts().last()->level(), NotifyLevel::Error);
+    QCOMPARE(ToastHost::forWindow(m_window.get())->toasts().last()->level(), NotifyLevel::Error);
     QCOMPARE(m_done->size(), 0);
     QCOMPARE(m_closed->size(), 0);
     QVERIFY(m_dialog->isVisible());

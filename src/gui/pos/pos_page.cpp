@@ -7,7 +7,7 @@
 #include "core/storage/storage.h"
 #include "gui/kit/button.h"
 #include "gui/kit/card.h"
-#include "gui/kit/confirm_provider.h"
+#include "gui/kit/confirm_queue.h"
 #include "gui/kit/empty_state.h"
 #include "gui/kit/page_head.h"
 #include "gui/kit/stepper.h"

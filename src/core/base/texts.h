@@ -548,6 +548,18 @@ inline QString emailIncomplete() { return QStringLiteral("Введите адр�
 inline QString tooShort(int minimum, int now) { return QStringLiteral("Не короче %1 символов (сейчас %2).").arg(minimum).arg(now); }
 inline QString datePlaceholder() { return QStringLiteral("ДД.ММ.ГГГГ"); }
 } // namespace forms
+// The cash desk beyond the fixed table: cash handed over and the change, the quick-add price check, and
+// what can fail at the desk.
+namespace pos {
+inline QString received() { return QStringLiteral("Получено"); }
+inline QString change() { return QStringLiteral("Сдача"); }
+inline QString priceInvalid() { return QStringLiteral("Введите цену числом, например 350 или 350,50"); }
+} // namespace pos
+namespace errors {
+inline QString saleNotPosted(const QString &detail) { return QStringLiteral("Продажа не проведена: %1").arg(detail); }
+inline QString stockNotChecked(const QString &detail) { return QStringLiteral("Не удалось проверить остаток: %1").arg(detail); }
+inline QString lowStockNotRead(const QString &detail) { return QStringLiteral("Не удалось проверить, каких товаров осталось мало: %1").arg(detail); }
+} // namespace errors
 
 // Sign-in while it waits, what it tells after falling back to the local check, and the account
 // answers it refuses.

@@ -65,6 +65,13 @@ std::optional<StockRow> findByBarcode(Database &db, const QString &code)
     return rows.first();
 }
 
+QList<StockRow> listLowStockOf(Database &db, const QList<qint64> &variantIds)
+{
+    if (variantIds.isEmpty())
+        return {};
+    return stockRows(db, lowStockOfStatement(variantIds));
+}
+
 QStringList listAuthors(Database &db)
 {
     const QList<Row> rows = db.select(

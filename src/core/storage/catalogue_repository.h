@@ -98,6 +98,9 @@ QList<StockRow> suggestStock(Database &db, const QString &search, int limit);
 qint64 countLowStock(Database &db);
 // The live variant with this barcode (trimmed); none for an unknown, blank or archived one.
 std::optional<StockRow> findByBarcode(Database &db, const QString &code);
+// The rows listStock gives with lowOnly, in its order, kept to these variants: what a sale just left
+// below its minimum. Reads only the given variants, so it stays fast on a large catalogue.
+QList<StockRow> listLowStockOf(Database &db, const QList<qint64> &variantIds);
 QStringList listAuthors(Database &db);
 
 // Throws AppError when the product does not exist. Archived products load like any other.

@@ -74,6 +74,22 @@ SqlStatement stockListWithCategoryStatement()
     return { query(true, false) + kOrder, {} };
 }
 
+SqlStatement lowStockOfStatement(const QList<qint64> &variantIds)
+{
+    QString ids = QStringLiteral("[");
+    for (qsizetype i = 0; i < variantIds.size(); ++i) {
+        if (i > 0)
+            ids += u',';
+        ids += QString::number(variantIds.at(i));
+    }
+    ids += u']';
+    // The id filter leads: the engine then looks up just these variants by key instead of summing
+    // stock for the whole catalogue, and the rest of the text is the low-stock list's own.
+    return { stockQuery() + QStringLiteral(" AND v.id IN (SELECT value FROM json_each(?)) AND ")
+            + lowCondition() + QStringLiteral(" ORDER BY p.title, v.id"),
+        { ids } };
+}
+
 StockRow stockRowFrom(const Row &row)
 {
     StockRow r;

@@ -25,6 +25,9 @@ SqlStatement findByBarcodeStatement(const QString &code);
 // lists, so counting its own rows per product gives the same numbers without a subquery per row.
 SqlStatement stockListWithCategoryStatement();
 SqlStatement productStockStatement(qint64 productId);
+// The rows of listStockStatement with lowOnly, kept to the given variants (their ids as one JSON array
+// parameter, so a receipt of any length is one statement).
+SqlStatement lowStockOfStatement(const QList<qint64> &variantIds);
 
 // Reads a row of the stock query by column position (the select list is fixed above).
 StockRow stockRowFrom(const Row &row);

@@ -1,17 +1,422 @@
 #include "gui/pos/pos_page.h"
 
-#include "gui/kit/page_head.h"
+#include "core/base/formatting.h"
 #include "core/base/texts.h"
+#include "core/storage/catalogue_repository.h"
+#include "core/storage/stock_documents.h"
+#include "core/storage/storage.h"
+#include "gui/kit/button.h"
+#include "gui/kit/card.h"
+#include "gui/kit/confirm_queue.h"
+#include "gui/kit/empty_state.h"
+#include "gui/kit/page_head.h"
+#include "gui/kit/stepper.h"
+#include "gui/kit/toast_host.h"
+#include "gui/pos/cart_line_row.h"
+#include "gui/pos/cart_summary.h"
+#include "gui/pos/line_discount_button.h"
+#include "gui/pos/quick_add_dialog.h"
+#include "gui/scanning/scan_input.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcPos, "qelbo.pos")
+
+namespace {
+
+bool insideDialog(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property("dialog").toBool())
+            return true;
+    }
+    return false;
+}
+
+std::optional<qint64> userIdOf(const PageContext &context)
+{
+    const qint64 id = context.session.user.id;
+    return id > 0 ? std::optional(id) : std::nullopt;
+}
+
+} // namespace
 
 PosPage::PosPage(const PageContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("posPage"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(new PageHead(texts::nav::pos(), this));
-    layout->addStretch(1);
+
+    auto *columns = new QHBoxLayout;
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(20);
+    layout->addLayout(columns, 1);
+
+    auto *left = new QVBoxLayout;
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(Theme::gap);
+    columns->addLayout(left, 1);
+
+    const auto mode = m_context.owner() ? ScanInput::Mode::PickOrCode : ScanInput::Mode::Pick;
+    m_scan = new ScanInput(m_context.storage, mode, this);
+    m_scan->setAutoFocus(true);
+    m_scan->setGlobal(true);
+    left->addWidget(m_scan);
+    connect(m_scan, &ScanInput::variantPicked, this, &PosPage::add);
+    if (m_context.owner())
+        connect(m_scan, &ScanInput::codeEntered, this, &PosPage::openQuickAdd);
+
+    // The lines scroll inside their card, so the summary beside it always stays in view.
+    auto *cartCard = new Card(false, this);
+    cartCard->setObjectName(QStringLiteral("cartCard"));
+    m_empty = new EmptyState(QStringLiteral("shopping-cart"), texts::pos::emptyCart(), 40, cartCard);
+    m_empty->setObjectName(QStringLiteral("emptyCart"));
+    cartCard->contentLayout()->addWidget(m_empty, 0, Qt::AlignTop);
+    m_linesArea = new QScrollArea(cartCard);
+    m_linesArea->setObjectName(QStringLiteral("cartLines"));
+    m_linesArea->setFrameShape(QFrame::NoFrame);
+    m_linesArea->setWidgetResizable(true);
+    m_linesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_linesHost = new QWidget(m_linesArea);
+    m_linesHost->setProperty("ringHost", true);
+    m_linesLayout = new QVBoxLayout(m_linesHost);
+    m_linesLayout->setContentsMargins(0, 0, 0, 0);
+    m_linesLayout->setSpacing(0);
+    m_linesLayout->addStretch(1);
+    m_linesArea->setWidget(m_linesHost);
+    cartCard->addWidget(m_linesArea, 1);
+    m_linesArea->hide();
+    left->addWidget(cartCard, 1);
+
+    m_summary = new CartSummary(this);
+    columns->addWidget(m_summary, 0, Qt::AlignTop);
+    connect(m_summary, &CartSummary::completeRequested, this, &PosPage::completeSale);
+    connect(m_summary, &CartSummary::receiptDiscountOpened, this, [this] {
+        m_receipt.show = true;
+        refresh();
+    });
+    connect(m_summary, &CartSummary::receiptDiscountChanged, this,
+        [this](const QString &value, DiscountMode mode) {
+            m_receipt.value = value;
+            m_receipt.mode = mode;
+            m_receipt.show = true;
+            refresh();
+        });
+
+    // Ctrl+Enter completes wherever the focus is in the window, except inside a dialog or popover.
+    qApp->installEventFilter(this);
+    refresh();
+}
+
+PosPage::~PosPage()
+{
+    qApp->removeEventFilter(this);
+    // The dialog hangs off the window, which outlives the page.
+    if (m_quickAdd)
+        m_quickAdd->deleteLater();
+}
+
+bool PosPage::showsEmptyCart() const
+{
+    return m_empty->isVisibleTo(this);
+}
+
+QuickAddDialog *PosPage::quickAddDialog() const
+{
+    return m_quickAdd;
+}
+
+void PosPage::add(const StockRow &row)
+{
+    if (m_posting) {
+        // The next customer's first scan can arrive while this sale is being posted; the reset that
+        // follows would drop it, so it waits for the completion to end.
+        m_heldPicks.append(row);
+        return;
+    }
+    const qsizetype before = m_cart.size();
+    m_cart = addToCart(m_cart, row);
+    if (m_cart.size() > before) {
+        auto *lineRow = new CartLineRow(m_linesHost);
+        // Before the stretch that keeps the rows at the top.
+        m_linesLayout->insertWidget(m_rows.size(), lineRow);
+        // Now rather than on the next turn of the event loop, so that Tab and a scroll to it find it.
+        lineRow->show();
+        m_rows.append(lineRow);
+        connect(lineRow, &CartLineRow::qtyChanged, this,
+            [this, lineRow](const QString &qty) { setLineQty(lineRow, qty); });
+        connect(lineRow, &CartLineRow::discountChanged, this,
+            [this, lineRow](
+                const QString &disc, DiscountMode mode) { setLineDiscount(lineRow, disc, mode); });
+        connect(lineRow, &CartLineRow::removeRequested, this, [this, lineRow] { removeLine(lineRow); });
+    }
+    refresh();
+    qCInfo(lcPos) << "cart: variant" << row.variant_id << "added," << m_cart.size() << "lines";
+    const qsizetype index = std::distance(m_cart.cbegin(),
+        std::find_if(m_cart.cbegin(), m_cart.cend(),
+            [&row](const CartLine &line) { return line.row.variant_id == row.variant_id; }));
+    if (CartLineRow *changed = m_rows.value(index))
+        m_linesArea->ensureWidgetVisible(changed, 0, 0);
+}
+
+void PosPage::setLineQty(CartLineRow *row, const QString &qty)
+{
+    const qsizetype i = m_rows.indexOf(row);
+    if (i < 0)
+        return;
+    m_cart[i].qty = qty;
+    refresh();
+}
+
+void PosPage::setLineDiscount(CartLineRow *row, const QString &disc, DiscountMode mode)
+{
+    const qsizetype i = m_rows.indexOf(row);
+    if (i < 0)
+        return;
+    m_cart[i].disc = disc;
+    m_cart[i].mode = mode;
+    refresh();
+}
+
+void PosPage::removeLine(CartLineRow *row)
+{
+    const qsizetype i = m_rows.indexOf(row);
+    if (i < 0)
+        return;
+    m_cart.removeAt(i);
+    m_rows.removeAt(i);
+    row->hide();
+    row->deleteLater();
+    refresh();
+    // The button that had the focus is gone; the next thing the cashier does is usually a scan.
+    m_scan->focus();
+}
+
+void PosPage::refresh()
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        m_rows.at(i)->setFirst(i == 0);
+        m_rows.at(i)->setLine(m_cart.at(i));
+    }
+    updateTabOrder();
+    m_empty->setVisible(m_cart.isEmpty());
+    m_linesArea->setVisible(!m_cart.isEmpty());
+    m_summary->setCart(m_cart.size(), totals(), m_receipt, m_posting);
+}
+
+void PosPage::updateTabOrder()
+{
+    // Rows come and go after the summary was built, and a new widget joins the end of the window's
+    // focus chain; Tab should walk from the scan field through the lines, top to bottom, to the
+    // summary, as the eye does.
+    QList<QWidget *> chain;
+    auto take = [&chain](QWidget *w) {
+        if (w && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+    };
+    for (QWidget *w : m_scan->findChildren<QWidget *>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            chain.append(w);
+    }
+    for (CartLineRow *row : std::as_const(m_rows)) {
+        take(row->discountButton()->trigger());
+        const QList<QAbstractButton *> steps = row->stepper()->findChildren<QAbstractButton *>();
+        take(steps.value(0));
+        take(row->stepper()->lineEdit());
+        take(steps.value(1));
+        take(row->removeButton());
+    }
+    for (QWidget *w : m_summary->findChildren<QWidget *>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            chain.append(w);
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+void PosPage::setPosting(bool posting)
+{
+    m_posting = posting;
+    refresh();
+    if (posting)
+        return;
+    const QList<StockRow> held = std::exchange(m_heldPicks, {});
+    for (const StockRow &row : held)
+        add(row);
+}
+
+void PosPage::openQuickAdd(const QString &code)
+{
+    if (!m_pendingCode.isEmpty())
+        return;
+    m_pendingCode = code;
+    // The scan field takes the focus back once it has handed the code over; the dialog opens after
+    // that, so that its title box ends up with the focus.
+    QTimer::singleShot(0, this, [this, code] {
+        if (m_pendingCode == code && !m_quickAdd)
+            showQuickAdd(code);
+    });
+}
+
+void PosPage::showQuickAdd(const QString &code)
+{
+    m_quickAdd = new QuickAddDialog(m_context.storage, code, texts::pos::quickAddSubmit(), this);
+    connect(m_quickAdd, &QuickAddDialog::done, this, [this](const StockRow &row) {
+        add(row);
+        closeQuickAdd();
+        notify(this, texts::pos::quickAdded(), NotifyLevel::Info);
+    });
+    connect(m_quickAdd, &QuickAddDialog::closed, this, &PosPage::closeQuickAdd);
+    m_quickAdd->open();
+}
+
+void PosPage::closeQuickAdd()
+{
+    m_pendingCode.clear();
+    if (m_quickAdd) {
+        m_quickAdd->hide();
+        m_quickAdd->deleteLater();
+    }
+    m_quickAdd = nullptr;
+    m_scan->focus();
+}
+
+void PosPage::completeSale()
+{
+    const QList<SaleLine> lines = linesToSell(m_cart);
+    if (lines.isEmpty() || m_posting)
+        return;
+    setPosting(true);
+    // What is asked about is what gets posted, whatever happens to the cart meanwhile.
+    const CartTotals t = totals();
+    const qint64 receiptDiscount = t.receiptDiscount;
+    const qint64 total = t.total;
+
+    m_context.storage->run(
+        this,
+        [lines](Database &db) {
+            // The live stock, not the line's snapshot; the first line short is enough to ask.
+            for (const SaleLine &line : lines) {
+                if (line.qty > currentQty(db, line.variant_id))
+                    return true;
+            }
+            return false;
+        },
+        [this, lines, receiptDiscount, total](bool short_) {
+            if (!short_) {
+                post(lines, receiptDiscount, total);
+                return;
+            }
+            confirm(this, texts::pos::negativeWarn(), [this, lines, receiptDiscount, total](bool go) {
+                if (go)
+                    post(lines, receiptDiscount, total);
+                else
+                    setPosting(false);
+            });
+        },
+        [this](const QString &message) {
+            notify(this, texts::errors::stockNotChecked(message), NotifyLevel::Error);
+            setPosting(false);
+        });
+}
+
+void PosPage::post(const QList<SaleLine> &lines, qint64 receiptDiscount, qint64 total)
+{
+    const std::optional<qint64> userId = userIdOf(m_context);
+    m_context.storage->run(
+        this,
+        [lines, receiptDiscount, userId](
+            Database &db) { return postSale(db, lines, receiptDiscount, userId); },
+        [this, lines, total](qint64 saleId) {
+            qCInfo(lcPos) << "sale" << saleId << "posted:" << lines.size() << "lines," << total << "kopecks";
+            notify(this, texts::pos::done() + QStringLiteral(": ") + formatMoney(total), NotifyLevel::Info);
+            // The sale is in the ledger: the cart goes now, before anything else can fail, so that
+            // nothing can post it a second time.
+            reset();
+            QList<qint64> sold;
+            for (const SaleLine &line : lines)
+                sold.append(line.variant_id);
+            warnLowStock(sold);
+        },
+        [this](const QString &message) {
+            notify(this, texts::errors::saleNotPosted(message), NotifyLevel::Error);
+            setPosting(false);
+        });
+}
+
+void PosPage::warnLowStock(const QList<qint64> &soldVariants)
+{
+    m_context.storage->run(
+        this, [soldVariants](Database &db) { return listLowStockOf(db, soldVariants); },
+        [this](const QList<StockRow> &low) {
+            for (const StockRow &row : low) {
+                notify(this,
+                    texts::stock::low() + QStringLiteral(": ") + productLabel(row) + QStringLiteral(" (")
+                        + formatQty(row.qty) + u')',
+                    NotifyLevel::Warn);
+            }
+            setPosting(false);
+        },
+        [this](const QString &message) {
+            notify(this, texts::errors::lowStockNotRead(message), NotifyLevel::Error);
+            setPosting(false);
+        });
+}
+
+void PosPage::reset()
+{
+    for (CartLineRow *row : std::as_const(m_rows)) {
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    m_cart.clear();
+    m_receipt = ReceiptDiscount {};
+    m_summary->clearReceived();
+    refresh();
+    m_scan->focus();
+}
+
+bool PosPage::isCompleteShortcut(QObject *watched, QEvent *event) const
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    if (!(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    // An ignored press travels up through the parents, out of a popover to the window itself, so the
+    // focused widget tells where it was pressed, not the widget it has reached.
+    const QWidget *target = QApplication::focusWidget();
+    if (!target)
+        target = static_cast<QWidget *>(watched);
+    if (!isVisible() || target->window() != window())
+        return false;
+    // A question, the quick-add dialog, a discount popover or an open list keeps its own keys.
+    return !QApplication::activePopupWidget() && !insideDialog(target);
+}
+
+bool PosPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isCompleteShortcut(watched, event)) {
+        event->accept();
+        completeSale();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,15 +1,80 @@
 #pragma once
 
+#include "core/sales/cart.h"
 #include "gui/shell/page_context.h"
 
+#include <QPointer>
 #include <QWidget>
 
-// The point of sale.
+class CartLineRow;
+class CartSummary;
+class EmptyState;
+class QScrollArea;
+class QVBoxLayout;
+class QuickAddDialog;
+class ScanInput;
+
+// The cash desk. The cashier scans or finds goods, sets quantities and discounts, and completes the
+// sale with the button or Ctrl+Enter (either Ctrl or the command key). Completing asks once when
+// stock would go negative, posts the sale, thanks with the total, warns about sold variants now below
+// their minimum and makes the desk ready for the next customer. For an owner a barcode the catalogue
+// does not know opens the quick-add dialog, and the new product lands in the cart.
+//
+// The cart lives only while the page does: leaving the page discards it without a question.
 class PosPage : public QWidget {
     Q_OBJECT
 public:
     explicit PosPage(const PageContext &context, QWidget *parent = nullptr);
+    ~PosPage() override;
+
+    const QList<CartLine> &cart() const { return m_cart; }
+    const ReceiptDiscount &receiptDiscount() const { return m_receipt; }
+    CartTotals totals() const { return cartTotals(m_cart, m_receipt); }
+    bool isPosting() const { return m_posting; }
+    QString pendingQuickAddCode() const { return m_pendingCode; }
+
+    ScanInput *scanInput() const { return m_scan; }
+    CartSummary *summary() const { return m_summary; }
+    QList<CartLineRow *> rows() const { return m_rows; }
+    bool showsEmptyCart() const;
+    QuickAddDialog *quickAddDialog() const;
+
+    // The button and the shortcut; does nothing while a completion runs or nothing is to be sold.
+    void completeSale();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void add(const StockRow &row);
+    void setLineQty(CartLineRow *row, const QString &qty);
+    void setLineDiscount(CartLineRow *row, const QString &disc, DiscountMode mode);
+    void removeLine(CartLineRow *row);
+    void openQuickAdd(const QString &code);
+    void showQuickAdd(const QString &code);
+    void closeQuickAdd();
+    void refresh();
+    void updateTabOrder();
+    void setPosting(bool posting);
+    void post(const QList<SaleLine> &lines, qint64 receiptDiscount, qint64 total);
+    void warnLowStock(const QList<qint64> &soldVariants);
+    void reset();
+    bool isCompleteShortcut(QObject *watched, QEvent *event) const;
+
     PageContext m_context;
+    QList<CartLine> m_cart;
+    ReceiptDiscount m_receipt;
+    bool m_posting = false;
+    QString m_pendingCode;
+    // Variants picked while a completion runs, added once it has ended.
+    QList<StockRow> m_heldPicks;
+
+    ScanInput *m_scan;
+    QScrollArea *m_linesArea;
+    QWidget *m_linesHost;
+    QVBoxLayout *m_linesLayout;
+    EmptyState *m_empty;
+    QList<CartLineRow *> m_rows;
+    CartSummary *m_summary;
+    QPointer<QuickAddDialog> m_quickAdd;
 };

@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
 namespace {
@@ -399,8 +400,11 @@ void ScanInput::handOver(const QString &code)
         clearField();
 }
 
+Q_LOGGING_CATEGORY(lcScanInput, "qelbo.scan")
+
 void ScanInput::notFound(const QString &code)
 {
+    qCInfo(lcScanInput).noquote() << "not found:" << code;
     notify(this, texts::pos::notFound() + QStringLiteral(": ") + code, NotifyLevel::Error);
 }
 

@@ -80,9 +80,10 @@ bool ScanListener::eventFilter(QObject *watched, QEvent *event)
         target = keyTarget(static_cast<QWindow *>(watched));
     } else if (watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
+        // A press the target ignores (a button takes no digits) climbs through its parents.
         if (event == m_seen && m_seenTarget
-            && (m_seenTarget->isAncestorOf(widget) || widget->isAncestorOf(m_seenTarget)
-                || (m_seenViaWindow && widget == m_seenTarget)))
+            && (widget == m_seenTarget || widget->isAncestorOf(m_seenTarget)
+                || m_seenTarget->isAncestorOf(widget)))
             return false;
         target = widget;
     }

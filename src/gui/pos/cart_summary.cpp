@@ -1,0 +1,150 @@
+#include "gui/pos/cart_summary.h"
+
+#include "core/base/formatting.h"
+#include "core/base/texts.h"
+#include "gui/kit/button.h"
+#include "gui/kit/field.h"
+#include "gui/kit/key_cap.h"
+#include "gui/kit/key_value_row.h"
+#include "gui/kit/large_total.h"
+#include "gui/kit/number_input.h"
+#include "gui/pos/discount_editor.h"
+#include "gui/shell/shortcut_prefix.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+const QChar kMinus(0x2212);
+} // namespace
+
+CartSummary::CartSummary(QWidget *parent)
+    : Card(true, parent)
+{
+    setObjectName(QStringLiteral("cartSummary"));
+    setFixedWidth(width);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    contentLayout()->setSpacing(12);
+
+    m_items = new QLabel(this);
+    m_items->setObjectName(QStringLiteral("cartItems"));
+    m_items->setFont(Theme::smallFont());
+    m_items->setProperty("tone", QStringLiteral("muted"));
+    addWidget(m_items);
+
+    m_subtotal = new KeyValueRow(texts::pos::subtotal(), {}, this);
+    m_subtotal->setObjectName(QStringLiteral("cartSubtotal"));
+    addWidget(m_subtotal);
+    m_discount = new KeyValueRow(texts::pos::discountTotal(), {}, this);
+    m_discount->setObjectName(QStringLiteral("cartDiscountTotal"));
+    m_discount->valueWidget()->setProperty("tone", QStringLiteral("danger"));
+    addWidget(m_discount);
+
+    m_receiptLink = new Button(Button::Variant::Link, texts::pos::receiptDiscount(), this);
+    m_receiptLink->setObjectName(QStringLiteral("receiptDiscountLink"));
+    m_receiptLink->setIconName(QStringLiteral("percent"), 12);
+    m_receiptLink->setFont(Theme::smallFont());
+    auto *linkRow = new QHBoxLayout;
+    linkRow->setContentsMargins(0, 0, 0, 0);
+    linkRow->addWidget(m_receiptLink);
+    linkRow->addStretch(1);
+    contentLayout()->addLayout(linkRow);
+    m_receiptEditor = new DiscountEditor(texts::pos::receiptDiscount());
+    m_receiptEditor->setObjectName(QStringLiteral("receiptDiscountEditor"));
+    m_receiptField = new Field(texts::pos::receiptDiscount(), m_receiptEditor, this);
+    addWidget(m_receiptField);
+
+    m_total = new LargeTotal({}, false, this);
+    m_total->setObjectName(QStringLiteral("cartTotal"));
+    addWidget(m_total);
+
+    m_received = new NumberInput(texts::pos::amount());
+    m_received->setObjectName(QStringLiteral("cashReceived"));
+    addWidget(new Field(texts::pos::received(), m_received, this));
+    m_change = new KeyValueRow(texts::pos::change(), {}, this);
+    m_change->setObjectName(QStringLiteral("cashChange"));
+    m_change->valueWidget()->setFont(Theme::numberFont(Theme::textPx, 600));
+    addWidget(m_change);
+
+    m_complete = new Button(Button::Variant::Primary, texts::pos::complete(), this);
+    m_complete->setObjectName(QStringLiteral("completeSale"));
+    m_complete->setSize(Button::Size::Lg);
+    m_complete->setBlock(true);
+    addWidget(m_complete);
+    auto *cap = new KeyCap(shortcutPrefix() + QStringLiteral("Enter"), this);
+    cap->setObjectName(QStringLiteral("completeKeyCap"));
+    contentLayout()->addWidget(cap, 0, Qt::AlignHCenter);
+
+    connect(m_receiptLink, &QPushButton::clicked, this, &CartSummary::receiptDiscountOpened);
+    connect(m_receiptEditor, &DiscountEditor::changed, this, &CartSummary::receiptDiscountChanged);
+    connect(m_complete, &QPushButton::clicked, this, &CartSummary::completeRequested);
+    connect(m_received, &TextInput::textChanged, this, &CartSummary::refreshChange);
+
+    setCart(0, {}, {}, false);
+}
+
+void CartSummary::setCart(
+    qsizetype lines, const CartTotals &totals, const ReceiptDiscount &receipt, bool posting)
+{
+    m_items->setText(texts::pos::items(lines));
+    const bool sums = totals.discountTotal > 0;
+    m_subtotal->setValue(formatMoney(totals.beforeDiscounts));
+    m_discount->setValue(kMinus + formatMoney(totals.discountTotal));
+    m_subtotal->setVisible(sums);
+    m_discount->setVisible(sums);
+    m_receiptLink->setVisible(!receipt.show && lines > 0);
+    m_receiptEditor->setDiscount(receipt.value, receipt.mode);
+    m_receiptField->setVisible(receipt.show);
+    m_total->setText(formatMoney(totals.total));
+    m_complete->setEnabled(!posting && lines > 0);
+    m_totalAmount = totals.total;
+    refreshChange();
+}
+
+void CartSummary::clearReceived()
+{
+    m_received->setText(QString());
+    refreshChange();
+}
+
+void CartSummary::refreshChange()
+{
+    // Nothing typed, or not a sum of money, or not enough: no change to give.
+    const QString typed = m_received->text().trimmed();
+    const std::optional<qint64> received = typed.isEmpty() ? std::nullopt : parseMoney(typed);
+    const bool due = received && *received >= m_totalAmount && m_totalAmount > 0;
+    m_change->setValue(due ? formatMoney(*received - m_totalAmount) : QString());
+    m_change->setVisible(due);
+}
+
+QString CartSummary::itemsText() const
+{
+    return m_items->text();
+}
+
+QString CartSummary::totalText() const
+{
+    return m_total->text();
+}
+
+QString CartSummary::changeText() const
+{
+    return m_change->isVisibleTo(this) ? m_change->valueWidget()->text() : QString();
+}
+
+bool CartSummary::sumsShown() const
+{
+    return m_subtotal->isVisibleTo(this);
+}
+
+QString CartSummary::subtotalText() const
+{
+    return m_subtotal->valueWidget()->text();
+}
+
+QString CartSummary::discountText() const
+{
+    return m_discount->valueWidget()->text();
+}

@@ -1,0 +1,135 @@
+#!/bin/sh
+# A cashier at the real cash desk under Xvfb: signs in, scans three codes at scanner speed (one the
+# catalogue does not know), gives the first line 10 %, completes with Ctrl+Enter. The database then
+# holds exactly one sale with the right total and items. Everything lives in a temporary home.
+#
+#   e2e_pos.sh <qelbo> <qelbo-account-service>           runs on its own Xvfb
+#   e2e_pos.sh --inside <qelbo> <qelbo-account-service>  on the current display
+set -u
+
+if [ "$1" != "--inside" ]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --inside "$1" "$2"
+fi
+app=$2
+service=$3
+
+work=$(mktemp -d)
+service_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+config="$XDG_CONFIG_HOME/ru.qelbo.desktop"
+mkdir -p "$config"
+db="$config/qelbo.db"
+
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/*.log; do
+    [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
+  done
+  exit 1
+}
+
+# wait_for <file> <text>: up to 30 s for a line containing text.
+wait_for() {
+  tries=0
+  until grep -qF -- "$2" "$1" 2>/dev/null; do
+    [ $tries -ge 300 ] && fail "no '$2' in $(basename "$1")"
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
+
+# scan <code>: the code's keys and Enter 8 ms apart, as a hardware scanner sends them.
+scan() {
+  # shellcheck disable=SC2046
+  xdotool key --delay 8 $(echo "$1" | sed 's/./& /g') Return
+}
+
+"$service" --port 0 --db "$work/accounts.db" >"$work/service.log" 2>&1 &
+service_pid=$!
+wait_for "$work/service.log" "http://127.0.0.1:"
+port=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/service.log" | head -n 1 | sed 's/.*://')
+printf '[General]\naccount_service=http://127.0.0.1:%s\n' "$port" >"$config/settings.ini"
+
+# The shop's owner registers at the service and adds a cashier to the shop.
+curl -sf -H 'Content-Type: application/json' \
+  -d '{"email":"anna@lavka.ru","password":"secret-42","displayName":"Anna","shopName":"Lavka","businessType":"bookshop"}' \
+  "http://127.0.0.1:$port/api/register" >/dev/null || fail "owner not registered"
+"$service" add-cashier --owner anna@lavka.ru --email ira@lavka.ru --name Ira --password kassa-42 \
+  --db "$work/accounts.db" >"$work/add-cashier.log" 2>&1 || fail "cashier not added"
+
+log="$work/app.log"
+"$app" >"$log" 2>&1 &
+app_pid=$!
+win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Qelbo$' | head -n 1)
+[ -n "$win" ] || fail "no window"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+wait_for "$log" "sign-in screen"
+sleep 0.3
+xdotool type --delay 40 "ira@lavka.ru"
+xdotool key Tab
+xdotool type --delay 40 "kassa-42"
+xdotool key Return
+wait_for "$log" "signed in as cashier"
+wait_for "$log" "tour started"
+sleep 0.5
+xdotool key Escape
+wait_for "$log" "tour ended"
+echo "ok   cashier signed in"
+
+# The catalogue: 350,00 ₽ with 10 in stock, 1 200,00 ₽ with 4 in stock.
+sqlite3 "$db" <<'SQL' || fail "catalogue not written"
+INSERT INTO products (id, title, min_stock) VALUES (1, 'Азбука', 0), (2, 'Война и мир', 4);
+INSERT INTO variants (id, product_id, name, barcode, purchase_price, sale_price)
+  VALUES (1, 1, 'Основной', '4600000000011', 100, 35000), (2, 2, 'Основной', '4600000000028', 100, 120000);
+INSERT INTO stock_movements (variant_id, delta, kind) VALUES (1, 10, 'receipt'), (2, 4, 'receipt');
+SQL
+
+xdotool key F2
+wait_for "$log" "opened /pos"
+sleep 0.5
+# Into the focused scan field, then twice with the focus elsewhere (the window-wide listener).
+scan 4600000000011
+wait_for "$log" "1 lines"
+xdotool key Tab Tab
+sleep 0.2
+scan 4609999999999
+wait_for "$log" "not found: 4609999999999"
+scan 4600000000028
+wait_for "$log" "2 lines"
+echo "ok   three scans, one unknown"
+
+# From the scan field, Tab Tab reaches the first line's discount; Space opens it.
+sleep 0.3
+xdotool key Tab Tab space
+sleep 0.4
+xdotool type --delay 60 "10"
+xdotool key Escape
+sleep 0.3
+xdotool key ctrl+Return
+wait_for "$log" "posted: 2 lines, 151500 kopecks"
+echo "ok   completed with Ctrl+Enter"
+
+sleep 0.5
+[ "$(sqlite3 "$db" "SELECT COUNT(*) FROM sales")" = 1 ] || fail "not exactly one sale"
+[ "$(sqlite3 "$db" "SELECT subtotal || ' ' || discount || ' ' || total FROM sales")" = "151500 0 151500" ] \
+  || fail "sale: $(sqlite3 "$db" "SELECT subtotal, discount, total FROM sales")"
+items=$(sqlite3 "$db" "SELECT variant_id || ':' || qty || ':' || price || ':' || discount || ':' || total FROM sale_items ORDER BY id" | tr '\n' ' ')
+[ "$items" = "1:1.0:35000:3500:31500 2:1.0:120000:0:120000 " ] || fail "items: $items"
+[ "$(sqlite3 "$db" "SELECT u.email FROM sales s JOIN users u ON u.id = s.user_id")" = ira@lavka.ru ] \
+  || fail "sale not recorded for the cashier"
+[ "$(sqlite3 "$db" "SELECT group_concat(variant_id || ':' || delta) FROM stock_movements WHERE kind = 'sale'")" = "1:-1.0,2:-1.0" ] \
+  || fail "movements: $(sqlite3 "$db" "SELECT * FROM stock_movements WHERE kind = 'sale'")"
+echo "ok   one sale of 1 515,00 ₽ with its two items"
+exit 0

@@ -1,0 +1,686 @@
+// The cash desk over a real catalogue file: adding, the sums on screen, completing a sale with its one
+// question, the posting mark, the shortcut's limits, scanning while a quantity box has the focus, the
+// low-stock warnings, the reset, quick-add for an owner, cash and change.
+
+#include "core/base/formatting.h"
+#include "core/base/texts.h"
+#include "core/scanning/scan_burst.h"
+#include "core/storage/catalogue_repository.h"
+#include "core/storage/host_database.h"
+#include "core/storage/stock_documents.h"
+#include "core/storage/storage.h"
+#include "core/storage/user_repository.h"
+#include "gui/kit/button.h"
+#include "gui/kit/confirm_queue.h"
+#include "gui/kit/empty_state.h"
+#include "gui/kit/field.h"
+#include "gui/kit/modal.h"
+#include "gui/kit/more_section.h"
+#include "gui/kit/number_input.h"
+#include "gui/kit/stepper.h"
+#include "gui/kit/text_input.h"
+#include "gui/kit/theme.h"
+#include "gui/kit/toast_host.h"
+#include "gui/pos/cart_line_row.h"
+#include "gui/pos/cart_summary.h"
+#include "gui/pos/discount_editor.h"
+#include "gui/pos/line_discount_button.h"
+#include "gui/pos/pos_page.h"
+#include "gui/pos/quick_add_dialog.h"
+#include "gui/scanning/scan_input.h"
+#include "support/key_input.h"
+#include "support/window_key.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+qint64 g_now = 1000;
+
+// Barcodes of the test catalogue.
+const QString kAbc = QStringLiteral("10000001"); // 3,33 ₽, stock 2
+const QString kPrimer = QStringLiteral("10000002"); // 5,00 ₽, stock 1
+const QString kWar = QStringLiteral("10000003"); // 10,00 ₽, stock 10, minimum 9
+const QString kLowAlready = QStringLiteral("10000004"); // stock 0, minimum 5
+
+QStringList toastTexts(QWidget *window)
+{
+    QStringList texts;
+    for (Toast *toast : ToastHost::forWindow(window)->toasts())
+        texts << toast->text();
+    return texts;
+}
+
+} // namespace
+
+class TestPosPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void addsLinesAndShowsSums();
+    void oneQuestionForTwoShortLines_data();
+    void oneQuestionForTwoShortLines();
+    void zeroQuantityLinesAreSkipped();
+    void shortcutStopsAtDialogsAndPopovers();
+    void twoFastActivationsPostOneSale();
+    void scanDuringPostingWaitsForTheNextCustomer();
+    void scanLeavesTheQuantityBoxAlone();
+    void resetAfterCompletion();
+    void lowStockWarningsOnlyForSoldVariants();
+    void failedPostingKeepsTheCart();
+    void unknownCode_data();
+    void unknownCode();
+    void cashAndChange();
+    void renders_data();
+    void renders();
+
+private:
+    void build(bool owner);
+    void scan(const QString &code);
+    // Adds by resolving the code as the scanner would, and waits for the line.
+    void addCode(const QString &code);
+    qint64 sales() const;
+    double stockOf(const QString &barcode) const;
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<Storage> m_storage;
+    std::unique_ptr<QWidget> m_window;
+    PosPage *m_page = nullptr;
+    qint64 m_cashier = 0;
+    qint64 m_owner = 0;
+};
+
+void TestPosPage::initTestCase()
+{
+    ScanBurst::setClockForTesting([] { return g_now; });
+}
+
+void TestPosPage::init()
+{
+    QVERIFY(m_dir.isValid());
+    static int n = 0;
+    m_path = m_dir.filePath(QStringLiteral("qelbo-%1.db").arg(++n));
+    auto db = HostDatabase::open(m_path);
+    auto product = [&](const QString &title, const QString &code, qint64 price, double stock,
+                       double minimum) {
+        ProductRecord p;
+        p.title = title;
+        p.min_stock = minimum;
+        p.variants.append({ 0, QStringLiteral("Основной"), QString(), code, 100, price });
+        saveProduct(*db, p);
+        if (stock != 0)
+            postReceipt(*db, { { findByBarcode(*db, code)->variant_id, stock, 100 } }, std::nullopt, {}, {});
+    };
+    product(QStringLiteral("Азбука"), kAbc, 333, 2, 0);
+    product(QStringLiteral("Букварь"), kPrimer, 500, 1, 0);
+    product(QStringLiteral("Война и мир"), kWar, 1000, 10, 9);
+    product(QStringLiteral("Дубль"), kLowAlready, 700, 0, 5);
+    m_cashier = upsertUser(*db, QStringLiteral("r1"), QStringLiteral("kassa@example.org"),
+        QStringLiteral("Ира"), QStringLiteral("cashier"))
+                    .id;
+    m_owner = upsertUser(*db, QStringLiteral("r2"), QStringLiteral("owner@example.org"),
+        QStringLiteral("Олег"), QStringLiteral("owner"))
+                  .id;
+    db.reset();
+    m_storage = std::make_unique<Storage>([path = m_path] { return HostDatabase::open(path); });
+}
+
+void TestPosPage::cleanup()
+{
+    ConfirmQueue::setNextAnswerForTesting(std::nullopt);
+    m_window.reset();
+    m_page = nullptr;
+    m_storage.reset();
+}
+
+void TestPosPage::build(bool owner)
+{
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(1100, 720);
+    auto *layout = new QVBoxLayout(m_window.get());
+    PageContext context;
+    context.storage = m_storage.get();
+    context.session.user.id = owner ? m_owner : m_cashier;
+    context.session.user.role = owner ? QStringLiteral("owner") : QStringLiteral("cashier");
+    m_page = new PosPage(context, m_window.get());
+    layout->addWidget(m_page);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
+}
+
+void TestPosPage::scan(const QString &code)
+{
+    g_now += 1000;
+    for (QChar c : code) {
+        g_now += 8;
+        keys::windowKey(m_window.get(), int(c.unicode()), QString(c));
+    }
+    g_now += 8;
+    keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"));
+}
+
+void TestPosPage::addCode(const QString &code)
+{
+    const qsizetype before = m_page->cart().size();
+    double qtyBefore = 0;
+    for (const CartLine &line : m_page->cart()) {
+        if (line.row.barcode == code)
+            qtyBefore = lineQty(line);
+    }
+    m_page->scanInput()->resolveCode(code);
+    QTRY_VERIFY(m_page->cart().size() > before
+        || std::any_of(m_page->cart().cbegin(), m_page->cart().cend(),
+            [&](const CartLine &l) { return l.row.barcode == code && lineQty(l) > qtyBefore; }));
+}
+
+qint64 TestPosPage::sales() const
+{
+    auto db = HostDatabase::open(m_path);
+    return db->select(QStringLiteral("SELECT COUNT(*) AS n FROM sales")).first().value(u"n").toLongLong();
+}
+
+double TestPosPage::stockOf(const QString &barcode) const
+{
+    auto db = HostDatabase::open(m_path);
+    return currentQty(*db, findByBarcode(*db, barcode)->variant_id);
+}
+
+void TestPosPage::addsLinesAndShowsSums()
+{
+    build(false);
+    QVERIFY(m_page->showsEmptyCart());
+    QVERIFY(!m_page->summary()->completeButton()->isEnabled());
+    QVERIFY(!m_page->summary()->receiptDiscountLink()->isVisible());
+    QCOMPARE(m_page->summary()->itemsText(), QStringLiteral("Позиций: 0"));
+    QCOMPARE(m_page->scanInput()->mode(), ScanInput::Mode::Pick);
+
+    addCode(kAbc);
+    addCode(kAbc);
+    addCode(kAbc);
+    addCode(kPrimer);
+    QCOMPARE(m_page->cart().size(), 2);
+    QCOMPARE(m_page->cart().at(0).qty, QStringLiteral("3"));
+    QVERIFY(!m_page->showsEmptyCart());
+    CartLineRow *abc = m_page->rows().at(0);
+    QCOMPARE(abc->labelText(), QStringLiteral("Азбука"));
+    QCOMPARE(abc->detailText(), QStringLiteral("3,33\u00a0₽ · остаток 2"));
+    QCOMPARE(abc->stepper()->value(), QStringLiteral("3"));
+    QCOMPARE(abc->sumText(), QStringLiteral("9,99\u00a0₽"));
+    QVERIFY(abc->grossText().isEmpty());
+    QCOMPARE(m_page->summary()->itemsText(), QStringLiteral("Позиций: 2"));
+    QCOMPARE(m_page->summary()->totalText(), QStringLiteral("14,99\u00a0₽"));
+    QVERIFY(!m_page->summary()->sumsShown());
+    QVERIFY(m_page->summary()->completeButton()->isEnabled());
+
+    // 10 % on 9,99: the line shows 8,99 with 9,99 struck through, the summary the sums.
+    abc->discountButton()->setOpen(true);
+    QTRY_VERIFY(abc->discountButton()->editor()->input()->lineEdit()->hasFocus());
+    typeText(abc->discountButton()->editor()->input()->lineEdit(), QStringLiteral("10"));
+    QCOMPARE(m_page->cart().at(0).disc, QStringLiteral("10"));
+    QCOMPARE(abc->sumText(), QStringLiteral("8,99\u00a0₽"));
+    QCOMPARE(abc->grossText(), QStringLiteral("9,99\u00a0₽"));
+    QCOMPARE(abc->discountButton()->triggerText(), QString(QChar(0x2212)) + QStringLiteral("10 %"));
+    QVERIFY(m_page->summary()->sumsShown());
+    QCOMPARE(m_page->summary()->subtotalText(), QStringLiteral("14,99\u00a0₽"));
+    QCOMPARE(m_page->summary()->discountText(), QString(QChar(0x2212)) + QStringLiteral("1,00\u00a0₽"));
+    QCOMPARE(m_page->summary()->totalText(), QStringLiteral("13,99\u00a0₽"));
+    abc->discountButton()->setOpen(false);
+
+    // Tab walks from the scan field through the lines to the summary.
+    m_page->scanInput()->focus();
+    QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_page->rows().at(0)->discountButton()->trigger());
+    QWidget *second = m_page->rows().at(1)->discountButton()->trigger();
+    for (int i = 0; i < 8 && QApplication::focusWidget() != second; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(m_page->rows().at(0)->isAncestorOf(QApplication::focusWidget())
+            || QApplication::focusWidget() == second);
+    }
+    QCOMPARE(QApplication::focusWidget(), second);
+
+    // The receipt discount: the link shows the editor, which keeps showing.
+    QVERIFY(m_page->summary()->receiptDiscountLink()->isVisible());
+    QTest::mouseClick(m_page->summary()->receiptDiscountLink(), Qt::LeftButton);
+    QVERIFY(m_page->receiptDiscount().show);
+    QVERIFY(m_page->summary()->receiptDiscountField()->isVisible());
+    QTRY_VERIFY(m_page->summary()->receiptDiscountEditor()->input()->lineEdit()->hasFocus());
+    typeText(m_page->summary()->receiptDiscountEditor()->input()->lineEdit(), QStringLiteral("10"));
+    QCOMPARE(m_page->totals().receiptDiscount, 140); // 10 % of 13,99, half upward
+    QCOMPARE(m_page->summary()->totalText(), QStringLiteral("12,59\u00a0₽"));
+
+    // Removing lines: the editor stays, the scan field takes the focus back.
+    QTest::mouseClick(m_page->rows().at(1)->removeButton(), Qt::LeftButton);
+    QTest::mouseClick(m_page->rows().at(0)->removeButton(), Qt::LeftButton);
+    QVERIFY(m_page->cart().isEmpty());
+    QTRY_VERIFY(m_page->showsEmptyCart());
+    QVERIFY(m_page->summary()->receiptDiscountField()->isVisible());
+    QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
+}
+
+void TestPosPage::oneQuestionForTwoShortLines_data()
+{
+    QTest::addColumn<bool>("proceed");
+    QTest::newRow("cancel keeps everything") << false;
+    QTest::newRow("continue posts and leaves -1") << true;
+}
+
+// Both lines are short of stock; the question comes once.
+void TestPosPage::oneQuestionForTwoShortLines()
+{
+    QFETCH(bool, proceed);
+    build(false);
+    addCode(kAbc);
+    addCode(kPrimer);
+    m_page->rows().at(0)->stepper()->lineEdit()->setText(QStringLiteral("3"));
+    Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(QStringLiteral("3"));
+    m_page->rows().at(1)->stepper()->lineEdit()->setText(QStringLiteral("2"));
+    Q_EMIT m_page->rows().at(1)->stepper()->valueChanged(QStringLiteral("2"));
+    m_page->rows().at(1)->discountButton()->editor()->setDiscount(QStringLiteral("1"), DiscountMode::Amount);
+    Q_EMIT m_page->rows().at(1)->discountButton()->editor()->changed(
+        QStringLiteral("1"), DiscountMode::Amount);
+    const QList<CartLine> before = m_page->cart();
+
+    ConfirmQueue::setNextAnswerForTesting(proceed);
+    m_page->completeSale();
+    QVERIFY(m_page->isPosting());
+    QTRY_VERIFY(!m_page->isPosting());
+    // A second question would have shown a real dialog: none is open.
+    QVERIFY(!ConfirmQueue::forWindow(m_page)->openDialog());
+
+    if (!proceed) {
+        QCOMPARE(m_page->cart(), before);
+        QCOMPARE(sales(), 0);
+        QCOMPARE(stockOf(kAbc), 2.0);
+        QVERIFY(m_page->summary()->completeButton()->isEnabled());
+        return;
+    }
+    QCOMPARE(sales(), 1);
+    QCOMPARE(stockOf(kAbc), -1.0);
+    QCOMPARE(stockOf(kPrimer), -1.0);
+    auto db = HostDatabase::open(m_path);
+    const Row sale
+        = db->select(QStringLiteral("SELECT user_id, subtotal, discount, total FROM sales")).first();
+    QCOMPARE(sale.value(u"user_id").toLongLong(), m_cashier);
+    QCOMPARE(sale.value(u"subtotal").toLongLong(), 999 + 900);
+    QCOMPARE(sale.value(u"total").toLongLong(), 1899);
+    QVERIFY(toastTexts(m_window.get()).contains(texts::pos::done() + QStringLiteral(": 18,99\u00a0₽")));
+    QVERIFY(m_page->cart().isEmpty());
+}
+
+void TestPosPage::zeroQuantityLinesAreSkipped()
+{
+    build(false);
+    addCode(kAbc);
+    addCode(kPrimer);
+    m_page->rows().at(0)->stepper()->lineEdit()->setText(QStringLiteral("0"));
+    Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(QStringLiteral("0"));
+    QCOMPARE(m_page->cart().at(0).qty, QStringLiteral("0"));
+
+    // Only zero lines: the button works but nothing happens.
+    {
+        const QList<CartLine> onlyZero { m_page->cart().at(0) };
+        QVERIFY(linesToSell(onlyZero).isEmpty());
+    }
+    m_page->completeSale();
+    QTRY_VERIFY(!m_page->isPosting());
+    QCOMPARE(sales(), 1); // the Букварь line alone
+    auto db = HostDatabase::open(m_path);
+    const QList<Row> items = db->select(QStringLiteral("SELECT variant_id, qty FROM sale_items"));
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().value(u"variant_id").toLongLong(), findByBarcode(*db, kPrimer)->variant_id);
+    QCOMPARE(stockOf(kAbc), 2.0);
+
+    // A cart whose lines are all 0: the button is enabled, completing does nothing.
+    addCode(kAbc);
+    m_page->rows().at(0)->stepper()->lineEdit()->setText(QStringLiteral("0"));
+    Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(QStringLiteral("0"));
+    QVERIFY(m_page->summary()->completeButton()->isEnabled());
+    QTest::mouseClick(m_page->summary()->completeButton(), Qt::LeftButton);
+    QVERIFY(!m_page->isPosting());
+    m_storage->drain();
+    QTest::qWait(20);
+    QCOMPARE(sales(), 1);
+    QCOMPARE(m_page->cart().size(), 1);
+}
+
+void TestPosPage::shortcutStopsAtDialogsAndPopovers()
+{
+    build(false);
+    addCode(kAbc);
+    addCode(kAbc);
+    addCode(kAbc); // 3 of a stock of 2: completing asks
+
+    // In the discount popover.
+    LineDiscountButton *discount = m_page->rows().at(0)->discountButton();
+    discount->setOpen(true);
+    QTRY_VERIFY(discount->editor()->input()->lineEdit()->hasFocus());
+    keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
+    QVERIFY(!m_page->isPosting());
+    QVERIFY(discount->isOpen());
+    discount->setOpen(false);
+
+    // In the question: the shortcut does not answer it and starts nothing.
+    m_page->rows().at(0)->stepper()->lineEdit()->setFocus();
+    keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
+    QVERIFY(m_page->isPosting());
+    QTRY_VERIFY(ConfirmQueue::forWindow(m_page)->openDialog());
+    Modal *question = ConfirmQueue::forWindow(m_page)->openDialog();
+    QTRY_VERIFY(question->isAncestorOf(QApplication::focusWidget()));
+    keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
+    keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::MetaModifier);
+    QCOMPARE(ConfirmQueue::forWindow(m_page)->openDialog(), question);
+    m_storage->drain();
+    QTest::qWait(20);
+    QCOMPARE(sales(), 0);
+    QTest::mouseClick(question->findChild<Button *>(QStringLiteral("confirmCancel")), Qt::LeftButton);
+    QTRY_VERIFY(!m_page->isPosting());
+    QCOMPARE(sales(), 0);
+    QCOMPARE(m_page->cart().size(), 1);
+
+    // Outside any dialog, with the focus in a quantity box, the shortcut completes (after the answer).
+    m_page->rows().at(0)->stepper()->lineEdit()->setFocus();
+    ConfirmQueue::setNextAnswerForTesting(true);
+    keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
+    QTRY_COMPARE(sales(), 1);
+    QTRY_VERIFY(m_page->cart().isEmpty());
+}
+
+void TestPosPage::twoFastActivationsPostOneSale()
+{
+    build(false);
+    addCode(kWar);
+    QTest::mouseClick(m_page->summary()->completeButton(), Qt::LeftButton);
+    QTest::mouseClick(m_page->summary()->completeButton(), Qt::LeftButton);
+    keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
+    m_page->completeSale();
+    QTRY_VERIFY(m_page->cart().isEmpty());
+    QTRY_VERIFY(!m_page->isPosting());
+    m_storage->drain();
+    QTest::qWait(20);
+    QCOMPARE(sales(), 1);
+    QCOMPARE(stockOf(kWar), 9.0);
+}
+
+// The next customer's first item, scanned while the sale is being posted, is not lost in the reset.
+void TestPosPage::scanDuringPostingWaitsForTheNextCustomer()
+{
+    build(false);
+    addCode(kWar);
+    m_page->completeSale();
+    QVERIFY(m_page->isPosting());
+    m_page->scanInput()->resolveCode(kAbc);
+    QTRY_VERIFY(!m_page->isPosting());
+    QTRY_COMPARE(m_page->cart().size(), 1);
+    QCOMPARE(m_page->cart().first().row.barcode, std::optional(kAbc));
+    QCOMPARE(m_page->rows().size(), 1);
+    auto db = HostDatabase::open(m_path);
+    const QList<Row> items = db->select(QStringLiteral("SELECT variant_id FROM sale_items"));
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().value(u"variant_id").toLongLong(), findByBarcode(*db, kWar)->variant_id);
+}
+
+// A hardware scan while a line's quantity box has the focus: the box keeps its text, the code is added.
+void TestPosPage::scanLeavesTheQuantityBoxAlone()
+{
+    build(false);
+    addCode(kAbc);
+    QLineEdit *box = m_page->rows().at(0)->stepper()->lineEdit();
+    box->setFocus();
+    box->selectAll();
+    typeText(box, QStringLiteral("2"));
+    QCOMPARE(m_page->cart().at(0).qty, QStringLiteral("2"));
+    QTRY_VERIFY(box->hasFocus());
+    scan(kPrimer);
+    QTRY_COMPARE(m_page->cart().size(), 2);
+    QCOMPARE(box->text(), QStringLiteral("2"));
+    QCOMPARE(m_page->cart().at(0).qty, QStringLiteral("2"));
+    QCOMPARE(m_page->cart().at(1).row.barcode, std::optional(kPrimer));
+
+    // With the focus on a button, which takes no digits, each key climbs through the button's parents;
+    // it still counts once.
+    QAbstractButton *minus = m_page->rows().at(0)->stepper()->findChild<QAbstractButton *>();
+    minus->setFocus();
+    QTRY_VERIFY(minus->hasFocus());
+    scan(kWar);
+    QTRY_COMPARE(m_page->cart().size(), 3);
+    QCOMPARE(m_page->cart().at(2).row.barcode, std::optional(kWar));
+    QCOMPARE(m_page->cart().at(0).qty, QStringLiteral("2"));
+}
+
+void TestPosPage::resetAfterCompletion()
+{
+    build(false);
+    addCode(kWar);
+    addCode(kWar);
+    QTest::mouseClick(m_page->summary()->receiptDiscountLink(), Qt::LeftButton);
+    typeText(m_page->summary()->receiptDiscountEditor()->input()->lineEdit(), QStringLiteral("5"));
+    m_page->summary()->receivedInput()->setText(QStringLiteral("50"));
+    QVERIFY(!m_page->summary()->changeText().isEmpty());
+    m_page->rows().at(0)->stepper()->lineEdit()->setFocus();
+
+    m_page->completeSale();
+    QTRY_VERIFY(m_page->cart().isEmpty());
+    QTRY_VERIFY(!m_page->isPosting());
+    QCOMPARE(m_page->summary()->totalText(), QStringLiteral("0,00\u00a0₽"));
+    QCOMPARE(m_page->summary()->itemsText(), QStringLiteral("Позиций: 0"));
+    QVERIFY(m_page->showsEmptyCart());
+    QVERIFY(m_page->rows().isEmpty());
+    QCOMPARE(m_page->receiptDiscount(), ReceiptDiscount {});
+    QVERIFY(!m_page->summary()->receiptDiscountField()->isVisible());
+    QVERIFY(!m_page->summary()->receiptDiscountLink()->isVisible());
+    QVERIFY(m_page->summary()->receivedInput()->text().isEmpty());
+    QVERIFY(m_page->summary()->changeText().isEmpty());
+    QVERIFY(!m_page->summary()->completeButton()->isEnabled());
+    QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
+    auto db = HostDatabase::open(m_path);
+    QCOMPARE(db->select(QStringLiteral("SELECT discount FROM sales")).first().value(u"discount").toLongLong(),
+        100);
+}
+
+void TestPosPage::lowStockWarningsOnlyForSoldVariants()
+{
+    build(false);
+    addCode(kWar);
+    addCode(kWar);
+    addCode(kPrimer);
+    m_page->completeSale();
+    QTRY_VERIFY(!m_page->isPosting());
+    QTRY_COMPARE(toastTexts(m_window.get()).size(), 2);
+    const QStringList toasts = toastTexts(m_window.get());
+    QCOMPARE(toasts.at(0), texts::pos::done() + QStringLiteral(": 25,00\u00a0₽"));
+    // Война и мир is at 8 of a minimum of 9; Букварь at 0 of 0 is not low; Дубль is low but not sold.
+    QCOMPARE(toasts.at(1), QStringLiteral("Мало: Война и мир (8)"));
+    QCOMPARE(ToastHost::forWindow(m_window.get())->toasts().at(1)->level(), NotifyLevel::Warn);
+}
+
+void TestPosPage::failedPostingKeepsTheCart()
+{
+    {
+        auto db = HostDatabase::open(m_path);
+        db->execute(QStringLiteral("CREATE TRIGGER refuse_sales BEFORE INSERT ON sales BEGIN SELECT "
+                                   "RAISE(ABORT, 'disk full'); END"));
+    }
+    build(false);
+    addCode(kWar);
+    const QList<CartLine> before = m_page->cart();
+    m_page->completeSale();
+    QTRY_VERIFY(!m_page->isPosting());
+    QCOMPARE(m_page->cart(), before);
+    QVERIFY(m_page->summary()->completeButton()->isEnabled());
+    const QStringList toasts = toastTexts(m_window.get());
+    QCOMPARE(toasts.size(), 1);
+    QVERIFY2(toasts.first().startsWith(QStringLiteral("Продажа не проведена: ")), qPrintable(toasts.first()));
+    QVERIFY(toasts.first().contains(QStringLiteral("disk full")));
+    QCOMPARE(stockOf(kWar), 10.0);
+}
+
+void TestPosPage::unknownCode_data()
+{
+    QTest::addColumn<bool>("owner");
+    QTest::addColumn<bool>("save");
+    QTest::newRow("cashier: toast") << false << false;
+    QTest::newRow("owner: quick-add saved") << true << true;
+    QTest::newRow("owner: quick-add cancelled") << true << false;
+}
+
+void TestPosPage::unknownCode()
+{
+    QFETCH(bool, owner);
+    QFETCH(bool, save);
+    build(owner);
+    QCOMPARE(m_page->scanInput()->mode(), owner ? ScanInput::Mode::PickOrCode : ScanInput::Mode::Pick);
+    addCode(kAbc);
+    scan(QStringLiteral("4601234567890"));
+    if (!owner) {
+        QTRY_VERIFY(
+            toastTexts(m_window.get()).contains(texts::pos::notFound() + QStringLiteral(": 4601234567890")));
+        QCOMPARE(m_page->cart().size(), 1);
+        QVERIFY(!m_page->quickAddDialog());
+        return;
+    }
+    QTRY_VERIFY(m_page->quickAddDialog());
+    QuickAddDialog *dialog = m_page->quickAddDialog();
+    QCOMPARE(m_page->pendingQuickAddCode(), QStringLiteral("4601234567890"));
+    QCOMPARE(dialog->barcode(), QStringLiteral("4601234567890"));
+    QCOMPARE(dialog->submitButton()->text(), texts::pos::quickAddSubmit());
+    QTRY_VERIFY(dialog->titleInput()->lineEdit()->hasFocus());
+    if (!save) {
+        QTest::keyClick(dialog->titleInput()->lineEdit(), Qt::Key_Escape);
+        QVERIFY(!m_page->quickAddDialog());
+        QVERIFY(m_page->pendingQuickAddCode().isEmpty());
+        QCOMPARE(m_page->cart().size(), 1);
+        QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
+        return;
+    }
+    typeText(dialog->titleInput()->lineEdit(), QStringLiteral("Новинка"));
+    typeText(dialog->priceInput()->lineEdit(), QStringLiteral("250"));
+    QTest::keyClick(dialog->priceInput()->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(m_page->cart().size(), 2);
+    QCOMPARE(m_page->cart().at(1).row.title, QStringLiteral("Новинка"));
+    QCOMPARE(m_page->cart().at(1).qty, QStringLiteral("1"));
+    QCOMPARE(m_page->cart().at(1).row.sale_price, 25000);
+    QTRY_VERIFY(!m_page->quickAddDialog());
+    QVERIFY(m_page->pendingQuickAddCode().isEmpty());
+    QVERIFY(toastTexts(m_window.get()).contains(texts::pos::quickAdded()));
+    QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
+}
+
+void TestPosPage::cashAndChange()
+{
+    build(false);
+    addCode(kWar);
+    addCode(kAbc); // 13,33 ₽
+    NumberInput *received = m_page->summary()->receivedInput();
+    const QList<std::pair<QString, QString>> cases {
+        { QString(), QString() },
+        { QStringLiteral("10"), QString() },
+        { QStringLiteral("13,33"), QStringLiteral("0,00\u00a0₽") },
+        { QStringLiteral("20"), QStringLiteral("6,67\u00a0₽") },
+        { QStringLiteral("1 000"), QStringLiteral("986,67\u00a0₽") },
+        { QStringLiteral("двадцать"), QString() },
+    };
+    for (const auto &[typed, change] : cases) {
+        received->setText(typed);
+        QCOMPARE(m_page->summary()->changeText(), change);
+    }
+    // The change follows the total.
+    received->setText(QStringLiteral("20"));
+    QTest::mouseClick(m_page->rows().at(1)->removeButton(), Qt::LeftButton);
+    QCOMPARE(m_page->summary()->changeText(), QStringLiteral("10,00\u00a0₽"));
+    // Nothing of it is stored.
+    m_page->completeSale();
+    QTRY_VERIFY(m_page->cart().isEmpty());
+    auto db = HostDatabase::open(m_path);
+    QCOMPARE(
+        db->select(QStringLiteral("SELECT total FROM sales")).first().value(u"total").toLongLong(), 1000);
+}
+
+void TestPosPage::renders_data()
+{
+    QTest::addColumn<int>("scheme");
+    QTest::newRow("light") << int(ColorScheme::Light);
+    QTest::newRow("dark") << int(ColorScheme::Dark);
+}
+
+// The desk with line and receipt discounts, cash and change, then with a line's discount panel open
+// and with the quick-add dialog, as PNG files (QELBO_POS_SHOTS, else the working folder) to look at.
+void TestPosPage::renders()
+{
+    QFETCH(int, scheme);
+    const auto colorScheme = ColorScheme(scheme);
+    Theme::instance()->forceScheme(colorScheme);
+    const QString name = colorScheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+    QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
+    if (dir.isEmpty())
+        dir = QDir::currentPath();
+    QVERIFY(QDir().mkpath(dir));
+
+    build(true);
+    // The page area of the 1280 × 800 window: the sidebar's 208 px off, 28 px at the sides, 24 px
+    // above and below.
+    m_window->layout()->setContentsMargins(28, 24, 28, 24);
+    m_window->resize(1280 - 208, 800);
+    QPalette palette = m_window->palette();
+    palette.setColor(QPalette::Window, Theme::color(Token::Bg));
+    m_window->setPalette(palette);
+    m_window->setAutoFillBackground(true);
+    QStringList failed;
+    auto shoot = [&](const QString &suffix) {
+        QTest::qWait(400);
+        const QImage image = m_window->grab().toImage();
+        const QString path = QDir(dir).filePath(QStringLiteral("pos_%1%2.png").arg(name, suffix));
+        if (!image.save(path))
+            failed << path;
+        return image;
+    };
+    shoot(QStringLiteral("_empty"));
+    addCode(kWar);
+    addCode(kWar);
+    addCode(kAbc);
+    addCode(kPrimer);
+    auto discount = [&](int row, const QString &text, DiscountMode mode) {
+        Q_EMIT m_page->rows().at(row)->discountButton()->editor()->changed(text, mode);
+    };
+    discount(0, QStringLiteral("10"), DiscountMode::Percent);
+    discount(1, QStringLiteral("1"), DiscountMode::Amount);
+    QTest::mouseClick(m_page->summary()->receiptDiscountLink(), Qt::LeftButton);
+    Q_EMIT m_page->summary()->receiptDiscountEditor()->changed(QStringLiteral("5"), DiscountMode::Percent);
+    m_page->summary()->receiptDiscountEditor()->setDiscount(QStringLiteral("5"), DiscountMode::Percent);
+    m_page->summary()->receivedInput()->setText(QStringLiteral("30"));
+    m_page->scanInput()->focus();
+
+    const QImage page = shoot(QString());
+    QCOMPARE(page.pixelColor(4, 4).rgb(), Theme::tokenColor(Token::Bg, colorScheme).rgb());
+    QCOMPARE(m_page->summary()->changeText(), QStringLiteral("5,94\u00a0₽"));
+
+    m_page->rows().at(0)->discountButton()->setOpen(true);
+    shoot(QStringLiteral("_discount"));
+    m_page->rows().at(0)->discountButton()->setOpen(false);
+
+    scan(QStringLiteral("4601234567890"));
+    QTRY_VERIFY(m_page->quickAddDialog());
+    QCOMPARE(m_page->pendingQuickAddCode(), QStringLiteral("4601234567890"));
+    QTRY_VERIFY(m_page->quickAddDialog()->isSettled());
+    typeText(m_page->quickAddDialog()->titleInput()->lineEdit(), QStringLiteral("Новинка"));
+    m_page->quickAddDialog()->moreSection()->setOpen(true);
+    shoot(QStringLiteral("_quick_add"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u' ')));
+    Theme::instance()->forceScheme(std::nullopt);
+}
+
+QTEST_MAIN(TestPosPage)
+#include "tst_pos_page.moc"

@@ -128,6 +128,11 @@ class TestSettingsPage : public QObject {
         const QString folder = qEnvironmentVariable("QELBO_SETTINGS_SHOTS", QDir::currentPath());
         QDir().mkpath(folder);
         QTest::qWait(250); // animations settle
+        // The application's window paints the page background; this bare test window takes it here.
+        QPalette palette = m_window->palette();
+        palette.setColor(QPalette::Window, Theme::color(Token::Bg));
+        m_window->setPalette(palette);
+        m_window->setAutoFillBackground(true);
         QVERIFY(m_window->grab().save(QDir(folder).filePath(name + u".png"_s)));
     }
 

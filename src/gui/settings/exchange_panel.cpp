@@ -4,12 +4,13 @@
 #include "core/exchange/catalogue_exchange.h"
 #include "core/storage/storage.h"
 #include "gui/kit/button.h"
+#include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
-#include "gui/kit/toolbar.h"
 #include "gui/settings/file_chooser.h"
 #include "gui/settings/import_dialog.h"
 #include "gui/settings/settings_parts.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -22,24 +23,39 @@ ExchangePanel::ExchangePanel(const PageContext &context, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *toolbar = new Toolbar(this);
+    // A plain row rather than the wrapping toolbar: three buttons always fit the card, and the row
+    // keeps its height inside the tab stack.
+    auto *toolbar = new QWidget(this);
+    auto *row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
     m_import = new Button(Button::Variant::Primary, texts::settings::importFile(), toolbar);
     m_import->setObjectName(QStringLiteral("importFile"));
     m_exportCsv = new Button(texts::settings::exportCsv(), toolbar);
     m_exportCsv->setObjectName(QStringLiteral("exportCsv"));
     m_exportXlsx = new Button(texts::settings::exportXlsx(), toolbar);
     m_exportXlsx->setObjectName(QStringLiteral("exportXlsx"));
-    toolbar->addWidget(m_import);
-    toolbar->addWidget(m_exportCsv);
-    toolbar->addWidget(m_exportXlsx);
+    row->addWidget(m_import);
+    row->addWidget(m_exportCsv);
+    row->addWidget(m_exportXlsx);
+    row->addStretch(1);
     layout->addWidget(toolbar);
-    QLabel *hint = settings_parts::mutedLabel(texts::settings::importHint(), this, true);
-    hint->setObjectName(QStringLiteral("importHint"));
-    layout->addWidget(hint);
+    layout->addSpacing(Theme::gap);
+    m_hint = settings_parts::mutedLabel(texts::settings::importHint(), this, true);
+    m_hint->setObjectName(QStringLiteral("importHint"));
+    layout->addWidget(m_hint);
 
     connect(m_import, &QPushButton::clicked, this, &ExchangePanel::startImport);
     connect(m_exportCsv, &QPushButton::clicked, this, [this] { startExport(Format::Csv); });
     connect(m_exportXlsx, &QPushButton::clicked, this, [this] { startExport(Format::Xlsx); });
+}
+
+void ExchangePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The tab stack lays its pages out by size hint, not by height for width: the wrapped hint asks
+    // for its lines itself.
+    m_hint->setMinimumHeight(m_hint->heightForWidth(width()));
 }
 
 void ExchangePanel::startImport()

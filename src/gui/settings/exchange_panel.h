@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Button;
+class QLabel;
 
 // The catalogue's import and export: three buttons and the columns a file may have. Exports are saved
 // where the user says (Downloads and "products.csv"/"products.xlsx" proposed); an import goes through
@@ -22,6 +23,9 @@ Q_SIGNALS:
     // An export was written (path) or failed (empty path).
     void exportFinished(const QString &path);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     enum class Format { Csv, Xlsx };
     void startImport();
@@ -31,5 +35,6 @@ private:
     Button *m_import;
     Button *m_exportCsv;
     Button *m_exportXlsx;
+    QLabel *m_hint;
     bool m_exporting = false;
 };

@@ -42,7 +42,7 @@ SettingsPage::SettingsPage(const PageContext &context, QWidget *parent)
         TabPanel *panel = m_tabs->addTab(value, label);
         auto *panelLayout = new QVBoxLayout(panel);
         panelLayout->setContentsMargins(0, 0, 0, 0);
-        panelLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        panelLayout->addStretch(1);
     }
     layout->addWidget(m_tabs);
     layout->addStretch(1);
@@ -86,5 +86,6 @@ void SettingsPage::showPanel(const QString &tab)
     }
     card->addWidget(panel);
     m_panel = panel;
-    m_tabs->panel(tab)->layout()->addWidget(card);
+    // Before the stretch: the card sits at the top, as wide as the page allows up to its maximum.
+    qobject_cast<QVBoxLayout *>(m_tabs->panel(tab)->layout())->insertWidget(0, card);
 }

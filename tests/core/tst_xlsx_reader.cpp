@@ -1,6 +1,7 @@
 // The workbook reader, on files written by openpyxl and by hand as other programs write them.
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/xlsx_reader.h"
+#include "core/exchange/xlsx_writer.h"
 
 #include <QDate>
 #include <QFile>
@@ -84,6 +85,24 @@ private Q_SLOTS:
                 { u"без ссылок"_s, u"0.1"_s, u"refs"_s },
             }));
         QCOMPARE(date.left(4), kind == u"cells"_s ? u"2024"_s : u"2028"_s);
+    }
+
+    void largeWorkbookReadsWhole()
+    {
+        // Large enough that the sheet arrives through the archive in many pieces.
+        QTemporaryDir dir;
+        XlsxSheet sheet { u"Товары"_s, {}, { { u"Название"_s, u"Штрихкод"_s, u"Цена"_s } } };
+        for (int i = 0; i < 20000; ++i)
+            sheet.rows.append(
+                { u"Книга номер %1"_s.arg(i), QString::number(4600000000000LL + i), 150.5 + i });
+        const QString path = dir.filePath(u"big.xlsx"_s);
+        writeXlsx(path, { sheet });
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const ImportTable table = readXlsx(file.readAll());
+        QCOMPARE(table.rows.size(), 20000);
+        QCOMPARE(
+            table.rows.last(), (QStringList { u"Книга номер 19999"_s, u"4600000019999"_s, u"20149.5"_s }));
     }
 
     void hostileFilesFailCleanly_data()

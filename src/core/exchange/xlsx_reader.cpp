@@ -7,7 +7,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QIODevice>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -97,58 +96,33 @@ private:
     qint64 m_budget = kMaxXlsxUnpackedBytes;
 };
 
-// One archive entry as a device, so that the XML reader pulls it in pieces instead of holding a
-// whole sheet unpacked.
-class EntryDevice : public QIODevice {
-public:
-    EntryDevice(Archive &archive, zip_int64_t entry)
-        : m_archive(archive)
-        , m_file(archive.open(entry))
-    {
-        QIODevice::open(QIODevice::ReadOnly);
-    }
-    ~EntryDevice() override { zip_fclose(m_file); }
-
-    bool isSequential() const override { return true; }
-    bool atEnd() const override { return m_eof && QIODevice::bytesAvailable() == 0; }
-    QString failure() const { return m_failure; }
-    bool overBudget() const { return m_overBudget; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        if (m_eof)
-            return -1;
-        const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(maxSize));
+// One archive entry, unpacked whole. The budget bounds it: a part never costs more than what is left
+// of the 200 MiB, whatever its header claims.
+QByteArray readEntry(Archive &archive, zip_int64_t entry)
+{
+    zip_file_t *file = archive.open(entry);
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
         if (n < 0) {
-            zip_error_t *error = zip_file_get_error(m_file);
-            m_failure = QString::fromUtf8(zip_error_strerror(error));
-            m_eof = true;
-            return -1;
+            const QString failure = QString::fromUtf8(zip_error_strerror(zip_file_get_error(file)));
+            zip_fclose(file);
+            damaged(failure);
         }
-        if (n == 0) {
-            m_eof = true;
-            return -1;
-        }
-        // No exception may cross the XML reader; remember and stop instead.
+        if (n == 0)
+            break;
         try {
-            m_archive.spend(n);
-        } catch (const ExchangeError &) {
-            m_overBudget = true;
-            m_eof = true;
-            return -1;
+            archive.spend(n);
+        } catch (...) {
+            zip_fclose(file);
+            throw;
         }
-        return n;
+        bytes.append(buffer, qsizetype(n));
     }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    Archive &m_archive;
-    zip_file_t *m_file;
-    bool m_eof = false;
-    bool m_overBudget = false;
-    QString m_failure;
-};
+    zip_fclose(file);
+    return bytes;
+}
 
 // Reads one XML part through fn(reader), then turns any failure into a clean error.
 template <typename Fn> void readPart(Archive &archive, const QString &name, Fn fn)
@@ -156,13 +130,9 @@ template <typename Fn> void readPart(Archive &archive, const QString &name, Fn f
     const zip_int64_t entry = archive.index(name);
     if (entry < 0)
         damaged(name);
-    EntryDevice device(archive, entry);
-    QXmlStreamReader xml(&device);
+    const QByteArray bytes = readEntry(archive, entry);
+    QXmlStreamReader xml(bytes);
     fn(xml);
-    if (device.overBudget())
-        throw ExchangeError(texts::errors::xlsxTooLarge());
-    if (!device.failure().isEmpty())
-        damaged(device.failure());
     if (xml.hasError())
         damaged(QStringLiteral("%1, строка %2: %3")
                     .arg(name, QString::number(xml.lineNumber()), xml.errorString()));

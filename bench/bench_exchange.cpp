@@ -14,10 +14,18 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Processor time of this process in ms: on a shared machine the wall clock says more about the
+// neighbours than about the code, so both are printed.
+double cpuMs()
+{
+    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
 
 // Peak and current resident memory of this process, in MiB.
 double procStatus(const char *key)
@@ -80,6 +88,7 @@ double importFile(QTemporaryDir &dir, const QString &path, qsizetype expected, c
         dir, QFileInfo(path).completeBaseName() + u"-"_s + QFileInfo(path).suffix() + u".db"_s);
     QElapsedTimer timer;
     timer.start();
+    const double cpu = cpuMs();
     const ImportTable table = readImportFile(path);
     const qint64 readMs = timer.elapsed();
     const ImportPreview preview = previewImport(*db, table);
@@ -88,9 +97,10 @@ double importFile(QTemporaryDir &dir, const QString &path, qsizetype expected, c
     const double total = double(timer.nsecsElapsed()) / 1e6;
     if (created != expected || preview.toCreate != expected)
         qFatal("%s: created %lld of %lld", label, qlonglong(created), qlonglong(expected));
-    std::printf("%-34s %9.0f ms  (read %lld ms, preview %lld ms, import %.0f ms)\n", label, total,
-        qlonglong(readMs), qlonglong(previewMs), total - double(readMs + previewMs));
-    return total;
+    const double used = cpuMs() - cpu;
+    std::printf("%-34s %9.0f ms  cpu %6.0f ms  (read %lld ms, preview %lld ms, import %.0f ms)\n", label,
+        total, used, qlonglong(readMs), qlonglong(previewMs), total - double(readMs + previewMs));
+    return used;
 }
 
 // The least an import of these rows can cost here: the same rows through the same handle, one
@@ -98,8 +108,7 @@ double importFile(QTemporaryDir &dir, const QString &path, qsizetype expected, c
 double floorInserts(QTemporaryDir &dir, const QList<QVariantList> &rows)
 {
     auto db = freshDatabase(dir, u"floor.db"_s);
-    QElapsedTimer timer;
-    timer.start();
+    const double cpu = cpuMs();
     db->execute(u"BEGIN IMMEDIATE"_s);
     for (const QVariantList &r : rows) {
         const qint64 product
@@ -120,7 +129,7 @@ double floorInserts(QTemporaryDir &dir, const QList<QVariantList> &rows)
                 { variant, r.at(9).toDouble() });
     }
     db->execute(u"COMMIT"_s);
-    return double(timer.nsecsElapsed()) / 1e6;
+    return cpuMs() - cpu;
 }
 
 } // namespace
@@ -146,10 +155,11 @@ int main(int argc, char **argv)
     const QString csv10k = writeCsvFile(dir.filePath(u"rows10k.csv"_s), rows10k);
     const QString xlsx10k = writeXlsxFile(dir.filePath(u"rows10k.xlsx"_s), rows10k);
     const double floor = floorInserts(dir, rows10k);
-    std::printf("%-34s %9.0f ms\n", "floor: 10 000 raw inserts", floor);
+    std::printf("%-34s %9s     cpu %6.0f ms\n", "floor: 10 000 raw inserts", "", floor);
     const double csv = importFile(dir, csv10k, 10000, "import 10 000 rows (CSV)");
     const double xlsx = importFile(dir, xlsx10k, 10000, "import 10 000 rows (XLSX)");
-    std::printf("%-34s %9.1f× CSV, %.1f× XLSX\n", "  against the floor", csv / floor, xlsx / floor);
+    std::printf(
+        "%-34s %9.1f× CSV, %.1f× XLSX (processor time)\n", "  against the floor", csv / floor, xlsx / floor);
 
     {
         const QString xlsx20k = writeXlsxFile(dir.filePath(u"rows20k.xlsx"_s), catalogueRows(20000));
@@ -158,9 +168,10 @@ int main(int argc, char **argv)
         const QByteArray bytes = file.readAll();
         QElapsedTimer timer;
         timer.start();
+        const double cpu = cpuMs();
         const ImportTable table = readXlsx(bytes);
-        std::printf("%-34s %9.0f ms  (%lld rows, file %.1f MiB)\n", "read a 20 000-row XLSX",
-            double(timer.nsecsElapsed()) / 1e6, qlonglong(table.rows.size()),
+        std::printf("%-34s %9.0f ms  cpu %6.0f ms  (%lld rows, file %.1f MiB)\n", "read a 20 000-row XLSX",
+            double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu, qlonglong(table.rows.size()),
             double(bytes.size()) / 1048576.0);
     }
 
@@ -189,14 +200,16 @@ int main(int argc, char **argv)
         db->execute(u"COMMIT"_s);
         QElapsedTimer timer;
         timer.start();
+        double cpu = cpuMs();
         exportCsv(*db, dir.filePath(u"products.csv"_s));
-        std::printf("%-34s %9.0f ms  (%.1f MiB)\n", "export 120 000 variants (CSV)",
-            double(timer.nsecsElapsed()) / 1e6,
+        std::printf("%-34s %9.0f ms  cpu %6.0f ms  (%.1f MiB)\n", "export 120 000 variants (CSV)",
+            double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu,
             double(QFileInfo(dir.filePath(u"products.csv"_s)).size()) / 1048576.0);
         timer.restart();
+        cpu = cpuMs();
         exportXlsx(*db, dir.filePath(u"products.xlsx"_s));
-        std::printf("%-34s %9.0f ms  (%.1f MiB)\n", "export 120 000 variants (XLSX)",
-            double(timer.nsecsElapsed()) / 1e6,
+        std::printf("%-34s %9.0f ms  cpu %6.0f ms  (%.1f MiB)\n", "export 120 000 variants (XLSX)",
+            double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu,
             double(QFileInfo(dir.filePath(u"products.xlsx"_s)).size()) / 1048576.0);
     }
     return 0;

@@ -85,6 +85,14 @@ ImportDialog::ImportDialog(
     connect(this, &Overlay::closeRequested, this, &ImportDialog::cancel);
 }
 
+ImportDialog::~ImportDialog()
+{
+    // Gone while importing (the window closes): take the import back rather than have the storage
+    // thread finish it while the application waits to quit.
+    if (m_stage == Stage::Running)
+        m_cancelFlag->store(true);
+}
+
 QRect ImportDialog::panelGeometry() const
 {
     // Wider than a question: the preview shows the file's first rows.

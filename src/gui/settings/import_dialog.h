@@ -26,6 +26,7 @@ public:
     static constexpr int kPreviewRows = 5;
 
     ImportDialog(QWidget *owner, Storage *storage, const QString &path, std::optional<qint64> userId);
+    ~ImportDialog() override;
 
     // Opens the dialog and starts reading the file.
     void start();

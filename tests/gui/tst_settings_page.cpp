@@ -110,7 +110,7 @@ class TestSettingsPage : public QObject {
     QStringList toastTexts() const
     {
         QStringList list;
-        for (Toast *t : ToastHost::of(m_window.get())->toasts())
+        for (Toast *t : ToastHost::forWindow(m_window.get())->toasts())
             list.append(t->text());
         return list;
     }

@@ -140,15 +140,18 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir dir;
 
-    // First, in a fresh process, so that its peak is the import's own.
     {
-        const double before = procStatus("VmHWM:");
         const QString path = writeCsvFile(dir.filePath(u"rows100k.csv"_s), catalogueRows(100000));
-        const double written = procStatus("VmRSS:");
+        // Linux resets the peak resident size on "5": what follows is the import's own peak (read,
+        // preview, import), not the making of the file.
+        QFile clear(u"/proc/self/clear_refs"_s);
+        const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        const double before = procStatus("VmRSS:");
         importFile(dir, path, 100000, "import 100 000 rows (CSV)");
-        std::printf("%-34s %9.0f MiB peak (%.0f MiB before the file was made, file %.1f MiB)\n", "  memory",
-            procStatus("VmHWM:"), before, double(QFileInfo(path).size()) / 1048576.0);
-        Q_UNUSED(written);
+        std::printf("%-34s %9.0f MiB peak%s, %.0f MiB resident before (file %.1f MiB)\n", "  memory",
+            procStatus("VmHWM:"), reset ? "" : " of the whole run", before,
+            double(QFileInfo(path).size()) / 1048576.0);
     }
 
     const QList<QVariantList> rows10k = catalogueRows(10000);

@@ -343,6 +343,10 @@ private Q_SLOTS:
         QVERIFY(!window->findChild<TourOverlay *>());
         QTRY_VERIFY(window->findChild<TourOverlay *>());
         QCOMPARE(window->findChild<TourOverlay *>()->stepCount(), 10);
+        // Ended before the window goes: ending it puts the focus back on the page, which must still
+        // be whole.
+        window->findChild<TourOverlay *>()->finish();
+        delete shell;
         window.reset();
     }
 

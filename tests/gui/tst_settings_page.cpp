@@ -8,6 +8,7 @@
 #include "core/storage/storage.h"
 #include "gui/kit/button.h"
 #include "gui/kit/data_table.h"
+#include "gui/kit/save_file_dialog.h"
 #include "gui/kit/select_input.h"
 #include "gui/kit/tabs.h"
 #include "gui/kit/text_input.h"
@@ -364,24 +365,26 @@ private Q_SLOTS:
 
         const QString csv = m_dir.filePath(u"out/products.csv"_s);
         QDir().mkpath(QFileInfo(csv).path());
-        FileChooser::setNextAnswer(csv);
+        SaveFileDialog::setNextAnswerForTesting(csv);
         QTest::mouseClick(p->exportCsvButton(), Qt::LeftButton);
         QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(SaveFileDialog::lastSuggestedName(), u"products.csv"_s);
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(readCsv(file.readAll()).rows.at(0).at(8), u"350.5"_s);
         QVERIFY(toastTexts().contains(u"Файл сохранён: "_s + csv));
 
         const QString xlsx = m_dir.filePath(u"out/products.xlsx"_s);
-        FileChooser::setNextAnswer(xlsx);
+        SaveFileDialog::setNextAnswerForTesting(xlsx);
         QTest::mouseClick(p->exportXlsxButton(), Qt::LeftButton);
         QTRY_COMPARE(finished.count(), 2);
+        QCOMPARE(SaveFileDialog::lastSuggestedName(), u"products.xlsx"_s);
         QFile book(xlsx);
         QVERIFY(book.open(QIODevice::ReadOnly));
         QCOMPARE(readXlsx(book.readAll()).rows.at(0).at(5), u"4600000000001"_s);
 
         // Nowhere to write: the toast says why.
-        FileChooser::setNextAnswer(u"/nonexistent-folder/products.csv"_s);
+        SaveFileDialog::setNextAnswerForTesting(u"/nonexistent-folder/products.csv"_s);
         QTest::mouseClick(p->exportCsvButton(), Qt::LeftButton);
         QTRY_COMPARE(finished.count(), 3);
         QVERIFY(finished.last().at(0).toString().isEmpty());
@@ -391,7 +394,7 @@ private Q_SLOTS:
         QVERIFY2(said, qPrintable(toastTexts().join(u" | "_s)));
 
         // A cancelled dialog does nothing.
-        FileChooser::setNextAnswer(QString());
+        SaveFileDialog::setNextAnswerForTesting(QString());
         QTest::mouseClick(p->exportCsvButton(), Qt::LeftButton);
         QTest::qWait(100);
         QCOMPARE(finished.count(), 3);

@@ -4,6 +4,7 @@
 #include "core/exchange/catalogue_exchange.h"
 #include "core/storage/storage.h"
 #include "gui/kit/button.h"
+#include "gui/kit/save_file_dialog.h"
 #include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
 #include "gui/settings/file_chooser.h"
@@ -78,7 +79,7 @@ void ExchangePanel::startExport(Format format)
         return;
     const bool csv = format == Format::Csv;
     const QString path
-        = FileChooser::saveFile(window(), csv ? texts::settings::exportCsv() : texts::settings::exportXlsx(),
+        = SaveFileDialog::ask(window(), csv ? texts::settings::exportCsv() : texts::settings::exportXlsx(),
             csv ? QStringLiteral("products.csv") : QStringLiteral("products.xlsx"),
             csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty())

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 
 #include <optional>
 
@@ -14,42 +13,18 @@ std::optional<QString> &nextAnswer()
     return answer;
 }
 
-std::optional<QString> takeNextAnswer()
-{
-    std::optional<QString> answer = nextAnswer();
-    nextAnswer().reset();
-    return answer;
-}
-
 } // namespace
 
 QString FileChooser::openFile(QWidget *parent, const QString &caption, const QString &filter)
 {
-    if (const std::optional<QString> answer = takeNextAnswer())
+    if (const std::optional<QString> answer = nextAnswer()) {
+        nextAnswer().reset();
         return *answer;
+    }
     return QFileDialog::getOpenFileName(parent, caption, QDir::homePath(), filter);
-}
-
-QString FileChooser::saveFile(
-    QWidget *parent, const QString &caption, const QString &fileName, const QString &filter)
-{
-    if (const std::optional<QString> answer = takeNextAnswer())
-        return *answer;
-    return QFileDialog::getSaveFileName(parent, caption, QDir(downloadsFolder()).filePath(fileName), filter);
 }
 
 void FileChooser::setNextAnswer(const QString &path)
 {
     nextAnswer() = path;
-}
-
-bool FileChooser::hasNextAnswer()
-{
-    return nextAnswer().has_value();
-}
-
-QString FileChooser::downloadsFolder()
-{
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    return downloads.isEmpty() ? QDir::homePath() : downloads;
 }

@@ -4,17 +4,11 @@
 
 class QWidget;
 
-// The system's file dialogs, with a seam for tests: an answer set beforehand is given by the next
-// dialog instead of showing it ("" stands for the user cancelling).
+// The system's dialog for choosing a file to open, with a seam for tests: an answer set beforehand is
+// given by the next dialog instead of showing it ("" stands for the user cancelling). Saving goes
+// through the kit's SaveFileDialog.
 class FileChooser {
 public:
     static QString openFile(QWidget *parent, const QString &caption, const QString &filter);
-    // Proposes fileName in the user's Downloads folder.
-    static QString saveFile(
-        QWidget *parent, const QString &caption, const QString &fileName, const QString &filter);
-
     static void setNextAnswer(const QString &path);
-    static bool hasNextAnswer();
-    // Where exports are proposed: the Downloads folder, else the home folder.
-    static QString downloadsFolder();
 };

@@ -585,6 +585,85 @@ inline QString roleMissing()
 }
 } // namespace errors
 
+// The catalogue exchange: its failures, the settings lists' refusals, the import preview and progress.
+namespace errors {
+inline QString importFileTooLarge(qint64 bytes, qint64 limit)
+{
+    return QStringLiteral("Файл слишком большой (%1 МБ). Можно загрузить файл не больше %2 МБ.")
+        .arg(QString::number(double(bytes) / (1024 * 1024), 'f', 1), QString::number(limit / (1024 * 1024)));
+}
+inline QString importNotCsv() { return QStringLiteral("Файл не похож на таблицу CSV: в нём двоичные данные."); }
+inline QString xlsxDamaged(const QString &detail)
+{
+    return detail.isEmpty() ? QStringLiteral("Файл XLSX повреждён или это не книга Excel.")
+                            : QStringLiteral("Файл XLSX повреждён или это не книга Excel: %1").arg(detail);
+}
+inline QString xlsxNoSheet() { return QStringLiteral("В файле XLSX нет ни одного листа."); }
+inline QString xlsxTooLarge()
+{
+    return QStringLiteral("Файл XLSX распаковывается в слишком большой объём; такой файл не загружается.");
+}
+inline QString fileNotRead(const QString &path, const QString &detail)
+{
+    return QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, detail);
+}
+inline QString importStopped(qint64 line, qint64 saved, const QString &detail)
+{
+    return QStringLiteral("Импорт остановлен на записи %1 файла, товаров сохранено: %2. Ошибка базы данных: %3")
+        .arg(QString::number(line), QString::number(saved), detail);
+}
+inline QString categoryExists() { return QStringLiteral("Такая категория уже есть"); }
+inline QString fieldExists() { return QStringLiteral("Такое поле уже есть"); }
+inline QString notAdded(const QString &detail) { return QStringLiteral("Не удалось добавить: %1").arg(detail); }
+inline QString notDeleted(const QString &detail) { return QStringLiteral("Не удалось удалить: %1").arg(detail); }
+inline QString listNotLoaded(const QString &detail)
+{
+    return QStringLiteral("Не удалось загрузить список: %1").arg(detail);
+}
+} // namespace errors
+
+namespace exchange {
+inline QString importTitle() { return QStringLiteral("Импорт товаров"); }
+inline QString file() { return QStringLiteral("Файл"); }
+inline QString format() { return QStringLiteral("Формат"); }
+inline QString encoding() { return QStringLiteral("Кодировка"); }
+inline QString delimiter() { return QStringLiteral("Разделитель"); }
+inline QString delimiterName(const QString &delimiter)
+{
+    if (delimiter == QLatin1String(";"))
+        return QStringLiteral("точка с запятой");
+    if (delimiter == QLatin1String(","))
+        return QStringLiteral("запятая");
+    if (delimiter == QLatin1String("\t"))
+        return QStringLiteral("табуляция");
+    if (delimiter == QLatin1String("|"))
+        return QStringLiteral("вертикальная черта");
+    return QStringLiteral("служебный символ");
+}
+inline QString willCreate() { return QStringLiteral("Будет создано товаров"); }
+inline QString skippedNoTitle() { return QStringLiteral("Пропущено: нет названия"); }
+inline QString skippedStored() { return QStringLiteral("Пропущено: штрихкод уже есть в базе"); }
+inline QString skippedRepeated() { return QStringLiteral("Пропущено: штрихкод повторяется в файле"); }
+inline QString noTitleColumn()
+{
+    return QStringLiteral("В файле нет колонки «Название», поэтому товаров не будет создано.");
+}
+inline QString firstRows(qint64 shown, qint64 total)
+{
+    return QStringLiteral("Первые строки файла (%1 из %2)").arg(QString::number(shown), QString::number(total));
+}
+inline QString start() { return QStringLiteral("Импортировать"); }
+inline QString progress(qint64 done, qint64 total)
+{
+    return QStringLiteral("%1 из %2").arg(QString::number(done), QString::number(total));
+}
+inline QString running() { return QStringLiteral("Идёт импорт…"); }
+inline QString reading() { return QStringLiteral("Читаем файл…"); }
+inline QString cancelled() { return QStringLiteral("Импорт отменён, ничего не сохранено"); }
+inline QString exported(const QString &path) { return QStringLiteral("Файл сохранён: %1").arg(path); }
+inline QString csvFilter() { return QStringLiteral("Таблицы (*.csv *.xlsx)"); }
+} // namespace exchange
+
 } // namespace texts
 
 // clang-format on

@@ -126,6 +126,8 @@ void AppShell::showRoute()
     m_pagePath = path;
     PageContext context { m_storage, m_router, m_session };
     m_page = createPage(path, context);
+    if (auto *settings = qobject_cast<SettingsPage *>(m_page.data()))
+        connect(settings, &SettingsPage::tourReplayRequested, this, &AppShell::replayTour);
     m_area->widget()->layout()->addWidget(m_page);
     m_page->show();
     m_area->verticalScrollBar()->setValue(0);
@@ -165,6 +167,16 @@ void AppShell::enter()
                 [](const QString &message) { qCWarning(lcShell) << "low-stock count failed:" << message; });
         },
         [](const QString &message) { qCWarning(lcShell) << "tour check failed:" << message; });
+}
+
+void AppShell::replayTour()
+{
+    m_router->navigate(QStringLiteral("/stock"));
+    QTimer::singleShot(kTourDelayMs, this, [this] {
+        if (m_tour)
+            m_tour->finish();
+        m_tour = startTour(*m_storage, window(), owner());
+    });
 }
 
 void AppShell::showLowStock(qint64 count)

@@ -35,6 +35,9 @@ public:
     // have been laid out and can be pointed at.
     static constexpr int kTourDelayMs = 300;
 
+    // Opens the stock list and, kTourDelayMs later, runs the tour again whatever the stored mark says.
+    void replayTour();
+
 Q_SIGNALS:
     void signOutRequested();
 

@@ -1,0 +1,219 @@
+// The catalogue exchange at size: importing 10 000 rows from CSV and from XLSX against a floor (the
+// same inserts, one statement each, in one transaction with no look-ups), 100 000 rows with the peak
+// memory it costs, exporting 120 000 variants to both formats, and reading a 20 000-row workbook.
+#include "core/exchange/catalogue_exchange.h"
+#include "core/exchange/csv_writer.h"
+#include "core/exchange/xlsx_reader.h"
+#include "core/exchange/xlsx_writer.h"
+#include "core/storage/host_database.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Processor time of this process in ms: on a shared machine the wall clock says more about the
+// neighbours than about the code, so both are printed.
+double cpuMs()
+{
+    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
+// Peak and current resident memory of this process, in MiB.
+double procStatus(const char *key)
+{
+    QFile file(u"/proc/self/status"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+QList<QVariantList> catalogueRows(int n, int offset = 0)
+{
+    const QStringList words { u"Тихий"_s, u"сад"_s, u"Красная"_s, u"книга"_s, u"Старый"_s, u"город"_s };
+    QList<QVariantList> rows;
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const int k = i + offset;
+        rows.append({ words.at(k % 6) + u' ' + words.at((k / 6) % 6) + u' ' + QString::number(k), QString(),
+            u"Автор %1"_s.arg(k % 500), u"Издательство %1"_s.arg(k % 40), u"Категория %1"_s.arg(k % 25),
+            QString::number(4600000000000LL + k), u"SKU-%1"_s.arg(k), 100.0 + k % 900, 150.5 + k % 900,
+            double(k % 7), 1.0 });
+    }
+    return rows;
+}
+
+QString writeCsvFile(const QString &path, const QList<QVariantList> &rows)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(writeCsv(importColumns(), rows));
+    return path;
+}
+
+QString writeXlsxFile(const QString &path, const QList<QVariantList> &rows)
+{
+    XlsxSheet sheet { u"Товары"_s, {}, {} };
+    QVariantList header;
+    for (const QString &name : importColumns())
+        header.append(name);
+    sheet.rows.append(header);
+    sheet.rows.append(rows);
+    writeXlsx(path, { sheet });
+    return path;
+}
+
+std::unique_ptr<HostDatabase> freshDatabase(QTemporaryDir &dir, const QString &name)
+{
+    return HostDatabase::open(dir.filePath(name));
+}
+
+// Read, preview and import one file into an empty database; returns milliseconds.
+double importFile(QTemporaryDir &dir, const QString &path, qsizetype expected, const char *label)
+{
+    auto db = freshDatabase(
+        dir, QFileInfo(path).completeBaseName() + u"-"_s + QFileInfo(path).suffix() + u".db"_s);
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = cpuMs();
+    const ImportTable table = readImportFile(path);
+    const qint64 readMs = timer.elapsed();
+    const ImportPreview preview = previewImport(*db, table);
+    const qint64 previewMs = timer.elapsed() - readMs;
+    const qsizetype created = importProducts(*db, table, std::nullopt);
+    const double total = double(timer.nsecsElapsed()) / 1e6;
+    if (created != expected || preview.toCreate != expected)
+        qFatal("%s: created %lld of %lld", label, qlonglong(created), qlonglong(expected));
+    const double used = cpuMs() - cpu;
+    std::printf("%-34s %9.0f ms  cpu %6.0f ms  (read %lld ms, preview %lld ms, import %.0f ms)\n", label,
+        total, used, qlonglong(readMs), qlonglong(previewMs), total - double(readMs + previewMs));
+    return used;
+}
+
+// The least an import of these rows can cost here: the same rows through the same handle, one
+// statement each, in one transaction, without barcode look-ups, categories, savepoints or parsing.
+double floorInserts(QTemporaryDir &dir, const QList<QVariantList> &rows)
+{
+    auto db = freshDatabase(dir, u"floor.db"_s);
+    const double cpu = cpuMs();
+    db->execute(u"BEGIN IMMEDIATE"_s);
+    for (const QVariantList &r : rows) {
+        const qint64 product
+            = db->execute(u"INSERT INTO products (title, author, publisher, category_id, unit, "
+                          "min_stock) VALUES (?, ?, ?, NULL, 'pcs', ?)"_s,
+                    { r.at(0), r.at(2), r.at(3), r.at(10) })
+                  .lastInsertId;
+        const qint64 variant
+            = db->execute(u"INSERT INTO variants (name, sku, barcode, purchase_price, sale_price, "
+                          "product_id) VALUES ('Основной', ?, ?, ?, ?, ?)"_s,
+                    { r.at(6), r.at(5), qint64(r.at(7).toDouble() * 100), qint64(r.at(8).toDouble() * 100),
+                        product })
+                  .lastInsertId;
+        if (r.at(9).toDouble() != 0)
+            db->execute(
+                u"INSERT INTO stock_movements (variant_id, delta, kind, note) VALUES (?, ?, 'receipt', "
+                "'Импорт')"_s,
+                { variant, r.at(9).toDouble() });
+    }
+    db->execute(u"COMMIT"_s);
+    return cpuMs() - cpu;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QTemporaryDir dir;
+
+    {
+        const QString path = writeCsvFile(dir.filePath(u"rows100k.csv"_s), catalogueRows(100000));
+        // Linux resets the peak resident size on "5": what follows is the import's own peak (read,
+        // preview, import), not the making of the file.
+        QFile clear(u"/proc/self/clear_refs"_s);
+        const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        const double before = procStatus("VmRSS:");
+        importFile(dir, path, 100000, "import 100 000 rows (CSV)");
+        std::printf("%-34s %9.0f MiB peak%s, %.0f MiB resident before (file %.1f MiB)\n", "  memory",
+            procStatus("VmHWM:"), reset ? "" : " of the whole run", before,
+            double(QFileInfo(path).size()) / 1048576.0);
+    }
+
+    const QList<QVariantList> rows10k = catalogueRows(10000);
+    const QString csv10k = writeCsvFile(dir.filePath(u"rows10k.csv"_s), rows10k);
+    const QString xlsx10k = writeXlsxFile(dir.filePath(u"rows10k.xlsx"_s), rows10k);
+    const double floor = floorInserts(dir, rows10k);
+    std::printf("%-34s %9s     cpu %6.0f ms\n", "floor: 10 000 raw inserts", "", floor);
+    const double csv = importFile(dir, csv10k, 10000, "import 10 000 rows (CSV)");
+    const double xlsx = importFile(dir, xlsx10k, 10000, "import 10 000 rows (XLSX)");
+    std::printf(
+        "%-34s %9.1f× CSV, %.1f× XLSX (processor time)\n", "  against the floor", csv / floor, xlsx / floor);
+
+    {
+        const QString xlsx20k = writeXlsxFile(dir.filePath(u"rows20k.xlsx"_s), catalogueRows(20000));
+        QFile file(xlsx20k);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = cpuMs();
+        const ImportTable table = readXlsx(bytes);
+        std::printf("%-34s %9.0f ms  cpu %6.0f ms  (%lld rows, file %.1f MiB)\n", "read a 20 000-row XLSX",
+            double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu, qlonglong(table.rows.size()),
+            double(bytes.size()) / 1048576.0);
+    }
+
+    {
+        // 120 000 variants: 40 000 products with three variants each.
+        auto db = freshDatabase(dir, u"export.db"_s);
+        db->execute(u"BEGIN IMMEDIATE"_s);
+        for (int p = 0; p < 40000; ++p) {
+            const qint64 product
+                = db->execute(u"INSERT INTO products (title, author, unit, min_stock) VALUES (?, ?, "
+                              "'pcs', 1)"_s,
+                        { u"Книга %1"_s.arg(p), u"Автор %1"_s.arg(p % 500) })
+                      .lastInsertId;
+            for (int v = 0; v < 3; ++v) {
+                const qint64 variant
+                    = db->execute(
+                            u"INSERT INTO variants (name, barcode, purchase_price, sale_price, product_id) "
+                            "VALUES (?, ?, 10000, 35050, ?)"_s,
+                            { u"Вариант %1"_s.arg(v), QString::number(4600000000000LL + p * 3 + v), product })
+                          .lastInsertId;
+                db->execute(
+                    u"INSERT INTO stock_movements (variant_id, delta, kind) VALUES (?, 3, 'receipt')"_s,
+                    { variant });
+            }
+        }
+        db->execute(u"COMMIT"_s);
+        QElapsedTimer timer;
+        timer.start();
+        double cpu = cpuMs();
+        exportCsv(*db, dir.filePath(u"products.csv"_s));
+        std::printf("%-34s %9.0f ms  cpu %6.0f ms  (%.1f MiB)\n", "export 120 000 variants (CSV)",
+            double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu,
+            double(QFileInfo(dir.filePath(u"products.csv"_s)).size()) / 1048576.0);
+        timer.restart();
+        cpu = cpuMs();
+        exportXlsx(*db, dir.filePath(u"products.xlsx"_s));
+        std::printf("%-34s %9.0f ms  cpu %6.0f ms  (%.1f MiB)\n", "export 120 000 variants (XLSX)",
+            double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu,
+            double(QFileInfo(dir.filePath(u"products.xlsx"_s)).size()) / 1048576.0);
+    }
+    return 0;
+}

@@ -1,0 +1,228 @@
+#include "core/exchange/catalogue_exchange.h"
+
+#include "core/base/formatting.h"
+#include "core/base/texts.h"
+#include "core/exchange/csv_reader.h"
+#include "core/exchange/csv_writer.h"
+#include "core/exchange/exchange_error.h"
+#include "core/exchange/xlsx_reader.h"
+#include "core/exchange/xlsx_writer.h"
+#include "core/storage/catalogue_repository.h"
+#include "core/storage/exchange_queries.h"
+#include "core/storage/savepoint.h"
+#include "core/storage/stock_documents.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+namespace {
+
+// File-format words, not interface texts: other installations read the same names.
+const QString kTitle = QStringLiteral("Название");
+const QString kVariant = QStringLiteral("Вариант");
+const QString kAuthor = QStringLiteral("Автор");
+const QString kPublisher = QStringLiteral("Издательство");
+const QString kCategory = QStringLiteral("Категория");
+const QString kBarcode = QStringLiteral("Штрихкод");
+const QString kSku = QStringLiteral("Артикул");
+const QString kPurchasePrice = QStringLiteral("Закупочная цена");
+const QString kSalePrice = QStringLiteral("Цена продажи");
+const QString kQty = QStringLiteral("Остаток");
+const QString kMinStock = QStringLiteral("Мин. остаток");
+
+constexpr int kProgressEveryMs = 40;
+
+QString orEmpty(const std::optional<QString> &text)
+{
+    return text.value_or(QString());
+}
+
+// Column positions of one table, looked up once rather than per record.
+struct Columns {
+    explicit Columns(const ImportTable &table)
+        : title(table.columnIndex(kTitle))
+        , variant(table.columnIndex(kVariant))
+        , author(table.columnIndex(kAuthor))
+        , publisher(table.columnIndex(kPublisher))
+        , category(table.columnIndex(kCategory))
+        , barcode(table.columnIndex(kBarcode))
+        , sku(table.columnIndex(kSku))
+        , purchasePrice(table.columnIndex(kPurchasePrice))
+        , salePrice(table.columnIndex(kSalePrice))
+        , qty(table.columnIndex(kQty))
+        , minStock(table.columnIndex(kMinStock))
+    { }
+    qsizetype title, variant, author, publisher, category, barcode, sku, purchasePrice, salePrice, qty,
+        minStock;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    // Written beside the target and renamed over it: a failed export never leaves half a file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ExchangeError(texts::errors::fileNotWritten(path, file.errorString()));
+}
+
+} // namespace
+
+const QStringList &importColumns()
+{
+    static const QStringList columns { kTitle, kVariant, kAuthor, kPublisher, kCategory, kBarcode, kSku,
+        kPurchasePrice, kSalePrice, kQty, kMinStock };
+    return columns;
+}
+
+QList<QVariantList> exportRows(Database &db)
+{
+    const QList<StockRow> stock = listStock(db);
+    QList<QVariantList> rows;
+    rows.reserve(stock.size());
+    for (const StockRow &r : stock) {
+        rows.append({ r.title, r.variant_count > 1 ? r.variant_name : QString(), orEmpty(r.author),
+            orEmpty(r.publisher), orEmpty(r.category), orEmpty(r.barcode), orEmpty(r.sku),
+            double(r.purchase_price) / 100.0, double(r.sale_price) / 100.0, r.qty, r.min_stock });
+    }
+    return rows;
+}
+
+void exportCsv(Database &db, const QString &path)
+{
+    writeFile(path, writeCsv(importColumns(), exportRows(db)));
+}
+
+void exportXlsx(Database &db, const QString &path)
+{
+    XlsxSheet sheet;
+    sheet.name = QStringLiteral("Товары");
+    sheet.columnWidths.append(40);
+    for (int i = 1; i < importColumns().size(); ++i)
+        sheet.columnWidths.append(16);
+    const QList<QVariantList> rows = exportRows(db);
+    sheet.rows.reserve(rows.size() + 1);
+    QVariantList header;
+    for (const QString &name : importColumns())
+        header.append(name);
+    sheet.rows.append(header);
+    sheet.rows.append(rows);
+    writeXlsx(path, { sheet });
+}
+
+ImportTable readImportFile(const QString &fileName, const QByteArray &bytes)
+{
+    if (fileName.toLower().endsWith(QLatin1String(".xlsx")))
+        return readXlsx(bytes);
+    return readCsv(bytes);
+}
+
+ImportTable readImportFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ExchangeError(texts::errors::fileNotRead(path, file.errorString()));
+    // Refused before reading: both formats are read whole in memory.
+    if (file.size() > kMaxImportFileBytes)
+        throw ExchangeError(texts::errors::importFileTooLarge(file.size(), kMaxImportFileBytes));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ExchangeError(texts::errors::fileNotRead(path, file.errorString()));
+    return readImportFile(QFileInfo(path).fileName(), bytes);
+}
+
+ImportPreview previewImport(Database &db, const ImportTable &table)
+{
+    const Columns col(table);
+    ImportPreview preview;
+    preview.rows = table.rows.size();
+    preview.hasTitleColumn = col.title >= 0;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < table.rows.size(); ++i) {
+        if (table.value(i, col.title).trimmed().isEmpty()) {
+            ++preview.noTitle;
+            continue;
+        }
+        const QString barcode = table.value(i, col.barcode).trimmed();
+        if (!barcode.isEmpty()) {
+            if (seen.contains(barcode)) {
+                ++preview.barcodeRepeated;
+                continue;
+            }
+            if (isBarcodeTaken(db, barcode)) {
+                ++preview.barcodeStored;
+                continue;
+            }
+            seen.insert(barcode);
+        }
+        ++preview.toCreate;
+    }
+    return preview;
+}
+
+qsizetype importProducts(
+    Database &db, const ImportTable &table, std::optional<qint64> userId, const ImportControl &control)
+{
+    const Columns col(table);
+    const qsizetype total = table.rows.size();
+    qsizetype created = 0;
+    QElapsedTimer sinceReport;
+    sinceReport.start();
+    auto report = [&](qsizetype done) {
+        if (control.progress)
+            control.progress(done, total);
+    };
+
+    Transaction transaction(db);
+    for (qsizetype i = 0; i < total; ++i) {
+        if (control.cancel && control.cancel->load())
+            throw ImportCancelled(); // the transaction rolls everything back
+        if (sinceReport.elapsed() >= kProgressEveryMs) {
+            report(i);
+            sinceReport.restart();
+        }
+
+        const QString title = table.value(i, col.title).trimmed();
+        if (title.isEmpty())
+            continue;
+        const QString barcode = table.value(i, col.barcode).trimmed();
+        try {
+            // Inside the loop's try: a failing look-up stops the import like a failing write.
+            if (!barcode.isEmpty() && isBarcodeTaken(db, barcode))
+                continue;
+            Savepoint record(db);
+            const QString category = table.value(i, col.category).trimmed();
+            ProductRecord product;
+            product.title = title;
+            product.author = table.value(i, col.author);
+            product.publisher = table.value(i, col.publisher);
+            if (!category.isEmpty())
+                product.category_id = ensureCategory(db, category);
+            product.unit = QStringLiteral("pcs");
+            product.min_stock = parseQty(table.value(i, col.minStock)).value_or(0);
+            VariantRecord variant;
+            variant.name = table.value(i, col.variant).trimmed();
+            variant.sku = table.value(i, col.sku);
+            variant.barcode = barcode;
+            variant.purchase_price = parseMoney(table.value(i, col.purchasePrice)).value_or(0);
+            variant.sale_price = parseMoney(table.value(i, col.salePrice)).value_or(0);
+            product.variants.append(variant);
+            const qint64 productId = saveProduct(db, product);
+
+            const double qty = parseQty(table.value(i, col.qty)).value_or(0);
+            if (qty != 0)
+                postImportStock(db, firstVariantId(db, productId), qty, userId);
+            record.release();
+        } catch (const std::exception &e) {
+            // The failing record is already taken back by its savepoint; the ones before it stay.
+            const QString detail = QString::fromUtf8(e.what());
+            transaction.commit();
+            throw DatabaseError(texts::errors::importStopped(i + 1, created, detail));
+        }
+        ++created;
+    }
+    transaction.commit();
+    report(total);
+    return created;
+}

@@ -1,0 +1,537 @@
+#include "core/exchange/xlsx_reader.h"
+
+#include "core/base/texts.h"
+#include "core/exchange/csv_reader.h"
+#include "core/exchange/csv_writer.h"
+#include "core/exchange/exchange_error.h"
+
+#include <QDate>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+[[noreturn]] void damaged(const QString &detail = {})
+{
+    throw ExchangeError(texts::errors::xlsxDamaged(detail));
+}
+
+// Entries smaller than this may be packed as tightly as they like: a few hundred kilobytes cannot
+// hurt, and tiny repetitive XML parts do pack very well.
+constexpr qint64 kRatioCheckFrom = 1024 * 1024;
+
+class Archive {
+public:
+    explicit Archive(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t *source
+            = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
+        if (!source) {
+            zip_error_fini(&error);
+            damaged();
+        }
+        m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (!m_zip) {
+            zip_source_free(source);
+            const QString detail = QString::fromUtf8(zip_error_strerror(&error));
+            zip_error_fini(&error);
+            damaged(detail);
+        }
+        zip_error_fini(&error);
+    }
+    ~Archive()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    Archive(const Archive &) = delete;
+    Archive &operator=(const Archive &) = delete;
+
+    bool contains(const QString &name) const { return index(name) >= 0; }
+
+    zip_int64_t index(const QString &name) const
+    {
+        return zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+    }
+
+    // Opens an entry for reading after checking what it claims to unpack to against what is left of
+    // the budget and against its packing ratio.
+    zip_file_t *open(zip_int64_t entry)
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip, zip_uint64_t(entry), 0, &st) != 0)
+            damaged(QString::fromUtf8(zip_strerror(m_zip)));
+        if ((st.valid & ZIP_STAT_SIZE) && qint64(st.size) > m_budget)
+            throw ExchangeError(texts::errors::xlsxTooLarge());
+        if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE)
+            && qint64(st.size) >= kRatioCheckFrom
+            && qint64(st.size) > qint64(st.comp_size) * kMaxXlsxPackingRatio)
+            throw ExchangeError(texts::errors::xlsxTooLarge());
+        zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(entry), 0);
+        if (!file)
+            damaged(QString::fromUtf8(zip_strerror(m_zip)));
+        return file;
+    }
+
+    // Counts bytes as they are really unpacked: a size field can lie.
+    void spend(qint64 bytes)
+    {
+        m_budget -= bytes;
+        if (m_budget < 0)
+            throw ExchangeError(texts::errors::xlsxTooLarge());
+    }
+
+private:
+    QByteArray m_bytes; // the buffer source reads from it; keep it alive
+    zip_t *m_zip = nullptr;
+    qint64 m_budget = kMaxXlsxUnpackedBytes;
+};
+
+// One archive entry, unpacked whole. The budget bounds it: a part never costs more than what is left
+// of the 200 MiB, whatever its header claims.
+QByteArray readEntry(Archive &archive, zip_int64_t entry)
+{
+    zip_file_t *file = archive.open(entry);
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0) {
+            const QString failure = QString::fromUtf8(zip_error_strerror(zip_file_get_error(file)));
+            zip_fclose(file);
+            damaged(failure);
+        }
+        if (n == 0)
+            break;
+        try {
+            archive.spend(n);
+        } catch (...) {
+            zip_fclose(file);
+            throw;
+        }
+        bytes.append(buffer, qsizetype(n));
+    }
+    zip_fclose(file);
+    return bytes;
+}
+
+// Reads one XML part through fn(reader), then turns any failure into a clean error.
+template <typename Fn> void readPart(Archive &archive, const QString &name, Fn fn)
+{
+    const zip_int64_t entry = archive.index(name);
+    if (entry < 0)
+        damaged(name);
+    const QByteArray bytes = readEntry(archive, entry);
+    QXmlStreamReader xml(bytes);
+    fn(xml);
+    if (xml.hasError())
+        damaged(QStringLiteral("%1, строка %2: %3")
+                    .arg(name, QString::number(xml.lineNumber()), xml.errorString()));
+}
+
+QString attribute(const QXmlStreamReader &xml, QLatin1String name)
+{
+    return xml.attributes().value(name).toString();
+}
+
+// The relationship id of a sheet sits in the relationships namespace, under whatever prefix.
+QString relationshipId(const QXmlStreamReader &xml)
+{
+    for (const QXmlStreamAttribute &a : xml.attributes()) {
+        if (a.name() == QLatin1String("id") && !a.namespaceUri().isEmpty())
+            return a.value().toString();
+    }
+    return {};
+}
+
+// Targets are relative to the folder of the part that names them, or absolute from the archive's root.
+QString resolveTarget(const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    QStringList parts = QStringLiteral("xl").split(u'/');
+    for (const QString &piece : target.split(u'/')) {
+        if (piece == QLatin1String(".."))
+            parts.removeLast();
+        else if (!piece.isEmpty() && piece != QLatin1String("."))
+            parts.append(piece);
+    }
+    return parts.join(u'/');
+}
+
+struct Workbook {
+    QString sheetPath;
+    QString sharedStringsPath;
+    QString stylesPath;
+    bool date1904 = false;
+};
+
+Workbook readWorkbook(Archive &archive)
+{
+    Workbook book;
+    QString firstSheetId;
+    bool haveSheet = false;
+    if (!archive.contains(QStringLiteral("xl/workbook.xml")))
+        damaged();
+    readPart(archive, QStringLiteral("xl/workbook.xml"), [&](QXmlStreamReader &xml) {
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("workbookPr")) {
+                const QString v = attribute(xml, QLatin1String("date1904"));
+                book.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            } else if (xml.name() == QLatin1String("sheet") && !haveSheet) {
+                haveSheet = true;
+                firstSheetId = relationshipId(xml);
+            }
+        }
+    });
+    if (!haveSheet)
+        throw ExchangeError(texts::errors::xlsxNoSheet());
+
+    QHash<QString, QString> targets;
+    const QString rels = QStringLiteral("xl/_rels/workbook.xml.rels");
+    if (archive.contains(rels)) {
+        readPart(archive, rels, [&](QXmlStreamReader &xml) {
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement
+                    || xml.name() != QLatin1String("Relationship"))
+                    continue;
+                const QString target = resolveTarget(attribute(xml, QLatin1String("Target")));
+                const QString type = attribute(xml, QLatin1String("Type"));
+                targets.insert(attribute(xml, QLatin1String("Id")), target);
+                if (type.endsWith(QLatin1String("/sharedStrings")))
+                    book.sharedStringsPath = target;
+                else if (type.endsWith(QLatin1String("/styles")))
+                    book.stylesPath = target;
+            }
+        });
+    }
+    book.sheetPath = targets.value(firstSheetId, QStringLiteral("xl/worksheets/sheet1.xml"));
+    if (book.sharedStringsPath.isEmpty())
+        book.sharedStringsPath = QStringLiteral("xl/sharedStrings.xml");
+    if (book.stylesPath.isEmpty())
+        book.stylesPath = QStringLiteral("xl/styles.xml");
+    if (!archive.contains(book.sheetPath))
+        throw ExchangeError(texts::errors::xlsxNoSheet());
+    return book;
+}
+
+// The text of an element whose text may be split into runs (<r><t>) and may carry phonetic hints
+// (<rPh>) that are not part of what the cell shows. Leaves the reader on the element's end.
+QString runText(QXmlStreamReader &xml)
+{
+    QString text;
+    int depth = 1;
+    bool inText = false;
+    int phonetic = 0;
+    while (!xml.atEnd() && depth > 0) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            inText = xml.name() == QLatin1String("t");
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            inText = false;
+            break;
+        case QXmlStreamReader::Characters:
+            if (inText && phonetic == 0)
+                text += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QStringList readSharedStrings(Archive &archive, const QString &path)
+{
+    QStringList strings;
+    if (!archive.contains(path))
+        return strings;
+    readPart(archive, path, [&](QXmlStreamReader &xml) {
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
+                strings.append(runText(xml));
+        }
+    });
+    return strings;
+}
+
+bool isDateFormatCode(QString code)
+{
+    // Quoted literals, [colour] and [$-locale] parts and escaped characters say nothing of the kind.
+    QString plain;
+    bool quoted = false;
+    bool bracket = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (quoted) {
+            quoted = c != u'"';
+        } else if (bracket) {
+            bracket = c != u']';
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u'[') {
+            bracket = true;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else {
+            plain += c.toLower();
+        }
+    }
+    return plain.contains(u'y') || plain.contains(u'd');
+}
+
+bool isBuiltInDateFormat(int id)
+{
+    return (id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || (id >= 34 && id <= 36)
+        || (id >= 50 && id <= 58);
+}
+
+// Whether each cell style (by its index in cellXfs) shows a number as a date.
+QList<bool> readDateStyles(Archive &archive, const QString &path)
+{
+    QList<bool> dates;
+    if (!archive.contains(path))
+        return dates;
+    QHash<int, bool> customFormats;
+    QList<int> formatIds;
+    readPart(archive, path, [&](QXmlStreamReader &xml) {
+        bool inCellXfs = false;
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
+                inCellXfs = false;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("numFmt")) {
+                customFormats.insert(attribute(xml, QLatin1String("numFmtId")).toInt(),
+                    isDateFormatCode(attribute(xml, QLatin1String("formatCode"))));
+            } else if (xml.name() == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+                formatIds.append(attribute(xml, QLatin1String("numFmtId")).toInt());
+            }
+        }
+    });
+    dates.reserve(formatIds.size());
+    for (const int id : formatIds)
+        dates.append(customFormats.contains(id) ? customFormats.value(id) : isBuiltInDateFormat(id));
+    return dates;
+}
+
+// "B12" -> column 1 (counted from 0); -1 when the reference has no letters.
+int columnOf(QStringView ref)
+{
+    int column = 0;
+    int letters = 0;
+    for (const QChar c : ref) {
+        const char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            column = column * 26 + (u - u'A' + 1);
+        else if (u >= u'a' && u <= u'z')
+            column = column * 26 + (u - u'a' + 1);
+        else
+            break;
+        if (++letters > 3)
+            return -1;
+    }
+    return letters == 0 ? -1 : column - 1;
+}
+
+QString serialDate(double serial, bool date1904)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
+        return exchangeNumber(serial);
+    const qint64 days = qint64(std::floor(serial));
+    QDate date;
+    if (date1904)
+        date = QDate(1904, 1, 1).addDays(days);
+    else if (days < 60) // the 1900 system counts a 29 February 1900 that never was
+        date = QDate(1899, 12, 31).addDays(days);
+    else
+        date = QDate(1899, 12, 30).addDays(days);
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+struct Cell {
+    int column = 0;
+    QString text;
+};
+
+class SheetReader {
+public:
+    SheetReader(const QStringList &shared, const QList<bool> &dateStyles, bool date1904)
+        : m_shared(shared)
+        , m_dateStyles(dateStyles)
+        , m_date1904(date1904)
+    { }
+
+    void read(QXmlStreamReader &xml)
+    {
+        qint64 rowNumber = 0;
+        QList<Cell> cells;
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                if (xml.name() == QLatin1String("row")) {
+                    const QString r = attribute(xml, QLatin1String("r"));
+                    bool ok = false;
+                    const qint64 number = r.toLongLong(&ok);
+                    rowNumber = ok ? number : rowNumber + 1;
+                    cells.clear();
+                    m_lastColumn = -1;
+                } else if (xml.name() == QLatin1String("c")) {
+                    cells.append(readCell(xml));
+                }
+            } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("row")) {
+                finishRow(rowNumber, cells);
+            }
+        }
+    }
+
+    ImportTable table() &&
+    {
+        ImportTable t;
+        t.format = QStringLiteral("XLSX");
+        t.columns = m_columns;
+        t.rows = std::move(m_rows);
+        return t;
+    }
+
+private:
+    Cell readCell(QXmlStreamReader &xml)
+    {
+        Cell cell;
+        const int column = columnOf(xml.attributes().value(QLatin1String("r")));
+        cell.column = column >= 0 ? column : m_lastColumn + 1;
+        m_lastColumn = cell.column;
+        const QString type = attribute(xml, QLatin1String("t"));
+        const int style = attribute(xml, QLatin1String("s")).toInt();
+        QString value;
+        QString inlineText;
+        bool haveInline = false;
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("c"))
+                break;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("v")) {
+                value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (xml.name() == QLatin1String("is")) {
+                inlineText = runText(xml);
+                haveInline = true;
+            } else if (xml.name() == QLatin1String("f")) {
+                xml.skipCurrentElement();
+            }
+        }
+        cell.text = cellText(type, style, value, haveInline ? inlineText : QString()).trimmed();
+        return cell;
+    }
+
+    QString cellText(const QString &type, int style, const QString &value, const QString &inlineText) const
+    {
+        if (type == QLatin1String("s")) {
+            bool ok = false;
+            const qsizetype index = value.trimmed().toLongLong(&ok);
+            if (!ok || index < 0 || index >= m_shared.size())
+                damaged(QStringLiteral("ссылка на строку %1").arg(value.left(20)));
+            return m_shared.at(index);
+        }
+        if (type == QLatin1String("inlineStr"))
+            return inlineText.isNull() ? value : inlineText;
+        if (type == QLatin1String("str") || type == QLatin1String("e"))
+            return value;
+        if (type == QLatin1String("b"))
+            return value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true")
+                ? QStringLiteral("true")
+                : QStringLiteral("false");
+        if (type == QLatin1String("d"))
+            return value.trimmed().left(10);
+        if (value.isEmpty())
+            return inlineText;
+        bool ok = false;
+        const double number = value.trimmed().toDouble(&ok);
+        if (!ok)
+            return value;
+        if (style >= 0 && style < m_dateStyles.size() && m_dateStyles.at(style))
+            return serialDate(number, m_date1904);
+        return exchangeNumber(number);
+    }
+
+    void finishRow(qint64 rowNumber, const QList<Cell> &cells)
+    {
+        if (rowNumber == 1) {
+            // The later of two equal names counts: its position replaces the earlier one's.
+            for (const Cell &cell : cells) {
+                if (cell.text.isEmpty())
+                    continue;
+                const qsizetype existing = m_columns.indexOf(cell.text);
+                if (existing >= 0) {
+                    m_positions[existing] = cell.column;
+                } else {
+                    m_columns.append(cell.text);
+                    m_positions.append(cell.column);
+                }
+            }
+            for (qsizetype i = 0; i < m_positions.size(); ++i)
+                m_slotOf.insert(m_positions.at(i), i);
+            return;
+        }
+        if (rowNumber < 1)
+            return;
+        bool any = false;
+        for (const Cell &cell : cells)
+            any = any || !cell.text.isEmpty();
+        if (!any)
+            return;
+        QStringList values(m_columns.size());
+        for (const Cell &cell : cells) {
+            const auto it = m_slotOf.constFind(cell.column);
+            if (it != m_slotOf.cend())
+                values[it.value()] = cell.text;
+        }
+        m_rows.append(std::move(values));
+    }
+
+    const QStringList &m_shared;
+    const QList<bool> &m_dateStyles;
+    bool m_date1904;
+    int m_lastColumn = -1;
+    QStringList m_columns;
+    QList<int> m_positions;
+    QHash<int, qsizetype> m_slotOf;
+    QList<QStringList> m_rows;
+};
+
+} // namespace
+
+ImportTable readXlsx(const QByteArray &bytes)
+{
+    if (bytes.size() > kMaxImportFileBytes)
+        throw ExchangeError(texts::errors::importFileTooLarge(bytes.size(), kMaxImportFileBytes));
+    Archive archive(bytes);
+    const Workbook book = readWorkbook(archive);
+    const QStringList shared = readSharedStrings(archive, book.sharedStringsPath);
+    const QList<bool> dateStyles = readDateStyles(archive, book.stylesPath);
+    SheetReader sheet(shared, dateStyles, book.date1904);
+    readPart(archive, book.sheetPath, [&](QXmlStreamReader &xml) { sheet.read(xml); });
+    return std::move(sheet).table();
+}

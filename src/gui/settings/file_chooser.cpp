@@ -1,0 +1,30 @@
+#include "gui/settings/file_chooser.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+#include <optional>
+
+namespace {
+
+std::optional<QString> &nextAnswer()
+{
+    static std::optional<QString> answer;
+    return answer;
+}
+
+} // namespace
+
+QString FileChooser::openFile(QWidget *parent, const QString &caption, const QString &filter)
+{
+    if (const std::optional<QString> answer = nextAnswer()) {
+        nextAnswer().reset();
+        return *answer;
+    }
+    return QFileDialog::getOpenFileName(parent, caption, QDir::homePath(), filter);
+}
+
+void FileChooser::setNextAnswer(const QString &path)
+{
+    nextAnswer() = path;
+}

@@ -1,0 +1,271 @@
+#include "gui/settings/import_dialog.h"
+
+#include "core/base/texts.h"
+#include "core/storage/storage.h"
+#include "gui/kit/button.h"
+#include "gui/kit/data_table.h"
+#include "gui/kit/key_value_row.h"
+#include "gui/kit/theme.h"
+#include "gui/kit/toast_host.h"
+#include "gui/settings/settings_parts.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ReadResult {
+    std::shared_ptr<const ImportTable> table;
+    ImportPreview preview;
+};
+
+// The bar in the theme's colours; the style sheet follows a scheme change.
+QString barStyle()
+{
+    return QStringLiteral("QProgressBar { border: none; border-radius: 4px; background: %1; }"
+                          "QProgressBar::chunk { border-radius: 4px; background: %2; }")
+        .arg(Theme::color(Token::Surface2).name(), Theme::color(Token::Accent).name());
+}
+
+} // namespace
+
+ImportDialog::ImportDialog(
+    QWidget *owner, Storage *storage, const QString &path, std::optional<qint64> userId)
+    : Modal(owner, texts::exchange::importTitle())
+    , m_storage(storage)
+    , m_path(path)
+    , m_userId(userId)
+    , m_cancelFlag(std::make_shared<std::atomic_bool>(false))
+{
+    setObjectName(QStringLiteral("importDialog"));
+
+    m_status = settings_parts::mutedLabel(texts::exchange::reading(), this);
+    addBodyWidget(m_status);
+
+    m_previewBox = new QWidget(this);
+    m_previewBox->setLayout(new QVBoxLayout);
+    m_previewBox->layout()->setContentsMargins(0, 0, 0, 0);
+    m_previewBox->layout()->setSpacing(0);
+    m_previewBox->hide();
+    addBodyWidget(m_previewBox);
+
+    m_progressBox = new QWidget(this);
+    auto *progress = new QVBoxLayout(m_progressBox);
+    progress->setContentsMargins(0, 4, 0, 0);
+    progress->setSpacing(8);
+    m_bar = new QProgressBar(m_progressBox);
+    m_bar->setObjectName(QStringLiteral("importProgress"));
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(8);
+    m_bar->setStyleSheet(barStyle());
+    m_count = settings_parts::mutedLabel(QString(), m_progressBox);
+    m_count->setObjectName(QStringLiteral("importCount"));
+    progress->addWidget(m_bar);
+    progress->addWidget(m_count);
+    m_progressBox->hide();
+    addBodyWidget(m_progressBox);
+    connect(Theme::instance(), &Theme::changed, m_bar, [this] { m_bar->setStyleSheet(barStyle()); });
+
+    m_cancel = new Button(texts::common::cancel(), this);
+    m_cancel->setObjectName(QStringLiteral("importCancel"));
+    m_import = new Button(Button::Variant::Primary, texts::exchange::start(), this);
+    m_import->setObjectName(QStringLiteral("importStart"));
+    m_import->setEnabled(false);
+    addAction(m_cancel);
+    addAction(m_import);
+
+    connect(m_cancel, &QPushButton::clicked, this, &ImportDialog::cancel);
+    connect(m_import, &QPushButton::clicked, this, &ImportDialog::runImport);
+    connect(this, &Overlay::closeRequested, this, &ImportDialog::cancel);
+}
+
+ImportDialog::~ImportDialog()
+{
+    // Gone while importing (the window closes): take the import back rather than have the storage
+    // thread finish it while the application waits to quit.
+    if (m_stage == Stage::Running)
+        m_cancelFlag->store(true);
+}
+
+QRect ImportDialog::panelGeometry() const
+{
+    // Wider than a question: the preview shows the file's first rows.
+    const QRect area = rect();
+    const int w = qMin(680, int(area.width() * 0.92));
+    QLayout *layout = panel()->layout();
+    int h = layout->hasHeightForWidth() ? layout->totalHeightForWidth(w) : layout->totalSizeHint().height();
+    h = qMin(h, area.height() - 32);
+    return { area.center().x() - w / 2 + 1, area.center().y() - h / 2 + 1, w, h };
+}
+
+void ImportDialog::start()
+{
+    open();
+    if (!m_storage)
+        return;
+    const QString path = m_path;
+    m_storage->run(
+        this,
+        [path](Database &db) {
+            auto table = std::make_shared<const ImportTable>(readImportFile(path));
+            return ReadResult { table, previewImport(db, *table) };
+        },
+        [this](const ReadResult &result) {
+            m_file = result.table;
+            showPreview(result.preview);
+        },
+        [this](const QString &error) { finish(error, NotifyLevel::Error, -1); });
+}
+
+void ImportDialog::showPreview(const ImportPreview &preview)
+{
+    m_stage = Stage::Preview;
+    m_preview = preview;
+    m_status->hide();
+    auto *layout = qobject_cast<QVBoxLayout *>(m_previewBox->layout());
+
+    const bool csv = m_file->format == QLatin1String("CSV");
+    QList<std::pair<QString, QString>> facts { { texts::exchange::file(), QFileInfo(m_path).fileName() },
+        { texts::exchange::format(), m_file->format } };
+    if (csv) {
+        facts.append({ texts::exchange::encoding(), m_file->encoding });
+        facts.append({ texts::exchange::delimiter(), texts::exchange::delimiterName(m_file->delimiter) });
+    }
+    facts.append({ texts::exchange::willCreate(), QString::number(preview.toCreate) });
+    if (preview.noTitle > 0)
+        facts.append({ texts::exchange::skippedNoTitle(), QString::number(preview.noTitle) });
+    if (preview.barcodeStored > 0)
+        facts.append({ texts::exchange::skippedStored(), QString::number(preview.barcodeStored) });
+    if (preview.barcodeRepeated > 0)
+        facts.append({ texts::exchange::skippedRepeated(), QString::number(preview.barcodeRepeated) });
+    for (const auto &[label, value] : facts) {
+        auto *row = new KeyValueRow(label, value, m_previewBox);
+        row->labelWidget()->setProperty("tone", QStringLiteral("muted"));
+        layout->addWidget(row);
+    }
+    if (!preview.hasTitleColumn) {
+        QLabel *warning = settings_parts::mutedLabel(texts::exchange::noTitleColumn(), m_previewBox);
+        warning->setProperty("tone", QStringLiteral("warn"));
+        layout->addSpacing(6);
+        layout->addWidget(warning);
+    }
+
+    if (!m_file->rows.isEmpty() && !m_file->columns.isEmpty()) {
+        const qsizetype shown = qMin<qsizetype>(kPreviewRows, m_file->rows.size());
+        layout->addSpacing(12);
+        layout->addWidget(settings_parts::mutedLabel(
+            texts::exchange::firstRows(shown, m_file->rows.size()), m_previewBox, true));
+        layout->addSpacing(6);
+        auto *model = new QStandardItemModel(0, int(m_file->columns.size()), m_previewBox);
+        model->setHorizontalHeaderLabels(m_file->columns);
+        for (qsizetype r = 0; r < shown; ++r) {
+            QList<QStandardItem *> items;
+            for (qsizetype c = 0; c < m_file->columns.size(); ++c) {
+                auto *item = new QStandardItem(m_file->value(r, c).simplified());
+                item->setEditable(false);
+                items.append(item);
+            }
+            model->appendRow(items);
+        }
+        m_table = new DataTable(m_previewBox);
+        m_table->setObjectName(QStringLiteral("importPreviewTable"));
+        m_table->setModel(model);
+        m_table->setSelectionMode(QAbstractItemView::NoSelection);
+        m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        m_table->horizontalHeader()->setMaximumSectionSize(220);
+        m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_table->fitHeightToRows();
+        // Room for the horizontal scroll bar that a wide file needs.
+        m_table->setFixedHeight(m_table->height() + m_table->horizontalScrollBar()->sizeHint().height());
+        layout->addWidget(m_table);
+    }
+    m_previewBox->show();
+    m_import->setEnabled(true);
+    relayout();
+    Q_EMIT previewShown();
+}
+
+void ImportDialog::runImport()
+{
+    if (m_stage != Stage::Preview || !m_storage)
+        return;
+    m_stage = Stage::Running;
+    m_import->hide();
+    m_previewBox->hide();
+    m_status->setText(texts::exchange::running());
+    m_status->show();
+    m_progressBox->show();
+    setProgress(0, m_file->rows.size());
+    relayout();
+
+    ImportControl control;
+    control.cancel = m_cancelFlag;
+    // Called on the storage thread: the numbers travel to the window's thread, where the dialog, if it
+    // is still there, shows them.
+    QPointer<ImportDialog> self(this);
+    control.progress = [self](qsizetype done, qsizetype total) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, done, total] {
+                if (self)
+                    self->setProgress(done, total);
+            },
+            Qt::QueuedConnection);
+    };
+    const std::shared_ptr<const ImportTable> file = m_file;
+    const std::optional<qint64> userId = m_userId;
+    m_storage->run(
+        this, [file, userId, control](Database &db) { return importProducts(db, *file, userId, control); },
+        [this](qsizetype created) { finish(texts::settings::imported(created), NotifyLevel::Info, created); },
+        [this](const QString &error) {
+            if (m_cancelFlag->load() && error == QString::fromLatin1(ImportCancelled().what()))
+                finish(texts::exchange::cancelled(), NotifyLevel::Info, -1);
+            else
+                finish(error, NotifyLevel::Error, -1);
+        });
+}
+
+void ImportDialog::cancel()
+{
+    switch (m_stage) {
+    case Stage::Reading:
+    case Stage::Preview:
+        // Nothing is written before the import starts; a read still running is dropped with us.
+        finish(QString(), NotifyLevel::Info, -1);
+        break;
+    case Stage::Running:
+        m_cancelFlag->store(true);
+        m_cancel->setEnabled(false);
+        break;
+    case Stage::Done:
+        break;
+    }
+}
+
+void ImportDialog::setProgress(qsizetype done, qsizetype total)
+{
+    if (m_stage != Stage::Running)
+        return;
+    m_bar->setRange(0, int(qMax<qsizetype>(total, 1)));
+    m_bar->setValue(int(done));
+    m_count->setText(texts::exchange::progress(done, total));
+    Q_EMIT progressed(done, total);
+}
+
+void ImportDialog::finish(const QString &toast, NotifyLevel level, qsizetype created)
+{
+    if (m_stage == Stage::Done)
+        return;
+    m_stage = Stage::Done;
+    if (!toast.isEmpty())
+        notify(window(), toast, level);
+    Q_EMIT finished(created);
+    hide();
+    deleteLater();
+}

@@ -1,0 +1,49 @@
+#include "gui/settings/settings_parts.h"
+
+#include "core/base/texts.h"
+#include "gui/kit/button.h"
+#include "gui/kit/data_table.h"
+#include "gui/kit/theme.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QStandardItemModel>
+
+namespace settings_parts {
+
+DataTable *listTable(QStandardItemModel *model, QWidget *parent)
+{
+    auto *table = new DataTable(parent);
+    table->setModel(model);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->fitHeightToRows();
+    return table;
+}
+
+Button *deleteButton(QWidget *parent)
+{
+    auto *button = new Button(Button::Variant::Danger, texts::common::delete_(), parent);
+    button->setSize(ControlSize::Sm);
+    return button;
+}
+
+QLabel *mutedLabel(const QString &text, QWidget *parent, bool small)
+{
+    auto *label = new QLabel(text, parent);
+    label->setProperty("tone", QStringLiteral("muted"));
+    label->setWordWrap(true);
+    if (small)
+        label->setFont(Theme::smallFont());
+    return label;
+}
+
+QString additionRefused(const QString &error, const QString &nameTaken)
+{
+    if (error.contains(QLatin1String("UNIQUE constraint failed")))
+        return nameTaken;
+    return texts::errors::notAdded(error);
+}
+
+} // namespace settings_parts

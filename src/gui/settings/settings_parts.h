@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class Button;
+class DataTable;
+class QLabel;
+class QStandardItemModel;
+class QWidget;
+
+// Pieces the settings panels share.
+namespace settings_parts {
+
+// A list table without row clicks whose height follows its rows, so the page scrolls as a whole.
+DataTable *listTable(QStandardItemModel *model, QWidget *parent);
+// The small danger button at the end of a list row.
+Button *deleteButton(QWidget *parent);
+QLabel *mutedLabel(const QString &text, QWidget *parent, bool small = false);
+// A refused addition in words a user reads: a name that exists is said plainly, anything else as
+// "could not add" with the database's own words after it.
+QString additionRefused(const QString &error, const QString &nameTaken);
+
+} // namespace settings_parts

@@ -93,7 +93,7 @@ AppShell::~AppShell()
     // The tour and the reminder hang off the window, which outlives this layout; they speak of it and
     // must go with it.
     if (m_tour)
-        m_tour->finish();
+        m_tour->discard();
     if (m_alert) {
         m_alert->hide();
         m_alert->deleteLater();

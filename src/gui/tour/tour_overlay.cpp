@@ -162,6 +162,17 @@ void TourOverlay::finish()
     deleteLater();
 }
 
+void TourOverlay::discard()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    qApp->removeEventFilter(this);
+    m_anim->stop();
+    hide();
+    deleteLater();
+}
+
 QWidget *TourOverlay::findTarget(QWidget *root, const QString &id)
 {
     if (!root || id.isEmpty())

@@ -42,6 +42,9 @@ public:
     void prev();
     // Ends the tour at once, however far it went.
     void finish();
+    // Ends the tour because the layout under it is going away: no focus is placed (the widgets it
+    // would look at may be half destroyed) and nobody is told.
+    void discard();
 
     // The visible control carrying this tour id, or nullptr. A text box inside an input frame gives
     // the frame, which is what the user sees as the field.

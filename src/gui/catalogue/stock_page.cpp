@@ -11,6 +11,7 @@
 #include "gui/kit/data_table.h"
 #include "gui/kit/empty_state.h"
 #include "gui/kit/overlay.h"
+#include "gui/kit/page_focus.h"
 #include "gui/kit/page_head.h"
 #include "gui/kit/select_input.h"
 #include "gui/kit/text_input.h"
@@ -19,6 +20,7 @@
 #include "gui/kit/tooltip.h"
 #include "gui/scanning/scan_listener.h"
 #include "gui/shell/router.h"
+#include "gui/shell/shortcut_prefix.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -37,16 +39,6 @@ namespace {
 
 constexpr int kSelectWidth = 220;
 constexpr int kTallRow = 56; // a title with its category under it
-
-// "⌘" on macOS, "Ctrl+" elsewhere: what key caps show before the letter of a shortcut.
-QString shortcutPrefix()
-{
-#ifdef Q_OS_MACOS
-    return QStringLiteral("⌘");
-#else
-    return QStringLiteral("Ctrl+");
-#endif
-}
 
 bool isTypingTarget(QWidget *w)
 {
@@ -119,6 +111,7 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
     m_search->setTrailingKeyHint(QStringLiteral("/"));
     m_search->setPlaceholderText(texts::stock::searchHint());
     m_search->setAccessibleName(texts::common::search());
+    pageFocus::markMainInput(m_search->lineEdit());
     m_search->lineEdit()->setAccessibleName(texts::common::search());
     m_search->setProperty("tour", QStringLiteral("search"));
     m_search->lineEdit()->installEventFilter(this);

@@ -9,6 +9,7 @@
 #include "gui/kit/card.h"
 #include "gui/kit/confirm_queue.h"
 #include "gui/kit/empty_state.h"
+#include "gui/kit/page_focus.h"
 #include "gui/kit/page_head.h"
 #include "gui/kit/stepper.h"
 #include "gui/kit/toast_host.h"
@@ -75,6 +76,7 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     m_scan = new ScanInput(m_context.storage, mode, this);
     m_scan->setAutoFocus(true);
     m_scan->setGlobal(true);
+    pageFocus::markMainInput(m_scan->lineEdit());
     left->addWidget(m_scan);
     connect(m_scan, &ScanInput::variantPicked, this, &PosPage::add);
     if (m_context.owner())

@@ -111,7 +111,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("start");
         const QString damaged = u"Файл XLSX повреждён"_s;
         const QString tooLarge = u"Файл XLSX распаковывается в слишком большой объём"_s;
-        QTest::newRow("not a zip") << QByteArray("PK\x03\x04 this is no archive at all", 34) << damaged;
+        QTest::newRow("not a zip") << QByteArray("PK\x03\x04 this is no archive at all") << damaged;
         QTest::newRow("empty") << QByteArray() << damaged;
         QTest::newRow("CSV text") << "Название;Цена\r\nА;1"_ba << damaged;
         QByteArray truncated = workbook(u"openpyxl"_s);

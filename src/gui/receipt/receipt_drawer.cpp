@@ -27,7 +27,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcReceipt, "qelbo.receipt")
@@ -60,12 +59,13 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     m_lines = new ReceiptLinesModel(this);
     auto *card = new Card(false, body());
     card->setObjectName(QStringLiteral("receiptLinesCard"));
-    m_linesStack = new QStackedWidget(card);
-    m_empty = new EmptyState(QStringLiteral("package-plus"), texts::receipt::empty(), 40, m_linesStack);
+    m_linesCard = card;
+    m_empty = new EmptyState(QStringLiteral("package-plus"), texts::receipt::empty(), 40, card);
     m_empty->setObjectName(QStringLiteral("receiptEmpty"));
-    m_linesStack->addWidget(m_empty);
+    m_empty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    card->addWidget(m_empty);
 
-    m_table = new DataTable(m_linesStack);
+    m_table = new DataTable(card);
     m_table->setObjectName(QStringLiteral("receiptLines"));
     m_table->setModel(m_lines);
     auto *delegate = new ReceiptLinesDelegate(m_table);
@@ -87,11 +87,8 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     }
     header->setSectionResizeMode(ReceiptLinesModel::RemoveColumn, QHeaderView::Fixed);
     header->resizeSection(ReceiptLinesModel::RemoveColumn, kRemoveColumnWidth);
-    m_linesStack->addWidget(m_table);
-    card->addWidget(m_linesStack, 1);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    card->addWidget(m_table, 1);
     addBodyWidget(card);
-    bodyLayout()->setStretchFactor(card, 1);
 
     // A click into a number cell edits it even when the cell is already the current one.
     connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
@@ -133,6 +130,9 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     m_note->setObjectName(QStringLiteral("receiptNote"));
     m_details->addWidget(new Field(texts::common::note(), m_note));
     addBodyWidget(m_details);
+    // An empty delivery keeps its card compact; lines make the card take the height there is and
+    // scroll inside it.
+    bodyLayout()->addStretch(0);
 
     m_total = new LargeTotal(formatMoney(0), true);
     m_total->setObjectName(QStringLiteral("receiptTotal"));
@@ -162,7 +162,10 @@ ReceiptDrawer::~ReceiptDrawer()
 void ReceiptDrawer::refreshState()
 {
     const bool empty = m_lines->isEmpty();
-    m_linesStack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_table);
+    m_empty->setVisible(empty);
+    m_table->setVisible(!empty);
+    m_linesCard->setSizePolicy(QSizePolicy::Preferred, empty ? QSizePolicy::Maximum : QSizePolicy::Expanding);
+    bodyLayout()->setStretchFactor(m_linesCard, empty ? 0 : 1);
     m_post->setEnabled(!empty);
 }
 

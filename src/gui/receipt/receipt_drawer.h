@@ -11,7 +11,6 @@ class DataTable;
 class EmptyState;
 class LargeTotal;
 class MoreSection;
-class QStackedWidget;
 class ReceiptLinesModel;
 class ScanInput;
 class SelectInput;
@@ -37,6 +36,7 @@ public:
     ReceiptLinesModel *lines() const { return m_lines; }
     ScanInput *scanInput() const { return m_scan; }
     DataTable *table() const { return m_table; }
+    EmptyState *emptyState() const { return m_empty; }
     SelectInput *supplierSelect() const { return m_supplier; }
     TextInput *noteInput() const { return m_note; }
     Button *postButton() const { return m_post; }
@@ -67,7 +67,7 @@ private:
     std::optional<qint64> m_userId;
     ScanInput *m_scan;
     ReceiptLinesModel *m_lines;
-    QStackedWidget *m_linesStack;
+    QWidget *m_linesCard;
     EmptyState *m_empty;
     DataTable *m_table;
     MoreSection *m_details;

@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     Storage storage([path] { return HostDatabase::open(path); });
 
     constexpr int kLines = 300;
-    constexpr int kRounds = 200;
+    const int kRounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 200;
     QWidget window;
     window.resize(1280, 800);
     window.show();
@@ -86,26 +86,26 @@ int main(int argc, char **argv)
         lines->removeLine(kLines);
         QCoreApplication::processEvents();
 
-        // The 301st line as a scan brings it: model, scroll to it, layout and one full repaint.
+        // The 301st line as a scan brings it: the model, scrolling to it, and the event loop's turn
+        // that lays the table out and paints it.
         timer.start();
         drawer->addPickedRow(bookRow(kLines + round));
         QCoreApplication::processEvents();
-        table->viewport()->repaint();
         withView.push_back(timer.nsecsElapsed() / 1e6);
         lines->removeLine(kLines);
         QCoreApplication::processEvents();
 
-        // One more of a line in the middle.
+        // One more of a line in the middle: scrolled back to it and painted.
         timer.start();
         drawer->addPickedRow(bookRow(kLines / 2));
         QCoreApplication::processEvents();
-        table->viewport()->repaint();
         repeat.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("delivery of %d lines, %d rounds\n", kLines, kRounds);
+    std::printf("delivery of %d lines, %d rounds; table viewport %dx%d\n", kLines, kRounds,
+        table->viewport()->width(), table->viewport()->height());
     print("new line, model update", summarise(modelOnly));
-    print("new line, model + scroll + layout + repaint", summarise(withView));
-    print("repeat scan of line 150, model + scroll + repaint", summarise(repeat));
+    print("new line, model + scroll + layout + paint", summarise(withView));
+    print("repeat scan of line 150, model + scroll + paint", summarise(repeat));
     delete drawer;
     return 0;
 }

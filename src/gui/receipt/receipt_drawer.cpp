@@ -14,6 +14,7 @@
 #include "gui/kit/more_section.h"
 #include "gui/kit/select_input.h"
 #include "gui/kit/text_input.h"
+#include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
 #include "gui/receipt/receipt_lines_delegate.h"
 #include "gui/receipt/receipt_lines_model.h"
@@ -27,6 +28,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcReceipt, "qelbo.receipt")
@@ -88,6 +91,10 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     header->setSectionResizeMode(ReceiptLinesModel::RemoveColumn, QHeaderView::Fixed);
     header->resizeSection(ReceiptLinesModel::RemoveColumn, kRemoveColumnWidth);
     card->addWidget(m_table, 1);
+    // The table paints its own surface: a scan then repaints only the rows, not the card, the drawer
+    // and the window's veil and shadows beneath them.
+    m_table->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_table->viewport()->installEventFilter(this);
     addBodyWidget(card);
 
     // A click into a number cell edits it even when the cell is already the current one.
@@ -157,6 +164,15 @@ ReceiptDrawer::~ReceiptDrawer()
 {
     // The dialog lives in the window above this drawer; it has no business outliving the delivery.
     delete m_quickAdd.data();
+}
+
+bool ReceiptDrawer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Paint) {
+        QPainter painter(m_table->viewport());
+        painter.fillRect(static_cast<QPaintEvent *>(event)->rect(), Theme::color(Token::Surface));
+    }
+    return Drawer::eventFilter(watched, event);
 }
 
 void ReceiptDrawer::refreshState()

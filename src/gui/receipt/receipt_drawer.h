@@ -54,6 +54,9 @@ Q_SIGNALS:
     // The receipt was stored; stock and purchase prices changed.
     void posted(qint64 receiptId);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void loadSuppliers(std::optional<qint64> select = std::nullopt);
     void showSuppliers(const QList<SupplierRow> &suppliers, std::optional<qint64> select);

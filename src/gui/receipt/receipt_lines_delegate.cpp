@@ -8,15 +8,18 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 
 namespace {
 
 constexpr int kUnitGap = 8;
 constexpr int kSidePadding = 8;
+constexpr int kTitlePadding = 12;
 
 bool isInputColumn(int column)
 {
@@ -26,6 +29,39 @@ bool isInputColumn(int column)
 QString unitOf(int column)
 {
     return column == ReceiptLinesModel::PriceColumn ? QStringLiteral("₽") : QString();
+}
+
+// The frame of a number box, drawn once per size, scheme and pixel ratio: a table of hundreds of
+// lines repaints a dozen of them on every scan, and stroking rounded rectangles is the dearest part.
+QPixmap inputFrame(QSize size, qreal dpr)
+{
+    static QHash<QString, QPixmap> cache;
+    const QColor edge = Theme::color(Token::BorderStrong);
+    const QColor fill = Theme::color(Token::Surface);
+    const QString key = QStringLiteral("%1x%2@%3/%4/%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr)
+                            .arg(edge.rgba())
+                            .arg(fill.rgba());
+    const auto found = cache.constFind(key);
+    if (found != cache.cend())
+        return *found;
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(edge, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(
+        QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), Theme::radiusSm, Theme::radiusSm);
+    p.end();
+    // Two schemes and two or three widths: the cache stays tiny.
+    if (cache.size() > 32)
+        cache.clear();
+    cache.insert(key, pixmap);
+    return pixmap;
 }
 
 // The editor a key or focus event of an inner line edit belongs to.
@@ -68,11 +104,9 @@ void ReceiptLinesDelegate::paint(
     if (isInputColumn(column)) {
         // An open editor lies exactly over this frame, so the frame may stay beneath it.
         {
-            painter->setRenderHint(QPainter::Antialiasing);
-            const QRectF frame = QRectF(inputRect(option.rect)).adjusted(0.5, 0.5, -0.5, -0.5);
-            painter->setPen(QPen(Theme::color(Token::BorderStrong), 1));
-            painter->setBrush(Theme::color(Token::Surface));
-            painter->drawRoundedRect(frame, Theme::radiusSm, Theme::radiusSm);
+            const QRect frame = inputRect(option.rect);
+            painter->drawPixmap(
+                frame.topLeft(), inputFrame(frame.size(), painter->device()->devicePixelRatioF()));
             QRect inner = inputRect(option.rect).adjusted(kSidePadding, 0, -kSidePadding, 0);
             const QString unit = unitOf(column);
             if (!unit.isEmpty()) {
@@ -103,16 +137,33 @@ void ReceiptLinesDelegate::paint(
         }
         Icon::paint(*painter, button, QStringLiteral("x"), 16, Theme::color(Token::Muted));
     } else {
-        QStyleOptionViewItem opt(option);
-        initStyleOption(&opt, index);
-        opt.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus);
-        opt.rect = option.rect.adjusted(0, 0, 0, -1);
-        opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-        opt.textElideMode = Qt::ElideRight;
-        opt.palette.setColor(QPalette::Text, Theme::color(Token::Text));
-        QStyledItemDelegate::paint(painter, opt, index);
+        const QRect text = option.rect.adjusted(kTitlePadding, 0, -kTitlePadding, -1);
+        painter->setFont(Theme::font(Theme::textPx));
+        painter->setPen(Theme::color(Token::Text));
+        const QStaticText &title
+            = titleText(index.data(Qt::DisplayRole).toString(), text.width(), painter->font());
+        painter->drawStaticText(
+            QPointF(text.left(), text.top() + (text.height() - title.size().height()) / 2), title);
     }
     painter->restore();
+}
+
+const QStaticText &ReceiptLinesDelegate::titleText(const QString &title, int width, const QFont &font) const
+{
+    // Shaping a title and cutting it to the column is most of what a row costs to paint; the cut
+    // text is kept until the column's width changes.
+    if (width != m_titleWidth || m_titles.size() > 2000) {
+        m_titles.clear();
+        m_titleWidth = width;
+    }
+    auto found = m_titles.find(title);
+    if (found == m_titles.end()) {
+        QStaticText text(QFontMetrics(font).elidedText(title, Qt::ElideRight, width));
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font);
+        found = m_titles.insert(title, text);
+    }
+    return *found;
 }
 
 QWidget *ReceiptLinesDelegate::createEditor(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -39,5 +41,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    const QStaticText &titleText(const QString &title, int width, const QFont &font) const;
+
     QAbstractItemView *m_view;
+    mutable QHash<QString, QStaticText> m_titles;
+    mutable int m_titleWidth = -1;
 };

@@ -219,7 +219,15 @@ void ReceiptDrawer::onUnknownCode(const QString &code)
     if (!m_pendingCode.isEmpty())
         return;
     m_pendingCode = code;
-    openQuickAdd(code);
+    // The scan field empties itself and takes the focus back once this returns; the dialog opens
+    // after that, so that the focus ends in its title box.
+    QMetaObject::invokeMethod(
+        this,
+        [this, code] {
+            if (m_pendingCode == code && !m_quickAdd)
+                openQuickAdd(code);
+        },
+        Qt::QueuedConnection);
 }
 
 #ifdef QELBO_HAVE_QUICK_ADD

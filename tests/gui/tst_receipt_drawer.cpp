@@ -17,6 +17,10 @@
 #include "gui/kit/select_input.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
+#if __has_include("gui/pos/quick_add_dialog.h")
+#include "gui/pos/quick_add_dialog.h"
+#define QELBO_HAVE_QUICK_ADD 1
+#endif
 #include "gui/kit/toast_host.h"
 #include "gui/receipt/receipt_drawer.h"
 #include "gui/receipt/receipt_lines_delegate.h"
@@ -41,7 +45,7 @@ const QString kSugar = u"4601234567893"_s; // purchase price 1,00 ₽, several v
 
 QString lastToast(QWidget *window)
 {
-    const QList<Toast *> toasts = ToastHost::of(window)->toasts();
+    const QList<Toast *> toasts = ToastHost::forWindow(window)->toasts();
     return toasts.isEmpty() ? QString() : toasts.last()->text();
 }
 
@@ -77,6 +81,8 @@ private Q_SLOTS:
     void allLinesAtZeroPostNothing();
     void failedPostKeepsTheLines();
     void createsSupplierInPlace();
+    void quickAddedBookLandsInTheDelivery();
+    void cancelledQuickAddChangesNothing();
     void render();
 
 private:
@@ -483,6 +489,69 @@ void TestReceiptDrawer::createsSupplierInPlace()
     QCOMPARE(count(u"SELECT COUNT(*) FROM receipts r JOIN suppliers s ON s.id = r.supplier_id "
                    "WHERE s.name = 'Азбука-Аттикус'"_s),
         1);
+}
+
+void TestReceiptDrawer::quickAddedBookLandsInTheDelivery()
+{
+#ifndef QELBO_HAVE_QUICK_ADD
+    QSKIP("this build has no quick-add dialog");
+#else
+    open();
+    scan(kMaster);
+    // A book the catalogue does not know, scanned with its price add-on.
+    scan(u"978030640615790000"_s);
+    QTRY_VERIFY(m_drawer->quickAddDialog());
+    auto *dialog = qobject_cast<QuickAddDialog *>(m_drawer->quickAddDialog());
+    QVERIFY(dialog);
+    QCOMPARE(m_drawer->pendingCode(), u"9780306406157"_s);
+    QCOMPARE(dialog->barcode(), u"9780306406157"_s);
+    QCOMPARE(dialog->submitButton()->text(), u"Добавить в приход"_s);
+    QTRY_VERIFY(dialog->titleInput()->lineEdit()->hasFocus());
+    typeText(dialog->titleInput()->lineEdit(), u"Дюна"_s);
+    QTest::keyClick(dialog->titleInput()->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(m_drawer->lines()->rowCount(), 2);
+    QVERIFY(m_drawer->pendingCode().isEmpty());
+    QTRY_VERIFY(!m_drawer->quickAddDialog());
+    const ReceiptDraftLine &line = m_drawer->lines()->lines().at(1);
+    QCOMPARE(line.row.title, u"Дюна"_s);
+    QCOMPARE(line.qty, u"1"_s);
+    QCOMPARE(line.price, QString());
+    QTRY_VERIFY(m_drawer->scanInput()->lineEdit()->hasFocus());
+    // The same book scanned again is one more of it, with or without the add-on.
+    scan(u"9780306406157"_s);
+    QCOMPARE(m_drawer->lines()->lines().at(1).qty, u"2"_s);
+
+    QSignalSpy posted(m_drawer, &ReceiptDrawer::posted);
+    QTest::mouseClick(m_drawer->postButton(), Qt::LeftButton);
+    QTRY_COMPARE(posted.size(), 1);
+    QCOMPARE(count(u"SELECT i.purchase_price FROM receipt_items i JOIN variants v ON v.id = i.variant_id "
+                   "WHERE v.barcode = '9780306406157'"_s),
+        0);
+    QCOMPARE(count(u"SELECT purchase_price FROM variants WHERE barcode = '9780306406157'"_s), 0);
+    QCOMPARE(count(u"SELECT SUM(delta) FROM stock_movements m JOIN variants v ON v.id = m.variant_id "
+                   "WHERE v.barcode = '9780306406157'"_s),
+        2);
+#endif
+}
+
+void TestReceiptDrawer::cancelledQuickAddChangesNothing()
+{
+#ifndef QELBO_HAVE_QUICK_ADD
+    QSKIP("this build has no quick-add dialog");
+#else
+    open();
+    scan(u"9780306406157"_s);
+    QTRY_VERIFY(m_drawer->quickAddDialog());
+    QWidget *dialog = m_drawer->quickAddDialog();
+    QTRY_VERIFY(QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!m_drawer->quickAddDialog());
+    QVERIFY(m_drawer->pendingCode().isEmpty());
+    QCOMPARE(m_drawer->lines()->rowCount(), 0);
+    QVERIFY(m_drawer->isOpen());
+    QTRY_VERIFY(m_drawer->scanInput()->lineEdit()->hasFocus());
+    QCOMPARE(count(u"SELECT COUNT(*) FROM products"_s), 2);
+#endif
 }
 
 void TestReceiptDrawer::render()

@@ -287,6 +287,10 @@ void TestReceiptDrawer::totalRoundsEachLine()
     QCOMPARE(m_drawer->totalLabel()->text(), formatMoney(100));
     typeIntoCell(1, ReceiptLinesModel::QtyColumn, u"0"_s);
     QCOMPARE(m_drawer->totalLabel()->text(), formatMoney(50));
+    // Enter in a box sends the focus back to the scan field, where the next item is scanned.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(m_drawer->scanInput()->lineEdit()->hasFocus());
+    QCOMPARE(m_drawer->lines()->lines().at(1).qty, u"0"_s);
 }
 
 void TestReceiptDrawer::removingTheLastLineEmptiesTheDelivery()

@@ -49,12 +49,7 @@ q() {
   sqlite3 "$db" "$1"
 }
 
-"$program" init "$db"
-case $? in
-  0) ;;
-  77) echo "skip: this build has no quick-add dialog"; exit 77 ;;
-  *) fail "could not create the file" ;;
-esac
+"$program" init "$db" || fail "could not create the file"
 q "INSERT INTO users (email, display_name, role) VALUES ('owner@example.ru', 'Owner', 'owner');"
 user=$(q "SELECT id FROM users WHERE email = 'owner@example.ru';")
 q "INSERT INTO products (title, unit) VALUES ('Master i Margarita', 'pcs');

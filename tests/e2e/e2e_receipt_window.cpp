@@ -32,11 +32,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc < 3)
         return 2;
-#if !__has_include("gui/pos/quick_add_dialog.h")
-    // Without the quick-add dialog there is nothing to drive here; the script reports a skip.
-    std::printf("no quick-add dialog in this build\n");
-    return 77;
-#endif
     if (qstrcmp(argv[1], "init") == 0) {
         HostDatabase::open(QString::fromLocal8Bit(argv[2]));
         return 0;

@@ -17,11 +17,8 @@
 #include "gui/kit/select_input.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
-#if __has_include("gui/pos/quick_add_dialog.h")
-#include "gui/pos/quick_add_dialog.h"
-#define QELBO_HAVE_QUICK_ADD 1
-#endif
 #include "gui/kit/toast_host.h"
+#include "gui/pos/quick_add_dialog.h"
 #include "gui/receipt/receipt_drawer.h"
 #include "gui/receipt/receipt_lines_delegate.h"
 #include "gui/receipt/receipt_lines_model.h"
@@ -497,9 +494,6 @@ void TestReceiptDrawer::createsSupplierInPlace()
 
 void TestReceiptDrawer::quickAddedBookLandsInTheDelivery()
 {
-#ifndef QELBO_HAVE_QUICK_ADD
-    QSKIP("this build has no quick-add dialog");
-#else
     open();
     scan(kMaster);
     // A book the catalogue does not know, scanned with its price add-on.
@@ -535,14 +529,10 @@ void TestReceiptDrawer::quickAddedBookLandsInTheDelivery()
     QCOMPARE(count(u"SELECT SUM(delta) FROM stock_movements m JOIN variants v ON v.id = m.variant_id "
                    "WHERE v.barcode = '9780306406157'"_s),
         2);
-#endif
 }
 
 void TestReceiptDrawer::cancelledQuickAddChangesNothing()
 {
-#ifndef QELBO_HAVE_QUICK_ADD
-    QSKIP("this build has no quick-add dialog");
-#else
     open();
     scan(u"9780306406157"_s);
     QTRY_VERIFY(m_drawer->quickAddDialog());
@@ -555,7 +545,6 @@ void TestReceiptDrawer::cancelledQuickAddChangesNothing()
     QVERIFY(m_drawer->isOpen());
     QTRY_VERIFY(m_drawer->scanInput()->lineEdit()->hasFocus());
     QCOMPARE(count(u"SELECT COUNT(*) FROM products"_s), 2);
-#endif
 }
 
 void TestReceiptDrawer::render()

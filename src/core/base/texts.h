@@ -664,8 +664,6 @@ inline QString exported(const QString &path) { return QStringLiteral("Файл �
 inline QString csvFilter() { return QStringLiteral("Таблицы (*.csv *.xlsx)"); }
 } // namespace exchange
 
-// What the goods receipt says when storage fails; the database's own words follow as a detail.
-
 // What the goods receipt says when its suppliers fail to load or to be created; the database's own
 // words follow as a detail.
 namespace errors {

@@ -16,14 +16,10 @@
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
+#include "gui/pos/quick_add_dialog.h"
 #include "gui/receipt/receipt_lines_delegate.h"
 #include "gui/receipt/receipt_lines_model.h"
 #include "gui/scanning/scan_input.h"
-
-#if __has_include("gui/pos/quick_add_dialog.h")
-#include "gui/pos/quick_add_dialog.h"
-#define QELBO_HAVE_QUICK_ADD 1
-#endif
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -230,7 +226,6 @@ void ReceiptDrawer::onUnknownCode(const QString &code)
         Qt::QueuedConnection);
 }
 
-#ifdef QELBO_HAVE_QUICK_ADD
 void ReceiptDrawer::openQuickAdd(const QString &code)
 {
     auto *dialog = new QuickAddDialog(m_storage, code, texts::receipt::quickAddSubmit(), this);
@@ -239,16 +234,6 @@ void ReceiptDrawer::openQuickAdd(const QString &code)
     connect(dialog, &QuickAddDialog::closed, this, &ReceiptDrawer::onQuickAddClosed);
     dialog->open();
 }
-#else
-// HAND-OFF: the quick-add dialog is not in this tree yet. Until it is, an unknown code only says
-// that the catalogue does not know it; the pending code is dropped at once.
-void ReceiptDrawer::openQuickAdd(const QString &code)
-{
-    qCWarning(lcReceipt).noquote() << "no quick-add dialog in this build for" << code;
-    notify(this, texts::pos::notFound() + QStringLiteral(": ") + code, NotifyLevel::Error);
-    onQuickAddClosed();
-}
-#endif
 
 void ReceiptDrawer::onQuickAdded(const StockRow &row)
 {

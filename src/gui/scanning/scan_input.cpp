@@ -421,7 +421,6 @@ void ScanInput::handOver(const QString &code)
         clearField();
 }
 
-
 void ScanInput::notFound(const QString &code)
 {
     qCInfo(lcScan).noquote() << "not found:" << code;

@@ -309,6 +309,21 @@ void TestScanInput::enterRule_data()
         << "4600000000001"
         << ""
         << "";
+    QTest::newRow("pick mode: the barcode typed with hyphens")
+        << true << false << "4006-3813-33931" << false << 0 << "Война и мир"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("pick mode: the barcode scanned with its add-on")
+        << true << false << "400638133393190000" << false << 0 << "Война и мир"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("pick-and-code: unknown code handed over without its add-on")
+        << true << true << "460000000000812" << false << 0 << ""
+        << "4600000000008"
+        << ""
+        << "";
     QTest::newRow("code-only: trimmed, no lookup") << false << true << "  4006381333931  " << false << 0 << ""
                                                    << "4006381333931"
                                                    << ""

@@ -664,6 +664,13 @@ inline QString exported(const QString &path) { return QStringLiteral("Файл �
 inline QString csvFilter() { return QStringLiteral("Таблицы (*.csv *.xlsx)"); }
 } // namespace exchange
 
+// What the goods receipt says when its suppliers fail to load or to be created; the database's own
+// words follow as a detail.
+namespace errors {
+inline QString suppliersNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить список поставщиков: %1").arg(detail); }
+inline QString supplierNotCreated(const QString &detail) { return QStringLiteral("Не удалось создать поставщика: %1").arg(detail); }
+} // namespace errors
+
 } // namespace texts
 
 // clang-format on

@@ -3,6 +3,7 @@
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
 #include "core/scanning/decode_image_file.h"
+#include "core/storage/barcode_lookup.h"
 #include "gui/kit/button.h"
 #include "gui/kit/menu_button.h"
 #include "gui/kit/popover.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcScan, "qelbo.scan")
 
 namespace {
 
@@ -41,6 +44,20 @@ QString imagePatterns()
     for (const QByteArray &format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
     return patterns.join(QLatin1Char(' '));
+}
+
+// A code found in another written form is worth a line: it tells why a scan matched a product whose
+// stored barcode looks different.
+std::optional<StockRow> matchedRow(const QString &code, const std::optional<BarcodeMatch> &match)
+{
+    if (!match)
+        return std::nullopt;
+    if (match->form == BarcodeForm::Exact)
+        qCDebug(lcScan).noquote() << "code" << code << "found as given";
+    else
+        qCInfo(lcScan).noquote() << "code" << code << "found as" << barcodeFormName(match->form)
+                                 << match->code << "variant" << match->row.variant_id;
+    return match->row;
 }
 
 } // namespace
@@ -334,9 +351,10 @@ void ScanInput::onEnter()
         return;
     m_pendingEnter = code;
     m_storage->run(
-        this, [code](Database &db) { return findByBarcode(db, code); },
-        [this, code, highlightedRow](const std::optional<StockRow> &found) {
+        this, [code](Database &db) { return findByBarcodeForms(db, code); },
+        [this, code, highlightedRow](const std::optional<BarcodeMatch> &match) {
             m_pendingEnter.reset();
+            const std::optional<StockRow> found = matchedRow(code, match);
             if (found)
                 pickRow(*found);
             else if (highlightedRow)
@@ -366,8 +384,9 @@ void ScanInput::resolve(const QString &code, std::function<void(const QString &)
     if (!m_storage)
         return;
     m_storage->run(
-        this, [code](Database &db) { return findByBarcode(db, code); },
-        [this, code](const std::optional<StockRow> &found) {
+        this, [code](Database &db) { return findByBarcodeForms(db, code); },
+        [this, code](const std::optional<BarcodeMatch> &match) {
+            const std::optional<StockRow> found = matchedRow(code, match);
             if (found)
                 pickRow(*found);
             else
@@ -378,8 +397,10 @@ void ScanInput::resolve(const QString &code, std::function<void(const QString &)
 
 void ScanInput::resolveMissing(const QString &code)
 {
+    // The add-on printed beside an EAN-13 is a price or an issue, not the product: a product
+    // created for this code is stored without it, so that its next scan with any add-on finds it.
     if (m_mode == Mode::PickOrCode)
-        handOver(code);
+        handOver(barcodeForNewProduct(code));
     else
         notFound(code);
 }
@@ -400,11 +421,9 @@ void ScanInput::handOver(const QString &code)
         clearField();
 }
 
-Q_LOGGING_CATEGORY(lcScanInput, "qelbo.scan")
-
 void ScanInput::notFound(const QString &code)
 {
-    qCInfo(lcScanInput).noquote() << "not found:" << code;
+    qCInfo(lcScan).noquote() << "not found:" << code;
     notify(this, texts::pos::notFound() + QStringLiteral(": ") + code, NotifyLevel::Error);
 }
 

@@ -30,6 +30,10 @@ class TextInput;
 // without lookup and nothing is suggested (a new product's barcode). After a pick or a handed-over
 // code the field is emptied and takes the focus again, ready for the next scan.
 //
+// A code is looked up as given first; only when nothing carries it are its other written forms tried
+// (without hyphens, without an EAN-13 add-on, the ISBN-10 / EAN-13 counterpart). An unknown code
+// scanned with an add-on is handed over without it.
+//
 // The field carries the "scanField" marker, so window-wide scan listeners leave its keys alone; a
 // scanner typing into it is handled by Enter here. With setGlobal(true) it also resolves the codes a
 // ScanListener catches anywhere else in its window.

@@ -15,6 +15,7 @@
 #include "gui/kit/number_input.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/tooltip.h"
+#include "gui/receipt/receipt_drawer.h"
 #include "gui/scanning/scan_input.h"
 #include "support/catalogue_env.h"
 
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void failedLoadKeepsRows();
     void receivingUntilNothingIsLow();
     void lowMarkTooltip();
+    void receiptFromTheList();
     void pictures();
 
 private:
@@ -128,6 +130,25 @@ void TestStockPage::fill()
     const qint64 m = saveProduct(*d.db, master);
     d.addMovement(d.variantIds(m).at(0), 4);
     d.addProduct(QStringLiteral("Кофе молотый"), {}, { QString() }, 0);
+}
+
+// "Приход" opens the goods receipt over the list; its close clears the address, and a cashier's
+// address cannot open it.
+void TestStockPage::receiptFromTheList()
+{
+    fill();
+    open(true);
+    QTest::mouseClick(m_page->findChild<Button *>(QStringLiteral("receiptButton")), Qt::LeftButton);
+    QTRY_COMPARE(m_env->router.route(), QStringLiteral("/stock?receipt=1"));
+    QPointer<ReceiptDrawer> drawer;
+    QTRY_VERIFY((drawer = m_env->window->findChild<ReceiptDrawer *>()));
+    Q_EMIT drawer->closeRequested();
+    QTRY_COMPARE(m_env->router.route(), QStringLiteral("/stock"));
+    QTRY_VERIFY(!drawer);
+
+    open(false, QStringLiteral("/stock?receipt=1"));
+    QTest::qWait(50);
+    QVERIFY(!m_env->window->findChild<ReceiptDrawer *>());
 }
 
 void TestStockPage::emptyStates()

@@ -18,6 +18,7 @@
 #include "gui/kit/toast_host.h"
 #include "gui/kit/toolbar.h"
 #include "gui/kit/tooltip.h"
+#include "gui/receipt/receipt_drawer.h"
 #include "gui/scanning/scan_listener.h"
 #include "gui/shell/router.h"
 #include "gui/shell/shortcut_prefix.h"
@@ -446,8 +447,15 @@ void StockPage::closeReceiptDrawer()
 
 void StockPage::openReceiptDrawer()
 {
-    // The goods receipt drawer goes here: keep it in m_receiptDrawer, clear the parameters on its close
-    // request and raise the reload generation on its posted notification.
+    auto *drawer = new ReceiptDrawer(m_context.storage, this, m_context.session.user.id);
+    m_receiptDrawer = drawer;
+    connect(drawer, &Overlay::closeRequested, this, &StockPage::clearParams);
+    // A posted delivery changes the stock the list shows.
+    connect(drawer, &ReceiptDrawer::posted, this, [this] {
+        ++m_generation;
+        reloadAll();
+    });
+    drawer->open();
 }
 
 // State ---------------------------------------------------------------------------------------------

@@ -73,6 +73,7 @@ int main(int argc, char **argv)
     };
     storeSignIn(*db, answer, password);
     std::vector<double> offline;
+    offline.reserve(kRounds);
     for (int i = 0; i < kRounds; ++i)
         offline.push_back(timeMs([&] { offlineSignIn(*db, QStringLiteral(" Owner@Shop.ru "), password); }));
     std::printf("offline sign-in on a file database (median):  %.2f ms (%.2f ms beyond the derivation)\n",

@@ -193,7 +193,8 @@ int main(int argc, char **argv)
                     = db->execute(
                             u"INSERT INTO variants (name, barcode, purchase_price, sale_price, product_id) "
                             "VALUES (?, ?, 10000, 35050, ?)"_s,
-                            { u"Вариант %1"_s.arg(v), QString::number(4600000000000LL + p * 3 + v), product })
+                            { u"Вариант %1"_s.arg(v), QString::number(4600000000000LL + qint64(p) * 3 + v),
+                                product })
                           .lastInsertId;
                 db->execute(
                     u"INSERT INTO stock_movements (variant_id, delta, kind) VALUES (?, 3, 'receipt')"_s,

@@ -44,7 +44,7 @@ public:
     void add(const Params &values)
     {
         m_params.append(values);
-        if (m_params.size() >= m_rows * m_columns)
+        if (m_params.size() >= qsizetype(m_rows) * m_columns)
             flush();
     }
     void flush()
@@ -75,7 +75,7 @@ void build(Database &db, int variantCount, int saleCount, int movementCount)
 {
     QRandomGenerator random(120000);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const qint64 year = 365 * 86400;
+    const qint64 year = 365ll * 86400;
     auto stamp = [&](qint64 i, qint64 n) {
         return now.addSecs(-year + year * i / n).toString(u"yyyy-MM-dd HH:mm:ss"_s);
     };
@@ -97,7 +97,7 @@ void build(Database &db, int variantCount, int saleCount, int movementCount)
             for (int v = 0; v < count && made < variantCount; ++v, ++made) {
                 const qint64 price = 100 + random.bounded(300000);
                 variants.add({ product, v == 0 ? u"Основной"_s : u"Мягкая"_s,
-                    QString::number(4600000000000LL + made * 7), price, price * 3 / 2 });
+                    QString::number(4600000000000LL + qint64(made) * 7), price, price * 3 / 2 });
             }
         }
     }

@@ -66,7 +66,7 @@ public:
     void add(const Params &values)
     {
         m_params.append(values);
-        if (m_params.size() >= m_rows * m_columns)
+        if (m_params.size() >= qsizetype(m_rows) * m_columns)
             flush();
     }
     void flush()
@@ -101,7 +101,7 @@ Catalogue build(Database &db, int variantCount)
 {
     QRandomGenerator random { quint32(variantCount) };
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const qint64 year = 365 * 86400;
+    const qint64 year = 365ll * 86400;
     Catalogue c;
     Transaction tx(db);
     const qint64 categories[]

@@ -98,7 +98,7 @@ QUrl checkAccountServiceAddress(const QString &address)
     QString text = address.trimmed();
     while (text.endsWith(u'/'))
         text.chop(1);
-    const QUrl url(text, QUrl::StrictMode);
+    QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http") || url.hasQuery()
         || url.hasFragment())
@@ -125,7 +125,8 @@ QByteArray accountRequestBody(const AccountRequest &request)
 }
 
 void callAccountService(QObject *context, const QString &path, const AccountRequest &request,
-    std::function<void(const QJsonObject &)> onAnswer, std::function<void(const AccountFailure &)> onError)
+    const std::function<void(const QJsonObject &)> &onAnswer,
+    const std::function<void(const AccountFailure &)> &onError)
 {
     Q_ASSERT(context);
     QUrl url;

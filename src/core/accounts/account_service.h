@@ -50,5 +50,5 @@ QByteArray accountRequestBody(const AccountRequest &request);
 // the configured address is unusable. Both run on the caller's thread, never before this returns,
 // and not at all once context is destroyed (which also aborts the request).
 void callAccountService(QObject *context, const QString &path, const AccountRequest &request,
-    std::function<void(const QJsonObject &answer)> onAnswer,
-    std::function<void(const AccountFailure &failure)> onError);
+    const std::function<void(const QJsonObject &answer)> &onAnswer,
+    const std::function<void(const AccountFailure &failure)> &onError);

@@ -97,7 +97,7 @@ QString deriveVerifier(const QString &password, const QString &salt)
             kVerifierIterations, EVP_sha256(), kVerifierKeyBytes, key)
         != 1)
         throw AppError(QStringLiteral("не удалось вычислить проверочный ключ пароля"));
-    const QString hex = QString::fromLatin1(
+    QString hex = QString::fromLatin1(
         QByteArray::fromRawData(reinterpret_cast<const char *>(key), kVerifierKeyBytes).toHex());
     OPENSSL_cleanse(key, sizeof key);
     return hex;

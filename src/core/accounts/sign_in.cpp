@@ -15,8 +15,8 @@ using Outcome = std::variant<Session, AccountFailure>;
 // Runs a session-giving step on the storage thread. Its exceptions are sorted there, where their
 // type is still known, so NetworkError and AccountError reach the caller as what they are.
 template <typename Step>
-void runSessionStep(
-    Storage &storage, QObject *context, Step step, SessionCallback onSession, FailureCallback onError)
+void runSessionStep(Storage &storage, QObject *context, Step step, const SessionCallback &onSession,
+    const FailureCallback &onError)
 {
     storage.run(
         context,
@@ -40,8 +40,8 @@ void runSessionStep(
 
 } // namespace
 
-void registerAccount(Storage &storage, const RegistrationForm &form, SessionCallback onSession,
-    FailureCallback onError, QObject *context, StepCallback onStep)
+void registerAccount(Storage &storage, const RegistrationForm &form, const SessionCallback &onSession,
+    const FailureCallback &onError, QObject *context, const StepCallback &onStep)
 {
     if (!context)
         context = &storage;
@@ -68,8 +68,8 @@ void registerAccount(Storage &storage, const RegistrationForm &form, SessionCall
         onError);
 }
 
-void login(Storage &storage, const QString &email, const QString &password, SessionCallback onSession,
-    FailureCallback onError, QObject *context, StepCallback onStep)
+void login(Storage &storage, const QString &email, const QString &password, const SessionCallback &onSession,
+    const FailureCallback &onError, QObject *context, const StepCallback &onStep)
 {
     if (!context)
         context = &storage;
@@ -104,8 +104,8 @@ void login(Storage &storage, const QString &email, const QString &password, Sess
         });
 }
 
-void restoreSession(Storage &storage, std::function<void(const std::optional<Session> &)> onResult,
-    FailureCallback onError, QObject *context)
+void restoreSession(Storage &storage, const std::function<void(const std::optional<Session> &)> &onResult,
+    const FailureCallback &onError, QObject *context)
 {
     storage.run(
         context ? context : &storage, [](Database &db) { return readStoredSession(db); },
@@ -115,7 +115,8 @@ void restoreSession(Storage &storage, std::function<void(const std::optional<Ses
         });
 }
 
-void signOut(Storage &storage, std::function<void()> onDone, FailureCallback onError, QObject *context)
+void signOut(
+    Storage &storage, const std::function<void()> &onDone, const FailureCallback &onError, QObject *context)
 {
     storage.run(
         context ? context : &storage, [](Database &db) { clearStoredSession(db); }, [onDone] { onDone(); },

@@ -30,17 +30,18 @@ using StepCallback = std::function<void(SignInStep step)>;
 // Registers a new shop with the service and signs its first user in. No offline path: every
 // failure, an unreachable service included, reaches onError and nothing is stored.
 // ("register" itself is a reserved word.)
-void registerAccount(Storage &storage, const RegistrationForm &form, SessionCallback onSession,
-    FailureCallback onError, QObject *context = nullptr, StepCallback onStep = {});
+void registerAccount(Storage &storage, const RegistrationForm &form, const SessionCallback &onSession,
+    const FailureCallback &onError, QObject *context = nullptr, const StepCallback &onStep = {});
 
 // Signs in with the service; when the service cannot be reached, against the verifier left on
 // this machine by an earlier online sign-in of the same address.
-void login(Storage &storage, const QString &email, const QString &password, SessionCallback onSession,
-    FailureCallback onError, QObject *context = nullptr, StepCallback onStep = {});
+void login(Storage &storage, const QString &email, const QString &password, const SessionCallback &onSession,
+    const FailureCallback &onError, QObject *context = nullptr, const StepCallback &onStep = {});
 
 // The session at start-up, or nothing when nobody is signed in.
-void restoreSession(Storage &storage, std::function<void(const std::optional<Session> &session)> onResult,
-    FailureCallback onError, QObject *context = nullptr);
+void restoreSession(Storage &storage,
+    const std::function<void(const std::optional<Session> &session)> &onResult,
+    const FailureCallback &onError, QObject *context = nullptr);
 
-void signOut(
-    Storage &storage, std::function<void()> onDone, FailureCallback onError, QObject *context = nullptr);
+void signOut(Storage &storage, const std::function<void()> &onDone, const FailureCallback &onError,
+    QObject *context = nullptr);

@@ -589,8 +589,9 @@ inline QString roleMissing()
 namespace errors {
 inline QString importFileTooLarge(qint64 bytes, qint64 limit)
 {
+    constexpr qint64 mebibyte = 1024ll * 1024;
     return QStringLiteral("Файл слишком большой (%1 МБ). Можно загрузить файл не больше %2 МБ.")
-        .arg(QString::number(double(bytes) / (1024 * 1024), 'f', 1), QString::number(limit / (1024 * 1024)));
+        .arg(QString::number(double(bytes) / mebibyte, 'f', 1), QString::number(limit / mebibyte));
 }
 inline QString importNotCsv() { return QStringLiteral("Файл не похож на таблицу CSV: в нём двоичные данные."); }
 inline QString xlsxDamaged(const QString &detail)

@@ -23,7 +23,7 @@ namespace {
 
 // Entries smaller than this may be packed as tightly as they like: a few hundred kilobytes cannot
 // hurt, and tiny repetitive XML parts do pack very well.
-constexpr qint64 kRatioCheckFrom = 1024 * 1024;
+constexpr qint64 kRatioCheckFrom = 1024ll * 1024;
 
 class Archive {
 public:
@@ -273,7 +273,7 @@ QStringList readSharedStrings(Archive &archive, const QString &path)
     return strings;
 }
 
-bool isDateFormatCode(QString code)
+bool isDateFormatCode(const QString &code)
 {
     // Quoted literals, [colour] and [$-locale] parts and escaped characters say nothing of the kind.
     QString plain;

@@ -12,7 +12,8 @@ SqlBridge::SqlBridge(QString folder)
 
 void SqlBridge::addMigrations(const QString &connectionName, QList<Migration> migrations)
 {
-    m_migrations.insert(connectionName, std::move(migrations));
+    // QHash::insert only copies; assigning through operator[] lets the list move in.
+    m_migrations[connectionName] = std::move(migrations);
 }
 
 std::unique_ptr<HostDatabase> SqlBridge::load(const QString &connectionName)

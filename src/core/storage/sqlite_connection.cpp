@@ -95,7 +95,7 @@ void SqliteConnection::reset(sqlite3 *handle)
 
 QString SqliteConnection::errorText(int code) const
 {
-    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
     if (m_style == ErrorStyle::MessageOnly)
         return message;
     int extended = sqlite3_extended_errcode(m_db);

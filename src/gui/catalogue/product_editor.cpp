@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -195,7 +196,7 @@ void ProductEditor::buildForm()
         m_categoryId = value.isEmpty() ? std::nullopt : std::optional<qint64>(value.toLongLong());
     });
     m_category->setCreateHandler(
-        texts::product::newCategory(), [this](const QString &name, SelectInput::CreateDone done) {
+        texts::product::newCategory(), [this](const QString &name, const SelectInput::CreateDone &done) {
             const QString trimmed = name.trimmed();
             if (trimmed.isEmpty()) {
                 done(std::nullopt);
@@ -415,7 +416,7 @@ void ProductEditor::loadReferences()
         [](Database &db) {
             return References { listCategories(db), listCustomFields(db) };
         },
-        [this](References refs) {
+        [this](const References &refs) {
             m_categories = refs.categories;
             QList<SelectOption> options { { QString(), texts::common::none() } };
             for (const CategoryRow &c : m_categories)
@@ -457,7 +458,7 @@ void ProductEditor::loadProduct()
                 loaded.quantities.append(currentQty(db, v.id));
             return loaded;
         },
-        [this](Loaded loaded) { applyProduct(loaded.product, loaded.quantities); },
+        [this](const Loaded &loaded) { applyProduct(loaded.product, loaded.quantities); },
         [this](const QString &message) {
             notify(this, texts::errors::productNotLoaded(message), NotifyLevel::Error);
         });
@@ -471,7 +472,7 @@ void ProductEditor::loadMovements()
     m_context.storage->run(
         this, m_movementsTicket, [filter](Database &db) { return listMovements(db, filter); },
         [this](QList<MovementRow> rows) {
-            m_movements = rows;
+            m_movements = std::move(rows);
             rebuildRecent();
         },
         [this](const QString &message) {

@@ -306,7 +306,7 @@ void StockPage::loadChoices()
         [](Database &db) {
             return Choices { listCategories(db), listAuthors(db) };
         },
-        [this](Choices choices) {
+        [this](const Choices &choices) {
             QList<SelectOption> categories { { QString(), filterAllLabel(texts::product::category()) } };
             for (const CategoryRow &c : choices.categories)
                 categories.append({ QString::number(c.id), c.name });

@@ -120,12 +120,9 @@ void Button::nextCheckState()
 
 void Button::relayout()
 {
-    if (m_variant == Variant::Link)
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    else if (m_block)
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    else
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A link keeps its text's width even in a block row.
+    const bool stretch = m_block && m_variant != Variant::Link;
+    setSizePolicy(stretch ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (m_ring)
         m_ring->setRadius(m_variant == Variant::Link ? 4 : Theme::radiusSm);
     updateGeometry();

@@ -7,6 +7,7 @@
 #include "gui/kit/theme.h"
 #include "gui/pos/line_discount_button.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>

@@ -8,6 +8,7 @@
 #include "gui/settings/settings_parts.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 

@@ -38,6 +38,24 @@ void runSessionStep(Storage &storage, QObject *context, Step step, const Session
         });
 }
 
+// What the service answered to a login or a registration, stored as the new session. The storage
+// may be gone by the time the answer comes.
+std::function<void(const QJsonObject &)> storeAnswer(Storage &storage, QObject *context,
+    const QString &password, const SessionCallback &onSession, const FailureCallback &onError,
+    const StepCallback &onStep)
+{
+    return [store = QPointer<Storage>(&storage), context, password, onSession, onError, onStep](
+               const QJsonObject &answer) {
+        if (!store)
+            return;
+        if (onStep)
+            onStep(SignInStep::Storing);
+        runSessionStep(
+            *store, context, [answer, password](Database &db) { return storeSignIn(db, answer, password); },
+            onSession, onError);
+    };
+}
+
 } // namespace
 
 void registerAccount(Storage &storage, const RegistrationForm &form, const SessionCallback &onSession,
@@ -52,20 +70,8 @@ void registerAccount(Storage &storage, const RegistrationForm &form, const Sessi
         { QStringLiteral("shopName"), form.shopName },
         { QStringLiteral("businessType"), form.businessType },
     };
-    QPointer<Storage> store(&storage);
-    callAccountService(
-        context, QStringLiteral("/api/register"), request,
-        [store, context, password = form.password, onSession, onError, onStep](const QJsonObject &answer) {
-            if (!store)
-                return;
-            if (onStep)
-                onStep(SignInStep::Storing);
-            runSessionStep(
-                *store, context,
-                [answer, password](Database &db) { return storeSignIn(db, answer, password); }, onSession,
-                onError);
-        },
-        onError);
+    callAccountService(context, QStringLiteral("/api/register"), request,
+        storeAnswer(storage, context, form.password, onSession, onError, onStep), onError);
 }
 
 void login(Storage &storage, const QString &email, const QString &password, const SessionCallback &onSession,
@@ -78,18 +84,8 @@ void login(Storage &storage, const QString &email, const QString &password, cons
         { QStringLiteral("password"), password },
     };
     QPointer<Storage> store(&storage);
-    callAccountService(
-        context, QStringLiteral("/api/login"), request,
-        [store, context, password, onSession, onError, onStep](const QJsonObject &answer) {
-            if (!store)
-                return;
-            if (onStep)
-                onStep(SignInStep::Storing);
-            runSessionStep(
-                *store, context,
-                [answer, password](Database &db) { return storeSignIn(db, answer, password); }, onSession,
-                onError);
-        },
+    callAccountService(context, QStringLiteral("/api/login"), request,
+        storeAnswer(storage, context, password, onSession, onError, onStep),
         [store, context, email, password, onSession, onError, onStep](const AccountFailure &failure) {
             if (failure.kind != AccountFailure::Kind::Network || !store) {
                 onError(failure);

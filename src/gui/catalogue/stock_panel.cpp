@@ -174,7 +174,7 @@ void StockPanel::refreshTotal()
     const double sum = total();
     const QString unit = texts::units::label(m_unit);
     m_total->setText(formatQty(sum) + QLatin1Char(' ') + unit);
-    const QtyMark::Level level = StockTableModel::levelFor(sum, m_minStock);
+    const QtyMark::Level level = QtyMark::levelFor(sum, m_minStock);
     setTone(m_total,
         level == QtyMark::Level::Out       ? QStringLiteral("danger")
             : level == QtyMark::Level::Low ? QStringLiteral("warn")

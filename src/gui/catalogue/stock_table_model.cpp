@@ -28,13 +28,6 @@ StockTableModel::StockTableModel(QObject *parent)
     : QAbstractTableModel(parent)
 { }
 
-QtyMark::Level StockTableModel::levelFor(double qty, double minStock)
-{
-    if (qty >= minStock)
-        return QtyMark::Level::Normal;
-    return qty <= 0 ? QtyMark::Level::Out : QtyMark::Level::Low;
-}
-
 void StockTableModel::setRows(QList<StockRow> rows)
 {
     beginResetModel();
@@ -152,7 +145,7 @@ QVariant StockTableModel::data(const QModelIndex &index, int role) const
     const StockRow &r = rowAt(index.row());
     const int column = index.column();
     const QString unit = texts::units::label(r.unit);
-    const QtyMark::Level level = levelFor(r.qty, r.min_stock);
+    const QtyMark::Level level = QtyMark::levelFor(r.qty, r.min_stock);
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {

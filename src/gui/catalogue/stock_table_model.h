@@ -32,9 +32,6 @@ public:
 
     explicit StockTableModel(QObject *parent = nullptr);
 
-    // The mark a stock list draws: nothing while the quantity reaches the minimum, else low, or out
-    // when nothing (or less) is left. Unlike QtyMark::levelFor, 0 of a minimum 0 is not marked.
-    static QtyMark::Level levelFor(double qty, double minStock);
 
     // Replaces the rows (in listStock's order) and sorts them by the current sort.
     void setRows(QList<StockRow> rows);

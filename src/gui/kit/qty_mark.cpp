@@ -17,11 +17,9 @@ QtyMark::QtyMark(QWidget *parent)
 
 QtyMark::Level QtyMark::levelFor(double qty, double minStock)
 {
-    if (qty <= 0)
-        return Level::Out;
-    if (qty < minStock)
-        return Level::Low;
-    return Level::Normal;
+    if (qty >= minStock)
+        return Level::Normal;
+    return qty <= 0 ? Level::Out : Level::Low;
 }
 
 Token QtyMark::tokenFor(Level level)

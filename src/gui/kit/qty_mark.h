@@ -13,7 +13,8 @@ public:
 
     explicit QtyMark(QWidget *parent = nullptr);
 
-    // qty below minStock is low; 0 or less is out, whatever the minimum.
+    // Nothing while qty reaches minStock (so 0 of a minimum 0 is unmarked); below it, out when nothing
+    // (or less) is left, else low.
     static Level levelFor(double qty, double minStock);
     // The colour of a level (Text for Normal) and its font weight.
     static Token tokenFor(Level level);

@@ -77,9 +77,8 @@ void CustomFieldsPanel::show(const QList<CustomFieldRow> &rows)
         for (QStandardItem *item : { name, type, actions })
             item->setEditable(false);
         m_model->appendRow({ name, type, actions });
-        Button *remove = settings_parts::deleteButton(m_table);
-        remove->setObjectName(QStringLiteral("deleteField-%1").arg(row.id));
-        remove->setAccessibleName(texts::common::delete_() + QLatin1Char(' ') + row.name);
+        Button *remove = settings_parts::placeDeleteButton(
+            m_table, m_model->rowCount() - 1, 2, QStringLiteral("deleteField-%1").arg(row.id), row.name);
         const qint64 id = row.id;
         connect(remove, &QPushButton::clicked, this, [this, id] {
             m_storage->run(
@@ -88,12 +87,6 @@ void CustomFieldsPanel::show(const QList<CustomFieldRow> &rows)
                     notify(this, texts::errors::notDeleted(error), NotifyLevel::Error);
                 });
         });
-        auto *cell = new QWidget;
-        auto *cellLayout = new QHBoxLayout(cell);
-        cellLayout->setContentsMargins(0, 0, 8, 0);
-        cellLayout->addStretch(1);
-        cellLayout->addWidget(remove);
-        m_table->setIndexWidget(m_model->index(m_model->rowCount() - 1, 2), cell);
     }
     m_table->fitHeightToRows();
     Q_EMIT loaded();

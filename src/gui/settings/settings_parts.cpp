@@ -5,6 +5,7 @@
 #include "gui/kit/data_table.h"
 #include "gui/kit/theme.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -26,6 +27,21 @@ Button *deleteButton(QWidget *parent)
 {
     auto *button = new Button(Button::Variant::Danger, texts::common::delete_(), parent);
     button->setSize(ControlSize::Sm);
+    return button;
+}
+
+Button *placeDeleteButton(
+    DataTable *table, int row, int column, const QString &objectName, const QString &rowName)
+{
+    Button *button = deleteButton(table);
+    button->setObjectName(objectName);
+    button->setAccessibleName(texts::common::delete_() + QLatin1Char(' ') + rowName);
+    auto *cell = new QWidget;
+    auto *cellLayout = new QHBoxLayout(cell);
+    cellLayout->setContentsMargins(0, 0, 8, 0);
+    cellLayout->addStretch(1);
+    cellLayout->addWidget(button);
+    table->setIndexWidget(table->model()->index(row, column), cell);
     return button;
 }
 

@@ -2,6 +2,7 @@
 // each beside its floor, the same statement on the sqlite3 C API with the rows read straight into
 // the same records. Also the turnover beside the way it avoids: the start summed over the whole
 // ledger.
+#include "batch_insert.h"
 #include "core/storage/host_database.h"
 #include "core/storage/report_queries.h"
 #include "core/storage/row_values.h"
@@ -24,48 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int kBatch = 150;
-
-class BatchInsert {
-public:
-    BatchInsert(Database &db, QString head, int columns, int rowsPerStatement = kBatch)
-        : m_db(db)
-        , m_head(std::move(head))
-        , m_columns(columns)
-        , m_rows(rowsPerStatement)
-    {
-        QStringList marks;
-        for (int i = 0; i < columns; ++i)
-            marks.append(u"?"_s);
-        m_tuple = u"("_s + marks.join(u", "_s) + u")"_s;
-    }
-    ~BatchInsert() { flush(); }
-    void add(const Params &values)
-    {
-        m_params.append(values);
-        if (m_params.size() >= qsizetype(m_rows) * m_columns)
-            flush();
-    }
-    void flush()
-    {
-        if (m_params.isEmpty())
-            return;
-        QStringList tuples;
-        for (qsizetype i = 0; i < m_params.size() / m_columns; ++i)
-            tuples.append(m_tuple);
-        m_db.execute(m_head + u" VALUES "_s + tuples.join(u", "_s), m_params);
-        m_params.clear();
-    }
-
-private:
-    Database &m_db;
-    QString m_head;
-    QString m_tuple;
-    int m_columns;
-    int m_rows;
-    Params m_params;
-};
 
 // Variants (a fifth of the products with two), three users, sales of one to three lines over the
 // last year, and receipts, write-offs (some without a reason) and imports up to the movement count.

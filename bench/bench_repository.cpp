@@ -3,6 +3,7 @@
 // refinement, the scan field's suggestions, the first load of the stock page beside the floor of
 // its statements on the sqlite3 C API, the low-stock count and the stock value, the first
 // keystroke after a document, barcode lookups, and the memory the kept list costs.
+#include "batch_insert.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/report_queries.h"
@@ -40,54 +41,10 @@ const QStringList kNouns { u"сад"_s, u"книга"_s, u"город"_s, u"ск
     u"история"_s, u"остров"_s, u"песня"_s, u"дом"_s, u"звезда"_s, u"мост"_s, u"повесть"_s };
 const QStringList kAuthors { u"Пушкин"_s, u"Толстой"_s, u"Чехов"_s, u"Ахматова"_s, u"Булгаков"_s, u"Гоголь"_s,
     u"Цветаева"_s, u"Тургенев"_s, u"Лермонтов"_s, u"Бунин"_s, u"Есенин"_s, u"Платонов"_s };
-constexpr int kBatch = 150; // rows per multi-row INSERT
 
 struct Catalogue {
     QStringList barcodes;
     QList<qint64> variants;
-};
-
-// Inserts rows of `columns` values each, many per statement, so that a million ledger rows do
-// not cost a million statement preparations.
-class BatchInsert {
-public:
-    BatchInsert(Database &db, QString head, int columns, int rowsPerStatement = kBatch)
-        : m_db(db)
-        , m_head(std::move(head))
-        , m_columns(columns)
-        , m_rows(rowsPerStatement)
-    {
-        QStringList marks;
-        for (int i = 0; i < columns; ++i)
-            marks.append(u"?"_s);
-        m_tuple = u"("_s + marks.join(u", "_s) + u")"_s;
-    }
-    ~BatchInsert() { flush(); }
-    void add(const Params &values)
-    {
-        m_params.append(values);
-        if (m_params.size() >= qsizetype(m_rows) * m_columns)
-            flush();
-    }
-    void flush()
-    {
-        if (m_params.isEmpty())
-            return;
-        const qsizetype rows = m_params.size() / m_columns;
-        QStringList tuples;
-        for (qsizetype i = 0; i < rows; ++i)
-            tuples.append(m_tuple);
-        m_db.execute(m_head + u" VALUES "_s + tuples.join(u", "_s), m_params);
-        m_params.clear();
-    }
-
-private:
-    Database &m_db;
-    QString m_head;
-    QString m_tuple;
-    int m_columns;
-    int m_rows;
-    Params m_params;
 };
 
 QString stamp(const QDateTime &base, qint64 secondsBack)

@@ -19,7 +19,8 @@ int main(int argc, char **argv)
     const QString path = dir.filePath(QStringLiteral("qelbo.db"));
     {
         auto db = HostDatabase::open(path);
-        db->execute(QStringLiteral("INSERT INTO settings (key, value) VALUES ('shop', '{\"name\":\"Книжная лавка\"}')"));
+        db->execute(QStringLiteral(
+            "INSERT INTO settings (key, value) VALUES ('shop', '{\"name\":\"Книжная лавка\"}')"));
     }
     const QString sql = QStringLiteral("SELECT value FROM settings WHERE key = ?");
     const int rounds = 20000;
@@ -48,7 +49,7 @@ int main(int argc, char **argv)
     int done = 0;
     std::function<void()> next = [&] {
         storage.run(
-            &receiver, [sql](Database &db) { return db.select(sql, {QStringLiteral("shop")}); },
+            &receiver, [sql](Database &db) { return db.select(sql, { QStringLiteral("shop") }); },
             [&](const QList<Row> &rows) {
                 sink += rows.size();
                 if (++done == rounds)
@@ -62,7 +63,9 @@ int main(int argc, char **argv)
             });
     };
     // Warm up: the first call opens the database.
-    storage.run(&receiver, [](Database &) { return 0; }, [&](int) { loop.quit(); }, [&](const QString &) { loop.quit(); });
+    storage.run(
+        &receiver, [](Database &) { return 0; }, [&](int) { loop.quit(); },
+        [&](const QString &) { loop.quit(); });
     loop.exec();
     timer.restart();
     next();

@@ -183,7 +183,10 @@ void TestBarcodeForms::newProductCode_data()
     QTest::newRow("add-on dropped") << u" 978538901006290000 "_s << u"9785389010062"_s;
     QTest::newRow("2-digit add-on dropped") << u"978538901006212"_s << u"9785389010062"_s;
     QTest::newRow("plain stays") << u" 9785389010062"_s << u"9785389010062"_s;
-    QTest::newRow("hyphens stay") << u"978-5-389-01006-2"_s << u"978-5-389-01006-2"_s;
+    QTest::newRow("hyphenated EAN-13 as digits") << u"978-5-389-01006-2"_s << u"9785389010062"_s;
+    QTest::newRow("spaced ISBN-10 as digits") << u"5 389 01006 X"_s << u"538901006X"_s;
+    QTest::newRow("hyphens of a wrong check digit stay") << u"978-5-389-01006-3"_s << u"978-5-389-01006-3"_s;
+    QTest::newRow("hyphens of a shop code stay") << u"AB-12"_s << u"AB-12"_s;
     QTest::newRow("18 digits that are no EAN with add-on")
         << u"123456789012345678"_s << u"123456789012345678"_s;
 }

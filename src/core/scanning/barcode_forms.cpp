@@ -130,6 +130,10 @@ QString barcodeForNewProduct(QStringView code)
     const QString bare = withoutSeparators(trimmed);
     if (const std::optional<QString> main = withoutAddOn(bare))
         return *main;
+    // A book number typed with hyphens is kept as the digits a scanner sends for it, so that the next
+    // scan finds it at the first, exact try; the lookup still finds it from the hyphenated form.
+    if (bare != trimmed && (isValidEan13(bare) || isValidIsbn10(bare)))
+        return bare;
     return trimmed;
 }
 

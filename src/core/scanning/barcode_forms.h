@@ -51,7 +51,8 @@ struct BarcodeCandidate {
 QList<BarcodeCandidate> barcodeCandidates(QStringView code);
 
 // What an unknown code should be kept as: an EAN-13 scanned with its add-on loses the add-on (the
-// add-on is a price or an issue number, not the product); anything else stays as given, trimmed.
+// add-on is a price or an issue number, not the product); a valid EAN-13 or ISBN-10 written with
+// hyphens or spaces loses them; anything else stays as given, trimmed.
 QString barcodeForNewProduct(QStringView code);
 
 // "exact", "without-separators", "without-add-on", "isbn-counterpart": for log lines.

@@ -126,6 +126,7 @@ private Q_SLOTS:
         QTest::newRow("malformed XML") << workbook(u"malformed"_s) << damaged;
         QTest::newRow("no worksheet") << workbook(u"nosheet"_s) << u"В файле XLSX нет ни одного листа"_s;
         QTest::newRow("shared string out of range") << workbook(u"badstring"_s) << damaged;
+        QTest::newRow("rows out of order") << workbook(u"unordered"_s) << damaged;
     }
     void hostileFilesFailCleanly()
     {

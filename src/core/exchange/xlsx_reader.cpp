@@ -394,6 +394,10 @@ public:
                     const QString r = attribute(xml, QLatin1String("r"));
                     bool ok = false;
                     const qint64 number = r.toLongLong(&ok);
+                    // Rows come in ascending order in every writer; a row that steps back (a second
+                    // header after the data) would leave earlier rows shorter than the header.
+                    if (ok && number <= rowNumber)
+                        damaged(QStringLiteral("строка %1 не по порядку").arg(number));
                     rowNumber = ok ? number : rowNumber + 1;
                     cells.clear();
                     m_lastColumn = -1;

@@ -148,6 +148,12 @@ def hostile():
                    "<is><t>Название</t></is></c></row><row r=\"2\"><c></row></sheetData></worksheet>")])
     elif KIND == "nosheet":
         raw_book([])
+    elif KIND == "unordered":
+        # A second first row after the data would add header names the earlier rows never had.
+        raw_book([("a", "worksheets/sheet1.xml", sheet(
+            '<row r="1"><c r="A1" t="inlineStr"><is><t>Название</t></is></c></row>'
+            '<row r="2"><c r="A2" t="inlineStr"><is><t>Книга</t></is></c></row>'
+            '<row r="1"><c r="B1" t="inlineStr"><is><t>Цена</t></is></c></row>'))])
     elif KIND == "badstring":
         raw_book([("a", "worksheets/sheet1.xml", sheet('<row r="1"><c r="A1" t="s"><v>7</v></c></row>'))],
                  strings=["<si><t>x</t></si>"])

@@ -1,47 +1,418 @@
+// A writer process posts documents of one kind through the repository and is killed with SIGKILL at
+// a random moment, over and over on the same file. After every kill the file must pass the engine's
+// own check, hold no part of a document without the rest, keep its stock totals equal to the ledger's
+// sums, and still hold every document the writer reported committed.
+//
+// QELBO_CRASH_ROUNDS sets the kills per kind (8 by default, to keep CI quick); QELBO_CRASH_SEED
+// repeats the kill moments of an earlier run.
 #include "core/storage/host_database.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kImportRows = 5000;
+
+// What the writer printed after its commits, gathered over all rounds of one kind.
+struct Reported {
+    QSet<qint64> ids; // sales, receipts, created products
+    QSet<QString> keys; // write-off notes, import keys
+    QHash<qint64, int> edits; // product id -> the latest edit reported
+    qint64 lines = 0;
+};
+
+qint64 scalar(Database &db, const QString &sql)
+{
+    return db.select(sql).first().at(0).toLongLong();
+}
+
+// The rows a statement finds are faults; the first few are named.
+QString faults(Database &db, const QString &what, const QString &sql)
+{
+    const QList<Row> rows = db.select(sql);
+    if (rows.isEmpty())
+        return {};
+    QStringList shown;
+    for (qsizetype i = 0; i < rows.size() && i < 3; ++i) {
+        QStringList values;
+        for (const QVariant &v : rows.at(i).values())
+            values.append(v.toString());
+        shown.append(values.join(u", "));
+    }
+    return u"%1: %2 rows, e.g. (%3)"_s.arg(what).arg(rows.size()).arg(shown.join(u"); ("));
+}
+
+// Checks that hold for every kind: the engine's view of the file, whole sales and receipts, and the
+// kept totals against the ledger.
+QStringList commonFaults(Database &db)
+{
+    QStringList found;
+    const QList<Row> integrity = db.select(u"PRAGMA integrity_check"_s);
+    if (integrity.size() != 1 || integrity.first().at(0).toString() != u"ok")
+        found.append(u"integrity_check: "_s + integrity.first().at(0).toString());
+    found.append(faults(db, u"foreign keys"_s, u"PRAGMA foreign_key_check"_s));
+    found.append(faults(db, u"stock totals differ from the ledger"_s,
+        u"SELECT v.id, COALESCE(t.qty, 0), COALESCE(s.qty, 0) FROM variants v "
+        "LEFT JOIN stock_totals t ON t.variant_id = v.id "
+        "LEFT JOIN (SELECT variant_id, SUM(delta) AS qty FROM stock_movements GROUP BY variant_id) s "
+        "  ON s.variant_id = v.id "
+        "WHERE abs(COALESCE(t.qty, 0) - COALESCE(s.qty, 0)) > 1e-6"_s));
+    found.append(faults(db, u"stock totals of no variant"_s,
+        u"SELECT variant_id FROM stock_totals WHERE variant_id NOT IN (SELECT id FROM variants)"_s));
+
+    // A sale: its items, one movement per item, and sums that add up.
+    found.append(faults(db, u"sale items without their movements"_s,
+        u"SELECT sale_id, variant_id, SUM(qty) FROM sale_items GROUP BY sale_id, variant_id "
+        "EXCEPT SELECT sale_id, variant_id, -SUM(delta) FROM stock_movements WHERE kind = 'sale' "
+        "GROUP BY sale_id, variant_id"_s));
+    found.append(faults(db, u"sale movements without their items"_s,
+        u"SELECT sale_id, variant_id, -SUM(delta) FROM stock_movements WHERE kind = 'sale' "
+        "GROUP BY sale_id, variant_id "
+        "EXCEPT SELECT sale_id, variant_id, SUM(qty) FROM sale_items GROUP BY sale_id, variant_id"_s));
+    found.append(faults(db, u"sales whose items do not make their sums"_s,
+        u"SELECT s.id, s.subtotal, s.discount, s.total, COALESCE(SUM(i.total), 0), COUNT(i.id) FROM sales s "
+        "LEFT JOIN sale_items i ON i.sale_id = s.id GROUP BY s.id "
+        "HAVING COUNT(i.id) = 0 OR s.subtotal <> SUM(i.total) OR s.total <> s.subtotal - s.discount"_s));
+
+    // A receipt: its items, one movement per item.
+    found.append(faults(db, u"receipt items without their movements"_s,
+        u"SELECT receipt_id, variant_id, SUM(qty) FROM receipt_items GROUP BY receipt_id, variant_id "
+        "EXCEPT SELECT receipt_id, variant_id, SUM(delta) FROM stock_movements "
+        "WHERE receipt_id IS NOT NULL GROUP BY receipt_id, variant_id"_s));
+    found.append(faults(db, u"receipt movements without their items"_s,
+        u"SELECT receipt_id, variant_id, SUM(delta) FROM stock_movements WHERE receipt_id IS NOT NULL "
+        "GROUP BY receipt_id, variant_id "
+        "EXCEPT SELECT receipt_id, variant_id, SUM(qty) FROM receipt_items GROUP BY receipt_id, variant_id"_s));
+    found.append(faults(db, u"receipts without items"_s,
+        u"SELECT id FROM receipts WHERE id NOT IN (SELECT receipt_id FROM receipt_items)"_s));
+    return found;
+}
+
+QStringList saleFaults(Database &db, const Reported &reported)
+{
+    QStringList found;
+    // The writer's receipt discount is its line count in kopecks.
+    found.append(faults(db, u"sales missing lines"_s,
+        u"SELECT s.id, s.discount, COUNT(i.id) FROM sales s LEFT JOIN sale_items i ON i.sale_id = s.id "
+        "GROUP BY s.id HAVING COUNT(i.id) <> s.discount"_s));
+    QSet<qint64> stored;
+    for (const Row &row : db.select(u"SELECT id FROM sales"_s))
+        stored.insert(row.at(0).toLongLong());
+    if (!stored.contains(reported.ids))
+        found.append(u"reported sales missing: %1"_s.arg((reported.ids - stored).size()));
+    return found;
+}
+
+QStringList receiptFaults(Database &db, const Reported &reported)
+{
+    QStringList found;
+    QSet<qint64> stored;
+    for (const Row &row : db.select(u"SELECT r.id, r.note, COUNT(i.id) FROM receipts r "
+                                    "LEFT JOIN receipt_items i ON i.receipt_id = r.id GROUP BY r.id"_s)) {
+        stored.insert(row.at(0).toLongLong());
+        // The note ends in the line count: "r3-17: 4".
+        if (row.at(1).toString().section(u": "_s, 1).toLongLong() != row.at(2).toLongLong())
+            found.append(u"receipt %1 (%2) has %3 lines"_s.arg(row.at(0).toLongLong())
+                             .arg(row.at(1).toString())
+                             .arg(row.at(2).toLongLong()));
+    }
+    // Only receipts change purchase prices here, so each variant holds its latest line's price.
+    found.append(faults(db, u"purchase prices not those of the latest receipt"_s,
+        u"SELECT v.id, v.purchase_price, i.purchase_price FROM variants v "
+        "JOIN receipt_items i ON i.id = (SELECT MAX(id) FROM receipt_items WHERE variant_id = v.id) "
+        "WHERE v.purchase_price <> i.purchase_price"_s));
+    if (!stored.contains(reported.ids))
+        found.append(u"reported receipts missing: %1"_s.arg((reported.ids - stored).size()));
+    return found;
+}
+
+QStringList writeoffFaults(Database &db, const Reported &reported)
+{
+    QStringList found;
+    found.append(faults(db, u"write-offs without reason or note"_s,
+        u"SELECT id FROM stock_movements WHERE kind = 'writeoff' "
+        "AND (reason IS NULL OR note IS NULL OR delta >= 0)"_s));
+    QSet<QString> stored;
+    for (const Row &row : db.select(u"SELECT note FROM stock_movements WHERE kind = 'writeoff'"_s))
+        stored.insert(row.at(0).toString());
+    if (!stored.contains(reported.keys))
+        found.append(u"reported write-offs missing: %1"_s.arg((reported.keys - stored).size()));
+    return found;
+}
+
+QStringList productFaults(Database &db, const Reported &reported)
+{
+    QStringList found;
+    // "Книга r3-17 · в3 · о2.5 · п2": 3 variants at creation, 2.5 opening stock, edited twice.
+    static const QRegularExpression titleForm(u"^Книга \\S+ · в(\\d+) · о([0-9.]+) · п(\\d+)$"_s);
+    struct Variant {
+        qint64 id;
+        QString name;
+    };
+    QHash<qint64, QList<Variant>> variants;
+    for (const Row &row : db.select(u"SELECT product_id, id, name FROM variants ORDER BY id"_s))
+        variants[row.at(0).toLongLong()].append({ row.at(1).toLongLong(), row.at(2).toString() });
+    QHash<qint64, QString> custom;
+    for (const Row &row : db.select(u"SELECT product_id, value FROM custom_field_values"_s))
+        custom.insert(row.at(0).toLongLong(), row.at(1).toString());
+    struct Opening {
+        qint64 variant = 0;
+        double qty = 0;
+        int count = 0;
+    };
+    QHash<qint64, Opening> openings; // product id -> its receipt movements
+    for (const Row &row : db.select(u"SELECT v.product_id, m.variant_id, m.delta FROM stock_movements m "
+                                    "JOIN variants v ON v.id = m.variant_id"_s)) {
+        Opening &o = openings[row.at(0).toLongLong()];
+        o.variant = row.at(1).toLongLong();
+        o.qty = row.at(2).toDouble();
+        ++o.count;
+    }
+
+    QHash<qint64, int> storedEdits;
+    for (const Row &row : db.select(u"SELECT id, title FROM products"_s)) {
+        const qint64 id = row.at(0).toLongLong();
+        const QString title = row.at(1).toString();
+        const QRegularExpressionMatch m = titleForm.match(title);
+        if (!m.hasMatch()) {
+            found.append(u"product %1 has a title the writer never wrote: %2"_s.arg(id).arg(title));
+            continue;
+        }
+        const int created = m.captured(1).toInt();
+        const double opening = m.captured(2).toDouble();
+        const int edit = m.captured(3).toInt();
+        storedEdits.insert(id, edit);
+        const QList<Variant> own = variants.value(id);
+        auto fault
+            = [&](const QString &what) { found.append(u"product %1 (%2): %3"_s.arg(id).arg(title, what)); };
+        if (own.size() != created + edit)
+            fault(u"%1 variants"_s.arg(own.size()));
+        for (const Variant &v : own) {
+            if (!v.name.startsWith(QString::number(edit) + u'/'))
+                fault(u"variant %1 named %2"_s.arg(v.id).arg(v.name));
+        }
+        if (custom.value(id) != QString::number(edit))
+            fault(u"custom value %1"_s.arg(custom.value(id)));
+        const Opening o = openings.value(id);
+        if (opening > 0 && (o.count != 1 || o.qty != opening || own.isEmpty() || o.variant != own.first().id))
+            fault(u"opening stock: %1 movements, %2 on variant %3"_s.arg(o.count).arg(o.qty).arg(o.variant));
+        if (opening == 0 && o.count != 0)
+            fault(u"%1 movements without an opening stock"_s.arg(o.count));
+    }
+    found.append(faults(db, u"opening receipts not as the editor posts them"_s,
+        u"SELECT r.id FROM receipts r WHERE r.supplier_id IS NOT NULL OR r.user_id IS NOT NULL "
+        "OR r.note IS NOT NULL OR (SELECT COUNT(*) FROM receipt_items i WHERE i.receipt_id = r.id) <> 1"_s));
+
+    qsizetype missing = 0;
+    for (const qint64 id : reported.ids)
+        missing += storedEdits.contains(id) ? 0 : 1;
+    for (auto it = reported.edits.cbegin(); it != reported.edits.cend(); ++it)
+        missing += storedEdits.value(it.key(), -1) < it.value() ? 1 : 0;
+    if (missing > 0)
+        found.append(u"reported product saves missing: %1"_s.arg(missing));
+    return found;
+}
+
+QStringList importFaults(Database &db, const Reported &reported)
+{
+    QStringList found;
+    // "Импорт r3-1 #17": row 17 of the second import of round 3, whose stock cell was 17 % 7 - 2.
+    static const QRegularExpression titleForm(u"^Импорт (\\S+) #(\\d+)$"_s);
+    QHash<QString, qint64> products; // import key -> products it left
+    QHash<qint64, int> rowOf; // product id -> its row number
+    for (const Row &row : db.select(u"SELECT id, title FROM products"_s)) {
+        const QRegularExpressionMatch m = titleForm.match(row.at(1).toString());
+        if (!m.hasMatch()) {
+            found.append(u"product %1 has a title the writer never wrote"_s.arg(row.at(0).toLongLong()));
+            continue;
+        }
+        ++products[m.captured(1)];
+        rowOf.insert(row.at(0).toLongLong(), m.captured(2).toInt());
+    }
+    QHash<QString, qint64> categories;
+    for (const Row &row : db.select(u"SELECT name FROM categories"_s))
+        ++categories[row.at(0).toString().section(u' ', 1).section(u'-', 0, 1)];
+    for (auto it = products.cbegin(); it != products.cend(); ++it) {
+        if (it.value() != kImportRows)
+            found.append(
+                u"import %1 left %2 of its %3 products"_s.arg(it.key()).arg(it.value()).arg(kImportRows));
+    }
+    for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
+        if (it.value() != 9 || !products.contains(it.key()))
+            found.append(u"import %1 left %2 categories and %3 products"_s.arg(it.key())
+                             .arg(it.value())
+                             .arg(products.value(it.key())));
+    }
+
+    QHash<qint64, int> variantCount;
+    for (const Row &row : db.select(u"SELECT product_id, COUNT(*) FROM variants GROUP BY product_id"_s))
+        variantCount.insert(row.at(0).toLongLong(), row.at(1).toInt());
+    QHash<qint64, QList<double>> moves;
+    for (const Row &row : db.select(u"SELECT v.product_id, m.delta, m.note, m.kind FROM stock_movements m "
+                                    "JOIN variants v ON v.id = m.variant_id"_s)) {
+        moves[row.at(0).toLongLong()].append(row.at(1).toDouble());
+        if (row.at(2).toString() != u"Импорт" || row.at(3).toString() != u"receipt")
+            found.append(
+                u"an import movement of product %1 is not an import receipt"_s.arg(row.at(0).toLongLong()));
+    }
+    int wrong = 0;
+    for (auto it = rowOf.cbegin(); it != rowOf.cend(); ++it) {
+        const double stock = it.value() % 7 - 2;
+        const QList<double> own = moves.value(it.key());
+        const bool whole = variantCount.value(it.key()) == 1
+            && (stock == 0 ? own.isEmpty() : (own.size() == 1 && own.first() == stock));
+        wrong += whole ? 0 : 1;
+    }
+    if (wrong > 0)
+        found.append(u"imported products without their variant or stock: %1"_s.arg(wrong));
+
+    for (const QString &key : reported.keys) {
+        if (products.value(key) != kImportRows)
+            found.append(u"reported import %1 missing"_s.arg(key));
+    }
+    return found;
+}
+
+QStringList kindFaults(const QString &kind, Database &db, const Reported &reported)
+{
+    if (kind == u"sale")
+        return saleFaults(db, reported);
+    if (kind == u"receipt")
+        return receiptFaults(db, reported);
+    if (kind == u"writeoff")
+        return writeoffFaults(db, reported);
+    if (kind == u"product")
+        return productFaults(db, reported);
+    return importFaults(db, reported);
+}
+
+// Reads what the writer printed; a last line cut off by the kill ends without a newline and is no
+// report. True when the last line announced an import that never finished: the kill landed in it.
+bool readReports(QProcess &writer, Reported &reported)
+{
+    bool importing = false;
+    while (writer.canReadLine()) {
+        const QStringList words = QString::fromUtf8(writer.readLine()).trimmed().split(u' ');
+        const QString &what = words.first();
+        importing = what == u"importing";
+        if (what == u"ready" || importing)
+            continue;
+        ++reported.lines;
+        if (what == u"sale" || what == u"receipt" || what == u"created")
+            reported.ids.insert(words.value(1).toLongLong());
+        else if (what == u"writeoff" || what == u"imported")
+            reported.keys.insert(words.value(1));
+        else if (what == u"updated")
+            reported.edits[words.value(1).toLongLong()]
+                = std::max(reported.edits.value(words.value(1).toLongLong()), words.value(2).toInt());
+    }
+    return importing;
+}
+
+} // namespace
 
 class TestCrashSafety : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void killedWriterLeavesASoundDatabase()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("qelbo.db"));
-        qint64 lastSales = 0;
-        for (int round = 0; round < 12; ++round) {
-            QProcess writer;
-            writer.start(QStringLiteral(STORAGE_WRITER), { path });
-            QVERIFY(writer.waitForStarted());
-            QVERIFY(writer.waitForReadyRead(20000));
-            QTest::qWait(int(QRandomGenerator::global()->bounded(20, 200)));
-            ::kill(pid_t(writer.processId()), SIGKILL);
-            QVERIFY(writer.waitForFinished());
+    void initTestCase();
+    void killedWriterLeavesWholeDocuments_data();
+    void killedWriterLeavesWholeDocuments();
 
-            auto db = HostDatabase::open(path);
-            QCOMPARE(db->select(QStringLiteral("PRAGMA integrity_check")).first().at(0).toString(),
-                QStringLiteral("ok"));
-            // Every committed sale is whole: five lines and five movements each.
-            const Row counts = db->select(QStringLiteral("SELECT (SELECT COUNT(*) FROM sales) AS sales, "
-                                                         "(SELECT COUNT(*) FROM sale_items) AS items, "
-                                                         "(SELECT COUNT(*) FROM stock_movements) AS moves"))
-                                   .first();
-            const qint64 sales = counts.value(u"sales").toLongLong();
-            QCOMPARE(counts.value(u"items").toLongLong(), sales * 5);
-            QCOMPARE(counts.value(u"moves").toLongLong(), sales * 5);
-            QVERIFY(sales >= lastSales);
-            lastSales = sales;
-        }
-        QVERIFY(lastSales > 0);
-    }
+private:
+    int m_rounds = 8;
+    quint32 m_seed = 0;
 };
+
+void TestCrashSafety::initTestCase()
+{
+    bool ok = false;
+    const int rounds = qEnvironmentVariableIntValue("QELBO_CRASH_ROUNDS", &ok);
+    if (ok && rounds > 0)
+        m_rounds = rounds;
+    m_seed = quint32(qEnvironmentVariableIntValue("QELBO_CRASH_SEED", &ok));
+    if (!ok)
+        m_seed = QRandomGenerator::global()->generate();
+    qInfo("kills per kind: %d, seed %u (QELBO_CRASH_SEED repeats the kill moments)", m_rounds, m_seed);
+}
+
+void TestCrashSafety::killedWriterLeavesWholeDocuments_data()
+{
+    QTest::addColumn<QString>("kind");
+    // The writer runs this long after it is ready before it is killed, in milliseconds. An import
+    // of 5000 rows takes about a second, so its window lets the kill land anywhere in the first ones.
+    QTest::addColumn<int>("fromMs");
+    QTest::addColumn<int>("toMs");
+    QTest::newRow("sale") << u"sale"_s << 20 << 400;
+    QTest::newRow("goods receipt") << u"receipt"_s << 20 << 400;
+    QTest::newRow("write-off") << u"writeoff"_s << 20 << 400;
+    QTest::newRow("product save") << u"product"_s << 20 << 400;
+    QTest::newRow("import of 5000 rows") << u"import"_s << 100 << 2500;
+    // A backup taken while documents are posted belongs here too, as its own row.
+}
+
+void TestCrashSafety::killedWriterLeavesWholeDocuments()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, fromMs);
+    QFETCH(int, toMs);
+    QRandomGenerator rng(m_seed ^ quint32(qHash(kind, 0)));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"qelbo.db"_s);
+    Reported reported;
+    qint64 lastCount = 0;
+    QStringList failures;
+    int insideImport = 0;
+    for (int round = 0; round < m_rounds; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(STORAGE_WRITER), { kind, path, QString::number(round) });
+        QVERIFY(writer.waitForStarted());
+        while (!writer.canReadLine()) {
+            QVERIFY2(writer.waitForReadyRead(30000),
+                qPrintable(u"writer not ready: "_s + QString::fromUtf8(writer.readAllStandardError())));
+        }
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("ready"));
+        QTest::qWait(int(rng.bounded(fromMs, toMs + 1)));
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        QVERIFY(writer.waitForFinished());
+        // The writer stops only when killed; anything else is a fault of the storage or of the writer.
+        QVERIFY2(writer.exitStatus() == QProcess::CrashExit,
+            qPrintable(u"writer ended by itself: "_s + QString::fromUtf8(writer.readAllStandardError())));
+        if (readReports(writer, reported))
+            ++insideImport;
+
+        auto db = HostDatabase::open(path);
+        QStringList found = commonFaults(*db) + kindFaults(kind, *db, reported);
+        // Nothing committed ever goes missing, reported or not.
+        const qint64 count = scalar(*db,
+            u"SELECT (SELECT COUNT(*) FROM sales) + (SELECT COUNT(*) FROM receipts) "
+            "+ (SELECT COUNT(*) FROM stock_movements) + (SELECT COUNT(*) FROM products) "
+            "+ (SELECT COUNT(*) FROM variants)"_s);
+        if (count < lastCount)
+            found.append(u"fewer rows than before the kill: %1 < %2"_s.arg(count).arg(lastCount));
+        lastCount = count;
+        found.removeAll(QString());
+        for (const QString &f : std::as_const(found))
+            failures.append(u"round %1: %2"_s.arg(round).arg(f));
+    }
+    qInfo("%s: %d kills (%d inside an import), %lld documents reported committed, %lld failures",
+        qPrintable(kind), m_rounds, insideImport, reported.lines, qint64(failures.size()));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 20).join(u'\n')));
+    QVERIFY2(reported.lines > 0, "the writer never committed a document");
+}
 
 QTEST_GUILESS_MAIN(TestCrashSafety)
 #include "tst_crash_safety.moc"

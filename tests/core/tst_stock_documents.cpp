@@ -26,6 +26,10 @@ private Q_SLOTS:
     void writeoffAndImportMovements();
     void badInputWritesNothing_data();
     void badInputWritesNothing();
+    void productWithOpeningStock_data();
+    void productWithOpeningStock();
+    void failingOpeningLeavesNoProduct_data();
+    void failingOpeningLeavesNoProduct();
 
 private:
     std::unique_ptr<RepositoryFixture> f;
@@ -271,6 +275,94 @@ void TestStockDocuments::badInputWritesNothing()
         { u"sales"_s, u"sale_items"_s, u"receipts"_s, u"receipt_items"_s, u"stock_movements"_s })
         QCOMPARE(f->count(table), 0);
     QCOMPARE(loadProduct(*f->db, 1).variants[0].purchase_price, 100);
+}
+
+namespace {
+
+ProductRecord twoVariants(const QString &title)
+{
+    ProductRecord p;
+    p.title = title;
+    p.variants = { { 0, u"Твёрдая"_s, {}, title + u"-1"_s, 100, 250 },
+        { 0, u"Мягкая"_s, {}, title + u"-2"_s, 80, 200 } };
+    return p;
+}
+
+} // namespace
+
+void TestStockDocuments::productWithOpeningStock_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<double>("opening");
+    QTest::addColumn<double>("expected"); // the first variant's stock afterwards
+    QTest::newRow("new, opening stock") << false << 2.5 << 2.5;
+    QTest::newRow("new, none") << false << 0.0 << 0.0;
+    QTest::newRow("new, negative posts nothing") << false << -3.0 << 0.0;
+    QTest::newRow("stored takes none") << true << 4.0 << 0.0;
+}
+
+void TestStockDocuments::productWithOpeningStock()
+{
+    QFETCH(bool, stored);
+    QFETCH(double, opening);
+    QFETCH(double, expected);
+    ProductRecord product = twoVariants(u"Атлас"_s);
+    if (stored) {
+        product.id = saveProduct(*f->db, product);
+        product = loadProduct(*f->db, product.id);
+        product.variants.append({ 0, u"Подарочная"_s, {}, {}, 300, 900 });
+    }
+    const qint64 id = saveProductWithOpening(*f->db, product, opening, 12000);
+    const QList<qint64> variants = f->variantIds(id);
+    QCOMPARE(variants.size(), stored ? 3 : 2);
+    QCOMPARE(currentQty(*f->db, variants.first()), expected);
+    QCOMPARE(currentQty(*f->db, variants.last()), 0.0);
+    QCOMPARE(f->count(u"receipts"_s), expected > 0 ? 1 : 0);
+    if (expected > 0) {
+        // The editor's opening receipt: the first variant, at the price typed, without supplier, note
+        // or user.
+        const Row r
+            = f->db
+                  ->select(u"SELECT r.supplier_id, r.user_id, r.note, i.variant_id, i.qty, "
+                           "i.purchase_price FROM receipts r JOIN receipt_items i ON i.receipt_id = r.id"_s)
+                  .first();
+        QVERIFY(r.value(u"supplier_id").isNull());
+        QVERIFY(r.value(u"user_id").isNull());
+        QVERIFY(r.value(u"note").isNull());
+        QCOMPARE(r.value(u"variant_id").toLongLong(), variants.first());
+        QCOMPARE(r.value(u"purchase_price").toLongLong(), 12000);
+        QCOMPARE(loadProduct(*f->db, id).variants.first().purchase_price, 12000);
+    }
+}
+
+void TestStockDocuments::failingOpeningLeavesNoProduct_data()
+{
+    QTest::addColumn<double>("opening");
+    QTest::addColumn<bool>("takenBarcode");
+    // The product, its variants and the receipt are one document: whichever part fails, none stays.
+    QTest::newRow("opening stock refused") << std::numeric_limits<double>::infinity() << false;
+    QTest::newRow("second variant refused") << 5.0 << true;
+}
+
+void TestStockDocuments::failingOpeningLeavesNoProduct()
+{
+    QFETCH(double, opening);
+    QFETCH(bool, takenBarcode);
+    ProductRecord product = twoVariants(u"Атлас"_s);
+    if (takenBarcode)
+        product.variants[1].barcode = u"1"_s; // the barcode of "А"
+    const qint64 products = f->count(u"products"_s);
+    QVERIFY_THROWS_EXCEPTION(AppError, saveProductWithOpening(*f->db, product, opening, 12000));
+    QCOMPARE(f->count(u"products"_s), products);
+    QCOMPARE(f->count(u"variants"_s), 2);
+    for (const QString &table :
+        { u"receipts"_s, u"receipt_items"_s, u"stock_movements"_s, u"stock_totals"_s })
+        QCOMPARE(f->count(table), 0);
+
+    // The handle is usable afterwards.
+    product = twoVariants(u"Глобус"_s);
+    const qint64 id = saveProductWithOpening(*f->db, product, 1, 100);
+    QCOMPARE(currentQty(*f->db, f->firstVariant(id)), 1.0);
 }
 
 QTEST_GUILESS_MAIN(TestStockDocuments)

@@ -533,7 +533,6 @@ inline QString productNotLoaded(const QString &detail) { return QStringLiteral("
 inline QString productFieldsNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить категории и поля товара: ") + detail; }
 inline QString movementsNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить движения товара: ") + detail; }
 inline QString productNotSaved(const QString &detail) { return QStringLiteral("Не удалось сохранить товар: ") + detail; }
-inline QString openingNotPosted(const QString &detail) { return QStringLiteral("Товар сохранён, но начальный остаток не оприходован: ") + detail; }
 inline QString productNotArchived(const QString &detail) { return QStringLiteral("Не удалось отправить товар в архив: ") + detail; }
 inline QString categoryNotCreated(const QString &detail) { return QStringLiteral("Не удалось создать категорию: ") + detail; }
 inline QString receiptNotPosted(const QString &detail) { return QStringLiteral("Не удалось провести приход: ") + detail; }

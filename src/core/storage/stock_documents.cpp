@@ -2,6 +2,7 @@
 
 #include "core/base/texts.h"
 
+#include "core/storage/exchange_queries.h"
 #include "core/storage/row_values.h"
 #include "core/storage/savepoint.h"
 #include "core/storage/search_text.h"
@@ -148,4 +149,19 @@ double currentQty(Database &db, qint64 variantId)
     const QList<Row> rows
         = db.select(QStringLiteral("SELECT qty FROM stock_totals WHERE variant_id = ?"), { variantId });
     return rows.isEmpty() ? 0.0 : rows.first().value(u"qty").toDouble();
+}
+
+qint64 saveProductWithOpening(
+    Database &db, const ProductRecord &product, double openingQty, qint64 openingPrice)
+{
+    // Both writes nest their savepoints in this one; their cache changes then find a transaction open
+    // and leave the stock list to be read afresh.
+    Savepoint document(db);
+    const qint64 productId = saveProduct(db, product);
+    if (product.id == 0 && openingQty > 0) {
+        postReceipt(db, { ReceiptLine { firstVariantId(db, productId), openingQty, openingPrice } },
+            std::nullopt, QString(), std::nullopt);
+    }
+    document.release();
+    return productId;
 }

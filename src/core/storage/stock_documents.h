@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/catalogue_repository.h"
 #include "core/storage/database.h"
 
 #include <optional>
@@ -38,3 +39,10 @@ void postWriteoff(Database &db, qint64 variantId, double qty, const QString &rea
 // The stock of an imported row: a receipt movement of either sign, noted "Импорт".
 void postImportStock(Database &db, qint64 variantId, double qty, std::optional<qint64> userId);
 double currentQty(Database &db, qint64 variantId);
+
+// saveProduct, and for a new product with an opening quantity above 0 a goods receipt of it for the
+// first variant (the lowest id) at openingPrice, with no supplier, note or user; one document, so
+// a crash or a failing receipt never leaves the product stored without the stock the owner typed.
+// A stored product (an id) takes no opening quantity. Returns the product id.
+qint64 saveProductWithOpening(
+    Database &db, const ProductRecord &product, double openingQty, qint64 openingPrice);

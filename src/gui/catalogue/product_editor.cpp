@@ -874,32 +874,12 @@ void ProductEditor::save()
 void ProductEditor::runSave(const ProductRecord &record, double opening, qint64 openingPrice)
 {
     const QString title = record.title;
+    // The opening stock goes with the product in one document: never a product without it.
     m_context.storage->run(
-        this, [record](Database &db) { return saveProduct(db, record); },
-        [this, title, opening, openingPrice](qint64 id) {
-            if (!isNew() || opening <= 0) {
-                saveDone(id, title);
-                return;
-            }
-            m_context.storage->run(
-                this,
-                [id, opening, openingPrice](Database &db) {
-                    const ProductRecord stored = ::loadProduct(db, id);
-                    qint64 first = 0;
-                    for (const VariantRecord &v : stored.variants) {
-                        if (first == 0 || v.id < first)
-                            first = v.id;
-                    }
-                    postReceipt(db, { ReceiptLine { first, opening, openingPrice } }, std::nullopt, QString(),
-                        std::nullopt);
-                },
-                [this, id, title] { saveDone(id, title); },
-                [this, id, title](const QString &message) {
-                    // The product is stored; only its opening stock is missing, and the user is told so.
-                    notify(this, texts::errors::openingNotPosted(message), NotifyLevel::Error);
-                    saveDone(id, title);
-                });
-        },
+        this,
+        [record, opening, openingPrice](
+            Database &db) { return saveProductWithOpening(db, record, opening, openingPrice); },
+        [this, title](qint64 id) { saveDone(id, title); },
         [this](const QString &message) {
             m_busy = false;
             notify(this, texts::errors::productNotSaved(message), NotifyLevel::Error);

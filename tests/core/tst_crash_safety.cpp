@@ -23,6 +23,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kImportRows = 5000;
+// A file past this many products is set aside for a fresh one: the imports of a hundred rounds would
+// otherwise make every later check read most of a million rows.
+constexpr qint64 kFreshFileAfter = 50000;
 
 // What the writer printed after its commits, gathered over all rounds of one kind.
 struct Reported {
@@ -325,6 +328,15 @@ bool readReports(QProcess &writer, Reported &reported)
 class TestCrashSafety : public QObject {
     Q_OBJECT
 
+public:
+    static void initMain()
+    {
+        // A hundred rounds of imports outlast Qt Test's five minutes per test function.
+        if (qEnvironmentVariableIsSet("QELBO_CRASH_ROUNDS")
+            && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", "7200000");
+    }
+
 private Q_SLOTS:
     void initTestCase();
     void killedWriterLeavesWholeDocuments_data();
@@ -371,11 +383,14 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"qelbo.db"_s);
+    int file = 0;
+    QString path = dir.filePath(u"qelbo-0.db"_s);
     Reported reported;
+    qint64 reportedTotal = 0;
     qint64 lastCount = 0;
     QStringList failures;
     int insideImport = 0;
+    int faultyKills = 0; // a fault stays in the file, so later rounds find it again
     for (int round = 0; round < m_rounds; ++round) {
         QProcess writer;
         writer.start(QStringLiteral(STORAGE_WRITER), { kind, path, QString::number(round) });
@@ -391,8 +406,10 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments()
         // The writer stops only when killed; anything else is a fault of the storage or of the writer.
         QVERIFY2(writer.exitStatus() == QProcess::CrashExit,
             qPrintable(u"writer ended by itself: "_s + QString::fromUtf8(writer.readAllStandardError())));
+        const qint64 before = reported.lines;
         if (readReports(writer, reported))
             ++insideImport;
+        reportedTotal += reported.lines - before;
 
         auto db = HostDatabase::open(path);
         QStringList found = commonFaults(*db) + kindFaults(kind, *db, reported);
@@ -405,13 +422,20 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments()
             found.append(u"fewer rows than before the kill: %1 < %2"_s.arg(count).arg(lastCount));
         lastCount = count;
         found.removeAll(QString());
+        faultyKills += found.isEmpty() ? 0 : 1;
         for (const QString &f : std::as_const(found))
             failures.append(u"round %1: %2"_s.arg(round).arg(f));
+
+        if (scalar(*db, u"SELECT COUNT(*) FROM products"_s) > kFreshFileAfter) {
+            path = dir.filePath(u"qelbo-%1.db"_s.arg(++file));
+            reported = {};
+            lastCount = 0;
+        }
     }
-    qInfo("%s: %d kills (%d inside an import), %lld documents reported committed, %lld failures",
-        qPrintable(kind), m_rounds, insideImport, reported.lines, qint64(failures.size()));
+    qInfo("%s: %d kills (%d inside an import), %lld documents reported committed, %d kills found a fault",
+        qPrintable(kind), m_rounds, insideImport, reportedTotal, faultyKills);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 20).join(u'\n')));
-    QVERIFY2(reported.lines > 0, "the writer never committed a document");
+    QVERIFY2(reportedTotal > 0, "the writer never committed a document");
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)

@@ -27,7 +27,7 @@ constexpr int kImportRows = 5000;
 // otherwise make every later check read most of a million rows.
 constexpr qint64 kFreshFileAfter = 50000;
 
-// What the writer printed after its commits, gathered over all rounds of one kind.
+// What the writer printed after its commits, gathered over all rounds on one file.
 struct Reported {
     QSet<qint64> ids; // sales, receipts, created products
     QSet<QString> keys; // write-off notes, import keys

@@ -671,6 +671,53 @@ inline QString suppliersNotLoaded(const QString &detail) { return QStringLiteral
 inline QString supplierNotCreated(const QString &detail) { return QStringLiteral("Не удалось создать поставщика: %1").arg(detail); }
 } // namespace errors
 
-} // namespace texts
+// Copies of the database: the settings tab that lists and restores them, and what can fail on the way.
+namespace backups {
+inline QString tab() { return QStringLiteral("Резервные копии"); }
+inline QString createNow() { return QStringLiteral("Создать копию сейчас"); }
+inline QString restore() { return QStringLiteral("Восстановить"); }
+inline QString date() { return QStringLiteral("Дата"); }
+inline QString size() { return QStringLiteral("Размер"); }
+inline QString products() { return QStringLiteral("Товаров"); }
+inline QString hint()
+{
+    return QStringLiteral("Копия делается сама при запуске и при закрытии программы, если данные менялись. "
+                          "Хранятся копии за 7 последних дней и по одной за 4 последние недели.");
+}
+inline QString folder(const QString &path) { return QStringLiteral("Папка: %1").arg(path); }
+inline QString empty() { return QStringLiteral("Копий пока нет"); }
+inline QString creating() { return QStringLiteral("Создаём копию…"); }
+inline QString restoring() { return QStringLiteral("Восстанавливаем данные…"); }
+inline QString created() { return QStringLiteral("Резервная копия создана"); }
+inline QString confirmRestore(const QString &when)
+{
+    return QStringLiteral("Заменить все данные программы копией от %1? Текущие данные сначала сохранятся отдельной "
+                          "копией. После восстановления нужно будет войти снова.").arg(when);
+}
+inline QString restored(const QString &when) { return QStringLiteral("Данные восстановлены из копии от %1. Войдите снова.").arg(when); }
+inline QString restoreNamed(const QString &when) { return QStringLiteral("Восстановить копию от %1").arg(when); }
+inline QString kilobytes(const QString &amount) { return QStringLiteral("%1 КБ").arg(amount); }
+inline QString megabytes(const QString &amount) { return QStringLiteral("%1 МБ").arg(amount); }
+inline QString gigabytes(const QString &amount) { return QStringLiteral("%1 ГБ").arg(amount); }
+} // namespace backups
+namespace errors {
+inline QString backupNotMade(const QString &detail) { return QStringLiteral("Не удалось создать резервную копию: %1").arg(detail); }
+inline QString backupFailedCheck(const QString &detail)
+{
+    return QStringLiteral("Резервная копия не прошла проверку целостности и удалена: %1").arg(detail);
+}
+inline QString backupFolderNotCreated(const QString &path) { return QStringLiteral("не удалось создать папку %1").arg(path); }
+inline QString backupNoDatabase(const QString &path) { return QStringLiteral("нет файла базы данных %1").arg(path); }
+inline QString backupNotRenamed(const QString &path) { return QStringLiteral("не удалось сохранить файл %1").arg(path); }
+inline QString backupsNotListed(const QString &detail) { return QStringLiteral("Не удалось прочитать список резервных копий: %1").arg(detail); }
+inline QString restoreFailed(const QString &detail) { return QStringLiteral("Не удалось восстановить данные из копии: %1").arg(detail); }
+inline QString copyDamaged(const QString &detail) { return QStringLiteral("копия повреждена (%1)").arg(detail); }
+inline QString copyMissing(const QString &path) { return QStringLiteral("нет файла копии %1").arg(path); }
+inline QString notAFile() { return QStringLiteral("резервные копии есть только у базы данных в файле"); }
+inline QString restoreWithoutSafetyCopy(const QString &detail)
+{
+    return QStringLiteral("Данные не восстановлены: сначала текущие данные сохраняются в копию, а это не удалось. %1").arg(detail);
+}
+} // namespace errors
 
-// clang-format on
+} // namespace texts

@@ -3,9 +3,12 @@
 #include "core/base/texts.h"
 
 #include "core/storage/sqlite_connection.h"
+#include "core/storage/stock_list_cache.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -62,4 +65,46 @@ void HostDatabase::selectEach(
     const QString &sql, const Params &params, const std::function<void(const Row &)> &each)
 {
     m_connection->selectEach(sql, params, each);
+}
+
+void HostDatabase::restoreFrom(const QString &copyPath, const QList<Migration> &migrations)
+{
+    if (!QFileInfo(copyPath).isFile())
+        throw AppError(texts::errors::copyMissing(copyPath));
+
+    sqlite3 *raw = nullptr;
+    const int opened = sqlite3_open_v2(
+        QFile::encodeName(copyPath).constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    SqliteConnection copy(raw, SqliteConnection::ErrorStyle::WithCode);
+    if (opened != SQLITE_OK)
+        copy.fail(opened);
+    const QString table = QString::fromLatin1(kMigrationTable);
+    if (copy.select(
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), { table })
+            .isEmpty())
+        throw AppError(texts::errors::copyDamaged(table));
+    for (const Row &row : copy.select(QStringLiteral("SELECT version FROM %1").arg(table), {})) {
+        const qint64 version = row.at(0).toLongLong();
+        const bool known = std::any_of(migrations.begin(), migrations.end(),
+            [version](const Migration &m) { return m.version == version; });
+        if (!known)
+            throw DatabaseError(texts::errors::databaseFromNewerVersion(version));
+    }
+
+    sqlite3 *live = m_connection->handle();
+    sqlite3_backup *backup = sqlite3_backup_init(live, "main", raw, "main");
+    if (!backup)
+        m_connection->fail(sqlite3_errcode(live));
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE)
+        m_connection->fail(stepped);
+    if (finished != SQLITE_OK)
+        m_connection->fail(finished);
+
+    if (!migrations.isEmpty())
+        applyMigrations(*m_connection, migrations);
+    m_connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {});
+    // The list kept for this handle cannot see a change made by a backup step.
+    stockListCache().clear();
 }

@@ -24,6 +24,13 @@ public:
 
     const QString &path() const { return m_path; }
 
+    // Replaces the whole content of this file with the copy at copyPath: one backup step from the
+    // copy into this connection, which is one write transaction (all of the copy or nothing of it),
+    // then the migrations the copy lacks. A copy made by a newer version is refused; whether its pages
+    // are sound is the caller's to check first (BackupWriter::check), as that reads the whole file.
+    // Whoever keeps anything read from this handle must drop it (Storage::reopen).
+    void restoreFrom(const QString &copyPath, const QList<Migration> &migrations = appMigrations());
+
 private:
     HostDatabase(std::unique_ptr<SqliteConnection> connection, QString path);
     std::unique_ptr<SqliteConnection> m_connection;

@@ -9,7 +9,9 @@
 
 class Storage::Worker : public QObject {
 public:
-    explicit Worker(Factory factory) : m_factory(std::move(factory)) {}
+    explicit Worker(Factory factory)
+        : m_factory(std::move(factory))
+    { }
 
     void runJob(const std::function<void(Database *, const QString &)> &job)
     {
@@ -23,7 +25,9 @@ public:
         if (!m_opened) {
             m_opened = true;
             try {
-                m_db = m_factory ? m_factory() : SqlBridge::application().load(QString::fromLatin1(SqlBridge::kConnectionName));
+                m_db = m_factory
+                    ? m_factory()
+                    : SqlBridge::application().load(QString::fromLatin1(SqlBridge::kConnectionName));
                 if (!m_db)
                     m_openError = QStringLiteral("database not available");
             } catch (const std::exception &e) {
@@ -35,6 +39,13 @@ public:
 
     void close() { m_db.reset(); }
 
+    void reopen()
+    {
+        m_db.reset();
+        m_opened = false;
+        m_openError.clear();
+    }
+
 private:
     Factory m_factory;
     bool m_opened = false;
@@ -43,7 +54,9 @@ private:
 };
 
 Storage::Storage(Factory factory, QObject *parent)
-    : QObject(parent), m_thread(new QThread), m_worker(new Worker(std::move(factory)))
+    : QObject(parent)
+    , m_thread(new QThread)
+    , m_worker(new Worker(std::move(factory)))
 {
     m_thread->setObjectName(QStringLiteral("storage"));
     m_worker->moveToThread(m_thread);
@@ -53,7 +66,8 @@ Storage::Storage(Factory factory, QObject *parent)
 Storage::~Storage()
 {
     // Pending jobs finish, then the connection is closed on its own thread.
-    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker] { w->close(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_worker;
@@ -62,8 +76,8 @@ Storage::~Storage()
 
 void Storage::post(std::function<void(Database *, const QString &)> job)
 {
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, job = std::move(job)] { w->runJob(job); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, job = std::move(job)] { w->runJob(job); }, Qt::QueuedConnection);
 }
 
 void Storage::deliver(std::function<void()> callback)
@@ -71,9 +85,16 @@ void Storage::deliver(std::function<void()> callback)
     QMetaObject::invokeMethod(this, std::move(callback), Qt::QueuedConnection);
 }
 
+void Storage::reopen()
+{
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker] { w->reopen(); }, Qt::QueuedConnection);
+}
+
 void Storage::drain()
 {
-    QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [] {}, Qt::BlockingQueuedConnection);
 }
 
 QString Storage::defaultDatabasePath()

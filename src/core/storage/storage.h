@@ -54,6 +54,10 @@ public:
     // The application's database file: qelbo.db in the per-user configuration folder.
     static QString defaultDatabasePath();
 
+    // Closes the handle once the jobs queued so far have run; the next job opens it afresh, so that
+    // nothing kept for the old content (statements, the stock list) outlives a restored file.
+    void reopen();
+
     // Blocks until every job queued so far has run; for shutdown and tests.
     void drain();
 
@@ -64,8 +68,8 @@ private:
         using R = std::invoke_result_t<Fn &, Database &>;
         QPointer<QObject> guard(receiver);
         auto accept = [guard, ticket, t] { return guard && (!ticket || ticket->isLatest(t)); };
-        post([this, accept, fn = std::move(fn), onResult = std::move(onResult),
-              onError = std::move(onError)](Database *db, const QString &openError) mutable {
+        post([this, accept, fn = std::move(fn), onResult = std::move(onResult), onError = std::move(onError)](
+                 Database *db, const QString &openError) mutable {
             if (!db) {
                 deliver([accept, onError, openError]() mutable {
                     if (accept())

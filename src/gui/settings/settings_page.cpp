@@ -1,10 +1,12 @@
 #include "gui/settings/settings_page.h"
 
 #include "core/base/texts.h"
+#include "core/storage/backup_folder.h"
 #include "gui/kit/card.h"
 #include "gui/kit/page_head.h"
 #include "gui/kit/tab_panel.h"
 #include "gui/kit/tabs.h"
+#include "gui/settings/backups_panel.h"
 #include "gui/settings/categories_panel.h"
 #include "gui/settings/custom_fields_panel.h"
 #include "gui/settings/exchange_panel.h"
@@ -37,6 +39,7 @@ SettingsPage::SettingsPage(const PageContext &context, QWidget *parent)
         { QStringLiteral("fields"), texts::settings::customFields() },
         { QStringLiteral("io"), texts::settings::importExport() },
         { QStringLiteral("shop"), texts::settings::shop() },
+        { QStringLiteral("backups"), texts::backups::tab() },
     };
     for (const auto &[value, label] : tabs) {
         TabPanel *panel = m_tabs->addTab(value, label);
@@ -77,6 +80,10 @@ void SettingsPage::showPanel(const QString &tab)
         panel = new CustomFieldsPanel(m_context.storage, card);
     } else if (tab == QLatin1String("io")) {
         panel = new ExchangePanel(m_context, card);
+    } else if (tab == QLatin1String("backups")) {
+        auto *backups = new BackupsPanel(m_context.storage, BackupFolder::defaultPath(), card);
+        connect(backups, &BackupsPanel::restored, this, &SettingsPage::databaseRestored);
+        panel = backups;
     } else if (tab == QLatin1String("shop")) {
         auto *shop = new ShopPanel(m_context.session, card);
         connect(shop, &ShopPanel::tourReplayRequested, this, &SettingsPage::tourReplayRequested);

@@ -9,8 +9,8 @@ class Card;
 class Tabs;
 
 // The owner's reference data: categories, suppliers, custom fields, the catalogue's import and export,
-// and the shop's details with the tour replay. It opens on categories every time; a tab's panel is made
-// when the tab is chosen and loads its list then, so nothing of a panel outlives leaving it.
+// the shop's details with the tour replay, and the backup copies. It opens on categories every time; a tab's
+// panel is made when the tab is chosen and loads its list then, so nothing of a panel outlives leaving it.
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
@@ -18,7 +18,7 @@ public:
 
     Tabs *tabs() const { return m_tabs; }
     // The panel of the chosen tab (CategoriesPanel, SuppliersPanel, CustomFieldsPanel, ExchangePanel,
-    // ShopPanel).
+    // ShopPanel, BackupsPanel).
     QWidget *currentPanel() const { return m_panel; }
     // Chooses a tab as a click would.
     void choose(const QString &tab);
@@ -26,6 +26,8 @@ public:
 Q_SIGNALS:
     // "Показать обучение": the shell opens the stock list and starts the tour over it.
     void tourReplayRequested();
+    // The data were replaced by a backup copy: the shell signs out.
+    void databaseRestored();
 
 private:
     void showPanel(const QString &tab);

@@ -126,8 +126,11 @@ void AppShell::showRoute()
     m_pagePath = path;
     PageContext context { m_storage, m_router, m_session };
     m_page = createPage(path, context);
-    if (auto *settings = qobject_cast<SettingsPage *>(m_page.data()))
+    if (auto *settings = qobject_cast<SettingsPage *>(m_page.data())) {
         connect(settings, &SettingsPage::tourReplayRequested, this, &AppShell::replayTour);
+        // The data restored from a copy hold that day's session, not this one: sign in again.
+        connect(settings, &SettingsPage::databaseRestored, this, &AppShell::signOutRequested);
+    }
     m_area->widget()->layout()->addWidget(m_page);
     m_page->show();
     m_area->verticalScrollBar()->setValue(0);

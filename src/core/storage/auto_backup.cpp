@@ -1,0 +1,169 @@
+#include "core/storage/auto_backup.h"
+
+#include "core/base/clock.h"
+#include "core/storage/backup_folder.h"
+#include "core/storage/backup_store.h"
+#include "core/storage/backup_writer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <chrono>
+#include <filesystem>
+
+Q_LOGGING_CATEGORY(lcAutoBackup, "qelbo.backup")
+
+namespace {
+
+const QString kMarkerName = QStringLiteral("source.state");
+
+// Writes a copy unless it comes out equal to the newest copy there was; returns whether one was kept.
+bool writeUnlessSame(const QString &source, const QString &folder)
+{
+    const BackupFolder target(folder);
+    target.removeTemporaries();
+    const QList<BackupCopy> before = target.list();
+    const BackupCopy copy = BackupWriter::write(source, target, Clock::now());
+    if (!before.isEmpty() && BackupWriter::sameContent(copy.path, before.first().path)) {
+        QFile::remove(copy.path);
+        qCInfo(lcAutoBackup) << "data unchanged since" << before.first().path << "- no new copy";
+        return false;
+    }
+    target.rotate(Clock::now().date());
+    return true;
+}
+
+} // namespace
+
+AutoBackup::AutoBackup(QString source, QString folder, QObject *parent)
+    : QObject(parent)
+    , m_source(std::move(source))
+    , m_folder(std::move(folder))
+    , m_startState(fileState(m_source))
+    , m_recorded(readMarker())
+{ }
+
+AutoBackup::~AutoBackup()
+{
+    atQuit();
+}
+
+std::optional<AutoBackup::FileState> AutoBackup::fileState(const QString &path)
+{
+    std::error_code error;
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const auto size = std::filesystem::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    const auto modified = std::filesystem::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    const std::filesystem::path wal(QFile::encodeName(path + QStringLiteral("-wal")).toStdString());
+    const auto walSize = std::filesystem::file_size(wal, error);
+    if (!error && walSize > 0)
+        return std::nullopt;
+    return FileState { qint64(size),
+        qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count()) };
+}
+
+QString AutoBackup::markerPath() const
+{
+    return QDir(m_folder).filePath(kMarkerName);
+}
+
+std::optional<AutoBackup::FileState> AutoBackup::readMarker() const
+{
+    QFile file(markerPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The file it describes, its size, its modification time: one per line.
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    if (lines.size() < 3 || lines.at(0) != QFileInfo(m_source).absoluteFilePath())
+        return std::nullopt;
+    bool sizeOk = false;
+    bool timeOk = false;
+    const FileState state { lines.at(1).toLongLong(&sizeOk), lines.at(2).toLongLong(&timeOk) };
+    if (!sizeOk || !timeOk)
+        return std::nullopt;
+    return state;
+}
+
+void AutoBackup::writeMarker(const FileState &state) const
+{
+    QSaveFile file(markerPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcAutoBackup) << "state of the database not recorded:" << file.errorString();
+        return;
+    }
+    file.write(QStringLiteral("%1\n%2\n%3\n")
+                   .arg(QFileInfo(m_source).absoluteFilePath())
+                   .arg(state.size)
+                   .arg(state.modified)
+                   .toUtf8());
+    if (!file.commit())
+        qCWarning(lcAutoBackup) << "state of the database not recorded:" << file.errorString();
+}
+
+void AutoBackup::atStart()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // The first start has nothing to copy yet.
+    if (!QFileInfo(m_source).isFile() || (m_startState && m_recorded && *m_startState == *m_recorded)) {
+        Q_EMIT startFinished(false);
+        return;
+    }
+    const QPointer<AutoBackup> self(this);
+    const QString source = m_source;
+    const QString folder = m_folder;
+    BackupStore::queue()->start([self, source, folder] {
+        bool made = false;
+        QString failure;
+        try {
+            made = writeUnlessSame(source, folder);
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+            qCWarning(lcAutoBackup).noquote() << "copy at start:" << failure;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, made, failure] {
+                if (!self)
+                    return;
+                if (!failure.isEmpty())
+                    Q_EMIT self->failed(failure);
+                Q_EMIT self->startFinished(made);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AutoBackup::atQuit()
+{
+    if (m_quitDone)
+        return;
+    m_quitDone = true;
+    BackupStore::queue()->waitForDone();
+    if (!QFileInfo(m_source).isFile())
+        return;
+    const std::optional<FileState> state = fileState(m_source);
+    if (state && m_recorded && *state == *m_recorded)
+        return;
+    try {
+        writeUnlessSame(m_source, m_folder);
+    } catch (const std::exception &e) {
+        // No window is left to tell; the next start tries again, as nothing is recorded.
+        qCWarning(lcAutoBackup).noquote() << "copy at quit:" << QString::fromUtf8(e.what());
+        return;
+    }
+    // Read after the copy's own connection has closed, which folds any WAL it made back in.
+    if (const std::optional<FileState> after = fileState(m_source))
+        writeMarker(*after);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/storage/backup_copy.h"
+
+#include <QDate>
+#include <QStringList>
+
+// The folder that holds the copies of the database, named by the moment they were made
+// ("qelbo-2026-12-15_13-40-00-123.db", UTC), so that the names sort by age and say it. A copy is
+// written under a temporary name first and renamed when whole and checked; temporary files are
+// never listed and are cleared away when left behind by a crash.
+class BackupFolder {
+public:
+    explicit BackupFolder(QString path);
+    const QString &path() const { return m_path; }
+
+    // "backups" in the application's data folder (~/.local/share/ru.qelbo.desktop/backups on Linux).
+    static QString defaultPath();
+    static void setDefaultPathForTesting(const QString &path);
+
+    // The copies, newest first, without opening them (products stays -1).
+    QList<BackupCopy> list() const;
+    // A free name for a copy made at moment.
+    QString newCopyPath(const QDateTime &moment) const;
+    // Where a copy is written before it is renamed to finalPath.
+    static QString temporaryPath(const QString &finalPath);
+    // Deletes what an interrupted write left: temporary files and their journals.
+    void removeTemporaries() const;
+    // Deletes the copies rotation no longer keeps; returns their paths.
+    QStringList rotate(const QDate &today) const;
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,198 @@
+#include "gui/settings/backups_panel.h"
+
+#include "core/base/texts.h"
+#include "core/storage/backup_store.h"
+#include "gui/kit/button.h"
+#include "gui/kit/confirm_queue.h"
+#include "gui/kit/data_table.h"
+#include "gui/kit/empty_state.h"
+#include "gui/kit/theme.h"
+#include "gui/kit/toast_host.h"
+#include "gui/settings/settings_parts.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace {
+
+// The bar in the theme's colours; the style sheet follows a scheme change.
+QString barStyle()
+{
+    return QStringLiteral("QProgressBar { border: none; border-radius: 4px; background: %1; }"
+                          "QProgressBar::chunk { border-radius: 4px; background: %2; }")
+        .arg(Theme::color(Token::Surface2).name(), Theme::color(Token::Accent).name());
+}
+
+QString whenText(const BackupCopy &copy)
+{
+    return copy.created.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+// One decimal in the Russian way, with a comma.
+QString decimal(double value)
+{
+    return QString::number(value, 'f', 1).replace(u'.', u',');
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr double kib = 1024.0;
+    if (bytes < kib * kib)
+        return texts::backups::kilobytes(QString::number(qMax<qint64>(1, (bytes + 1023) / 1024)));
+    if (bytes < kib * kib * kib)
+        return texts::backups::megabytes(decimal(double(bytes) / (kib * kib)));
+    return texts::backups::gigabytes(decimal(double(bytes) / (kib * kib * kib)));
+}
+
+QStandardItem *cell(const QString &text)
+{
+    auto *item = new QStandardItem(text);
+    item->setEditable(false);
+    return item;
+}
+
+} // namespace
+
+BackupsPanel::BackupsPanel(Storage *storage, const QString &folder, QWidget *parent)
+    : QWidget(parent)
+    , m_store(new BackupStore(storage, folder, this))
+{
+    setObjectName(QStringLiteral("backupsPanel"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Theme::gap);
+
+    m_create = new Button(Button::Variant::Primary, texts::backups::createNow(), this);
+    m_create->setObjectName(QStringLiteral("createBackup"));
+    layout->addWidget(m_create, 0, Qt::AlignLeft);
+
+    QLabel *hint = settings_parts::mutedLabel(texts::backups::hint(), this, true);
+    hint->setObjectName(QStringLiteral("backupsHint"));
+    layout->addWidget(hint);
+    QLabel *where
+        = settings_parts::mutedLabel(texts::backups::folder(QDir::toNativeSeparators(folder)), this, true);
+    where->setObjectName(QStringLiteral("backupsFolder"));
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(where);
+
+    m_progressBox = new QWidget(this);
+    auto *progress = new QVBoxLayout(m_progressBox);
+    progress->setContentsMargins(0, 4, 0, 4);
+    progress->setSpacing(8);
+    m_status = settings_parts::mutedLabel(QString(), m_progressBox);
+    m_status->setObjectName(QStringLiteral("backupStatus"));
+    m_bar = new QProgressBar(m_progressBox);
+    m_bar->setObjectName(QStringLiteral("backupProgress"));
+    m_bar->setRange(0, 100);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(8);
+    m_bar->setStyleSheet(barStyle());
+    progress->addWidget(m_status);
+    progress->addWidget(m_bar);
+    m_progressBox->hide();
+    layout->addWidget(m_progressBox);
+    connect(Theme::instance(), &Theme::changed, m_bar, [this] { m_bar->setStyleSheet(barStyle()); });
+
+    m_model = new QStandardItemModel(0, 4, this);
+    m_model->setHorizontalHeaderLabels(
+        { texts::backups::date(), texts::backups::size(), texts::backups::products(), QString() });
+    m_table = settings_parts::listTable(m_model, this);
+    m_table->setObjectName(QStringLiteral("backupsTable"));
+    m_table->setNumberColumns({ 1, 2 });
+    m_table->hide(); // until the first list arrives
+    layout->addWidget(m_table);
+    m_empty = new EmptyState(QStringLiteral("archive"), texts::backups::empty(), 40, this);
+    m_empty->setObjectName(QStringLiteral("backupsEmpty"));
+    m_empty->hide();
+    layout->addWidget(m_empty);
+
+    connect(m_create, &QPushButton::clicked, this, [this] {
+        if (m_store->isBusy())
+            return;
+        setWorking(texts::backups::creating());
+        m_store->create();
+    });
+    connect(m_store, &BackupStore::busyChanged, this, &BackupsPanel::updateBusy);
+    connect(m_store, &BackupStore::progress, m_bar, &QProgressBar::setValue);
+    connect(m_store, &BackupStore::listed, this, &BackupsPanel::showCopies);
+    connect(m_store, &BackupStore::created, this, [this] {
+        notify(this, texts::backups::created(), NotifyLevel::Info);
+        m_store->list();
+    });
+    connect(m_store, &BackupStore::failed, this, [this](const QString &message) {
+        notify(this, message, NotifyLevel::Error);
+        m_store->list();
+    });
+    connect(m_store, &BackupStore::restored, this, [this] {
+        // Said before the shell goes: the toast belongs to the window and stays on the sign-in screen.
+        notify(this, texts::backups::restored(m_restoring), NotifyLevel::Info);
+        Q_EMIT restored();
+    });
+    m_store->list();
+}
+
+Button *BackupsPanel::restoreButton(int row) const
+{
+    return m_restoreButtons.value(row);
+}
+
+void BackupsPanel::showCopies(const QList<BackupCopy> &copies)
+{
+    m_copies = copies;
+    m_restoreButtons.clear();
+    m_model->removeRows(0, m_model->rowCount());
+    for (const BackupCopy &copy : copies) {
+        m_model->appendRow({ cell(whenText(copy)), cell(sizeText(copy.bytes)),
+            cell(copy.products < 0 ? texts::common::none() : QString::number(copy.products)),
+            cell(QString()) });
+        auto *restore = new Button(Button::Variant::Secondary, texts::backups::restore(), m_table);
+        restore->setSize(ControlSize::Sm);
+        restore->setObjectName(QStringLiteral("restoreBackup-%1").arg(m_model->rowCount() - 1));
+        restore->setAccessibleName(texts::backups::restoreNamed(whenText(copy)));
+        restore->setEnabled(!m_store->isBusy());
+        auto *holder = new QWidget;
+        auto *holderLayout = new QHBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 8, 0);
+        holderLayout->addStretch(1);
+        holderLayout->addWidget(restore);
+        m_table->setIndexWidget(m_model->index(m_model->rowCount() - 1, 3), holder);
+        connect(restore, &QPushButton::clicked, this, [this, copy] { askRestore(copy); });
+        m_restoreButtons.append(restore);
+    }
+    m_table->setVisible(!copies.isEmpty());
+    m_empty->setVisible(copies.isEmpty());
+    m_table->fitHeightToRows();
+    Q_EMIT loaded();
+}
+
+void BackupsPanel::askRestore(const BackupCopy &copy)
+{
+    if (m_store->isBusy())
+        return;
+    const QString when = whenText(copy);
+    confirm(this, texts::backups::confirmRestore(when), [this, copy, when](bool yes) {
+        if (!yes || m_store->isBusy())
+            return;
+        setWorking(texts::backups::restoring());
+        m_restoring = when;
+        m_store->restore(copy.path);
+    });
+}
+
+void BackupsPanel::setWorking(const QString &status)
+{
+    m_status->setText(status);
+    m_bar->setValue(0);
+}
+
+void BackupsPanel::updateBusy(bool busy)
+{
+    m_progressBox->setVisible(busy);
+    m_create->setEnabled(!busy);
+    for (Button *button : std::as_const(m_restoreButtons))
+        button->setEnabled(!busy);
+}

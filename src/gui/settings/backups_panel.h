@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/storage/backup_copy.h"
+
+#include <QWidget>
+
+class BackupStore;
+class Button;
+class DataTable;
+class EmptyState;
+class QLabel;
+class QProgressBar;
+class QStandardItemModel;
+class Storage;
+
+// The copies of the database: a button that makes one now, the copies with their date, size and number
+// of products, and a restore per copy behind a question. A copy or a restore runs off the window's
+// thread with a bar showing how far it is; meanwhile the buttons rest.
+class BackupsPanel : public QWidget {
+    Q_OBJECT
+public:
+    BackupsPanel(Storage *storage, const QString &folder, QWidget *parent = nullptr);
+
+    Button *createButton() const { return m_create; }
+    DataTable *table() const { return m_table; }
+    QProgressBar *progressBar() const { return m_bar; }
+    BackupStore *store() const { return m_store; }
+    const QList<BackupCopy> &copies() const { return m_copies; }
+    // The restore button of the copy in row; null when there is none.
+    Button *restoreButton(int row) const;
+
+Q_SIGNALS:
+    // After each load of the list.
+    void loaded();
+    // The data were replaced by a copy. Its session is not the one signed in, so the shell signs out.
+    void restored();
+
+private:
+    void showCopies(const QList<BackupCopy> &copies);
+    void askRestore(const BackupCopy &copy);
+    void setWorking(const QString &status);
+    void updateBusy(bool busy);
+
+    BackupStore *m_store;
+    Button *m_create;
+    QWidget *m_progressBox;
+    QLabel *m_status;
+    QProgressBar *m_bar;
+    DataTable *m_table;
+    EmptyState *m_empty;
+    QStandardItemModel *m_model;
+    QList<BackupCopy> m_copies;
+    QList<Button *> m_restoreButtons;
+    QString m_restoring; // the date of the copy being restored
+};

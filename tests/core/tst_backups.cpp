@@ -1,0 +1,381 @@
+// Copies of the database on real files: rotation over two months of a faked clock, a copy and a
+// restore through the storage thread, a copy that fails its check, a writer killed mid-copy, and
+// the copies at start and quit that are made only when the data changed.
+#include "core/base/clock.h"
+#include "core/storage/auto_backup.h"
+#include "core/storage/backup_folder.h"
+#include "core/storage/backup_store.h"
+#include "core/storage/backup_writer.h"
+#include "core/storage/catalogue_repository.h"
+#include "core/storage/host_database.h"
+#include "core/storage/storage.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <algorithm>
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 addProduct(Database &db, const QString &title)
+{
+    ProductRecord product;
+    product.title = title;
+    product.variants = { VariantRecord { 0, {}, {}, {}, 100, 250 } };
+    return saveProduct(db, product);
+}
+
+// A file with products titled title1, title2, … and a few hundred ledger rows, closed again.
+void makeDatabase(const QString &path, int products, int movementsEach = 0)
+{
+    auto db = HostDatabase::open(path);
+    Transaction tx(*db);
+    for (int i = 1; i <= products; ++i) {
+        const qint64 id = addProduct(*db, u"Книга %1"_s.arg(i));
+        const qint64 variant = db->select(u"SELECT id FROM variants WHERE product_id = ?"_s, { id })
+                                   .first()
+                                   .at(0)
+                                   .toLongLong();
+        for (int m = 0; m < movementsEach; ++m)
+            db->execute(u"INSERT INTO stock_movements (variant_id, delta, kind) VALUES (?, 1, 'receipt')"_s,
+                { variant });
+    }
+    tx.commit();
+}
+
+QStringList titles(Database &db)
+{
+    QStringList list;
+    for (const StockRow &row : listStock(db))
+        list.append(row.title);
+    list.sort();
+    return list;
+}
+
+QStringList names(const QList<BackupCopy> &copies)
+{
+    QStringList list;
+    for (const BackupCopy &copy : copies)
+        list.append(copy.created.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s));
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestBackups : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_case = 0;
+
+    QString fresh(const QString &name) { return m_dir.filePath(u"%1-%2"_s.arg(++m_case).arg(name)); }
+
+    // Runs work on the storage thread and waits for its answer.
+    template <typename Fn> auto onStorage(Storage &storage, Fn fn)
+    {
+        using R = std::invoke_result_t<Fn &, Database &>;
+        std::optional<R> result;
+        QString failure;
+        QObject receiver;
+        storage.run(
+            &receiver, fn, [&](R value) { result = std::move(value); },
+            [&](const QString &error) { failure = error; });
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(result || !failure.isEmpty(), 30000); }();
+        if (!failure.isEmpty())
+            qFatal("storage job failed: %s", qPrintable(failure));
+        return *result;
+    }
+
+private Q_SLOTS:
+    void cleanup() { Clock::resetForTesting(); }
+
+    // One copy a day for sixty days, then a second copy on the last day and one more the day after.
+    void rotationKeepsSevenDailyAndFourWeekly()
+    {
+        const QString source = fresh(u"qelbo.db"_s);
+        makeDatabase(source, 3);
+        const BackupFolder folder(fresh(u"backups"_s));
+        BackupWriter::Options quick;
+        quick.pauseMs = 0;
+        const QDate first(2026, 1, 4);
+        for (int day = 0; day < 60; ++day) {
+            Clock::setForTesting(QDateTime(first.addDays(day), QTime(12, 0)));
+            BackupWriter::write(source, folder, Clock::now(), quick);
+            folder.rotate(Clock::now().date());
+        }
+        QCOMPARE(first.addDays(59), QDate(2026, 3, 4)); // a Wednesday
+        // The last seven days, and the newest of each of the four weeks: Mon 2 – Sun 8 March (the 4th),
+        // 23 February – 1 March (the 1st, a daily one too), 16–22 and 9–15 February.
+        const QStringList expected { u"2026-02-15 12:00"_s, u"2026-02-22 12:00"_s, u"2026-02-26 12:00"_s,
+            u"2026-02-27 12:00"_s, u"2026-02-28 12:00"_s, u"2026-03-01 12:00"_s, u"2026-03-02 12:00"_s,
+            u"2026-03-03 12:00"_s, u"2026-03-04 12:00"_s };
+        QCOMPARE(names(folder.list()), expected);
+
+        // A second copy today (by hand, say) leaves the first one of today alone…
+        Clock::setForTesting(QDateTime(QDate(2026, 3, 4), QTime(18, 0)));
+        BackupWriter::write(source, folder, Clock::now(), quick);
+        folder.rotate(Clock::now().date());
+        QCOMPARE(folder.list().size(), expected.size() + 1);
+        // …until the day is over: then the day keeps its newest, and 26 February drops out.
+        Clock::setForTesting(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+        BackupWriter::write(source, folder, Clock::now(), quick);
+        folder.rotate(Clock::now().date());
+        QCOMPARE(names(folder.list()),
+            (QStringList { u"2026-02-15 12:00"_s, u"2026-02-22 12:00"_s, u"2026-02-27 12:00"_s,
+                u"2026-02-28 12:00"_s, u"2026-03-01 12:00"_s, u"2026-03-02 12:00"_s, u"2026-03-03 12:00"_s,
+                u"2026-03-04 18:00"_s, u"2026-03-05 09:00"_s }));
+        for (const BackupCopy &copy : folder.list())
+            QCOMPARE(BackupWriter::countProducts(copy.path), 3);
+    }
+
+    void copyAndRestoreThroughTheStorage()
+    {
+        const QString path = fresh(u"qelbo.db"_s);
+        const QString folder = fresh(u"backups"_s);
+        Storage storage([path] { return HostDatabase::open(path); });
+        onStorage(storage, [](Database &db) { return addProduct(db, u"Азбука"_s); });
+        BackupStore store(&storage, folder);
+        QSignalSpy created(&store, &BackupStore::created);
+        QSignalSpy failed(&store, &BackupStore::failed);
+        store.create();
+        QTRY_COMPARE_WITH_TIMEOUT(created.count(), 1, 30000);
+        QCOMPARE(failed.count(), 0);
+        const auto copy = created.first().first().value<BackupCopy>();
+        QCOMPARE(copy.products, 1);
+        QVERIFY(QFileInfo(copy.path).isFile());
+        QCOMPARE(BackupWriter::check(copy.path), u"ok"_s);
+        // One file that opens on its own: no WAL or journal beside it.
+        QVERIFY(!QFileInfo::exists(copy.path + u"-wal"_s));
+        QVERIFY(!QFileInfo::exists(copy.path + u"-journal"_s));
+
+        // Changed after the copy; the stock list is read, so the storage thread keeps it in memory.
+        onStorage(storage, [](Database &db) {
+            addProduct(db, u"Букварь"_s);
+            db.execute(u"UPDATE products SET title = 'Азбука, 2-е изд.' WHERE title = 'Азбука'"_s);
+            return titles(db);
+        });
+
+        QSignalSpy restored(&store, &BackupStore::restored);
+        store.restore(copy.path);
+        QVERIFY(store.isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, 30000);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(!store.isBusy());
+        // The data are the copy's, the list kept in memory included.
+        QCOMPARE(onStorage(storage, [](Database &db) { return titles(db); }), QStringList { u"Азбука"_s });
+        // The data replaced were saved first.
+        const auto safety = restored.first().first().value<BackupCopy>();
+        QCOMPARE(BackupWriter::countProducts(safety.path), 2);
+        QCOMPARE(BackupFolder(folder).list().size(), 2);
+        // The storage goes on working on the restored file, and so does another connection to it.
+        onStorage(storage, [](Database &db) { return addProduct(db, u"Буквы"_s); });
+        QCOMPARE(onStorage(storage, [](Database &db) { return titles(db); }),
+            (QStringList { u"Азбука"_s, u"Буквы"_s }));
+        storage.drain();
+        auto other = HostDatabase::open(path);
+        QCOMPARE(other->select(u"PRAGMA integrity_check"_s).first().at(0).toString(), u"ok"_s);
+        QCOMPARE(other->select(u"SELECT COUNT(*) FROM products"_s).first().at(0).toLongLong(), 2);
+    }
+
+    void restoreBringsAnOlderCopyUpToDate()
+    {
+        const QString older = fresh(u"older.db"_s);
+        {
+            // The first schema alone: written with plain statements, as the repository of today may
+            // rely on later migrations.
+            auto db = HostDatabase::open(older, appMigrations().mid(0, 1));
+            db->execute(u"INSERT INTO products (id, title) VALUES (1, 'Старая книга')"_s);
+            db->execute(u"INSERT INTO variants (product_id, name) VALUES (1, 'Основной')"_s);
+            db->execute(u"PRAGMA journal_mode = DELETE"_s);
+        }
+        const QString path = fresh(u"qelbo.db"_s);
+        auto db = HostDatabase::open(path);
+        addProduct(*db, u"Новая книга"_s);
+        db->restoreFrom(older);
+        QCOMPARE(titles(*db), QStringList { u"Старая книга"_s });
+        QCOMPARE(db->select(u"SELECT COUNT(*) FROM schema_migrations"_s).first().at(0).toLongLong(),
+            qint64(appMigrations().size()));
+        QCOMPARE(db->select(u"PRAGMA journal_mode"_s).first().at(0).toString(), u"wal"_s);
+    }
+
+    void restoreRefusesACopyOfANewerVersion()
+    {
+        const QString newer = fresh(u"newer.db"_s);
+        {
+            auto db = HostDatabase::open(newer);
+            db->execute(
+                u"INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
+                "VALUES (999, 'future', true, x'00', 0)"_s);
+        }
+        const QString path = fresh(u"qelbo.db"_s);
+        auto db = HostDatabase::open(path);
+        addProduct(*db, u"Своя книга"_s);
+        try {
+            db->restoreFrom(newer);
+            QFAIL("a copy of a newer version was restored");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains(u"999"_s), qPrintable(e.message()));
+        }
+        QCOMPARE(titles(*db), QStringList { u"Своя книга"_s });
+    }
+
+    void restoreRefusesADamagedCopy()
+    {
+        const QString path = fresh(u"qelbo.db"_s);
+        const QString folder = fresh(u"backups"_s);
+        makeDatabase(path, 300);
+        const BackupCopy copy = BackupWriter::write(path, BackupFolder(folder), Clock::now());
+        {
+            QFile file(copy.path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(file.size() / 2);
+            file.write(QByteArray(8192, '\xA5'));
+        }
+        Storage storage([path] { return HostDatabase::open(path); });
+        BackupStore store(&storage, folder);
+        QSignalSpy failed(&store, &BackupStore::failed);
+        store.restore(copy.path);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        QVERIFY2(failed.first().first().toString().startsWith(
+                     u"Не удалось восстановить данные из копии: копия повреждена"_s),
+            qPrintable(failed.first().first().toString()));
+        // Nothing replaced, and no safety copy made for nothing.
+        QCOMPARE(onStorage(storage, [](Database &db) { return titles(db).size(); }), qsizetype(300));
+        QCOMPARE(BackupFolder(folder).list().size(), 1);
+    }
+
+    void copyFailingItsCheckIsDeleted()
+    {
+        const QString source = fresh(u"qelbo.db"_s);
+        makeDatabase(source, 300);
+        const BackupFolder folder(fresh(u"backups"_s));
+        BackupWriter::Options options;
+        options.beforeCheck = [](const QString &temporary) {
+            QFile file(temporary);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            // Over the middle of the file: table and index pages, not the header.
+            file.seek(file.size() / 2);
+            file.write(QByteArray(16384, '\x5A'));
+        };
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"failed integrity_check and was deleted"_s));
+        try {
+            BackupWriter::write(source, folder, Clock::now(), options);
+            QFAIL("a damaged copy passed");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(u"Резервная копия не прошла проверку целостности и удалена: "_s),
+                qPrintable(e.message()));
+        }
+        QVERIFY(folder.list().isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // The source is untouched.
+        QCOMPARE(BackupWriter::check(source), u"ok"_s);
+    }
+
+    void killedWriterLeavesAWholeCopyOrNone()
+    {
+        const QString source = fresh(u"qelbo.db"_s);
+        makeDatabase(source, 400, 10);
+        bool sawTemporary = false;
+        int copies = 0;
+        for (int round = 0; round < 10; ++round) {
+            const BackupFolder folder(fresh(u"backups"_s));
+            QProcess writer;
+            writer.start(QStringLiteral(BACKUP_CHILD), { source, folder.path() });
+            QVERIFY(writer.waitForStarted());
+            QVERIFY(writer.waitForReadyRead(20000));
+            QTest::qWait(int(QRandomGenerator::global()->bounded(10, 250)));
+            ::kill(pid_t(writer.processId()), SIGKILL);
+            QVERIFY(writer.waitForFinished());
+
+            const QStringList all = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+            sawTemporary = sawTemporary || std::any_of(all.begin(), all.end(), [](const QString &name) {
+                return name.startsWith(u".part-"_s);
+            });
+            for (const BackupCopy &copy : folder.list()) {
+                QCOMPARE(BackupWriter::check(copy.path), u"ok"_s);
+                QCOMPARE(BackupWriter::countProducts(copy.path), 400);
+                ++copies;
+            }
+            folder.removeTemporaries();
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), folder.list().size());
+        }
+        // Both outcomes were met: the kill fell into a copy at least once, and copies were finished.
+        QVERIFY(sawTemporary);
+        QVERIFY(copies > 0);
+    }
+
+    void copiesAtStartAndQuitOnlyWhenChanged()
+    {
+        const QString source = fresh(u"qelbo.db"_s);
+        const QString folder = fresh(u"backups"_s);
+        makeDatabase(source, 5);
+        auto count = [&] { return BackupFolder(folder).list().size(); };
+        auto run = [&](const std::function<void()> &meanwhile) {
+            AutoBackup backups(source, folder);
+            QSignalSpy started(&backups, &AutoBackup::startFinished);
+            backups.atStart();
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 30000); }();
+            const bool made = started.first().first().toBool();
+            if (meanwhile)
+                meanwhile();
+            backups.atQuit();
+            return made;
+        };
+
+        // Nothing recorded yet: a copy at start; the quit finds the same data and adds none.
+        QVERIFY(run({}));
+        QCOMPARE(count(), 1);
+        // Opened and read, but nothing written: no copy at either end, and not even one written and
+        // dropped again (the recorded state stays as it was).
+        const QString marker = QDir(folder).filePath(u"source.state"_s);
+        const QDateTime markedAt = QFileInfo(marker).lastModified();
+        QVERIFY(markedAt.isValid());
+        QVERIFY(!run([&] {
+            auto db = HostDatabase::open(source);
+            QCOMPARE(titles(*db).size(), 5);
+        }));
+        QCOMPARE(count(), 1);
+        QCOMPARE(QFileInfo(marker).lastModified(), markedAt);
+        // A write during the run: a copy at quit, holding it.
+        QVERIFY(!run([&] {
+            auto db = HostDatabase::open(source);
+            addProduct(*db, u"Новинка"_s);
+        }));
+        QCOMPARE(count(), 2);
+        QCOMPARE(BackupWriter::countProducts(BackupFolder(folder).list().first().path), 6);
+        // Written to by something else between two runs: a copy at start.
+        {
+            auto db = HostDatabase::open(source);
+            addProduct(*db, u"Со стороны"_s);
+        }
+        QVERIFY(run({}));
+        QCOMPARE(count(), 3);
+        QVERIFY(!run({}));
+        QCOMPARE(count(), 3);
+    }
+
+    void firstStartHasNothingToCopy()
+    {
+        const QString folder = fresh(u"backups"_s);
+        AutoBackup backups(fresh(u"missing.db"_s), folder);
+        QSignalSpy started(&backups, &AutoBackup::startFinished);
+        backups.atStart();
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.first().first().toBool(), false);
+        backups.atQuit();
+        QVERIFY(BackupFolder(folder).list().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackups)
+#include "tst_backups.moc"

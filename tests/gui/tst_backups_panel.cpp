@@ -1,0 +1,231 @@
+// The backups tab of the settings screen on a real database file: a copy made by the button, the
+// list, a restore behind its question, the shell signing out after it, and pictures in both schemes.
+#include "core/storage/backup_folder.h"
+#include "core/storage/backup_store.h"
+#include "core/storage/backup_writer.h"
+#include "core/storage/catalogue_repository.h"
+#include "core/storage/host_database.h"
+#include "core/storage/storage.h"
+#include "gui/kit/button.h"
+#include "gui/kit/confirm_queue.h"
+#include "gui/kit/data_table.h"
+#include "gui/kit/empty_state.h"
+#include "gui/kit/tabs.h"
+#include "gui/kit/theme.h"
+#include "gui/kit/toast.h"
+#include "gui/kit/toast_host.h"
+#include "gui/settings/backups_panel.h"
+#include "gui/settings/settings_page.h"
+#include "gui/shell/app_shell.h"
+#include "gui/shell/router.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestBackupsPanel : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+    std::unique_ptr<Storage> m_storage;
+    std::unique_ptr<Router> m_router;
+    std::unique_ptr<QWidget> m_window;
+    QPointer<SettingsPage> m_page;
+    Session m_session;
+    int m_db = 0;
+
+    template <typename Fn> auto onStorage(Fn fn)
+    {
+        using R = std::invoke_result_t<Fn &, Database &>;
+        std::optional<R> result;
+        QString failure;
+        QObject receiver;
+        m_storage->run(
+            &receiver, fn, [&](R value) { result = std::move(value); },
+            [&](const QString &error) { failure = error; });
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(result || !failure.isEmpty(), 30000); }();
+        if (!failure.isEmpty())
+            qFatal("storage job failed: %s", qPrintable(failure));
+        return *result;
+    }
+
+    qint64 addProduct(const QString &title)
+    {
+        return onStorage([title](Database &db) {
+            ProductRecord product;
+            product.title = title;
+            product.variants = { VariantRecord { 0, {}, {}, {}, 100, 250 } };
+            return saveProduct(db, product);
+        });
+    }
+
+    QStringList titles()
+    {
+        return onStorage([](Database &db) {
+            QStringList list;
+            for (const StockRow &row : listStock(db))
+                list.append(row.title);
+            list.sort();
+            return list;
+        });
+    }
+
+    BackupsPanel *panel() const { return qobject_cast<BackupsPanel *>(m_page->currentPanel()); }
+
+    QStringList toastTexts() const
+    {
+        QStringList list;
+        for (Toast *t : ToastHost::forWindow(m_window.get())->toasts())
+            list.append(t->text());
+        return list;
+    }
+
+    QStringList column(DataTable *table, int c) const
+    {
+        QStringList list;
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            list.append(table->model()->index(r, c).data().toString());
+        return list;
+    }
+
+    void shoot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("QELBO_SETTINGS_SHOTS", QDir::currentPath());
+        QDir().mkpath(folder);
+        QTest::qWait(250); // animations settle
+        QPalette palette = m_window->palette();
+        palette.setColor(QPalette::Window, Theme::color(Token::Bg));
+        m_window->setPalette(palette);
+        m_window->setAutoFillBackground(true);
+        QVERIFY(m_window->grab().save(QDir(folder).filePath(name + u".png"_s)));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Theme::instance()->forceScheme(ColorScheme::Light);
+        const QString file = m_dir.filePath(u"db%1/qelbo.db"_s.arg(++m_db));
+        QDir().mkpath(QFileInfo(file).path());
+        m_folder = m_dir.filePath(u"backups%1"_s.arg(m_db));
+        BackupFolder::setDefaultPathForTesting(m_folder);
+        m_storage = std::make_unique<Storage>([file] { return HostDatabase::open(file); });
+        m_router = std::make_unique<Router>();
+        m_session.user.email = u"anna@lavka.ru"_s;
+        m_session.user.role = u"owner"_s;
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1100, 760);
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(28, 20, 28, 24);
+        m_page = new SettingsPage(PageContext { m_storage.get(), m_router.get(), m_session }, m_window.get());
+        layout->addWidget(m_page);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        BackupStore::queue()->waitForDone();
+        m_window.reset();
+        m_storage.reset();
+    }
+
+    void copyNowAndRestore()
+    {
+        addProduct(u"Азбука"_s);
+        addProduct(u"Букварь"_s);
+        QCOMPARE(m_page->tabs()->value(), u"categories"_s);
+        m_page->choose(u"backups"_s);
+        BackupsPanel *p = panel();
+        QVERIFY(p);
+        QTRY_VERIFY(p->findChild<EmptyState *>()->isVisible());
+        QVERIFY(!p->table()->isVisible());
+
+        QSignalSpy loaded(p, &BackupsPanel::loaded);
+        QTest::mouseClick(p->createButton(), Qt::LeftButton);
+        QVERIFY(!p->createButton()->isEnabled());
+        QVERIFY(p->progressBar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(toastTexts().contains(u"Резервная копия создана"_s), 30000);
+        QTRY_COMPARE(p->copies().size(), 1);
+        QVERIFY(p->createButton()->isEnabled());
+        QVERIFY(!p->progressBar()->isVisible());
+        QVERIFY(p->table()->isVisible());
+        QCOMPARE(column(p->table(), 2), QStringList { u"2"_s });
+        QVERIFY(column(p->table(), 1).first().endsWith(u" КБ"_s));
+        const QString when = column(p->table(), 0).first();
+        QCOMPARE(when, p->copies().first().created.toLocalTime().toString(u"dd.MM.yyyy HH:mm"_s));
+
+        // A cancelled question restores nothing.
+        addProduct(u"Веди"_s);
+        ConfirmQueue::setNextAnswerForTesting(false);
+        QSignalSpy restored(m_page.data(), &SettingsPage::databaseRestored);
+        QTest::mouseClick(p->restoreButton(0), Qt::LeftButton);
+        QTest::qWait(200);
+        QCOMPARE(restored.count(), 0);
+        QCOMPARE(titles().size(), 3);
+
+        ConfirmQueue::setNextAnswerForTesting(true);
+        QTest::mouseClick(p->restoreButton(0), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, 30000);
+        QVERIFY(toastTexts().contains(u"Данные восстановлены из копии от %1. Войдите снова."_s.arg(when)));
+        QCOMPARE(titles(), (QStringList { u"Азбука"_s, u"Букварь"_s }));
+        // The data replaced were kept as a copy of their own, listed with the others.
+        QCOMPARE(BackupFolder(m_folder).list().size(), 2);
+        QCOMPARE(BackupWriter::countProducts(BackupFolder(m_folder).list().first().path), 3);
+    }
+
+    void restoreSignsOutInTheShell()
+    {
+        m_window.reset();
+        auto window = std::make_unique<QWidget>();
+        window->resize(1280, 800);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_router->navigate(u"/settings"_s);
+        auto *shell = new AppShell(m_storage.get(), m_router.get(), m_session, window.get());
+        layout->addWidget(shell);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *page = qobject_cast<SettingsPage *>(shell->page());
+        QVERIFY(page);
+        QSignalSpy signOut(shell, &AppShell::signOutRequested);
+        Q_EMIT page->databaseRestored();
+        QCOMPARE(signOut.count(), 1);
+        delete shell;
+    }
+
+    void pictures()
+    {
+        addProduct(u"Азбука"_s);
+        const QString source
+            = onStorage([](Database &db) { return dynamic_cast<HostDatabase &>(db).path(); });
+        m_storage->drain();
+        for (const QTime &at : { QTime(9, 5), QTime(21, 40) }) {
+            BackupWriter::write(source, BackupFolder(m_folder), QDateTime(QDate(2026, 12, 14), at));
+        }
+        m_page->choose(u"backups"_s);
+        BackupsPanel *p = panel();
+        QTRY_COMPARE(p->copies().size(), 2);
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            shoot(scheme == ColorScheme::Light ? u"settings-backups-light"_s : u"settings-backups-dark"_s);
+        }
+        // While a copy is written: the bar and what runs.
+        Theme::instance()->forceScheme(ColorScheme::Light);
+        p->findChild<QProgressBar *>()->parentWidget()->show();
+        p->findChild<QLabel *>(u"backupStatus"_s)->setText(u"Создаём копию…"_s);
+        p->progressBar()->setValue(40);
+        shoot(u"settings-backups-working"_s);
+    }
+};
+
+QTEST_MAIN(TestBackupsPanel)
+#include "tst_backups_panel.moc"

@@ -70,14 +70,14 @@ BackupsPanel::BackupsPanel(Storage *storage, const QString &folder, QWidget *par
     m_create->setObjectName(QStringLiteral("createBackup"));
     layout->addWidget(m_create, 0, Qt::AlignLeft);
 
-    QLabel *hint = settings_parts::mutedLabel(texts::backups::hint(), this, true);
-    hint->setObjectName(QStringLiteral("backupsHint"));
-    layout->addWidget(hint);
-    QLabel *where
+    m_hint = settings_parts::mutedLabel(texts::backups::hint(), this, true);
+    m_hint->setObjectName(QStringLiteral("backupsHint"));
+    layout->addWidget(m_hint);
+    m_where
         = settings_parts::mutedLabel(texts::backups::folder(QDir::toNativeSeparators(folder)), this, true);
-    where->setObjectName(QStringLiteral("backupsFolder"));
-    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(where);
+    m_where->setObjectName(QStringLiteral("backupsFolder"));
+    m_where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_where);
 
     m_progressBox = new QWidget(this);
     auto *progress = new QVBoxLayout(m_progressBox);
@@ -103,6 +103,9 @@ BackupsPanel::BackupsPanel(Storage *storage, const QString &folder, QWidget *par
     m_table = settings_parts::listTable(m_model, this);
     m_table->setObjectName(QStringLiteral("backupsTable"));
     m_table->setNumberColumns({ 1, 2 });
+    for (const int column : { 1, 2 })
+        m_model->setHeaderData(
+            column, Qt::Horizontal, QVariant(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
     m_table->hide(); // until the first list arrives
     layout->addWidget(m_table);
     m_empty = new EmptyState(QStringLiteral("archive"), texts::backups::empty(), 40, this);
@@ -133,6 +136,15 @@ BackupsPanel::BackupsPanel(Storage *storage, const QString &folder, QWidget *par
         Q_EMIT restored();
     });
     m_store->list();
+}
+
+void BackupsPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The tab stack lays its pages out by size hint, not by height for width: the wrapped lines ask
+    // for their height themselves.
+    for (QLabel *label : { m_hint, m_where })
+        label->setMinimumHeight(label->heightForWidth(width()));
 }
 
 Button *BackupsPanel::restoreButton(int row) const

@@ -35,6 +35,9 @@ Q_SIGNALS:
     // The data were replaced by a copy. Its session is not the one signed in, so the shell signs out.
     void restored();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void showCopies(const QList<BackupCopy> &copies);
     void askRestore(const BackupCopy &copy);
@@ -43,6 +46,8 @@ private:
 
     BackupStore *m_store;
     Button *m_create;
+    QLabel *m_hint;
+    QLabel *m_where;
     QWidget *m_progressBox;
     QLabel *m_status;
     QProgressBar *m_bar;

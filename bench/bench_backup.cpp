@@ -193,6 +193,19 @@ int main(int argc, char **argv)
         loop.exit(1);
     });
 
+    // The same for a few seconds with nothing else running: on a shared machine the timer stalls
+    // now and then by itself, and this is the figure to hold the others against.
+    meter.start();
+    writer.start();
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    writer.stop();
+    std::printf(
+        "idle, 5 s                   main thread's longest stall %.1f ms; %lld writes, the slowest %.1f ms\n",
+        meter.stop(), static_cast<long long>(writes), double(longestWrite) / 1e6);
+    writes = 0;
+    longestWrite = 0;
+
     QElapsedTimer timer;
     timer.start();
     meter.start();

@@ -188,6 +188,9 @@ QString BackupWriter::check(const QString &file)
     try {
         Handle db = openFile(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
         SqliteConnection connection(db.release(), SqliteConnection::ErrorStyle::WithCode);
+        // The check reads every page and looks every row up in every index; read through a mapping it
+        // makes no system call per page, which halves its time on a large file (measured in the bench).
+        connection.execute(QStringLiteral("PRAGMA mmap_size = 268435456"), {});
         const QList<Row> rows = connection.select(QStringLiteral("PRAGMA integrity_check"), {});
         if (rows.isEmpty())
             return texts::errors::unknown();

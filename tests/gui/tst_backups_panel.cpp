@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -180,6 +181,34 @@ private Q_SLOTS:
         // The data replaced were kept as a copy of their own, listed with the others.
         QCOMPARE(BackupFolder(m_folder).list().size(), 2);
         QCOMPARE(BackupWriter::countProducts(BackupFolder(m_folder).list().first().path), 3);
+    }
+
+    void copyFailingItsCheckIsToldAndGone()
+    {
+        addProduct(u"Азбука"_s);
+        m_page->choose(u"backups"_s);
+        BackupsPanel *p = panel();
+        QTRY_VERIFY(p->findChild<EmptyState *>()->isVisible());
+        BackupWriter::setBeforeCheckForTesting([](const QString &temporary) {
+            QFile file(temporary);
+            if (file.open(QIODevice::ReadWrite)) {
+                file.seek(4096);
+                file.write(QByteArray(file.size() - 4096, '\x5A'));
+            }
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"failed integrity_check and was deleted"_s));
+        QTest::mouseClick(p->createButton(), Qt::LeftButton);
+        auto told = [this] {
+            for (const QString &t : toastTexts())
+                if (t.startsWith(u"Резервная копия не прошла проверку целостности и удалена: "_s))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(told(), 30000);
+        BackupWriter::setBeforeCheckForTesting({});
+        QTRY_VERIFY(p->createButton()->isEnabled());
+        QVERIFY(p->copies().isEmpty());
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void restoreSignsOutInTheShell()

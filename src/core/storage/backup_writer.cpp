@@ -117,6 +117,12 @@ void copyPages(sqlite3 *source, sqlite3 *target, const BackupWriter::Options &op
         throw DatabaseError(engineError(target, rc));
 }
 
+std::function<void(const QString &)> &beforeCheckHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 void execute(sqlite3 *db, const char *sql)
 {
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
@@ -159,6 +165,8 @@ BackupCopy BackupWriter::write(
 
     if (options.beforeCheck)
         options.beforeCheck(temporary);
+    else if (beforeCheckHook())
+        beforeCheckHook()(temporary);
     const QString problem = check(temporary);
     if (problem != QLatin1String("ok")) {
         removeWithJournal(temporary);
@@ -181,6 +189,11 @@ BackupCopy BackupWriter::write(
     copy.products = countProducts(finalPath);
     qCInfo(lcBackup).noquote() << "copy written:" << finalPath << copy.bytes << "bytes";
     return copy;
+}
+
+void BackupWriter::setBeforeCheckForTesting(std::function<void(const QString &)> hook)
+{
+    beforeCheckHook() = std::move(hook);
 }
 
 QString BackupWriter::check(const QString &file)

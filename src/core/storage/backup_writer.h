@@ -32,6 +32,11 @@ public:
         const QString &source, const BackupFolder &folder, const QDateTime &moment, const Options &options);
     static BackupCopy write(const QString &source, const BackupFolder &folder, const QDateTime &moment);
 
+    // Test seam for the copies written on the application's own paths (the settings tab, the copies at
+    // start and quit): runs like Options::beforeCheck when the options name none. Set it while no copy
+    // is being written; an empty function ends it.
+    static void setBeforeCheckForTesting(std::function<void(const QString &temporaryPath)> hook);
+
     // "ok", or what integrity_check (or opening the file) found wrong.
     static QString check(const QString &file);
     // Products not in the archive, or -1 when the file cannot be read.

@@ -688,6 +688,9 @@ inline QString folder(const QString &path) { return QStringLiteral("Папка: 
 inline QString empty() { return QStringLiteral("Копий пока нет"); }
 inline QString creating() { return QStringLiteral("Создаём копию…"); }
 inline QString restoring() { return QStringLiteral("Восстанавливаем данные…"); }
+inline QString checking() { return QStringLiteral("Проверяем копию…"); }
+inline QString checkingChosen() { return QStringLiteral("Проверяем выбранную копию…"); }
+inline QString savingCurrent() { return QStringLiteral("Сохраняем текущие данные в копию…"); }
 inline QString created() { return QStringLiteral("Резервная копия создана"); }
 inline QString confirmRestore(const QString &when)
 {

@@ -45,6 +45,12 @@ std::function<void(qint64, qint64)> percentReporter(const QPointer<BackupStore> 
     };
 }
 
+// Says the stage on the store's thread.
+std::function<void()> stageReporter(const QPointer<BackupStore> &store, BackupStore::Stage stage)
+{
+    return [store, stage] { deliver(store, [stage](BackupStore *s) { Q_EMIT s->stageChanged(stage); }); };
+}
+
 QString databasePath(Database &db)
 {
     auto *host = dynamic_cast<HostDatabase *>(&db);
@@ -101,6 +107,7 @@ void BackupStore::create()
     if (m_busy)
         return;
     setBusy(true);
+    Q_EMIT stageChanged(Stage::Copying);
     m_storage->run(
         this, [](Database &db) { return databasePath(db); },
         [this](const QString &source) { writeCopy(source); },
@@ -117,6 +124,7 @@ void BackupStore::writeCopy(const QString &source)
     queue()->start([self, folder, source] {
         BackupWriter::Options options;
         options.progress = percentReporter(self);
+        options.checking = stageReporter(self, Stage::Checking);
         try {
             const BackupFolder target(folder);
             const BackupCopy copy = BackupWriter::write(source, target, Clock::now(), options);
@@ -140,21 +148,28 @@ void BackupStore::restore(const QString &copyPath)
     if (m_busy)
         return;
     setBusy(true);
+    Q_EMIT stageChanged(Stage::CheckingChosen);
     const QString folder = m_folder;
-    auto progress = percentReporter(QPointer<BackupStore>(this));
+    const QPointer<BackupStore> self(this);
+    auto progress = percentReporter(self);
+    auto copying = stageReporter(self, Stage::Copying);
+    auto checking = stageReporter(self, Stage::Checking);
+    auto replacing = stageReporter(self, Stage::Replacing);
     // One job on the storage thread from the check to the replacement: every other job, writes of
     // this window included, waits behind it, so the safety copy holds exactly what is replaced.
     m_storage->run(
         this,
-        [folder, copyPath, progress](Database &db) {
+        [folder, copyPath, progress, copying, checking, replacing](Database &db) {
             BackupCopy safety;
             try {
                 const QString source = databasePath(db);
                 const QString problem = BackupWriter::check(copyPath);
                 if (problem != QLatin1String("ok"))
                     throw AppError(texts::errors::copyDamaged(problem));
+                copying();
                 BackupWriter::Options options;
                 options.progress = progress;
+                options.checking = checking;
                 try {
                     safety = BackupWriter::write(source, BackupFolder(folder), Clock::now(), options);
                 } catch (const AppError &e) {
@@ -162,6 +177,7 @@ void BackupStore::restore(const QString &copyPath)
                     throw std::runtime_error(
                         texts::errors::restoreWithoutSafetyCopy(e.message()).toStdString());
                 }
+                replacing();
                 dynamic_cast<HostDatabase &>(db).restoreFrom(copyPath);
             } catch (const AppError &e) {
                 throw AppError(texts::errors::restoreFailed(e.message()));

@@ -14,6 +14,11 @@ class Storage;
 class BackupStore : public QObject {
     Q_OBJECT
 public:
+    // What a copy or a restore is doing now. Copying tells progress; the others take as long as they
+    // take (a check reads the whole file).
+    enum class Stage { Copying, Checking, CheckingChosen, Replacing };
+    Q_ENUM(Stage)
+
     BackupStore(Storage *storage, QString folder, QObject *parent = nullptr);
 
     const QString &folder() const { return m_folder; }
@@ -33,7 +38,8 @@ public:
 
 Q_SIGNALS:
     void listed(const QList<BackupCopy> &copies);
-    // 0…100 while a copy is written.
+    void stageChanged(BackupStore::Stage stage);
+    // 0…100 while the pages of a copy are copied.
     void progress(int percent);
     void created(const BackupCopy &copy);
     // safetyCopy holds the data as they were before.

@@ -163,6 +163,8 @@ BackupCopy BackupWriter::write(
         throw AppError(texts::errors::backupNotMade(e.message()));
     }
 
+    if (options.checking)
+        options.checking();
     if (options.beforeCheck)
         options.beforeCheck(temporary);
     else if (beforeCheckHook())

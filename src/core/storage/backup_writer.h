@@ -22,6 +22,8 @@ public:
         int pauseMs = 2;
         // Pages copied so far and in all; called on the writing thread.
         std::function<void(qint64 done, qint64 total)> progress;
+        // Called when the pages are copied and the check begins (it tells no progress of its own).
+        std::function<void()> checking;
         // Test seam: runs on the written temporary file before it is checked.
         std::function<void(const QString &temporaryPath)> beforeCheck;
     };

@@ -116,9 +116,10 @@ BackupsPanel::BackupsPanel(Storage *storage, const QString &folder, QWidget *par
     connect(m_create, &QPushButton::clicked, this, [this] {
         if (m_store->isBusy())
             return;
-        setWorking(texts::backups::creating());
+        m_restoring.clear();
         m_store->create();
     });
+    connect(m_store, &BackupStore::stageChanged, this, &BackupsPanel::showStage);
     connect(m_store, &BackupStore::busyChanged, this, &BackupsPanel::updateBusy);
     connect(m_store, &BackupStore::progress, m_bar, &QProgressBar::setValue);
     connect(m_store, &BackupStore::listed, this, &BackupsPanel::showCopies);
@@ -189,16 +190,36 @@ void BackupsPanel::askRestore(const BackupCopy &copy)
     confirm(this, texts::backups::confirmRestore(when), [this, copy, when](bool yes) {
         if (!yes || m_store->isBusy())
             return;
-        setWorking(texts::backups::restoring());
         m_restoring = when;
         m_store->restore(copy.path);
     });
 }
 
-void BackupsPanel::setWorking(const QString &status)
+void BackupsPanel::showStage(BackupStore::Stage stage)
 {
-    m_status->setText(status);
-    m_bar->setValue(0);
+    using Stage = BackupStore::Stage;
+    const bool restoring = !m_restoring.isEmpty();
+    switch (stage) {
+    case Stage::Copying:
+        m_status->setText(restoring ? texts::backups::savingCurrent() : texts::backups::creating());
+        break;
+    case Stage::Checking:
+        m_status->setText(texts::backups::checking());
+        break;
+    case Stage::CheckingChosen:
+        m_status->setText(texts::backups::checkingChosen());
+        break;
+    case Stage::Replacing:
+        m_status->setText(texts::backups::restoring());
+        break;
+    }
+    // Only the copying of pages can say how far it is; the rest shows a bar that only runs.
+    if (stage == Stage::Copying) {
+        m_bar->setRange(0, 100);
+        m_bar->setValue(0);
+    } else {
+        m_bar->setRange(0, 0);
+    }
 }
 
 void BackupsPanel::updateBusy(bool busy)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/storage/backup_copy.h"
+#include "core/storage/backup_store.h"
 
 #include <QWidget>
 
-class BackupStore;
 class Button;
 class DataTable;
 class EmptyState;
@@ -41,7 +41,7 @@ protected:
 private:
     void showCopies(const QList<BackupCopy> &copies);
     void askRestore(const BackupCopy &copy);
-    void setWorking(const QString &status);
+    void showStage(BackupStore::Stage stage);
     void updateBusy(bool busy);
 
     BackupStore *m_store;
@@ -56,5 +56,5 @@ private:
     QStandardItemModel *m_model;
     QList<BackupCopy> m_copies;
     QList<Button *> m_restoreButtons;
-    QString m_restoring; // the date of the copy being restored
+    QString m_restoring; // the date of the copy being restored; empty while a copy is made
 };

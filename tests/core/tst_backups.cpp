@@ -293,7 +293,9 @@ private Q_SLOTS:
             writer.start(QStringLiteral(BACKUP_CHILD), { source, folder.path() });
             QVERIFY(writer.waitForStarted());
             QVERIFY(writer.waitForReadyRead(20000));
-            QTest::qWait(int(QRandomGenerator::global()->bounded(10, 250)));
+            // Short waits fall into the first copy; long ones let a few copies finish first.
+            QTest::qWait(round % 2 == 0 ? int(QRandomGenerator::global()->bounded(10, 120))
+                                        : int(QRandomGenerator::global()->bounded(500, 1500)));
             ::kill(pid_t(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished());
 
@@ -367,6 +369,11 @@ private Q_SLOTS:
     void firstStartHasNothingToCopy()
     {
         const QString folder = fresh(u"backups"_s);
+        // What a crash of an earlier run left is cleared away at start all the same.
+        QDir().mkpath(folder);
+        QFile left(BackupFolder::temporaryPath(QDir(folder).filePath(u"qelbo-2026-01-01_00-00-00-000.db"_s)));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
         AutoBackup backups(fresh(u"missing.db"_s), folder);
         QSignalSpy started(&backups, &AutoBackup::startFinished);
         backups.atStart();
@@ -374,6 +381,7 @@ private Q_SLOTS:
         QCOMPARE(started.first().first().toBool(), false);
         backups.atQuit();
         QVERIFY(BackupFolder(folder).list().isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 

@@ -27,7 +27,6 @@ const QString kMarkerName = QStringLiteral("source.state");
 bool writeUnlessSame(const QString &source, const QString &folder)
 {
     const BackupFolder target(folder);
-    target.removeTemporaries();
     const QList<BackupCopy> before = target.list();
     const BackupCopy copy = BackupWriter::write(source, target, Clock::now());
     if (!before.isEmpty() && BackupWriter::sameContent(copy.path, before.first().path)) {
@@ -115,6 +114,10 @@ void AutoBackup::atStart()
     if (m_started)
         return;
     m_started = true;
+    const QString folder = m_folder;
+    // What a copy cut off by a crash left behind goes first, whether a copy is due or not. Nothing
+    // else writes there yet: the window is not up.
+    BackupStore::queue()->start([folder] { BackupFolder(folder).removeTemporaries(); });
     // The first start has nothing to copy yet.
     if (!QFileInfo(m_source).isFile() || (m_startState && m_recorded && *m_startState == *m_recorded)) {
         Q_EMIT startFinished(false);
@@ -122,7 +125,6 @@ void AutoBackup::atStart()
     }
     const QPointer<AutoBackup> self(this);
     const QString source = m_source;
-    const QString folder = m_folder;
     BackupStore::queue()->start([self, source, folder] {
         bool made = false;
         QString failure;

@@ -2,6 +2,7 @@
 // restore through the storage thread, a copy that fails its check, a writer killed mid-copy, and
 // the copies at start and quit that are made only when the data changed.
 #include "core/base/clock.h"
+#include "core/base/texts.h"
 #include "core/storage/auto_backup.h"
 #include "core/storage/backup_folder.h"
 #include "core/storage/backup_store.h"
@@ -208,23 +209,38 @@ private Q_SLOTS:
         QCOMPARE(db->select(u"PRAGMA journal_mode"_s).first().at(0).toString(), u"wal"_s);
     }
 
-    void restoreRefusesACopyOfANewerVersion()
+    // A copy the migrations would refuse is refused before anything is replaced.
+    void restoreRefusesACopyItCannotBringUpToDate_data()
     {
-        const QString newer = fresh(u"newer.db"_s);
+        QTest::addColumn<QString>("tamper");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("newer version") << u"INSERT INTO schema_migrations (version, description, success, "
+                                          "checksum, execution_time) VALUES (999, 'future', true, x'00', 0)"_s
+                                       << texts::errors::databaseFromNewerVersion(999);
+        QTest::newRow("changed migration")
+            << u"UPDATE schema_migrations SET checksum = x'00' WHERE version = 2"_s
+            << texts::errors::migrationChanged(2);
+        QTest::newRow("unfinished migration")
+            << u"UPDATE schema_migrations SET success = false WHERE version = 1"_s
+            << texts::errors::migrationUnfinished(1);
+    }
+    void restoreRefusesACopyItCannotBringUpToDate()
+    {
+        QFETCH(QString, tamper);
+        QFETCH(QString, message);
+        const QString copy = fresh(u"copy.db"_s);
         {
-            auto db = HostDatabase::open(newer);
-            db->execute(
-                u"INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
-                "VALUES (999, 'future', true, x'00', 0)"_s);
+            auto db = HostDatabase::open(copy);
+            db->execute(tamper);
         }
         const QString path = fresh(u"qelbo.db"_s);
         auto db = HostDatabase::open(path);
         addProduct(*db, u"Своя книга"_s);
         try {
-            db->restoreFrom(newer);
-            QFAIL("a copy of a newer version was restored");
+            db->restoreFrom(copy);
+            QFAIL("the copy was restored");
         } catch (const AppError &e) {
-            QVERIFY2(e.message().contains(u"999"_s), qPrintable(e.message()));
+            QCOMPARE(e.message(), message);
         }
         QCOMPARE(titles(*db), QStringList { u"Своя книга"_s });
     }

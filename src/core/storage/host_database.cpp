@@ -5,6 +5,7 @@
 #include "core/storage/sqlite_connection.h"
 #include "core/storage/stock_list_cache.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -83,12 +84,21 @@ void HostDatabase::restoreFrom(const QString &copyPath, const QList<Migration> &
                 QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), { table })
             .isEmpty())
         throw AppError(texts::errors::copyDamaged(table));
-    for (const Row &row : copy.select(QStringLiteral("SELECT version FROM %1").arg(table), {})) {
+    // What the migrations would refuse after the replacement is refused before it, so that a copy
+    // that cannot be brought up to date never replaces anything.
+    for (const Row &row :
+        copy.select(QStringLiteral("SELECT version, checksum, success FROM %1").arg(table), {})) {
+        if (migrations.isEmpty())
+            break;
         const qint64 version = row.at(0).toLongLong();
-        const bool known = std::any_of(migrations.begin(), migrations.end(),
+        if (!row.at(2).toBool())
+            throw DatabaseError(texts::errors::migrationUnfinished(version));
+        const auto listed = std::find_if(migrations.begin(), migrations.end(),
             [version](const Migration &m) { return m.version == version; });
-        if (!known)
+        if (listed == migrations.end())
             throw DatabaseError(texts::errors::databaseFromNewerVersion(version));
+        if (row.at(1).toByteArray() != QCryptographicHash::hash(listed->sql, QCryptographicHash::Sha384))
+            throw DatabaseError(texts::errors::migrationChanged(version));
     }
 
     sqlite3 *live = m_connection->handle();

@@ -723,4 +723,25 @@ inline QString restoreWithoutSafetyCopy(const QString &detail)
 }
 } // namespace errors
 
+// The sample shop: the stock list's offer of it, its progress and outcome, and the start with --demo.
+namespace demo {
+inline QString offer() { return QStringLiteral("Заполнить примером"); }
+inline QString offerHint() { return QStringLiteral("Книжный магазин на 2 000 книг с продажами за 60 дней — чтобы осмотреться"); }
+inline QString dismiss() { return QStringLiteral("Не нужно"); }
+inline QString filling() { return QStringLiteral("Заполняем пример магазина…"); }
+inline QString filled(qint64 products, qint64 sales)
+{
+    return QStringLiteral("Пример магазина готов: товаров — %1, продаж — %2").arg(QString::number(products), QString::number(sales));
+}
+inline QString commandLineFilling() { return QStringLiteral("Заполняю пример магазина…"); }
+} // namespace demo
+namespace errors {
+inline QString demoCatalogueNotEmpty()
+{
+    return QStringLiteral("Пример магазина не загружен: в каталоге уже есть товары. Пример заполняет только новый, пустой профиль.");
+}
+inline QString demoNotFilled(const QString &detail) { return QStringLiteral("Не удалось заполнить пример магазина: %1").arg(detail); }
+inline QString demoOfferNotStored(const QString &detail) { return QStringLiteral("Не удалось запомнить ответ: %1").arg(detail); }
+} // namespace errors
+
 } // namespace texts

@@ -1,5 +1,6 @@
 #include "core/storage/dev_database.h"
 
+#include "core/storage/document_time.h"
 #include "core/storage/migration.h"
 #include "core/storage/sqlite_connection.h"
 
@@ -54,7 +55,8 @@ std::unique_ptr<DevDatabase> DevDatabase::open(QSettings *store)
         entry = store->value(QLatin1String(kStoreKey));
 
     sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(
+        ":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, DocumentTime::vfsName());
     auto connection = std::make_unique<SqliteConnection>(raw, SqliteConnection::ErrorStyle::MessageOnly);
     if (rc != SQLITE_OK)
         connection->fail(rc);

@@ -2,6 +2,7 @@
 
 #include "core/base/texts.h"
 
+#include "core/storage/document_time.h"
 #include "core/storage/sqlite_connection.h"
 #include "core/storage/stock_list_cache.h"
 
@@ -28,8 +29,8 @@ std::unique_ptr<HostDatabase> HostDatabase::open(const QString &path, const QLis
 
     sqlite3 *raw = nullptr;
     const QByteArray file = QFile::encodeName(info.absoluteFilePath());
-    const int rc = sqlite3_open_v2(
-        file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(file.constData(), &raw,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, DocumentTime::vfsName());
     auto connection = std::make_unique<SqliteConnection>(raw, SqliteConnection::ErrorStyle::WithCode);
     if (rc != SQLITE_OK)
         connection->fail(rc);

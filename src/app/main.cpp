@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 #include "core/base/app_info.h"
+#include "core/base/texts.h"
+#include "core/demo/demo_shop.h"
 #include "core/storage/storage.h"
 
 // Automatic backup copies.
@@ -8,6 +10,44 @@
 #include "gui/kit/toast_host.h"
 
 #include <QApplication>
+#include <QEventLoop>
+
+#include <cstdio>
+
+namespace {
+
+void print(std::FILE *stream, const QString &line)
+{
+    std::fputs((line + u'\n').toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+// "--demo": a sample bookshop in a fresh profile, before the window opens. A catalogue that has
+// products is left alone, and the program stops with the reason rather than open as if it had filled.
+bool fillDemoShop(Storage &storage)
+{
+    print(stdout, texts::demo::commandLineFilling());
+    QEventLoop loop;
+    QObject receiver;
+    bool ok = false;
+    storage.run(
+        &receiver, [](Database &db) { return DemoShop().fill(db); },
+        [&](const DemoShopSummary &summary) {
+            print(stdout, texts::demo::filled(summary.products, summary.sales));
+            ok = true;
+            loop.quit();
+        },
+        [&](const QString &error) {
+            print(stderr,
+                error == texts::errors::demoCatalogueNotEmpty() ? error
+                                                                : texts::errors::demoNotFilled(error));
+            loop.quit();
+        });
+    loop.exec();
+    return ok;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +61,8 @@ int main(int argc, char *argv[])
 
     // Declared before the window so that it outlives it: the database closes last.
     Storage storage;
+    if (app.arguments().contains(QStringLiteral("--demo")) && !fillDemoShop(storage))
+        return 1;
     MainWindow window(&storage);
     QObject::connect(&backups, &AutoBackup::failed, &window,
         [&window](const QString &message) { notify(&window, message, NotifyLevel::Error); });

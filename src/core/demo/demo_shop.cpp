@@ -252,7 +252,8 @@ QString bookTitle(Kind kind, QRandomGenerator &rng)
     static const QStringList fantasyHeads { u"Хроники"_s, u"Легенда"_s, u"Звёзды"_s, u"Хранители"_s,
         u"Врата"_s };
     static const QStringList proseHeads { u"Свет"_s, u"Голос"_s, u"Тень"_s, u"Память"_s, u"Дети"_s };
-    static const QStringList childrenHeads { u"Сказки"_s, u"Загадки"_s, u"Песенки"_s };
+    static const QStringList childrenHeads { u"Сказки"_s, u"Загадки"_s, u"Песенки"_s, u"Приключения"_s,
+        u"Секреты"_s };
     static const QStringList animals { u"Приключения ёжика"_s, u"Приключения лисёнка"_s,
         u"Как медвежонок искал весну"_s, u"Котёнок и луна"_s, u"Утёнок идёт в школу"_s,
         u"Азбука для малышей"_s, u"Считалочки"_s, u"Большая книга сказок"_s };
@@ -268,6 +269,7 @@ QString bookTitle(Kind kind, QRandomGenerator &rng)
     static const QStringList cookingFixed { u"Выпечка без хлопот"_s, u"Супы на каждый день"_s,
         u"Домашний хлеб"_s, u"Завтраки за 15 минут"_s, u"Постные блюда"_s, u"Домашние заготовки"_s,
         u"Пироги и пирожки"_s };
+    static const QStringList cookingHeads { u"Кухня"_s, u"Вкусы"_s, u"Рецепты"_s, u"Сладости"_s };
     static const QStringList cuisines { u"Грузии"_s, u"Италии"_s, u"Японии"_s, u"Кавказа"_s, u"Сибири"_s,
         u"Русского Севера"_s, u"Средиземноморья"_s, u"Франции"_s };
     static const QStringList places { u"Санкт-Петербург"_s, u"Казань"_s, u"Калининград"_s, u"Байкал"_s,
@@ -289,7 +291,7 @@ QString bookTitle(Kind kind, QRandomGenerator &rng)
             title += u". Книга "_s + QString::number(2 + rng.bounded(3));
         break;
     case Kind::Children:
-        title = rng.bounded(3) == 0 ? pickText(rng, animals)
+        title = rng.bounded(8) == 0 ? pickText(rng, animals)
                                     : pickText(rng, childrenHeads) + u' ' + genitivePhrase(rng);
         break;
     case Kind::Poetry:
@@ -302,7 +304,8 @@ QString bookTitle(Kind kind, QRandomGenerator &rng)
         title = pickText(rng, historyHeads) + u' ' + pickText(rng, historyTopics);
         break;
     case Kind::Cooking:
-        title = rng.bounded(2) == 0 ? pickText(rng, cookingFixed) : u"Кухня "_s + pickText(rng, cuisines);
+        title = rng.bounded(4) == 0 ? pickText(rng, cookingFixed)
+                                    : pickText(rng, cookingHeads) + u' ' + pickText(rng, cuisines);
         break;
     case Kind::Travel: {
         const QString place = pickText(rng, places);

@@ -2,6 +2,7 @@
 
 #include "core/base/texts.h"
 #include "core/storage/catalogue_repository.h"
+#include "gui/catalogue/demo_offer.h"
 #include "gui/catalogue/product_editor.h"
 #include "gui/catalogue/stock_table_delegate.h"
 #include "gui/catalogue/stock_table_model.h"
@@ -200,6 +201,18 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
     m_empty = new EmptyState(QStringLiteral("book-open"), QString(), 40, stackHolder);
     m_empty->setObjectName(QStringLiteral("stockEmpty"));
     m_cardStack->addWidget(m_empty);
+    if (m_context.owner()) {
+        const qint64 user = m_context.session.user.id;
+        m_demoOffer = new DemoOffer(
+            m_context.storage, user > 0 ? std::optional<qint64>(user) : std::nullopt, m_empty);
+        m_demoOffer->hide();
+        m_empty->addWidget(m_demoOffer);
+        connect(m_demoOffer, &DemoOffer::availabilityChanged, this, &StockPage::refreshCard);
+        connect(m_demoOffer, &DemoOffer::filled, this, [this] {
+            ++m_generation;
+            reloadAll();
+        });
+    }
     m_listCard->addWidget(stackHolder, 1);
     layout->addWidget(m_listCard, 1);
 
@@ -493,6 +506,8 @@ void StockPage::refreshCard()
     if (empty) {
         const bool narrowed = !m_searchText.isEmpty() || m_lowOnly || m_categoryId || !m_author.isEmpty();
         m_empty->setText(narrowed ? texts::common::nothingFound() : texts::stock::empty());
+        if (m_demoOffer)
+            m_demoOffer->setVisible(!narrowed && (m_demoOffer->isAvailable() || m_demoOffer->isRunning()));
     }
     m_cardStack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_table);
 }

@@ -13,6 +13,7 @@ class Button;
 class Card;
 class Chip;
 class DataTable;
+class DemoOffer;
 class EmptyState;
 class PageHead;
 class ProductEditor;
@@ -42,6 +43,8 @@ public:
     SelectInput *categorySelect() const { return m_categorySelect; }
     SelectInput *authorSelect() const { return m_authorSelect; }
     EmptyState *emptyState() const { return m_empty; }
+    // The owner's offer of a sample shop under an empty list; null for a cashier.
+    DemoOffer *demoOffer() const { return m_demoOffer; }
     ProductEditor *editor() const;
     bool lowOnly() const { return m_lowOnly; }
     bool isLoaded() const { return m_loaded; }
@@ -97,6 +100,7 @@ private:
     QStackedLayout *m_cardStack = nullptr;
     DataTable *m_table = nullptr;
     EmptyState *m_empty = nullptr;
+    DemoOffer *m_demoOffer = nullptr;
     StockTableModel *m_model = nullptr;
     ScanListener *m_scanListener = nullptr;
 

@@ -29,3 +29,13 @@ QString EmptyState::text() const
 {
     return m_text->text();
 }
+
+void EmptyState::addWidget(QWidget *widget)
+{
+    // Kept together under the text rather than spread over a tall card.
+    auto *box = static_cast<QVBoxLayout *>(layout());
+    if (box->count() > 0 && box->itemAt(box->count() - 1)->spacerItem())
+        delete box->takeAt(box->count() - 1);
+    box->addWidget(widget, 0, Qt::AlignHCenter);
+    box->addStretch(1);
+}

@@ -13,6 +13,9 @@ public:
 
     void setText(const QString &text);
     QString text() const;
+    // Something to do about it, centred under the text (a link, an offer); with it the content keeps
+    // together at the top instead of spreading over the height.
+    void addWidget(QWidget *widget);
 
 private:
     QLabel *m_text;

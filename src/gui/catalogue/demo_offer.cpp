@@ -1,0 +1,172 @@
+#include "gui/catalogue/demo_offer.h"
+
+#include "core/base/texts.h"
+#include "core/storage/catalogue_batch.h"
+#include "core/storage/settings_repository.h"
+#include "core/storage/storage.h"
+#include "gui/kit/button.h"
+#include "gui/kit/theme.h"
+#include "gui/kit/toast_host.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// Wide enough for the hint on one line and for the progress bar to read as one.
+constexpr int kWidth = 480;
+
+// The bar in the theme's colours; the style sheet follows a scheme change.
+QString barStyle()
+{
+    return QStringLiteral("QProgressBar { border: none; border-radius: 4px; background: %1; }"
+                          "QProgressBar::chunk { border-radius: 4px; background: %2; }")
+        .arg(Theme::color(Token::Surface2).name(), Theme::color(Token::Accent).name());
+}
+
+QLabel *mutedLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setProperty("tone", QStringLiteral("muted"));
+    label->setFont(Theme::smallFont());
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+DemoOffer::DemoOffer(Storage *storage, std::optional<qint64> userId, QWidget *parent)
+    : QWidget(parent)
+    , m_storage(storage)
+    , m_userId(userId)
+{
+    setObjectName(QStringLiteral("demoOffer"));
+    setFixedWidth(kWidth);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(0);
+
+    m_choice = new QWidget(this);
+    auto *choice = new QVBoxLayout(m_choice);
+    choice->setContentsMargins(0, 0, 0, 0);
+    choice->setSpacing(4);
+    auto *links = new QHBoxLayout;
+    links->setSpacing(16);
+    links->addStretch(1);
+    m_fill = new Button(Button::Variant::Link, texts::demo::offer(), m_choice);
+    m_fill->setObjectName(QStringLiteral("demoFill"));
+    connect(m_fill, &Button::clicked, this, &DemoOffer::fill);
+    links->addWidget(m_fill);
+    m_dismiss = new Button(Button::Variant::Link, texts::demo::dismiss(), m_choice);
+    m_dismiss->setObjectName(QStringLiteral("demoDismiss"));
+    connect(m_dismiss, &Button::clicked, this, &DemoOffer::dismiss);
+    links->addWidget(m_dismiss);
+    links->addStretch(1);
+    choice->addLayout(links);
+    m_hint = mutedLabel(texts::demo::offerHint(), m_choice);
+    choice->addWidget(m_hint);
+    layout->addWidget(m_choice);
+
+    m_progress = new QWidget(this);
+    auto *progress = new QVBoxLayout(m_progress);
+    progress->setContentsMargins(0, 8, 0, 0);
+    progress->setSpacing(8);
+    m_bar = new QProgressBar(m_progress);
+    m_bar->setObjectName(QStringLiteral("demoProgress"));
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(8);
+    m_bar->setStyleSheet(barStyle());
+    connect(Theme::instance(), &Theme::changed, m_bar, [this] { m_bar->setStyleSheet(barStyle()); });
+    m_status = mutedLabel(texts::demo::filling(), m_progress);
+    progress->addWidget(m_bar);
+    progress->addWidget(m_status);
+    m_progress->hide();
+    layout->addWidget(m_progress);
+
+    check();
+}
+
+void DemoOffer::check()
+{
+    m_storage->run(
+        this,
+        [](Database &db) {
+            return !getSetting(db, QLatin1String(kDemoOfferKey)).has_value() && !catalogueHasProducts(db);
+        },
+        [this](bool available) { setAvailable(available); },
+        // Without an answer the offer stays away: it is a convenience, not something to report.
+        [this](const QString &) { setAvailable(false); });
+}
+
+void DemoOffer::setAvailable(bool available)
+{
+    if (available == m_available)
+        return;
+    m_available = available;
+    Q_EMIT availabilityChanged();
+}
+
+void DemoOffer::showRunning(bool running)
+{
+    m_running = running;
+    m_choice->setVisible(!running);
+    m_progress->setVisible(running);
+    if (running)
+        m_bar->setRange(0, 0);
+}
+
+void DemoOffer::fill()
+{
+    if (m_running || !m_available)
+        return;
+    showRunning(true);
+    // Reported on the storage thread: the numbers travel to this one, where the bar, if it is still
+    // there, shows them.
+    QPointer<DemoOffer> self(this);
+    auto progress = [self](int done, int total) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, done, total] {
+                if (self && self->m_running) {
+                    self->m_bar->setRange(0, total);
+                    self->m_bar->setValue(done);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    DemoShopOptions options = m_options;
+    options.userId = m_userId;
+    m_storage->run(
+        this, [options, progress](Database &db) { return DemoShop(options).fill(db, progress); },
+        [this](const DemoShopSummary &summary) {
+            showRunning(false);
+            setAvailable(false);
+            notify(this, texts::demo::filled(summary.products, summary.sales), NotifyLevel::Info);
+            Q_EMIT filled();
+        },
+        [this](const QString &error) {
+            showRunning(false);
+            notify(this,
+                error == texts::errors::demoCatalogueNotEmpty() ? error : texts::errors::demoNotFilled(error),
+                NotifyLevel::Error);
+            // A catalogue that gained a product meanwhile is no longer offered one.
+            check();
+        });
+}
+
+void DemoOffer::dismiss()
+{
+    if (m_running)
+        return;
+    setAvailable(false);
+    m_storage->run(
+        this, [](Database &db) { setSetting(db, QLatin1String(kDemoOfferKey), QStringLiteral("dismissed")); },
+        [] {},
+        [this](const QString &error) {
+            notify(this, texts::errors::demoOfferNotStored(error), NotifyLevel::Error);
+        });
+}

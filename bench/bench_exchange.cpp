@@ -1,6 +1,7 @@
 // The catalogue exchange at size: importing 10 000 rows from CSV and from XLSX against a floor (the
 // same inserts, one statement each, in one transaction with no look-ups), 100 000 rows with the peak
 // memory it costs, exporting 120 000 variants to both formats, and reading a 20 000-row workbook.
+#include "core/demo/demo_shop.h"
 #include "core/exchange/catalogue_exchange.h"
 #include "core/exchange/csv_writer.h"
 #include "core/exchange/xlsx_reader.h"
@@ -179,29 +180,12 @@ int main(int argc, char **argv)
     }
 
     {
-        // 120 000 variants: 40 000 products with three variants each.
+        // The sample shop of 120 000 variants with its opening delivery and a day of trade.
         auto db = freshDatabase(dir, u"export.db"_s);
-        db->execute(u"BEGIN IMMEDIATE"_s);
-        for (int p = 0; p < 40000; ++p) {
-            const qint64 product
-                = db->execute(u"INSERT INTO products (title, author, unit, min_stock) VALUES (?, ?, "
-                              "'pcs', 1)"_s,
-                        { u"Книга %1"_s.arg(p), u"Автор %1"_s.arg(p % 500) })
-                      .lastInsertId;
-            for (int v = 0; v < 3; ++v) {
-                const qint64 variant
-                    = db->execute(
-                            u"INSERT INTO variants (name, barcode, purchase_price, sale_price, product_id) "
-                            "VALUES (?, ?, 10000, 35050, ?)"_s,
-                            { u"Вариант %1"_s.arg(v), QString::number(4600000000000LL + qint64(p) * 3 + v),
-                                product })
-                          .lastInsertId;
-                db->execute(
-                    u"INSERT INTO stock_movements (variant_id, delta, kind) VALUES (?, 3, 'receipt')"_s,
-                    { variant });
-            }
-        }
-        db->execute(u"COMMIT"_s);
+        DemoShopOptions options;
+        options.variants = 120000;
+        options.days = 1;
+        DemoShop(options).fill(*db);
         QElapsedTimer timer;
         timer.start();
         double cpu = cpuMs();

@@ -2,7 +2,7 @@
 // each beside its floor, the same statement on the sqlite3 C API with the rows read straight into
 // the same records. Also the turnover beside the way it avoids: the start summed over the whole
 // ledger.
-#include "batch_insert.h"
+#include "core/demo/demo_shop.h"
 #include "core/storage/host_database.h"
 #include "core/storage/report_queries.h"
 #include "core/storage/row_values.h"
@@ -26,93 +26,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Variants (a fifth of the products with two), three users, sales of one to three lines over the
-// last year, and receipts, write-offs (some without a reason) and imports up to the movement count.
-// The ledger is appended to, so its times rise with its ids: the sales in time order, then the other
-// movements in time order.
+// The sample shop of this size after a year of trade, every document posted through the repository
+// by the second of three cashiers: about saleCount sales of one to four lines, the deliveries that keep the
+// books in stock and write-offs of every reason. Its ledger comes out smaller than movementCount (a
+// shop restocks in deliveries of several copies), which the figures printed below show.
 void build(Database &db, int variantCount, int saleCount, int movementCount)
 {
-    QRandomGenerator random(120000);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const qint64 year = 365ll * 86400;
-    auto stamp = [&](qint64 i, qint64 n) {
-        return now.addSecs(-year + year * i / n).toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    };
-    Transaction tx(db);
     for (const QString &name : { u"Анна"_s, u"Борис"_s, u"Вера"_s })
         db.execute(u"INSERT INTO users (email, display_name, role) VALUES (?, ?, 'cashier')"_s,
             { name + u"@example.com"_s, name });
-    {
-        BatchInsert products(db, u"INSERT INTO products (title, author)"_s, 2);
-        BatchInsert variants(
-            db, u"INSERT INTO variants (product_id, name, barcode, purchase_price, sale_price)"_s, 5);
-        int made = 0;
-        qint64 product = 0;
-        while (made < variantCount) {
-            ++product;
-            products.add({ u"Книга %1"_s.arg(product), u"Автор %1"_s.arg(product % 500) });
-            products.flush();
-            const int count = random.bounded(5) == 0 ? 2 : 1;
-            for (int v = 0; v < count && made < variantCount; ++v, ++made) {
-                const qint64 price = 100 + random.bounded(300000);
-                variants.add({ product, v == 0 ? u"Основной"_s : u"Мягкая"_s,
-                    QString::number(4600000000000LL + qint64(made) * 7), price, price * 3 / 2 });
-            }
-        }
-    }
-    int movements = 0;
-    {
-        BatchInsert heads(db, u"INSERT INTO sales (user_id, subtotal, total, created_at)"_s, 4);
-        // Flushed by hand after the heads they refer to (at most three lines per sale).
-        BatchInsert items(
-            db, u"INSERT INTO sale_items (sale_id, variant_id, qty, price, total)"_s, 5, 4 * kBatch);
-        BatchInsert moves(db,
-            u"INSERT INTO stock_movements (variant_id, delta, kind, sale_id, user_id, created_at)"_s, 6,
-            4 * kBatch);
-        for (int s = 1; s <= saleCount; ++s) {
-            const QString at = stamp(s, saleCount);
-            const qint64 user = 1 + random.bounded(3);
-            const int lines = 1 + random.bounded(3);
-            qint64 total = 0;
-            for (int l = 0; l < lines; ++l) {
-                const qint64 v = 1 + random.bounded(variantCount);
-                const double qty = 1 + random.bounded(3);
-                items.add({ s, v, qty, qint64(500), qint64(500 * qty) });
-                moves.add({ v, -qty, u"sale"_s, s, user, at });
-                total += qint64(500 * qty);
-                ++movements;
-            }
-            heads.add({ user, total, total, at });
-            if (s % kBatch == 0) {
-                heads.flush();
-                items.flush();
-                moves.flush();
-            }
-        }
-        heads.flush();
-        items.flush();
-        moves.flush();
-    }
-    {
-        BatchInsert moves(db,
-            u"INSERT INTO stock_movements (variant_id, delta, kind, reason, note, user_id, created_at)"_s, 7);
-        const QStringList reasons { u"damaged"_s, u"lost"_s, u"count"_s, u"other"_s };
-        const int first = movements;
-        for (; movements < movementCount; ++movements) {
-            const qint64 v = 1 + random.bounded(variantCount);
-            const int pick = random.bounded(100);
-            if (pick < 80)
-                moves.add({ v, double(1 + random.bounded(10)), u"receipt"_s, QVariant(), QVariant(),
-                    qint64(1), stamp(movements - first, movementCount - first) });
-            else if (pick < 92)
-                moves.add({ v, -1.0, u"writeoff"_s, pick < 90 ? QVariant(reasons.at(pick % 4)) : QVariant(),
-                    QVariant(), QVariant(), stamp(movements - first, movementCount - first) });
-            else
-                moves.add({ v, double(1 + random.bounded(20)), u"receipt"_s, QVariant(), u"Импорт"_s,
-                    QVariant(), stamp(movements - first, movementCount - first) });
-        }
-    }
-    tx.commit();
+    DemoShopOptions options;
+    options.variants = variantCount;
+    options.days = 365;
+    // The week's busier days make the average about 7 % above a weekday's.
+    options.salesPerDay = std::max(1, int(saleCount / 365 / 1.07));
+    options.userId = 2;
+    DemoShop(options).fill(db);
+    Q_UNUSED(movementCount);
     db.execute(u"ANALYZE"_s);
 }
 

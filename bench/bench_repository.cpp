@@ -3,7 +3,7 @@
 // refinement, the scan field's suggestions, the first load of the stock page beside the floor of
 // its statements on the sqlite3 C API, the low-stock count and the stock value, the first
 // keystroke after a document, barcode lookups, and the memory the kept list costs.
-#include "batch_insert.h"
+#include "core/demo/demo_shop.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/report_queries.h"
@@ -35,103 +35,27 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kAdjectives { u"Тихий"_s, u"Красная"_s, u"Старый"_s, u"Морская"_s, u"Зимний"_s,
-    u"Весёлая"_s, u"Забытый"_s, u"Снежная"_s, u"Лесной"_s, u"Ёлочная"_s, u"Северный"_s, u"Золотая"_s };
-const QStringList kNouns { u"сад"_s, u"книга"_s, u"город"_s, u"сказка"_s, u"берег"_s, u"дорога"_s, u"ветер"_s,
-    u"история"_s, u"остров"_s, u"песня"_s, u"дом"_s, u"звезда"_s, u"мост"_s, u"повесть"_s };
-const QStringList kAuthors { u"Пушкин"_s, u"Толстой"_s, u"Чехов"_s, u"Ахматова"_s, u"Булгаков"_s, u"Гоголь"_s,
-    u"Цветаева"_s, u"Тургенев"_s, u"Лермонтов"_s, u"Бунин"_s, u"Есенин"_s, u"Платонов"_s };
-
 struct Catalogue {
     QStringList barcodes;
     QList<qint64> variants;
 };
 
-QString stamp(const QDateTime &base, qint64 secondsBack)
-{
-    return base.addSecs(-secondsBack).toString(u"yyyy-MM-dd HH:mm:ss"_s);
-}
-
-// Cyrillic titles and authors, 13-digit barcodes, about ten ledger rows per variant over a year,
-// and 5/3 sales per variant (200 000 at 120 000 variants).
+// The sample shop of this size after a year of trade: Cyrillic titles and authors, book barcodes, and
+// about 5/3 sales per variant (200 000 at 120 000 variants) with the deliveries and write-offs that
+// keep them in stock, all posted through the repository.
 Catalogue build(Database &db, int variantCount)
 {
-    QRandomGenerator random { quint32(variantCount) };
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const qint64 year = 365ll * 86400;
+    DemoShopOptions options;
+    options.variants = variantCount;
+    options.days = 365;
+    // The week's busier days make the average about 7 % above a weekday's.
+    options.salesPerDay = std::max(1, int(variantCount * 5 / 3 / 365 / 1.07));
+    DemoShop(options).fill(db);
     Catalogue c;
-    Transaction tx(db);
-    const qint64 categories[]
-        = { createCategory(db, u"Проза"_s), createCategory(db, u"Поэзия"_s), createCategory(db, u"Детям"_s) };
-    {
-        BatchInsert products(db, u"INSERT INTO products (title, author, category_id, min_stock)"_s, 4);
-        BatchInsert variants(
-            db, u"INSERT INTO variants (product_id, name, sku, barcode, purchase_price, sale_price)"_s, 6);
-        qint64 productId = 0;
-        while (c.variants.size() < variantCount) {
-            ++productId;
-            const QString title = kAdjectives.at(random.bounded(kAdjectives.size())) + u" "_s
-                + kNouns.at(random.bounded(kNouns.size())) + u" "_s + QString::number(random.bounded(1000));
-            products.add({ title, kAuthors.at(random.bounded(kAuthors.size())), categories[random.bounded(3)],
-                double(random.bounded(4)) });
-            products.flush(); // before the variants that refer to it
-            const int count = random.bounded(5) == 0 ? 2 : 1;
-            for (int v = 0; v < count && c.variants.size() < variantCount; ++v) {
-                const qint64 id = c.variants.size() + 1;
-                const QString code = QString::number(4600000000000LL + id * 7);
-                c.variants.append(id);
-                c.barcodes.append(code);
-                const qint64 price = 100 + random.bounded(300000);
-                variants.add({ productId, v == 0 ? u"Основной"_s : u"Мягкая обложка"_s, u"ART-%1"_s.arg(id),
-                    code, price, price * 3 / 2 });
-            }
-        }
+    for (const Row &row : db.select(u"SELECT id, barcode FROM variants ORDER BY id"_s)) {
+        c.variants.append(row.at(0).toLongLong());
+        c.barcodes.append(row.at(1).toString());
     }
-    const int sales = variantCount * 5 / 3;
-    {
-        BatchInsert heads(db, u"INSERT INTO sales (subtotal, total, created_at)"_s, 3);
-        // Flushed by hand below, after the heads they refer to (at most 3 lines per sale).
-        BatchInsert items(
-            db, u"INSERT INTO sale_items (sale_id, variant_id, qty, price, total)"_s, 5, 4 * kBatch);
-        BatchInsert moves(db, u"INSERT INTO stock_movements (variant_id, delta, kind, sale_id, created_at)"_s,
-            5, 4 * kBatch);
-        for (int s = 1; s <= sales; ++s) {
-            const QString at = stamp(now, random.bounded(year));
-            const int lines = 1 + random.bounded(3);
-            qint64 total = 0;
-            for (int l = 0; l < lines; ++l) {
-                const qint64 v = c.variants.at(random.bounded(qsizetype(variantCount)));
-                const double qty = 1 + random.bounded(3);
-                items.add({ s, v, qty, qint64(500), qint64(500 * qty) });
-                moves.add({ v, -qty, u"sale"_s, s, at });
-                total += qint64(500 * qty);
-            }
-            heads.add({ total, total, at });
-            if (s % kBatch == 0) { // heads before the rows that refer to them
-                heads.flush();
-                items.flush();
-                moves.flush();
-            }
-        }
-        heads.flush();
-        items.flush();
-        moves.flush();
-    }
-    {
-        BatchInsert moves(
-            db, u"INSERT INTO stock_movements (variant_id, delta, kind, reason, created_at)"_s, 5);
-        // Sales gave about 3.3 rows per variant; receipts and write-offs bring it to about ten.
-        for (const qint64 v : c.variants) {
-            const int count = 4 + random.bounded(6);
-            for (int i = 0; i < count; ++i) {
-                const bool writeoff = random.bounded(8) == 0;
-                moves.add({ v, writeoff ? -1.0 : double(1 + random.bounded(10)),
-                    writeoff ? u"writeoff"_s : u"receipt"_s, writeoff ? QVariant(u"damaged"_s) : QVariant(),
-                    stamp(now, random.bounded(year)) });
-            }
-        }
-    }
-    tx.commit();
     db.execute(u"ANALYZE"_s);
     return c;
 }

@@ -3,6 +3,7 @@
 // in one transaction straight on the sqlite3 C API, prepared once), and the whole completion
 // (stock check, posting, low-stock check of the sold variants), with the low-stock check once more
 // the long way (the whole low-stock list, filtered afterwards) for comparison.
+#include "core/demo/demo_shop.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/stock_documents.h"
@@ -45,57 +46,19 @@ void exec(sqlite3 *db, const char *sql)
     check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
 }
 
-// Products of one or two variants, each with a minimum of 0 to 3, and the ledger: receipts that
-// keep most variants above their minimum, with the rest of the million spread as small movements.
+// The sample shop of this many variants after a year of trade, with about as many ledger rows as
+// asked: sales of one to four lines, the deliveries that restock them and write-offs, all posted
+// through the repository. A sample shop's ledger holds about 2.8 rows per sale.
 void build(const QString &path, int variants, int movements)
 {
-    HostDatabase::open(path); // schema and migrations
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    exec(db, "PRAGMA synchronous = OFF");
-    exec(db, "BEGIN");
-    sqlite3_stmt *product
-        = prepare(db, "INSERT INTO products (title, author, min_stock) VALUES (?, 'Автор', ?)");
-    sqlite3_stmt *variant = prepare(db,
-        "INSERT INTO variants (product_id, name, barcode, purchase_price, sale_price) VALUES (?, ?, ?, 100, "
-        "?)");
-    sqlite3_stmt *move
-        = prepare(db, "INSERT INTO stock_movements (variant_id, delta, kind) VALUES (?, ?, ?)");
-    QRandomGenerator random(120000);
-    int made = 0;
-    while (made < variants) {
-        const QByteArray title = u"Книга %1"_s.arg(random.bounded(100000)).toUtf8();
-        sqlite3_bind_text(product, 1, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(product, 2, double(random.bounded(4)));
-        check(sqlite3_step(product), db, "product");
-        sqlite3_reset(product);
-        const qint64 productId = sqlite3_last_insert_rowid(db);
-        const int count = random.bounded(5) == 0 ? 2 : 1;
-        for (int v = 0; v < count && made < variants; ++v) {
-            ++made;
-            const QByteArray code = QByteArray::number(4600000000000LL + made);
-            sqlite3_bind_int64(variant, 1, productId);
-            sqlite3_bind_text(variant, 2, v == 0 ? "Основной" : "Мягкая", -1, SQLITE_STATIC);
-            sqlite3_bind_text(variant, 3, code.constData(), int(code.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(variant, 4, 100 + random.bounded(300000));
-            check(sqlite3_step(variant), db, "variant");
-            sqlite3_reset(variant);
-        }
-    }
-    for (int m = 0; m < movements; ++m) {
-        const bool receipt = m < variants || random.bounded(3) == 0;
-        sqlite3_bind_int64(move, 1, m < variants ? m + 1 : 1 + random.bounded(variants));
-        sqlite3_bind_double(move, 2, receipt ? double(5 + random.bounded(20)) : -1.0);
-        sqlite3_bind_text(move, 3, receipt ? "receipt" : "sale", -1, SQLITE_STATIC);
-        check(sqlite3_step(move), db, "movement");
-        sqlite3_reset(move);
-    }
-    sqlite3_finalize(product);
-    sqlite3_finalize(variant);
-    sqlite3_finalize(move);
-    exec(db, "COMMIT");
-    exec(db, "ANALYZE");
-    sqlite3_close(db);
+    auto db = HostDatabase::open(path);
+    DemoShopOptions options;
+    options.variants = variants;
+    options.days = 365;
+    // The week's busier days make the average about 7 % above a weekday's.
+    options.salesPerDay = std::max(1, int(movements / 2.8 / 365 / 1.07));
+    DemoShop(options).fill(*db);
+    db->execute(u"ANALYZE"_s);
 }
 
 double median(std::vector<double> times)
@@ -190,10 +153,11 @@ int main(int argc, char **argv)
     QElapsedTimer built;
     built.start();
     build(path, variants, movements);
-    std::printf("SQLite %s; %d variants, %d movements (built in %.1f s)\n", sqlite3_libversion(), variants,
-        movements, double(built.elapsed()) / 1000.0);
+    const double builtSeconds = double(built.elapsed()) / 1000.0;
 
     auto db = HostDatabase::open(path);
+    std::printf("SQLite %s; %d variants, %lld movements (built in %.1f s)\n", sqlite3_libversion(), variants,
+        db->select(u"SELECT COUNT(*) FROM stock_movements"_s).first().at(0).toLongLong(), builtSeconds);
     FloorSale floor(path);
     QRandomGenerator random(5);
     auto fiveLines = [&] {

@@ -109,6 +109,11 @@ void TestDemoOffer::ownerFillsTheEmptyShop()
     QTest::mouseClick(offer->fillButton(), Qt::LeftButton);
     QVERIFY(offer->isRunning());
     QVERIFY(offer->progressBar()->isVisible());
+    QVERIFY(!offer->fillButton()->isVisible());
+    if (const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QVERIFY(m_window->grab().save(folder + u"/demo-filling-light.png"_s));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(page->stockModel()->rowCount() == 300, 20000);
     QVERIFY(!offer->isRunning());
     QVERIFY(!offer->isAvailable());

@@ -110,8 +110,17 @@ void DemoOffer::setAvailable(bool available)
     Q_EMIT availabilityChanged();
 }
 
+void DemoOffer::releaseFocus()
+{
+    // Hiding the focused link would hand the focus on as if Tab had been pressed, with a keyboard
+    // ring on whatever comes next.
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+}
+
 void DemoOffer::showRunning(bool running)
 {
+    releaseFocus();
     m_running = running;
     m_choice->setVisible(!running);
     m_progress->setVisible(running);
@@ -162,6 +171,7 @@ void DemoOffer::dismiss()
 {
     if (m_running)
         return;
+    releaseFocus();
     setAvailable(false);
     m_storage->run(
         this, [](Database &db) { setSetting(db, QLatin1String(kDemoOfferKey), QStringLiteral("dismissed")); },

@@ -43,6 +43,7 @@ private:
     void check();
     void setAvailable(bool available);
     void showRunning(bool running);
+    void releaseFocus();
 
     Storage *m_storage;
     std::optional<qint64> m_userId;

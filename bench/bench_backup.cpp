@@ -1,8 +1,8 @@
 // Backup and restore of a 120 000-variant, 1 000 000-movement database, and what the window feels of
 // them: a 10 ms timer on the main thread records its longest stall while a copy is written and while
 // a restore runs, and a small write goes through the storage thread every 20 ms during the copy.
-#include "batch_insert.h"
 #include "core/base/clock.h"
+#include "core/demo/demo_shop.h"
 #include "core/storage/backup_folder.h"
 #include "core/storage/backup_store.h"
 #include "core/storage/backup_writer.h"
@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -24,40 +23,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The sample shop of this many variants after a year of trade, with about as many ledger rows as
+// asked (a sample shop's ledger holds about 2.8 rows per sale), all posted through the repository.
 void build(Database &db, int variantCount, int movementCount)
 {
-    QRandomGenerator random(120000);
-    Transaction tx(db);
-    {
-        BatchInsert products(db, u"INSERT INTO products (title, author)"_s, 2);
-        BatchInsert variants(
-            db, u"INSERT INTO variants (product_id, name, barcode, purchase_price, sale_price)"_s, 5);
-        int made = 0;
-        qint64 product = 0;
-        while (made < variantCount) {
-            ++product;
-            products.add({ u"Книга %1"_s.arg(product), u"Автор %1"_s.arg(product % 500) });
-            products.flush();
-            const int count = random.bounded(5) == 0 ? 2 : 1;
-            for (int v = 0; v < count && made < variantCount; ++v, ++made) {
-                const qint64 price = 100 + random.bounded(300000);
-                variants.add({ product, v == 0 ? u"Основной"_s : u"Мягкая"_s,
-                    QString::number(4600000000000LL + qint64(made) * 7), price, price * 3 / 2 });
-            }
-        }
-    }
-    {
-        BatchInsert moves(db, u"INSERT INTO stock_movements (variant_id, delta, kind, created_at)"_s, 4);
-        const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-365);
-        for (int i = 0; i < movementCount; ++i) {
-            const qint64 v = 1 + random.bounded(variantCount);
-            const bool receipt = random.bounded(100) < 60;
-            moves.add(
-                { v, receipt ? double(1 + random.bounded(10)) : -1.0, receipt ? u"receipt"_s : u"writeoff"_s,
-                    start.addSecs(qint64(i) * 31).toString(u"yyyy-MM-dd HH:mm:ss"_s) });
-        }
-    }
-    tx.commit();
+    DemoShopOptions options;
+    options.variants = variantCount;
+    options.days = 365;
+    // The week's busier days make the average about 7 % above a weekday's.
+    options.salesPerDay = std::max(1, int(movementCount / 2.8 / 365 / 1.07));
+    DemoShop(options).fill(db);
 }
 
 // The longest gap between the ticks of a 10 ms timer while the loop runs, in ms.

@@ -1,8 +1,12 @@
+#include "app/focus_log.h"
 #include "app/main_window.h"
 #include "core/base/app_info.h"
 #include "core/base/texts.h"
 #include "core/demo/demo_shop.h"
 #include "core/storage/storage.h"
+#ifdef Q_OS_UNIX
+#include "app/termination_signals.h"
+#endif
 
 // Automatic backup copies.
 #include "core/storage/auto_backup.h"
@@ -53,6 +57,10 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     applyAppInfo(app);
+#ifdef Q_OS_UNIX
+    TerminationSignals termination;
+#endif
+    FocusLog focusLog;
 
     // A copy at start and one at quit, each only when the data changed since the last copy. Made
     // before the storage, so that it sees the file as the last run left it and, destroyed after the

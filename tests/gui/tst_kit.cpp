@@ -419,6 +419,16 @@ void TestKit::popoverButtonOpensAndCloses()
     QTest::mouseClick(w.elsewhere, Qt::LeftButton);
     QTRY_VERIFY(!button->isOpen());
     QCOMPARE(openChanged.size(), 6);
+
+    // Content shown while it is open makes the panel taller rather than squeezing what is there.
+    auto *later = new Button(Button::Variant::Link, QStringLiteral("Убрать скидку"));
+    later->hide();
+    button->panelLayout()->addWidget(later);
+    button->setOpen(true);
+    const int before = button->panel()->height();
+    later->show();
+    QTRY_VERIFY(button->panel()->height() >= before + later->sizeHint().height());
+    QCOMPARE(discount->height(), discount->sizeHint().height());
 }
 
 void TestKit::stepperArithmetic_data()

@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QVariantAnimation>
+
+Q_LOGGING_CATEGORY(lcDialog, "qelbo.dialog")
 
 Overlay::Overlay(QWidget *owner)
     : QWidget(owner ? owner->window() : nullptr)
@@ -28,6 +31,11 @@ Overlay::Overlay(QWidget *owner)
     m_enter->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_enter, &QVariantAnimation::valueChanged, this,
         [this](const QVariant &v) { setProgress(v.toReal()); });
+    // Logged once it has arrived and takes input as it looks, so that the log tells what the user saw.
+    connect(m_enter, &QVariantAnimation::finished, this, [this] {
+        if (m_open)
+            qCInfo(lcDialog).noquote() << "dialog shown:" << objectName();
+    });
     if (owner)
         connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
     connect(Theme::instance(), &Theme::changed, this, [this] {

@@ -214,6 +214,16 @@ bool Popover::eventFilter(QObject *watched, QEvent *event)
         if (watched == parentWidget())
             reposition();
         break;
+    case QEvent::LayoutRequest:
+        // Content shown or hidden while open ("Убрать скидку" once there is a discount): the panel
+        // takes its new height, or the layout squeezes everything into the old one. Seen here through
+        // the application filter installed while open.
+        if (watched == this)
+            QTimer::singleShot(0, this, [this] {
+                if (m_open)
+                    reposition();
+            });
+        break;
     default:
         break;
     }

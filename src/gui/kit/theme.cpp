@@ -98,7 +98,14 @@ Theme::Theme()
     QFont base = font();
     QGuiApplication::setFont(base);
     qApp->installEventFilter(this);
-    m_scheme = systemScheme();
+    // Qt 6.4 cannot read the appearance of every desktop (X11 without a platform theme, a remote
+    // session), so QELBO_SCHEME=dark or light pins the scheme from the start, as forceScheme does.
+    const QString pinned = qEnvironmentVariable("QELBO_SCHEME").trimmed().toLower();
+    if (pinned == QLatin1String("dark"))
+        m_forced = ColorScheme::Dark;
+    else if (pinned == QLatin1String("light"))
+        m_forced = ColorScheme::Light;
+    m_scheme = m_forced.value_or(systemScheme());
     apply();
 }
 

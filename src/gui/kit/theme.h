@@ -36,7 +36,8 @@ enum class Token {
 
 // The look shared by every screen: colour tokens in two schemes, sizes, fonts, and the application style
 // sheet generated from them. The scheme follows the system's light or dark appearance (read from the
-// application palette, which this class never sets) and switches live; tests may force either one.
+// application palette, which this class never sets) and switches live; tests may force either one, and
+// the environment variable QELBO_SCHEME=dark|light pins one for the whole run.
 // The three control heights every sized kit control shares.
 enum class ControlSize { Sm, Md, Lg };
 

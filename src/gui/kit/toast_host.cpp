@@ -1,8 +1,11 @@
 #include "gui/kit/toast_host.h"
 
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QPropertyAnimation>
 #include <QRegion>
+
+Q_LOGGING_CATEGORY(lcToast, "qelbo.toast")
 
 namespace {
 constexpr int kBottom = 24; // from the window's bottom edge to the front card
@@ -53,6 +56,9 @@ QList<Toast *> ToastHost::toasts() const
 
 void ToastHost::post(const QString &text, NotifyLevel level)
 {
+    // What the user was told, in the log too: a support request then shows what the screen said.
+    static const char *const levelNames[] = { "info", "warn", "error" };
+    qCInfo(lcToast).noquote().nospace() << "toast " << levelNames[int(level)] << ": " << text;
     auto *toast = new Toast(text, level, lifetimeMs, this);
     connect(toast, &Toast::expired, this, &ToastHost::remove);
     m_toasts << toast;

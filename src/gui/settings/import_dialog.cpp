@@ -13,10 +13,13 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcImport, "qelbo.import")
 
 namespace {
 
@@ -188,6 +191,10 @@ void ImportDialog::showPreview(const ImportPreview &preview)
     m_previewBox->show();
     m_import->setEnabled(true);
     relayout();
+    qCInfo(lcImport).noquote() << "preview of" << QFileInfo(m_path).fileName() << "shown:" << preview.toCreate
+                               << "to create,"
+                               << preview.noTitle + preview.barcodeStored + preview.barcodeRepeated
+                               << "to skip";
     Q_EMIT previewShown();
 }
 

@@ -155,9 +155,10 @@ escape_until() {
   fail "Escape never gave '$1'"
 }
 
-# click <x> <y>: a left click at a point of the main window.
+# click <x> <y>: a left click at a point of the main window; the pointer then rests in a corner, so
+# that no picture shows something lit up under it.
 click() {
-  xdotool mousemove --window "$win" "$1" "$2" click 1
+  xdotool mousemove --window "$win" "$1" "$2" click 1 mousemove --window "$win" 1279 0
 }
 
 # keys_of <code>: the X key codes a scanner presses for a code (US keys: digits, X with Shift).
@@ -403,8 +404,21 @@ sell() {
   for code in $codes; do
     scan_into "$code" "cart: variant"
   done
+  # The receipt discount first: its link sits higher while no line has a discount.
+  if [ "$receipt_pct" != 0 ]; then
+    from_here
+    click "$receipt_link_x" "$receipt_link_y"
+    wait_log "discountValue < receiptDiscountEditor"
+    xdotool type --delay 40 "$receipt_pct"
+    [ "$n" = 5 ] && shot pos-receipt-discount
+  fi
   if [ "$line_pct" != 0 ]; then
     # From the scan field, Tab Tab reaches the first line's discount; Space opens it.
+    if [ "$receipt_pct" != 0 ]; then
+      from_here
+      click "$scan_field_x" "$scan_field_y"
+      wait_log "focus: scanField"
+    fi
     from_here
     xdotool key Tab Tab space
     wait_log "< discountValue"
@@ -413,13 +427,6 @@ sell() {
     from_here
     xdotool key Escape
     wait_log "focus: "
-  fi
-  if [ "$receipt_pct" != 0 ]; then
-    from_here
-    click "$receipt_link_x" "$receipt_link_y"
-    wait_log "discountValue < receiptDiscountEditor"
-    xdotool type --delay 40 "$receipt_pct"
-    [ "$n" = 5 ] && shot pos-receipt-discount
   fi
   [ "$n" = 8 ] && shot pos-both-discounts
   from_here
@@ -698,14 +705,16 @@ stage_offline() {
 }
 
 # Click targets in the 1280×800 window, found on the pictures of this test.
-receipt_button_x=0
-receipt_button_y=0
-receipt_post_x=0
-receipt_post_y=0
-receipt_link_x=0
-receipt_link_y=0
-writeoff_x=0
-writeoff_y=0
+receipt_button_x=942
+receipt_button_y=42
+receipt_post_x=1183
+receipt_post_y=770
+receipt_link_x=990
+receipt_link_y=135
+scan_field_x=560
+scan_field_y=101
+writeoff_x=1193
+writeoff_y=101
 
 stage_register
 stage_import

@@ -171,28 +171,57 @@ keys_of() {
   }'
 }
 
-# scan <code>: the code's physical keys and Enter 9 ms apart, as a hardware scanner sends them.
+# scan <code>: the code's physical keys and Enter 9 ms apart, as a hardware scanner sends them. A
+# scanner keeps its pace however busy the computer is; xdotool does not, so it runs at a higher priority
+# where that is allowed (nice only warns where it is not).
 scan() {
   # shellcheck disable=SC2046
-  xdotool key --delay 9 $(keys_of "$1") 36
+  nice -n -10 xdotool key --delay 9 $(keys_of "$1") 36 2>/dev/null
+}
+
+# focused <text>: the widget that has the keyboard focus now is described by text.
+focused() {
+  grep -F "focus:" "$log" | tail -n 1 | grep -qF -- "$1"
+}
+
+# search_focus: the stock list's search field takes the focus ("/"), so that a burst broken by a busy
+# machine only types into it instead of pressing the button that happens to have the focus.
+search_focus() {
+  focused stockSearch && return 0
+  from_here
+  xdotool key slash
+  wait_log "stockSearch"
+  # More than a scanner's 35 ms, or the slash would count as the burst's first character.
+  sleep 0.2
 }
 
 # scan_into <code> <text>: scans until text is logged. A loaded machine can stretch xdotool's 9 ms past
-# the scanner's 35 ms now and then, and the broken burst is typed instead; a real fault fails every try.
+# the scanner's 35 ms now and then: the broken burst is typed, or its tail reads as a short unknown code
+# (a "not found" toast for a cashier, the quick-add dialog or a new product for the owner). What it
+# opened is closed unsaved and the scan repeated; a real fault fails every try.
 scan_into() {
   attempt=1
   while :; do
     from_here
     scan "$1"
     tries=0
-    until seen "$2" || seen "not found:" || [ $tries -ge 100 ]; do
+    until seen "$2" || seen "not found:" || seen "dialog shown: quickAddDialog" || seen "opened /stock?new=1" \
+        || seen "opened /stock?receipt=1" \
+        || [ $tries -ge 100 ]; do
       sleep 0.1
       tries=$((tries + 1))
     done
     seen "$2" && return 0
-    echo "miss $1 (attempt $attempt)"
+    echo "miss $1 (attempt $attempt): $(tail -n "+$((from + 1))" "$log" | grep -v 'qelbo.focus' | tr '\n' ' ')"
     [ $attempt -ge 4 ] && fail "scan of $1 never gave '$2'"
     attempt=$((attempt + 1))
+    if seen "dialog shown: quickAddDialog"; then
+      xdotool key Escape
+      sleep 0.5
+    fi
+    if seen "opened /stock?new=1" || seen "opened /stock?receipt=1"; then
+      escape_until "opened /stock"
+    fi
     # Whatever the broken burst left in the field goes before the next try.
     xdotool key ctrl+a BackSpace
     sleep 0.5
@@ -494,8 +523,7 @@ stage_owner() {
   scan_into "$(plan book delivery 3)" "found as"
   scan_into "$(plan book delivery 3)" "found as"
   scan_into "$(plan book delivery2 3)" "found as"
-  from_here
-  scan "$(plan book new 3)"
+  scan_into "$(plan book new 3)" "unknown code handed on: $(plan book new 3)"
   wait_log "dialog shown: quickAddDialog"
   wait_log "quickAddTitle"
   shot quick-add
@@ -521,7 +549,7 @@ $(plan book new 3):1" "delivery lines"
 
   # A damaged copy written off in the product's stock panel.
   writeoff=$(plan book writeoff 3)
-  from_here
+  search_focus
   scan_into "$writeoff" "opened /stock?p="
   wait_log "dialog shown: productEditor"
   shot product
@@ -625,11 +653,22 @@ stage_restart() {
   wait_log "dialog shown: receiptDrawer"
   scan_into "$(plan book delivery 3)" "found as"
   shot receipt
-  escape_until "opened /stock"
+  scan_into "$(plan book unknown 3)" "unknown code handed on: $(plan book unknown 3)"
+  wait_log "dialog shown: quickAddDialog"
+  wait_log "quickAddTitle"
+  shot quick-add
   from_here
+  xdotool key Escape
+  wait_log "focus: scanField"
+  escape_until "opened /stock"
+  search_focus
   scan_into "$(plan book writeoff 3)" "opened /stock?p="
   wait_log "dialog shown: productEditor"
   shot product
+  from_here
+  click "$writeoff_x" "$writeoff_y"
+  wait_log "focus: "
+  shot writeoff
   escape_until "opened /stock"
   from_here
   xdotool key F2
@@ -638,7 +677,18 @@ stage_restart() {
   from_here
   click "$receipt_link_x" "$receipt_link_y"
   wait_log "discountValue < receiptDiscountEditor"
-  shot pos-cart
+  xdotool type --delay 40 5
+  from_here
+  click "$scan_field_x" "$scan_field_y"
+  wait_log "focus: scanField"
+  from_here
+  xdotool key Tab Tab space
+  wait_log "< discountValue"
+  xdotool type --delay 40 10
+  shot pos-discounts
+  from_here
+  xdotool key Escape
+  wait_log "focus: "
   from_here
   xdotool key F3
   wait_log "opened /history"
@@ -664,6 +714,18 @@ stage_restart() {
   xdotool key Escape
   wait_log "< main"
   expect "SELECT COUNT(*) FROM products" "$(($(plan total books 3) + 1))" "products after the cancelled import"
+  # The shop's card and the tour, shown again from there.
+  from_here
+  click "$shop_tab_x" "$shop_tab_y"
+  sleep 0.5
+  shot settings-shop
+  from_here
+  click "$tour_replay_x" "$tour_replay_y"
+  wait_log "tour started, 10 steps"
+  shot tour
+  from_here
+  xdotool key Escape
+  wait_log "tour ended"
   check_ledger
   echo "ok   6. the restart opened on the owner's session"
 }
@@ -676,6 +738,14 @@ stage_offline() {
   service_pid=""
   sign_out
   shot sign-in
+  # The registration form, and back: the e-mail field has the focus again afterwards.
+  from_here
+  xdotool key --delay 60 Tab Tab Tab space
+  wait_log "displayNameEdit"
+  shot register
+  from_here
+  click "$login_link_x" "$login_link_y"
+  wait_log "emailEdit"
   sign_in anna@lavka.ru secret-42 owner
   grep -qF "service unreachable" "$log" || fail "the owner's sign-in did not go offline"
   after_entry offline-owner
@@ -687,7 +757,18 @@ stage_offline() {
   wait_log "opened /pos"
   wait_log "focus: "
   scan_into "$(plan book delivery2 3)" "cart: variant"
+  scan_into "$(plan book negative 3)" "cart: variant"
   shot pos-cashier
+  # The book already below zero: the question comes, and "Отмена" sells nothing.
+  sales_before=$(q "SELECT COUNT(*) FROM sales")
+  from_here
+  xdotool key ctrl+Return
+  wait_log "dialog shown: confirmDialog"
+  shot pos-negative-question
+  from_here
+  xdotool key Escape
+  wait_log "focus: "
+  expect "SELECT COUNT(*) FROM sales" "$sales_before" "sales after a cancelled question"
   # A wrong password offline is refused by the local check.
   sign_out
   from_here
@@ -713,6 +794,12 @@ receipt_link_x=990
 receipt_link_y=135
 scan_field_x=560
 scan_field_y=101
+shop_tab_x=846
+shop_tab_y=95
+tour_replay_x=335
+tour_replay_y=263
+login_link_x=639
+login_link_y=599
 writeoff_x=1193
 writeoff_y=101
 

@@ -159,6 +159,9 @@ def main():
                         ("numeric", books[3])):
             out.write("book|%s|%s|%s|%d|%d\n" % (role, b["barcode"], b["title"], b["sale"], b["qty"]))
         out.write("book|new|%s|Новинка дня|0|0\n" % ean13("978599999999"))
+        out.write("book|unknown|%s|—|0|0\n" % ean13("978599999998"))
+        neg = next(b for b in books if b["barcode"] == sales[-1][2][-1])
+        out.write("book|negative|%s|%s|%d|%d\n" % (neg["barcode"], neg["title"], neg["sale"], neg["qty"] - 1))
         out.write("total|books|%d\n" % len(books))
         out.write("total|stock|%d\n" % sum(b["qty"] for b in books))
         out.write("total|low|%d\n" % len(low))

@@ -415,6 +415,7 @@ void ScanInput::pickRow(const StockRow &row)
 
 void ScanInput::handOver(const QString &code)
 {
+    qCInfo(lcScan).noquote() << "unknown code handed on:" << code;
     QPointer<ScanInput> self(this);
     Q_EMIT codeEntered(code);
     if (self)

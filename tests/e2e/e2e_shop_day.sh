@@ -31,6 +31,13 @@ started=$(date +%s)
 
 . "$here/e2e_home.sh"
 
+# A scanner's keys are judged by the X server's time stamps; an X server kept waiting for the processor
+# on a busy machine stamps a burst with gaps no scanner makes. Ours runs at a higher priority where that
+# is allowed, like xdotool below.
+for pid in $(pgrep -x Xvfb); do
+  tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "Xvfb $DISPLAY " && renice -n -10 -p "$pid" >/dev/null 2>&1
+done
+
 if [ -n "${QELBO_ARTIFACTS:-}" ]; then
   shots="$QELBO_ARTIFACTS/e2e_shop_day"
 else

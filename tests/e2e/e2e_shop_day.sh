@@ -819,7 +819,10 @@ stage_restart
 stage_offline
 stop_app
 
-stall=$(grep -h "longest stall" "$work"/app*.log | tail -n 1)
-[ -n "$stall" ] && echo "watchdog: $stall"
+# The watchdog (when the build has one) tells each run's longest stall of the event loop; the day's is
+# the longest of them.
+stall=$(grep -h "longest stall:" "$work"/app*.log | sed 's/.*longest stall: //' | sort -n | tail -n 1)
+[ -n "$stall" ] && echo "watchdog: longest stall of the day: $stall"
+cp "$work"/*.log "$shots/" 2>/dev/null
 echo "ok   the shop day took $(($(date +%s) - started)) s; pictures in $shots"
 exit 0

@@ -1,5 +1,7 @@
 #include "gui/kit/save_file_dialog.h"
 
+#include "gui/kit/theme.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -16,7 +18,10 @@ QString SaveFileDialog::ask(
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    return QFileDialog::getSaveFileName(parent, title, QDir(folder).filePath(suggestedName), filter);
+    QFileDialog dialog(parent, title, QDir(folder).filePath(suggestedName), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setPalette(Theme::instance()->palette());
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 void SaveFileDialog::setNextAnswerForTesting(const QString &path)

@@ -238,6 +238,33 @@ bool Theme::hasTabularDigits(const QFont &font)
     return true;
 }
 
+QPalette Theme::palette() const
+{
+    QPalette p;
+    const auto set
+        = [&p, this](QPalette::ColorRole role, Token token) { p.setColor(role, tokenColor(token)); };
+    set(QPalette::Window, Token::Bg);
+    set(QPalette::WindowText, Token::Text);
+    set(QPalette::Base, Token::Surface);
+    set(QPalette::AlternateBase, Token::Surface2);
+    set(QPalette::Text, Token::Text);
+    set(QPalette::Button, Token::Surface2);
+    set(QPalette::ButtonText, Token::Text);
+    set(QPalette::Highlight, Token::Accent);
+    set(QPalette::HighlightedText, Token::AccentText);
+    set(QPalette::PlaceholderText, Token::Muted);
+    set(QPalette::ToolTipBase, Token::Surface);
+    set(QPalette::ToolTipText, Token::Text);
+    set(QPalette::Link, Token::Accent);
+    set(QPalette::Light, Token::Hover);
+    set(QPalette::Midlight, Token::Border);
+    set(QPalette::Mid, Token::BorderStrong);
+    set(QPalette::Dark, Token::BorderStrong);
+    for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        p.setColor(QPalette::Disabled, role, tokenColor(Token::Muted));
+    return p;
+}
+
 QString Theme::styleSheet() const
 {
     auto c = [this](Token t) { return css(tokenColor(t)); };

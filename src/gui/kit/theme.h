@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QPalette>
 
 #include <optional>
 
@@ -77,6 +78,10 @@ public:
 
     // The whole application style sheet for the current scheme.
     QString styleSheet() const;
+    // The tokens as a palette, for Qt's own dialogs (the file choosers): they are windows of their own
+    // that the style sheet reaches only in part, so a scheme pinned against the system's would leave
+    // them light text on a light window. The application palette itself stays the system's.
+    QPalette palette() const;
 
     // Fonts. The interface font at 14 px unless told otherwise; weights on the 100..900 scale.
     static QFont font(int pixelSize = textPx, int weight = 400);

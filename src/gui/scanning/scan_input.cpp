@@ -9,6 +9,7 @@
 #include "gui/kit/popover.h"
 #include "gui/kit/popup_list.h"
 #include "gui/kit/text_input.h"
+#include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
 #include "gui/scanning/camera_scanner.h"
 #include "gui/scanning/scan_listener.h"
@@ -478,6 +479,7 @@ void ScanInput::chooseImage()
     chooser->setFileMode(QFileDialog::ExistingFile);
     chooser->setNameFilter(imagePatterns());
     chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setPalette(Theme::instance()->palette());
     connect(chooser, &QFileDialog::fileSelected, this, [this](const QString &path) {
         if (!path.isEmpty())
             readImage(path);

@@ -1,5 +1,7 @@
 #include "gui/settings/file_chooser.h"
 
+#include "gui/kit/theme.h"
+
 #include <QDir>
 #include <QFileDialog>
 
@@ -21,7 +23,11 @@ QString FileChooser::openFile(QWidget *parent, const QString &caption, const QSt
         nextAnswer().reset();
         return *answer;
     }
-    return QFileDialog::getOpenFileName(parent, caption, QDir::homePath(), filter);
+    QFileDialog dialog(parent, caption, QDir::homePath(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setPalette(Theme::instance()->palette());
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 void FileChooser::setNextAnswer(const QString &path)

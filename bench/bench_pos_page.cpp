@@ -27,11 +27,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Processor time of this (the user-interface) thread: the machine is shared.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // The storage thread's answers arrive as calls queued to the Storage object: the first one after the
 // burst is the lookup's.
@@ -41,12 +50,15 @@ public:
         : m_timer(timer)
     { }
     double at = -1;
+    double cpuAt = -1;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::MetaCall && at < 0)
+        if (event->type() == QEvent::MetaCall && at < 0) {
             at = double(m_timer.nsecsElapsed()) / 1e6;
+            cpuAt = threadCpuMs();
+        }
         return false;
     }
 
@@ -81,7 +93,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // One log line per added line would time the terminal, not the desk.
-    QLoggingCategory::setFilterRules(u"qelbo.pos.info=false"_s);
+    QLoggingCategory::setFilterRules(u"qelbo.pos.info=false\nqelbo.scan.info=false"_s);
     const int variants = argc > 1 ? QByteArray(argv[1]).toInt() : 120000;
 
     QTemporaryDir dir;
@@ -112,7 +124,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         AnswerClock answer(timer);
         storage.installEventFilter(&answer);
-        std::vector<double> lookup, shown;
+        std::vector<double> lookup, shown, shownCpu;
         for (int line = 0; line < kLines; ++line) {
             if (fromQtyBox && !page->rows().isEmpty())
                 page->rows().last()->stepper()->lineEdit()->setFocus();
@@ -132,14 +144,16 @@ int main(int argc, char **argv)
             const double end = double(timer.nsecsElapsed()) / 1e6;
             lookup.push_back(answer.at);
             shown.push_back(end - answer.at);
+            shownCpu.push_back(threadCpuMs() - answer.cpuAt);
         }
         storage.removeEventFilter(&answer);
         const Figures l = summarise(lookup);
         const Figures s = summarise(shown);
+        const Figures c = summarise(shownCpu);
         std::printf("%-26s lookup answered after median %6.2f ms (worst %6.2f); line shown %6.2f ms after "
-                    "the answer, worst %6.2f (target <= 5), the 30th line %6.2f\n",
+                    "the answer, worst %6.2f (cpu %6.2f, worst %6.2f; target <= 5), the 30th line %6.2f\n",
             fromQtyBox ? "burst in a quantity box:" : "burst in the scan field:", l.median, l.worst, s.median,
-            s.worst, shown.back());
+            s.worst, c.median, c.worst, shown.back());
         delete page;
     }
     return 0;

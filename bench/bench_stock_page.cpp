@@ -25,14 +25,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// The machine these run on is shared, so the processor time of the whole process (both threads) is
+// printed beside the wall time: it is what the work itself costs.
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 struct Split {
     double total = 0;
+    double cpu = 0;
     double storage = 0; // key until the model starts taking the rows
     double model = 0; // the model's reset and sort
     double paint = 0; // the event loop's turn that lays out and paints
@@ -98,12 +109,13 @@ int main(int argc, char **argv)
     // is the last of them, so when it is applied the count and the choices are on screen too.
     QElapsedTimer timer;
     timer.start();
+    double cpu = processCpuMs();
     window.show();
     waitForRows(page);
     QCoreApplication::processEvents();
-    std::printf("first load on screen (open, rows, low count, categories, authors, sort, paint) %8.1f ms, "
-                "%d rows\n",
-        double(timer.nsecsElapsed()) / 1e6, page->stockModel()->rowCount());
+    std::printf("first load on screen (open, rows, low count, categories, authors, sort, paint) %8.1f ms "
+                "(cpu %.1f), %d rows\n",
+        double(timer.nsecsElapsed()) / 1e6, processCpuMs() - cpu, page->stockModel()->rowCount());
 
     QLineEdit *edit = page->searchInput()->lineEdit();
     edit->setFocus();
@@ -121,27 +133,32 @@ int main(int argc, char **argv)
     for (int i = 0; i < 20; ++i) {
         const QString key = keys.at(i % keys.size());
         timer.start();
+        cpu = processCpuMs();
         press(edit, key);
         waitForRows(page);
         QCoreApplication::processEvents();
         const double end = double(timer.nsecsElapsed()) / 1e6;
-        splits.push_back({ end, resetAt, appliedAt - resetAt, end - appliedAt, page->stockModel()->rowCount(),
-            edit->text() });
+        splits.push_back({ end, processCpuMs() - cpu, resetAt, appliedAt - resetAt, end - appliedAt,
+            page->stockModel()->rowCount(), edit->text() });
     }
-    std::printf("%-4s %-8s %8s %10s %10s %10s %10s\n", "key", "search", "rows", "total ms", "storage",
-        "model", "paint");
+    std::printf("%-4s %-8s %8s %10s %10s %10s %10s %10s\n", "key", "search", "rows", "total ms", "cpu",
+        "storage", "model", "paint");
     for (size_t i = 0; i < splits.size(); ++i) {
         const Split &s = splits[i];
-        std::printf("%-4zu %-8s %8d %10.1f %10.1f %10.1f %10.1f\n", i + 1,
-            qPrintable(s.text.isEmpty() ? u"(empty)"_s : s.text), s.rows, s.total, s.storage, s.model,
+        std::printf("%-4zu %-8s %8d %10.1f %10.1f %10.1f %10.1f %10.1f\n", i + 1,
+            qPrintable(s.text.isEmpty() ? u"(empty)"_s : s.text), s.rows, s.total, s.cpu, s.storage, s.model,
             s.paint);
     }
-    std::vector<double> totals;
-    for (const Split &s : splits)
+    std::vector<double> totals, cpus;
+    for (const Split &s : splits) {
         totals.push_back(s.total);
+        cpus.push_back(s.cpu);
+    }
     std::sort(totals.begin(), totals.end());
-    std::printf("keystroke until the new rows are painted: median %.1f ms, worst %.1f ms (target <= 80)\n",
-        totals[totals.size() / 2], totals.back());
+    std::sort(cpus.begin(), cpus.end());
+    std::printf("keystroke until the new rows are painted: median %.1f ms, worst %.1f ms (cpu median %.1f, "
+                "worst %.1f; target <= 80)\n",
+        totals[totals.size() / 2], totals.back(), cpus[cpus.size() / 2], cpus.back());
     delete page;
     return 0;
 }

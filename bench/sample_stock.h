@@ -62,7 +62,7 @@ inline void buildStock(const QString &path, int variantCount)
     sqlite3_stmt *variant = prepare("INSERT INTO variants (product_id, name, sku, barcode, purchase_price, "
                                     "sale_price) VALUES (?, ?, ?, ?, ?, ?)");
     sqlite3_stmt *move = prepare("INSERT INTO stock_movements (variant_id, delta, kind) VALUES (?, ?, ?)");
-    QRandomGenerator random(quint32(variantCount));
+    QRandomGenerator random { quint32(variantCount) };
     qint64 made = 0;
     while (made < variantCount) {
         bindText(product, 1,

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void suggestionsAreTheFirstRowsOfTheList();
     void plainHandleReadsAfreshEveryTime();
     void devDatabaseKeepsTotals();
+    void keptListIsInTheStatementsOrder();
     void statementsAreKeptAndReset();
 
 private:
@@ -389,6 +390,31 @@ void TestStockTotals::plainHandleReadsAfreshEveryTime()
     QVERIFY2(sameRows(ledgerList(*f.db, low), listStock(plain, low), &why), qPrintable(why));
     const SqlStatement count = ledgerCountLowStockStatement();
     QCOMPARE(countLowStock(plain), f.db->select(count.sql).first().at(0).toLongLong());
+}
+
+void TestStockTotals::keptListIsInTheStatementsOrder()
+{
+    // Titles the engine orders by their UTF-8 bytes: upper case before lower case, Latin before
+    // Cyrillic, a title before the longer ones it begins, characters beyond the first plane after
+    // those just below them (where UTF-16 units would order them the other way), and equal titles of
+    // different products ordered by variant id across the products.
+    RepositoryFixture f;
+    const QStringList titles { u"Б"_s, u"б"_s, u"Ба"_s, u"Б"_s, u"B"_s, u"Ёж"_s, u"Еж"_s, u"ёж"_s,
+        u"\U0001F600 смайл"_s, u"\uFFFD знак"_s, u"\uFB00 лигатура"_s, u"Б"_s, QString(), u" Б"_s };
+    QList<qint64> products;
+    for (const QString &title : titles)
+        products.append(f.addProduct(title, {}, { QString() }));
+    // Second variants, whose ids come after every first one.
+    for (const qint64 id : { products.at(0), products.at(3), products.at(1) }) {
+        ProductRecord p = loadProduct(*f.db, id);
+        p.variants.append({ 0, u"Второй"_s, {}, {}, 1, 2 });
+        saveProduct(*f.db, p);
+    }
+    QVERIFY(!f.db->stockListCache().isLoaded());
+    const QList<StockRow> kept = listStock(*f.db);
+    QVERIFY(f.db->stockListCache().isLoaded());
+    QString why;
+    QVERIFY2(sameRows(ledgerList(*f.db, {}), kept, &why), qPrintable(why));
 }
 
 void TestStockTotals::devDatabaseKeepsTotals()

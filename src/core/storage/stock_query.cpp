@@ -69,9 +69,9 @@ SqlStatement productStockStatement(qint64 productId)
     return { query(true) + QStringLiteral(" AND p.id = ?") + kOrder, { productId } };
 }
 
-SqlStatement stockListWithCategoryStatement()
+SqlStatement stockListUnorderedStatement()
 {
-    return { query(true, false) + kOrder, {} };
+    return { query(true, false), {} };
 }
 
 SqlStatement lowStockOfStatement(const QList<qint64> &variantIds)

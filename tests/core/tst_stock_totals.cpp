@@ -153,6 +153,24 @@ void TestStockTotals::checkEverything(
                  .toLongLong(),
         0);
 
+    // The live table: exactly the live variants, with their ledger sums, minimums and prices.
+    const QList<Row> live = db.select(u"SELECT product_id, variant_id, qty, min_stock, purchase_price, "
+                                      "sale_price FROM stock_live ORDER BY product_id, variant_id"_s);
+    const QList<Row> defined
+        = db.select(u"SELECT p.id, v.id, s.qty, p.min_stock, v.purchase_price, v.sale_price FROM variants v "
+                    "JOIN products p ON p.id = v.product_id JOIN variant_stock s ON s.variant_id = v.id "
+                    "WHERE p.archived = 0 ORDER BY p.id, v.id"_s);
+    QVERIFY2(live.size() == defined.size(),
+        qPrintable(u"%1: %2 live rows against %3"_s.arg(when).arg(live.size()).arg(defined.size())));
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        const QVariantList &l = live.at(i).values();
+        const QVariantList &d = defined.at(i).values();
+        const bool same = l.at(0) == d.at(0) && l.at(1) == d.at(1) && l.at(3) == d.at(3) && l.at(4) == d.at(4)
+            && l.at(5) == d.at(5) && std::fabs(l.at(2).toDouble() - d.at(2).toDouble()) <= kTolerance;
+        QVERIFY2(
+            same, qPrintable(u"%1: live row %2 of variant %3"_s.arg(when).arg(i).arg(d.at(1).toLongLong())));
+    }
+
     QList<StockFilter> filters { {} };
     filters.append({ 0, {}, false, u"мор"_s });
     filters.append({ 0, {}, false, u"  ЁЛК "_s });
@@ -317,6 +335,23 @@ void TestStockTotals::writesBehindTheRepositoryAreSeen()
         other->execute(u"UPDATE products SET archived = 1 WHERE id = (SELECT MIN(id) FROM products)"_s);
     }
     checkEverything(f, categories, u"other connection"_s);
+
+    // What the live table copies, changed behind the repository: a minimum, prices, an archived
+    // product brought back, and a product made and deleted again with its variant.
+    f.db->execute(u"UPDATE products SET min_stock = 7.5 WHERE id = (SELECT MAX(id) FROM products)"_s);
+    f.db->execute(
+        u"UPDATE variants SET purchase_price = 12345, sale_price = 23456 WHERE id = ?"_s, { variant });
+    f.db->execute(u"UPDATE products SET archived = 0 WHERE archived = 1"_s);
+    checkEverything(f, categories, u"raw minimum, prices, unarchive"_s);
+    const qint64 product
+        = f.db->execute(u"INSERT INTO products (title, min_stock) VALUES ('Временный', 2)"_s).lastInsertId;
+    const qint64 extra
+        = f.db->execute(u"INSERT INTO variants (product_id, name) VALUES (?, 'Основной')"_s, { product })
+              .lastInsertId;
+    checkEverything(f, categories, u"raw product"_s);
+    f.db->execute(u"DELETE FROM variants WHERE id = ?"_s, { extra });
+    f.db->execute(u"DELETE FROM products WHERE id = ?"_s, { product });
+    checkEverything(f, categories, u"raw product deleted"_s);
 }
 
 void TestStockTotals::rolledBackTransactionLeavesNothingBehind()

@@ -148,12 +148,13 @@ void StockListCache::load(Database &db, const DataState &state)
     // The largest id bounds the count and costs one step down the table, where a count walks it all.
     const QList<Row> top = db.select(QStringLiteral("SELECT MAX(id) FROM variants"));
     const qsizetype expected = top.isEmpty() ? 0 : std::min<qint64>(top.first().at(0).toLongLong(), 1 << 24);
-    std::vector<StockRow> read;
+    // The rows are read straight into the kept list and then put in order where they are, so that a
+    // large catalogue is never held twice.
     std::vector<qint64> categories;
     // Each title's UTF-8 bytes, one after another: the engine orders texts by these bytes.
     std::string titles;
     std::vector<std::pair<quint32, quint32>> titleAt; // offset, length
-    read.reserve(size_t(expected));
+    m_rows.reserve(expected);
     categories.reserve(size_t(expected));
     titleAt.reserve(size_t(expected));
     TextPool pool;
@@ -178,12 +179,13 @@ void StockListCache::load(Database &db, const DataState &state)
         r.purchase_price = row.integer(12);
         r.min_stock = row.real(13);
         r.qty = row.real(14);
-        read.push_back(std::move(r));
+        m_rows.append(std::move(r));
         categories.push_back(row.isNull(15) ? 0 : row.integer(15));
     });
+    const size_t n = size_t(m_rows.size());
 
     // List order: titles by their bytes, as the engine's binary collation compares them, then ids.
-    std::vector<quint32> order(read.size());
+    std::vector<quint32> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
         const auto [offsetA, sizeA] = titleAt[a];
@@ -194,26 +196,42 @@ void StockListCache::load(Database &db, const DataState &state)
             return byBytes < 0;
         if (sizeA != sizeB)
             return sizeA < sizeB;
-        return read[a].variant_id < read[b].variant_id;
+        return m_rows.at(a).variant_id < m_rows.at(b).variant_id;
     });
+    // Place k takes the row at order[k]: each cycle of the permutation is walked once.
+    std::vector<bool> placed(n);
+    for (size_t start = 0; start < n; ++start) {
+        if (placed[start])
+            continue;
+        StockRow held = std::move(m_rows[qsizetype(start)]);
+        const qint64 heldCategory = categories[start];
+        size_t k = start;
+        while (true) {
+            placed[k] = true;
+            const size_t from = order[k];
+            if (from == start) {
+                m_rows[qsizetype(k)] = std::move(held);
+                categories[k] = heldCategory;
+                break;
+            }
+            m_rows[qsizetype(k)] = std::move(m_rows[qsizetype(from)]);
+            categories[k] = categories[from];
+            k = from;
+        }
+    }
+    m_categoryIds = std::move(categories);
 
     QHash<qint64, qint64> variantCounts;
-    variantCounts.reserve(qsizetype(read.size()));
-    for (const StockRow &row : read)
+    variantCounts.reserve(qsizetype(n));
+    for (const StockRow &row : std::as_const(m_rows))
         ++variantCounts[row.product_id];
-
-    m_rows.reserve(qsizetype(read.size()));
-    m_categoryIds.reserve(read.size());
-    m_textEnds.reserve(read.size());
-    m_text.reserve(qsizetype(titles.size()) + 40 * qsizetype(read.size()));
-    for (const quint32 i : order) {
-        StockRow &row = read[i];
+    m_textEnds.reserve(n);
+    m_text.reserve(qsizetype(titles.size()) + 40 * qsizetype(n));
+    for (StockRow &row : m_rows) {
         row.variant_count = variantCounts.value(row.product_id);
         appendSearchText(m_text, row);
         m_text += kRowEnd;
         m_textEnds.push_back(m_text.size());
-        m_categoryIds.push_back(categories[i]);
-        m_rows.append(std::move(row));
     }
     m_text.squeeze();
     m_state = state;

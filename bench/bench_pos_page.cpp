@@ -4,6 +4,7 @@
 // thread until the new line has been laid out and painted; the lookup itself is reported beside it.
 // Once with the focus in the scan field (the field takes the burst itself) and once with the focus in
 // a line's quantity box (the window-wide scan listener takes it out again and hands the code over).
+// Between two scans the event loop idles for 150 ms, as it does between a cashier's scans.
 //
 // bench_pos_page [variants]   (120 000 by default)
 #include "sample_stock.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -124,8 +126,14 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         AnswerClock answer(timer);
         storage.installEventFilter(&answer);
-        std::vector<double> lookup, shown, shownCpu;
+        std::vector<double> lookup, shown, shownCpu, added;
         for (int line = 0; line < kLines; ++line) {
+            // A cashier's pace: the next code comes a good while after the last line was shown.
+            {
+                QEventLoop idle;
+                QTimer::singleShot(150, &idle, &QEventLoop::quit);
+                idle.exec();
+            }
             if (fromQtyBox && !page->rows().isEmpty())
                 page->rows().last()->stepper()->lineEdit()->setFocus();
             else
@@ -139,6 +147,7 @@ int main(int argc, char **argv)
             windowKey(&window, Qt::Key_Return, u"\r"_s);
             while (page->rows().size() <= line)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            added.push_back(double(timer.nsecsElapsed()) / 1e6 - answer.at);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             const double end = double(timer.nsecsElapsed()) / 1e6;
@@ -150,10 +159,12 @@ int main(int argc, char **argv)
         const Figures l = summarise(lookup);
         const Figures s = summarise(shown);
         const Figures c = summarise(shownCpu);
+        const Figures a = summarise(added);
         std::printf("%-26s lookup answered after median %6.2f ms (worst %6.2f); line shown %6.2f ms after "
-                    "the answer, worst %6.2f (cpu %6.2f, worst %6.2f; target <= 5), the 30th line %6.2f\n",
+                    "the answer, worst %6.2f (cpu %6.2f, worst %6.2f; target <= 5), of it in the cart %6.2f; "
+                    "the 30th line %6.2f\n",
             fromQtyBox ? "burst in a quantity box:" : "burst in the scan field:", l.median, l.worst, s.median,
-            s.worst, c.median, c.worst, shown.back());
+            s.worst, c.median, c.worst, a.median, shown.back());
         delete page;
     }
     return 0;

@@ -117,6 +117,7 @@ std::vector<quint32> StockTableModel::places(int column)
     std::sort(
         byKey.begin(), byKey.end(), [&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
     known.clear();
+    known.reserve(qsizetype(n));
     made.assign(n, 0);
     quint32 place = 0;
     for (size_t i = 0; i < n; ++i) {

@@ -207,7 +207,8 @@ private Q_SLOTS:
                                     << QStringLiteral("применена не полностью");
         QTest::newRow("unknown version") << QByteArray(
             "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) VALUES "
-            "(99, 'future', 1, x'00', 1)") << QStringLiteral("миграции 99 здесь нет");
+            "(99, 'future', 1, x'00', 1)")
+                                         << QStringLiteral("миграции 99 здесь нет");
         QTest::newRow("changed text")
             << QByteArray("UPDATE schema_migrations SET checksum = x'0102' WHERE version = 1")
             << QStringLiteral("текст изменился");

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +33,15 @@ StockRow bookRow(int i)
     row.purchase_price = 25000 + i;
     row.sale_price = 45000;
     return row;
+}
+
+// Processor time of this thread: on a shared machine it tells what the work costs, where the wall
+// clock also counts the waits for a core.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 struct Figures {
@@ -76,7 +86,7 @@ int main(int argc, char **argv)
     DataTable *table = drawer->table();
     ReceiptLinesModel *lines = drawer->lines();
 
-    std::vector<double> modelOnly, withView, repeat;
+    std::vector<double> modelOnly, withView, repeat, withViewCpu;
     QElapsedTimer timer;
     for (int round = 0; round < kRounds; ++round) {
         // The 301st line, model alone.
@@ -89,9 +99,11 @@ int main(int argc, char **argv)
         // The 301st line as a scan brings it: the model, scrolling to it, and the event loop's turn
         // that lays the table out and paints it.
         timer.start();
+        const double cpu = threadCpuMs();
         drawer->addPickedRow(bookRow(kLines + round));
         QCoreApplication::processEvents();
         withView.push_back(timer.nsecsElapsed() / 1e6);
+        withViewCpu.push_back(threadCpuMs() - cpu);
         lines->removeLine(kLines);
         QCoreApplication::processEvents();
 
@@ -105,6 +117,7 @@ int main(int argc, char **argv)
         table->viewport()->width(), table->viewport()->height());
     print("new line, model update", summarise(modelOnly));
     print("new line, model + scroll + layout + paint", summarise(withView));
+    print("  the same, processor time", summarise(withViewCpu));
     print("repeat scan of line 150, model + scroll + paint", summarise(repeat));
     delete drawer;
     return 0;

@@ -60,7 +60,9 @@ Catalogue build(Database &db, int variantCount)
     return c;
 }
 
-// The floor: the page's statements on the C API, rows read straight into StockRow.
+// The floor: the statements the page's first load runs, on the C API, rows read straight into
+// StockRow: the whole list as the kept list reads it (the low count is then counted from its rows),
+// the categories and the authors.
 std::optional<QString> columnText(sqlite3_stmt *stmt, int i)
 {
     if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
@@ -82,7 +84,7 @@ template <typename Each> void floorSelect(sqlite3 *raw, const QString &sql, Each
 qsizetype floorFirstLoad(sqlite3 *raw)
 {
     QList<StockRow> rows;
-    floorSelect(raw, listStockStatement({}).sql, [&rows](sqlite3_stmt *stmt) {
+    floorSelect(raw, stockListUnorderedStatement().sql, [&rows](sqlite3_stmt *stmt) {
         StockRow r;
         r.variant_id = sqlite3_column_int64(stmt, 0);
         r.product_id = sqlite3_column_int64(stmt, 1);
@@ -101,9 +103,8 @@ qsizetype floorFirstLoad(sqlite3 *raw)
         r.qty = sqlite3_column_double(stmt, 14);
         rows.append(std::move(r));
     });
-    qint64 low = 0;
-    floorSelect(raw, countLowStockStatement().sql,
-        [&low](sqlite3_stmt *stmt) { low = sqlite3_column_int64(stmt, 0); });
+    const qint64 low
+        = std::count_if(rows.cbegin(), rows.cend(), [](const StockRow &r) { return r.qty < r.min_stock; });
     QList<CategoryRow> categories;
     floorSelect(raw, u"SELECT id, name FROM categories ORDER BY name"_s, [&categories](sqlite3_stmt *stmt) {
         categories.append({ sqlite3_column_int64(stmt, 0), *columnText(stmt, 1) });

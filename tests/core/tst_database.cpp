@@ -78,21 +78,26 @@ private Q_SLOTS:
                     QStringLiteral("custom_fields"), QStringLiteral("custom_field_values"),
                     QStringLiteral("suppliers"), QStringLiteral("receipts"), QStringLiteral("receipt_items"),
                     QStringLiteral("sales"), QStringLiteral("sale_items"), QStringLiteral("stock_movements"),
-                    QStringLiteral("stock_totals") }));
+                    QStringLiteral("stock_totals"), QStringLiteral("stock_live") }));
         QCOMPARE(objects(*db, QStringLiteral("index")),
             QStringList({ QStringLiteral("variants_product"), QStringLiteral("movements_variant"),
-                QStringLiteral("movements_created"), QStringLiteral("movements_variant_delta") }));
+                QStringLiteral("movements_created"), QStringLiteral("movements_variant_delta"),
+                QStringLiteral("stock_live_low"), QStringLiteral("products_archived_author") }));
         QCOMPARE(objects(*db, QStringLiteral("trigger")),
             QStringList({ QStringLiteral("movements_no_update"), QStringLiteral("movements_no_delete"),
-                QStringLiteral("movements_total") }));
+                QStringLiteral("movements_total"), QStringLiteral("stock_live_total_new"),
+                QStringLiteral("stock_live_total"), QStringLiteral("stock_live_total_gone"),
+                QStringLiteral("stock_live_variant_new"), QStringLiteral("stock_live_variant"),
+                QStringLiteral("stock_live_variant_gone"), QStringLiteral("stock_live_product_new"),
+                QStringLiteral("stock_live_product"), QStringLiteral("stock_live_product_gone") }));
         QCOMPARE(objects(*db, QStringLiteral("view")), QStringList({ QStringLiteral("variant_stock") }));
 
         const auto records
             = db->select(QStringLiteral("SELECT version, description, success, checksum, execution_time, "
                                         "installed_on FROM schema_migrations ORDER BY version"));
-        QCOMPARE(records.size(), 3);
+        QCOMPARE(records.size(), 4);
         const auto migrations = appMigrations();
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             QCOMPARE(records[i].value(u"version").toLongLong(), migrations[i].version);
             QCOMPARE(records[i].value(u"description").toString(), migrations[i].description);
             QCOMPARE(records[i].value(u"success").toLongLong(), 1);
@@ -143,7 +148,7 @@ private Q_SLOTS:
         }
         auto db = HostDatabase::open(path);
         QCOMPARE(
-            db->select(QStringLiteral("SELECT version FROM schema_migrations ORDER BY version")).size(), 3);
+            db->select(QStringLiteral("SELECT version FROM schema_migrations ORDER BY version")).size(), 4);
         QVERIFY(objects(*db, QStringLiteral("index")).contains(QStringLiteral("movements_variant_delta")));
         QCOMPARE(db->select(QStringLiteral("SELECT qty FROM variant_stock WHERE variant_id = 1"))
                      .first()
@@ -170,7 +175,11 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path));
         tamper(path,
             "DROP INDEX movements_variant_delta; DROP TRIGGER movements_total; DROP TABLE stock_totals; "
-            "DELETE FROM schema_migrations WHERE version >= 2");
+            "DROP TABLE stock_live; DROP INDEX products_archived_author; DROP TRIGGER "
+            "stock_live_variant_new; "
+            "DROP TRIGGER stock_live_variant; DROP TRIGGER stock_live_variant_gone; "
+            "DROP TRIGGER stock_live_product_new; DROP TRIGGER stock_live_product; "
+            "DROP TRIGGER stock_live_product_gone; DELETE FROM schema_migrations WHERE version >= 2");
 
         // The list was consumed by the first load: a reload opens the file as it is.
         auto reloaded = bridge.load(QString::fromLatin1(SqlBridge::kConnectionName));
@@ -182,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(next.load(QString::fromLatin1(SqlBridge::kConnectionName))
                      ->select(QStringLiteral("SELECT version FROM schema_migrations"))
                      .size(),
-            3);
+            4);
 
         for (const char *bad :
             { "qelbo.db", "sqlite:", "sqlite:../qelbo.db", "sqlite:/etc/passwd", "sqlite:.." })
@@ -198,7 +207,8 @@ private Q_SLOTS:
                                     << QStringLiteral("применена не полностью");
         QTest::newRow("unknown version") << QByteArray(
             "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) VALUES "
-            "(4, 'future', 1, x'00', 1)") << QStringLiteral("миграции 4 здесь нет");
+            "(99, 'future', 1, x'00', 1)")
+                                         << QStringLiteral("миграции 99 здесь нет");
         QTest::newRow("changed text")
             << QByteArray("UPDATE schema_migrations SET checksum = x'0102' WHERE version = 1")
             << QStringLiteral("текст изменился");
@@ -226,7 +236,7 @@ private Q_SLOTS:
         const QString path = freshPath(QStringLiteral("rollback"));
         auto list = appMigrations();
         list.append(
-            { 4, QStringLiteral("broken"), "CREATE TABLE half_done (a); CREATE TABLE settings (b);" });
+            { 99, QStringLiteral("broken"), "CREATE TABLE half_done (a); CREATE TABLE settings (b);" });
         try {
             HostDatabase::open(path, list);
             QFAIL("the open should have failed");
@@ -236,7 +246,7 @@ private Q_SLOTS:
         }
         auto db = HostDatabase::open(path);
         QVERIFY(!objects(*db, QStringLiteral("table")).contains(QStringLiteral("half_done")));
-        QCOMPARE(db->select(QStringLiteral("SELECT version FROM schema_migrations")).size(), 3);
+        QCOMPARE(db->select(QStringLiteral("SELECT version FROM schema_migrations")).size(), 4);
     }
 
     void brokenFilesAreReportedAndNeverTouched_data()

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void suggestionsAreTheFirstRowsOfTheList();
     void plainHandleReadsAfreshEveryTime();
     void devDatabaseKeepsTotals();
+    void keptListIsInTheStatementsOrder();
     void statementsAreKeptAndReset();
 
 private:
@@ -151,6 +152,24 @@ void TestStockTotals::checkEverything(
                  .at(0)
                  .toLongLong(),
         0);
+
+    // The live table: exactly the live variants, with their ledger sums, minimums and prices.
+    const QList<Row> live = db.select(u"SELECT product_id, variant_id, qty, min_stock, purchase_price, "
+                                      "sale_price FROM stock_live ORDER BY product_id, variant_id"_s);
+    const QList<Row> defined
+        = db.select(u"SELECT p.id, v.id, s.qty, p.min_stock, v.purchase_price, v.sale_price FROM variants v "
+                    "JOIN products p ON p.id = v.product_id JOIN variant_stock s ON s.variant_id = v.id "
+                    "WHERE p.archived = 0 ORDER BY p.id, v.id"_s);
+    QVERIFY2(live.size() == defined.size(),
+        qPrintable(u"%1: %2 live rows against %3"_s.arg(when).arg(live.size()).arg(defined.size())));
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        const QVariantList &l = live.at(i).values();
+        const QVariantList &d = defined.at(i).values();
+        const bool same = l.at(0) == d.at(0) && l.at(1) == d.at(1) && l.at(3) == d.at(3) && l.at(4) == d.at(4)
+            && l.at(5) == d.at(5) && std::fabs(l.at(2).toDouble() - d.at(2).toDouble()) <= kTolerance;
+        QVERIFY2(
+            same, qPrintable(u"%1: live row %2 of variant %3"_s.arg(when).arg(i).arg(d.at(1).toLongLong())));
+    }
 
     QList<StockFilter> filters { {} };
     filters.append({ 0, {}, false, u"мор"_s });
@@ -316,6 +335,23 @@ void TestStockTotals::writesBehindTheRepositoryAreSeen()
         other->execute(u"UPDATE products SET archived = 1 WHERE id = (SELECT MIN(id) FROM products)"_s);
     }
     checkEverything(f, categories, u"other connection"_s);
+
+    // What the live table copies, changed behind the repository: a minimum, prices, an archived
+    // product brought back, and a product made and deleted again with its variant.
+    f.db->execute(u"UPDATE products SET min_stock = 7.5 WHERE id = (SELECT MAX(id) FROM products)"_s);
+    f.db->execute(
+        u"UPDATE variants SET purchase_price = 12345, sale_price = 23456 WHERE id = ?"_s, { variant });
+    f.db->execute(u"UPDATE products SET archived = 0 WHERE archived = 1"_s);
+    checkEverything(f, categories, u"raw minimum, prices, unarchive"_s);
+    const qint64 product
+        = f.db->execute(u"INSERT INTO products (title, min_stock) VALUES ('Временный', 2)"_s).lastInsertId;
+    const qint64 extra
+        = f.db->execute(u"INSERT INTO variants (product_id, name) VALUES (?, 'Основной')"_s, { product })
+              .lastInsertId;
+    checkEverything(f, categories, u"raw product"_s);
+    f.db->execute(u"DELETE FROM variants WHERE id = ?"_s, { extra });
+    f.db->execute(u"DELETE FROM products WHERE id = ?"_s, { product });
+    checkEverything(f, categories, u"raw product deleted"_s);
 }
 
 void TestStockTotals::rolledBackTransactionLeavesNothingBehind()
@@ -389,6 +425,31 @@ void TestStockTotals::plainHandleReadsAfreshEveryTime()
     QVERIFY2(sameRows(ledgerList(*f.db, low), listStock(plain, low), &why), qPrintable(why));
     const SqlStatement count = ledgerCountLowStockStatement();
     QCOMPARE(countLowStock(plain), f.db->select(count.sql).first().at(0).toLongLong());
+}
+
+void TestStockTotals::keptListIsInTheStatementsOrder()
+{
+    // Titles the engine orders by their UTF-8 bytes: upper case before lower case, Latin before
+    // Cyrillic, a title before the longer ones it begins, characters beyond the first plane after
+    // those just below them (where UTF-16 units would order them the other way), and equal titles of
+    // different products ordered by variant id across the products.
+    RepositoryFixture f;
+    const QStringList titles { u"Б"_s, u"б"_s, u"Ба"_s, u"Б"_s, u"B"_s, u"Ёж"_s, u"Еж"_s, u"ёж"_s,
+        u"\U0001F600 смайл"_s, u"\uFFFD знак"_s, u"\uFB00 лигатура"_s, u"Б"_s, QString(), u" Б"_s };
+    QList<qint64> products;
+    for (const QString &title : titles)
+        products.append(f.addProduct(title, {}, { QString() }));
+    // Second variants, whose ids come after every first one.
+    for (const qint64 id : { products.at(0), products.at(3), products.at(1) }) {
+        ProductRecord p = loadProduct(*f.db, id);
+        p.variants.append({ 0, u"Второй"_s, {}, {}, 1, 2 });
+        saveProduct(*f.db, p);
+    }
+    QVERIFY(!f.db->stockListCache().isLoaded());
+    const QList<StockRow> kept = listStock(*f.db);
+    QVERIFY(f.db->stockListCache().isLoaded());
+    QString why;
+    QVERIFY2(sameRows(ledgerList(*f.db, {}), kept, &why), qPrintable(why));
 }
 
 void TestStockTotals::devDatabaseKeepsTotals()

@@ -19,3 +19,33 @@ void Database::selectEach(
     for (const Row &row : select(sql, params))
         each(row);
 }
+
+namespace {
+
+// A Row seen as a RawRow; the text of the column last asked for is kept as UTF-8 until the next.
+class RowAsRaw final : public RawRow {
+public:
+    explicit RowAsRaw(const Row &row)
+        : m_row(row)
+    { }
+    bool isNull(int column) const override { return m_row.at(column).isNull(); }
+    qint64 integer(int column) const override { return m_row.at(column).toLongLong(); }
+    double real(int column) const override { return m_row.at(column).toDouble(); }
+    QByteArrayView utf8(int column) const override
+    {
+        m_utf8 = m_row.at(column).toString().toUtf8();
+        return m_utf8;
+    }
+
+private:
+    const Row &m_row;
+    mutable QByteArray m_utf8;
+};
+
+} // namespace
+
+void Database::selectEachRaw(
+    const QString &sql, const Params &params, const std::function<void(const RawRow &)> &each)
+{
+    selectEach(sql, params, [&each](const Row &row) { each(RowAsRaw(row)); });
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
@@ -86,6 +87,23 @@ struct DataState {
 
 class StockListCache;
 
+// One result row read in place, column by column, for the few reads of a whole catalogue where a
+// QVariant per value would cost more than the engine's own work. Valid only inside the call that
+// hands it out.
+class RawRow {
+public:
+    virtual bool isNull(int column) const = 0;
+    virtual qint64 integer(int column) const = 0;
+    virtual double real(int column) const = 0;
+    // The text's UTF-8 bytes (empty for null), so that a caller can look a repeated text up before
+    // making a QString of it.
+    virtual QByteArrayView utf8(int column) const = 0;
+    QString text(int column) const { return QString::fromUtf8(utf8(column)); }
+
+protected:
+    ~RawRow() = default;
+};
+
 // The one storage handle. Parameters bind by type: integers as INTEGER, double as REAL,
 // text as TEXT, null (or an invalid QVariant) as NULL, bool as 0/1.
 // Both calls throw DatabaseError with the backend's failure text.
@@ -99,6 +117,10 @@ public:
     // few reads of a whole catalogue. The default goes through select().
     virtual void selectEach(
         const QString &sql, const Params &params, const std::function<void(const Row &)> &each);
+
+    // The same rows handed out as RawRow. The default goes through selectEach().
+    virtual void selectEachRaw(
+        const QString &sql, const Params &params, const std::function<void(const RawRow &)> &each);
 
     // None when the backend cannot tell; then nothing read is kept between calls.
     virtual std::optional<DataState> dataState() { return std::nullopt; }

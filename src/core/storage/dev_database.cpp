@@ -121,3 +121,9 @@ void DevDatabase::selectEach(
 {
     m_connection->selectEach(sql, params, each);
 }
+
+void DevDatabase::selectEachRaw(
+    const QString &sql, const Params &params, const std::function<void(const RawRow &)> &each)
+{
+    m_connection->selectEachRaw(sql, params, each);
+}

@@ -22,6 +22,8 @@ public:
     ExecResult execute(const QString &sql, const Params &params = {}) override;
     void selectEach(
         const QString &sql, const Params &params, const std::function<void(const Row &)> &each) override;
+    void selectEachRaw(
+        const QString &sql, const Params &params, const std::function<void(const RawRow &)> &each) override;
     std::optional<DataState> dataState() override;
 
 private:

@@ -119,3 +119,9 @@ void HostDatabase::restoreFrom(const QString &copyPath, const QList<Migration> &
     // The list kept for this handle cannot see a change made by a backup step.
     stockListCache().clear();
 }
+
+void HostDatabase::selectEachRaw(
+    const QString &sql, const Params &params, const std::function<void(const RawRow &)> &each)
+{
+    m_connection->selectEachRaw(sql, params, each);
+}

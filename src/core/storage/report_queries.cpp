@@ -113,11 +113,11 @@ QList<TopSellerRow> topSellers(Database &db, const QString &from, const QString 
 
 StockValue stockValue(Database &db)
 {
-    const QList<Row> rows = db.select(QStringLiteral(
-        "SELECT COALESCE(SUM(MAX(COALESCE(t.qty, 0), 0) * v.purchase_price), 0) AS at_purchase, "
-        "COALESCE(SUM(MAX(COALESCE(t.qty, 0), 0) * v.sale_price), 0) AS at_sale "
-        "FROM variants v LEFT JOIN stock_totals t ON t.variant_id = v.id "
-        "JOIN products p ON p.id = v.product_id WHERE p.archived = 0"));
+    // stock_live holds exactly the live variants with their totals and prices, in the order the
+    // join of variants, totals and products gave them.
+    const QList<Row> rows
+        = db.select(QStringLiteral("SELECT COALESCE(SUM(MAX(qty, 0) * purchase_price), 0) AS at_purchase, "
+                                   "COALESCE(SUM(MAX(qty, 0) * sale_price), 0) AS at_sale FROM stock_live"));
     if (rows.isEmpty())
         return {};
     return { rows.first().value(u"at_purchase").toDouble(), rows.first().value(u"at_sale").toDouble() };

@@ -31,28 +31,23 @@ QString normalizeSlow(const QString &text)
     return lowered;
 }
 
-} // namespace
-
-QString normalizeSearch(const QString &text)
+bool isNormalizedAlready(const char16_t *source, qsizetype size, qsizetype *simplePrefix)
 {
-    // Every search over the stock list normalises four values per variant, and the locale-aware
-    // path goes through ICU per call; shop data is almost always Russian and Latin text, which a
-    // table-free single pass handles with the same result.
-    const qsizetype size = text.size();
-    const char16_t *source = reinterpret_cast<const char16_t *>(text.constData());
     qsizetype i = 0;
     while (i < size && isSimple(source[i]) && QChar::toLower(source[i]) == source[i] && source[i] != kYo)
         ++i;
-    if (i == size)
-        return text;
+    *simplePrefix = i;
+    return i == size;
+}
 
-    QString result(size, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
-    std::copy(source, source + i, out);
-    for (; i < size; ++i) {
+// Lowers source[from, size) into out[from, size); false, with out partly written, when a character
+// needs the locale-aware path.
+bool lowerSimple(const char16_t *source, char16_t *out, qsizetype from, qsizetype size)
+{
+    for (qsizetype i = from; i < size; ++i) {
         const char16_t c = source[i];
         if (!isSimple(c))
-            return normalizeSlow(text);
+            return false;
         char16_t lower;
         if (c < 0x80)
             lower = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
@@ -64,5 +59,43 @@ QString normalizeSearch(const QString &text)
             lower = QChar::toLower(c);
         out[i] = lower == kYo ? kIe : lower;
     }
+    return true;
+}
+
+} // namespace
+
+QString normalizeSearch(const QString &text)
+{
+    // Every search over the stock list normalises four values per variant, and the locale-aware
+    // path goes through ICU per call; shop data is almost always Russian and Latin text, which a
+    // table-free single pass handles with the same result.
+    const qsizetype size = text.size();
+    const char16_t *source = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype i = 0;
+    if (isNormalizedAlready(source, size, &i))
+        return text;
+
+    QString result(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    std::copy(source, source + i, out);
+    if (!lowerSimple(source, out, i, size))
+        return normalizeSlow(text);
     return result;
+}
+
+void appendNormalizedSearch(QString &out, QStringView text)
+{
+    const qsizetype size = text.size();
+    const char16_t *source = text.utf16();
+    const qsizetype start = out.size();
+    out.append(text);
+    qsizetype i = 0;
+    if (isNormalizedAlready(source, size, &i))
+        return;
+    // out may have moved: read from the copy just appended, write in place.
+    char16_t *written = reinterpret_cast<char16_t *>(out.data()) + start;
+    if (!lowerSimple(written, written, i, size)) {
+        out.truncate(start);
+        out += normalizeSlow(text.toString());
+    }
 }

@@ -241,6 +241,48 @@ void SqliteConnection::selectEach(
         fail(rc);
 }
 
+namespace {
+
+class StatementRow final : public RawRow {
+public:
+    explicit StatementRow(sqlite3_stmt *stmt)
+        : m_stmt(stmt)
+    { }
+    bool isNull(int column) const override { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    qint64 integer(int column) const override { return sqlite3_column_int64(m_stmt, column); }
+    double real(int column) const override { return sqlite3_column_double(m_stmt, column); }
+    QByteArrayView utf8(int column) const override
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QByteArrayView(text, text ? sqlite3_column_bytes(m_stmt, column) : 0);
+    }
+
+private:
+    sqlite3_stmt *m_stmt;
+};
+
+} // namespace
+
+void SqliteConnection::selectEachRaw(
+    const QString &sql, const Params &params, const std::function<void(const RawRow &)> &each)
+{
+    Cached scratch;
+    Cached *cached = statement(sql, scratch);
+    if (!cached)
+        return;
+    cached->inUse = true;
+    const Lease lease(cached, cached != &scratch);
+    sqlite3_stmt *stmt = cached->stmt;
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(*this, stmt, i + 1, params.at(i));
+    const StatementRow row(stmt);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        each(row);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+}
+
 ExecResult SqliteConnection::execute(const QString &sql, const Params &params)
 {
     Cached scratch;

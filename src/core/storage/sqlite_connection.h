@@ -21,6 +21,8 @@ public:
 
     QList<Row> select(const QString &sql, const Params &params);
     void selectEach(const QString &sql, const Params &params, const std::function<void(const Row &)> &each);
+    void selectEachRaw(
+        const QString &sql, const Params &params, const std::function<void(const RawRow &)> &each);
     ExecResult execute(const QString &sql, const Params &params);
     // Runs a script of several statements without parameters.
     void executeScript(const QString &sql);

@@ -6,6 +6,11 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -15,14 +20,20 @@ namespace {
 constexpr QChar kSeparator(0xFFFF);
 constexpr QChar kRowEnd(0xFFFE);
 
+void appendSearchText(QString &out, const StockRow &row)
+{
+    appendNormalizedSearch(out, row.title);
+    for (const std::optional<QString> *value : { &row.author, &row.barcode, &row.sku }) {
+        out += kSeparator;
+        if (*value)
+            appendNormalizedSearch(out, **value);
+    }
+}
+
 QString searchText(const StockRow &row)
 {
-    QString text = normalizeSearch(row.title);
-    for (const std::optional<QString> *value : { &row.author, &row.barcode, &row.sku }) {
-        text += kSeparator;
-        if (*value)
-            text += normalizeSearch(**value);
-    }
+    QString text;
+    appendSearchText(text, row);
     return text;
 }
 
@@ -60,26 +71,40 @@ bool listedBefore(const StockRow &a, const StockRow &b)
 }
 
 // Most values of a catalogue repeat (units, variant names, categories, authors); one shared copy
-// of each keeps a large list small.
-class Interner {
+// of each keeps a large list small, and finding it by the engine's bytes spares the conversion.
+class TextPool {
 public:
-    void apply(QString &text)
+    QString get(QByteArrayView utf8)
     {
-        const auto found = m_seen.constFind(text);
-        if (found != m_seen.cend())
-            text = *found;
-        else
-            m_seen.insert(text);
+        const std::string_view bytes(utf8.data(), size_t(utf8.size()));
+        const auto found = m_seen.find(bytes);
+        if (found != m_seen.end())
+            return found->second;
+        QString text = QString::fromUtf8(utf8);
+        m_seen.emplace(std::string(bytes), text);
+        return text;
     }
-    void apply(std::optional<QString> &text)
+    std::optional<QString> getOptional(const RawRow &row, int column)
     {
-        if (text)
-            apply(*text);
+        if (row.isNull(column))
+            return std::nullopt;
+        return get(row.utf8(column));
     }
 
 private:
-    QSet<QString> m_seen;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_seen;
 };
+
+std::optional<QString> optionalText(const RawRow &row, int column)
+{
+    if (row.isNull(column))
+        return std::nullopt;
+    return row.text(column);
+}
 
 struct ReadRow {
     StockRow row;
@@ -120,36 +145,94 @@ bool StockListCache::ensure(Database &db)
 
 void StockListCache::load(Database &db, const DataState &state)
 {
-    const QList<Row> count = db.select(QStringLiteral("SELECT COUNT(*) FROM variants"));
-    const qsizetype expected = count.isEmpty() ? 0 : count.first().at(0).toLongLong();
+    // The largest id bounds the count and costs one step down the table, where a count walks it all.
+    const QList<Row> top = db.select(QStringLiteral("SELECT MAX(id) FROM variants"));
+    const qsizetype expected = top.isEmpty() ? 0 : std::min<qint64>(top.first().at(0).toLongLong(), 1 << 24);
+    // The rows are read straight into the kept list and then put in order where they are, so that a
+    // large catalogue is never held twice.
+    std::vector<qint64> categories;
+    // Each title's UTF-8 bytes, one after another: the engine orders texts by these bytes.
+    std::string titles;
+    std::vector<std::pair<quint32, quint32>> titleAt; // offset, length
     m_rows.reserve(expected);
-    m_categoryIds.reserve(size_t(expected));
-    m_textEnds.reserve(size_t(expected));
-    Interner interner;
-    try {
-        const SqlStatement statement = stockListWithCategoryStatement();
-        db.selectEach(statement.sql, statement.params, [&](const Row &row) {
-            ReadRow read = readRow(row);
-            interner.apply(read.row.variant_name);
-            interner.apply(read.row.author);
-            interner.apply(read.row.publisher);
-            interner.apply(read.row.category);
-            interner.apply(read.row.unit);
-            m_text += searchText(read.row);
-            m_text += kRowEnd;
-            m_textEnds.push_back(m_text.size());
-            m_rows.append(std::move(read.row));
-            m_categoryIds.push_back(read.categoryId);
-        });
-    } catch (...) {
-        clear();
-        throw;
+    categories.reserve(size_t(expected));
+    titleAt.reserve(size_t(expected));
+    TextPool pool;
+    const SqlStatement statement = stockListUnorderedStatement();
+    db.selectEachRaw(statement.sql, statement.params, [&](const RawRow &row) {
+        StockRow r;
+        r.variant_id = row.integer(0);
+        r.product_id = row.integer(1);
+        const QByteArrayView title = row.utf8(2);
+        titleAt.emplace_back(quint32(titles.size()), quint32(title.size()));
+        titles.append(title.data(), size_t(title.size()));
+        r.title = QString::fromUtf8(title);
+        r.variant_name = pool.get(row.utf8(3));
+        r.variant_count = 0;
+        r.author = pool.getOptional(row, 5);
+        r.publisher = pool.getOptional(row, 6);
+        r.category = pool.getOptional(row, 7);
+        r.barcode = optionalText(row, 8);
+        r.sku = optionalText(row, 9);
+        r.unit = pool.get(row.utf8(10));
+        r.sale_price = row.integer(11);
+        r.purchase_price = row.integer(12);
+        r.min_stock = row.real(13);
+        r.qty = row.real(14);
+        m_rows.append(std::move(r));
+        categories.push_back(row.isNull(15) ? 0 : row.integer(15));
+    });
+    const size_t n = size_t(m_rows.size());
+
+    // List order: titles by their bytes, as the engine's binary collation compares them, then ids.
+    std::vector<quint32> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        const auto [offsetA, sizeA] = titleAt[a];
+        const auto [offsetB, sizeB] = titleAt[b];
+        const int byBytes
+            = std::memcmp(titles.data() + offsetA, titles.data() + offsetB, std::min(sizeA, sizeB));
+        if (byBytes != 0)
+            return byBytes < 0;
+        if (sizeA != sizeB)
+            return sizeA < sizeB;
+        return m_rows.at(a).variant_id < m_rows.at(b).variant_id;
+    });
+    // Place k takes the row at order[k]: each cycle of the permutation is walked once.
+    std::vector<bool> placed(n);
+    for (size_t start = 0; start < n; ++start) {
+        if (placed[start])
+            continue;
+        StockRow held = std::move(m_rows[qsizetype(start)]);
+        const qint64 heldCategory = categories[start];
+        size_t k = start;
+        while (true) {
+            placed[k] = true;
+            const size_t from = order[k];
+            if (from == start) {
+                m_rows[qsizetype(k)] = std::move(held);
+                categories[k] = heldCategory;
+                break;
+            }
+            m_rows[qsizetype(k)] = std::move(m_rows[qsizetype(from)]);
+            categories[k] = categories[from];
+            k = from;
+        }
     }
+    m_categoryIds = std::move(categories);
+
     QHash<qint64, qint64> variantCounts;
+    variantCounts.reserve(qsizetype(n));
     for (const StockRow &row : std::as_const(m_rows))
         ++variantCounts[row.product_id];
-    for (StockRow &row : m_rows)
+    m_textEnds.reserve(n);
+    m_text.reserve(qsizetype(titles.size()) + 40 * qsizetype(n));
+    for (StockRow &row : m_rows) {
         row.variant_count = variantCounts.value(row.product_id);
+        appendSearchText(m_text, row);
+        m_text += kRowEnd;
+        m_textEnds.push_back(m_text.size());
+    }
     m_text.squeeze();
     m_state = state;
 }

@@ -54,9 +54,8 @@ SqlStatement listStockStatement(const StockFilter &filter)
 
 SqlStatement countLowStockStatement()
 {
-    return { QStringLiteral("SELECT COUNT(*) AS n FROM (") + stockQuery() + QStringLiteral(" AND ")
-            + lowCondition() + QStringLiteral(")"),
-        {} };
+    // stock_live holds exactly the live variants with their totals and their products' minimums.
+    return { QStringLiteral("SELECT COUNT(*) AS n FROM stock_live WHERE qty < min_stock"), {} };
 }
 
 SqlStatement findByBarcodeStatement(const QString &code)
@@ -69,9 +68,9 @@ SqlStatement productStockStatement(qint64 productId)
     return { query(true) + QStringLiteral(" AND p.id = ?") + kOrder, { productId } };
 }
 
-SqlStatement stockListWithCategoryStatement()
+SqlStatement stockListUnorderedStatement()
 {
-    return { query(true, false) + kOrder, {} };
+    return { query(true, false), {} };
 }
 
 SqlStatement lowStockOfStatement(const QList<qint64> &variantIds)

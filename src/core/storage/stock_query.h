@@ -19,11 +19,13 @@ SqlStatement listStockStatement(const StockFilter &filter);
 SqlStatement countLowStockStatement();
 SqlStatement findByBarcodeStatement(const QString &code);
 // The two reads of the stock list cache, which also needs each row's category id (or null): it
-// follows the stock query's columns as a sixteenth. The unfiltered list, and every row of one
-// live product (none when it is archived or unknown), both in list order. The unfiltered list
-// leaves variant_count at 0 for the reader to fill in: it holds every variant of every product it
-// lists, so counting its own rows per product gives the same numbers without a subquery per row.
-SqlStatement stockListWithCategoryStatement();
+// follows the stock query's columns as a sixteenth. Every row of one live product (none when it is
+// archived or unknown) in list order; and the unfiltered list in no particular order, for the
+// reader to put in list order itself (sorting the whole list's rows in the engine costs more than
+// reading them). The unfiltered list leaves variant_count at 0 for the reader to fill in: it holds
+// every variant of every product it lists, so counting its own rows per product gives the same
+// numbers without a subquery per row.
+SqlStatement stockListUnorderedStatement();
 SqlStatement productStockStatement(qint64 productId);
 // The rows of listStockStatement with lowOnly, kept to the given variants (their ids as one JSON array
 // parameter, so a receipt of any length is one statement).

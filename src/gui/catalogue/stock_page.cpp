@@ -275,9 +275,11 @@ void StockPage::showEvent(QShowEvent *event)
 
 void StockPage::reloadAll()
 {
-    loadChoices();
-    loadLowCount();
+    // The list first: it is what the user waits for, and once the storage thread has read it the low
+    // count is counted from the rows it keeps instead of by a statement of its own.
     loadList();
+    loadLowCount();
+    loadChoices();
 }
 
 void StockPage::loadList()

@@ -80,20 +80,51 @@ void StockTableModel::sort(int column, Qt::SortOrder order)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
-std::vector<QCollatorSortKey> StockTableModel::keys(int column) const
+std::vector<quint32> StockTableModel::places(int column)
 {
-    // Texts repeat (authors above all, titles across loads), so each distinct text is keyed once.
+    auto textOf = [column](const StockRow &r) -> const QString & {
+        static const QString none;
+        return column == Title ? r.title : (r.author ? *r.author : none);
+    };
+    QHash<QString, quint32> &known = m_places[column == Title ? 0 : 1];
+    const size_t n = size_t(m_rows.size());
+    std::vector<quint32> made;
+    made.reserve(n);
+    for (const StockRow &r : std::as_const(m_rows)) {
+        const auto it = known.constFind(textOf(r));
+        if (it == known.cend())
+            break;
+        made.push_back(*it);
+    }
+    if (made.size() == n)
+        return made;
+
+    // A text without a place: the places are worked out afresh for the texts of these rows, from
+    // collation keys made once per distinct text and kept.
     if (m_keyCache.size() > 4 * (m_rows.size() + 1024))
         m_keyCache.clear();
     const QCollator &collator = russianCollator();
-    std::vector<QCollatorSortKey> made;
-    made.reserve(size_t(m_rows.size()));
-    for (const StockRow &r : m_rows) {
-        const QString text = column == Title ? r.title : authorText(r);
-        auto it = m_keyCache.constFind(text);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(n);
+    for (const StockRow &r : std::as_const(m_rows)) {
+        auto it = m_keyCache.constFind(textOf(r));
         if (it == m_keyCache.cend())
-            it = m_keyCache.insert(text, collator.sortKey(text));
-        made.push_back(*it);
+            it = m_keyCache.insert(textOf(r), collator.sortKey(textOf(r)));
+        keys.push_back(*it);
+    }
+    std::vector<quint32> byKey(n);
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(
+        byKey.begin(), byKey.end(), [&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
+    known.clear();
+    known.reserve(qsizetype(n));
+    made.assign(n, 0);
+    quint32 place = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && keys[byKey[i - 1]].compare(keys[byKey[i]]) != 0)
+            ++place;
+        made[byKey[i]] = place;
+        known.insert(textOf(m_rows.at(byKey[i])), place);
     }
     return made;
 }
@@ -119,8 +150,8 @@ void StockTableModel::order()
         break;
     case Title:
     case Author: {
-        const std::vector<QCollatorSortKey> k = keys(m_sortColumn);
-        run([&k](int a, int b) { return k[size_t(a)].compare(k[size_t(b)]) < 0; });
+        const std::vector<quint32> p = places(m_sortColumn);
+        run([&p](int a, int b) { return p[size_t(a)] < p[size_t(b)]; });
         break;
     }
     default:

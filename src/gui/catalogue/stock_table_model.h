@@ -12,8 +12,10 @@
 // The loaded stock rows as a four-column table, shown in the order of one sort column and direction.
 // The sort is stable: rows that compare equal keep the order listStock gave them (title, then variant
 // id) in both directions, so a product's variants stay in the order of their ids. Numbers compare
-// numerically, texts by Russian collation through sort keys that are made once per distinct text and
-// kept across loads, so a comparison only compares keys.
+// numerically, texts by Russian collation. Every distinct text of a text column gets its place among
+// the texts of the last load that needed new places (texts that collate equal share one), worked out
+// from collation keys made once per text and kept; a load whose texts all have a place, as every
+// keystroke's part of the whole list does, then sorts by comparing integers.
 class StockTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,7 +33,6 @@ public:
     };
 
     explicit StockTableModel(QObject *parent = nullptr);
-
 
     // Replaces the rows (in listStock's order) and sorts them by the current sort.
     void setRows(QList<StockRow> rows);
@@ -58,7 +59,8 @@ public:
 
 private:
     void order();
-    std::vector<QCollatorSortKey> keys(int column) const;
+    // The place of each row's text in the column's collation order, in row order.
+    std::vector<quint32> places(int column);
 
     QList<StockRow> m_rows;
     std::vector<int> m_order; // table row -> index into m_rows
@@ -66,5 +68,6 @@ private:
     qint64 m_highlight = 0;
     int m_sortColumn = Title;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    mutable QHash<QString, QCollatorSortKey> m_keyCache;
+    QHash<QString, QCollatorSortKey> m_keyCache;
+    QHash<QString, quint32> m_places[2]; // Title, Author
 };

@@ -91,6 +91,10 @@ CartLineRow::CartLineRow(QWidget *parent)
 
 void CartLineRow::setLine(const CartLine &line)
 {
+    // The page shows every line again after each change to the cart; most of them are as they were.
+    if (m_shown && *m_shown == line)
+        return;
+    m_shown = line;
     m_fullLabel = productLabel(line.row);
     elideLabel();
     // The stock as read when the line was added; the snapshot is never refreshed.

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class Button;
 class LineDiscountButton;
 class QLabel;
@@ -54,5 +56,6 @@ private:
     QLabel *m_gross;
     Button *m_remove;
     QString m_fullLabel;
+    std::optional<CartLine> m_shown;
     bool m_first = true;
 };

@@ -100,6 +100,11 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     m_linesLayout->setContentsMargins(0, 0, 0, 0);
     m_linesLayout->setSpacing(0);
     m_linesLayout->addStretch(1);
+    m_spareTimer.setSingleShot(true);
+    // Long after the new line has been painted, long before a person scans the next code.
+    m_spareTimer.setInterval(50);
+    connect(&m_spareTimer, &QTimer::timeout, this, &PosPage::prepareSpareRow);
+    m_spareTimer.start();
     m_linesArea->setWidget(m_linesHost);
     cartCard->addWidget(m_linesArea, 1);
     m_linesArea->hide();
@@ -154,7 +159,9 @@ void PosPage::add(const StockRow &row)
     const qsizetype before = m_cart.size();
     m_cart = addToCart(m_cart, row);
     if (m_cart.size() > before) {
-        auto *lineRow = new CartLineRow(m_linesHost);
+        CartLineRow *lineRow = m_spareRow ? std::exchange(m_spareRow, nullptr) : new CartLineRow(m_linesHost);
+        // The next line's row is made while the desk waits for the next scan.
+        m_spareTimer.start();
         // Before the stretch that keeps the rows at the top.
         m_linesLayout->insertWidget(m_rows.size(), lineRow);
         // Now rather than on the next turn of the event loop, so that Tab and a scroll to it find it.
@@ -174,6 +181,16 @@ void PosPage::add(const StockRow &row)
             [&row](const CartLine &line) { return line.row.variant_id == row.variant_id; }));
     if (CartLineRow *changed = m_rows.value(index))
         m_linesArea->ensureWidgetVisible(changed, 0, 0);
+}
+
+void PosPage::prepareSpareRow()
+{
+    if (m_spareRow)
+        return;
+    m_spareRow = new CartLineRow(m_linesHost);
+    m_spareRow->hide();
+    // Style sheets are applied now, not when a scan shows the row.
+    m_spareRow->ensurePolished();
 }
 
 void PosPage::setLineQty(CartLineRow *row, const QString &qty)

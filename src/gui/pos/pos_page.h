@@ -4,6 +4,7 @@
 #include "gui/shell/page_context.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class CartLineRow;
@@ -47,6 +48,7 @@ protected:
 
 private:
     void add(const StockRow &row);
+    void prepareSpareRow();
     void setLineQty(CartLineRow *row, const QString &qty);
     void setLineDiscount(CartLineRow *row, const QString &disc, DiscountMode mode);
     void removeLine(CartLineRow *row);
@@ -75,6 +77,10 @@ private:
     QVBoxLayout *m_linesLayout;
     EmptyState *m_empty;
     QList<CartLineRow *> m_rows;
+    // A hidden row made ahead of the next new line: building and styling a row's widgets is most of
+    // what adding a line costs, and a scan should only have to fill one in.
+    CartLineRow *m_spareRow = nullptr;
+    QTimer m_spareTimer;
     CartSummary *m_summary;
     QPointer<QuickAddDialog> m_quickAdd;
 };

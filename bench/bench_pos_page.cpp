@@ -1,0 +1,171 @@
+// The cash desk as a scanner meets it, offscreen, over a real catalogue file: thirty different codes
+// scanned one after another into a growing cart, each as a burst of key presses and Enter sent
+// through the window. Timed from the moment the barcode lookup's answer reaches the user-interface
+// thread until the new line has been laid out and painted; the lookup itself is reported beside it.
+// Once with the focus in the scan field (the field takes the burst itself) and once with the focus in
+// a line's quantity box (the window-wide scan listener takes it out again and hands the code over).
+// Between two scans the event loop idles for 150 ms, as it does between a cashier's scans.
+//
+// bench_pos_page [variants]   (120 000 by default)
+#include "sample_stock.h"
+
+#include "core/storage/storage.h"
+#include "gui/kit/stepper.h"
+#include "gui/kit/theme.h"
+#include "gui/pos/cart_line_row.h"
+#include "gui/pos/pos_page.h"
+#include "gui/scanning/scan_input.h"
+#include "gui/shell/page_context.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Processor time of this (the user-interface) thread: the machine is shared.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The storage thread's answers arrive as calls queued to the Storage object: the first one after the
+// burst is the lookup's.
+class AnswerClock : public QObject {
+public:
+    explicit AnswerClock(const QElapsedTimer &timer)
+        : m_timer(timer)
+    { }
+    double at = -1;
+    double cpuAt = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall && at < 0) {
+            at = double(m_timer.nsecsElapsed()) / 1e6;
+            cpuAt = threadCpuMs();
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer &m_timer;
+};
+
+void windowKey(QWidget *window, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(window->windowHandle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(window->windowHandle(), &release);
+}
+
+struct Figures {
+    double median = 0;
+    double worst = 0;
+};
+
+Figures summarise(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return { ms[ms.size() / 2], ms.back() };
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // One log line per added line would time the terminal, not the desk.
+    QLoggingCategory::setFilterRules(u"qelbo.pos.info=false\nqelbo.scan.info=false"_s);
+    const int variants = argc > 1 ? QByteArray(argv[1]).toInt() : 120000;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"qelbo.db"_s);
+    sample::buildStock(path, variants);
+    std::printf("%d variants\n", variants);
+
+    Theme::instance();
+    Storage storage([path] { return HostDatabase::open(path, {}); });
+    PageContext context;
+    context.storage = &storage;
+    context.session.user.role = u"cashier"_s;
+
+    constexpr int kLines = 30;
+    for (const bool fromQtyBox : { false, true }) {
+        QWidget window;
+        window.setProperty("themeRole", u"window"_s);
+        window.resize(1280, 800);
+        auto *layout = new QVBoxLayout(&window);
+        auto *page = new PosPage(context, &window);
+        layout->addWidget(page);
+        window.show();
+        window.activateWindow();
+        QCoreApplication::processEvents();
+        page->scanInput()->focus();
+        QCoreApplication::processEvents();
+
+        QElapsedTimer timer;
+        AnswerClock answer(timer);
+        storage.installEventFilter(&answer);
+        std::vector<double> lookup, shown, shownCpu, added;
+        for (int line = 0; line < kLines; ++line) {
+            // A cashier's pace: the next code comes a good while after the last line was shown.
+            {
+                QEventLoop idle;
+                QTimer::singleShot(150, &idle, &QEventLoop::quit);
+                idle.exec();
+            }
+            if (fromQtyBox && !page->rows().isEmpty())
+                page->rows().last()->stepper()->lineEdit()->setFocus();
+            else
+                page->scanInput()->focus();
+            QCoreApplication::processEvents();
+            const QString code = sample::barcodeOf(1 + qint64(line) * (variants / kLines));
+            answer.at = -1;
+            timer.start();
+            for (const QChar c : code)
+                windowKey(&window, int(c.unicode()), QString(c));
+            windowKey(&window, Qt::Key_Return, u"\r"_s);
+            while (page->rows().size() <= line)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            added.push_back(double(timer.nsecsElapsed()) / 1e6 - answer.at);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const double end = double(timer.nsecsElapsed()) / 1e6;
+            lookup.push_back(answer.at);
+            shown.push_back(end - answer.at);
+            shownCpu.push_back(threadCpuMs() - answer.cpuAt);
+        }
+        storage.removeEventFilter(&answer);
+        const Figures l = summarise(lookup);
+        const Figures s = summarise(shown);
+        const Figures c = summarise(shownCpu);
+        const Figures a = summarise(added);
+        std::printf("%-26s lookup answered after median %6.2f ms (worst %6.2f); line shown %6.2f ms after "
+                    "the answer, worst %6.2f (cpu %6.2f, worst %6.2f; target <= 5), of it in the cart %6.2f; "
+                    "the 30th line %6.2f\n",
+            fromQtyBox ? "burst in a quantity box:" : "burst in the scan field:", l.median, l.worst, s.median,
+            s.worst, c.median, c.worst, a.median, shown.back());
+        delete page;
+    }
+    return 0;
+}

@@ -1,0 +1,164 @@
+// The stock list as the user meets it, offscreen, over a real catalogue file: the page's first load
+// (rows, low count, categories and authors on screen), then twenty keystrokes in its search field,
+// each timed from the key until the table holds the new rows and has painted them. Each keystroke is
+// split into the wait for the storage thread, the model taking and sorting the rows, and the paint.
+//
+// bench_stock_page [variants]   (120 000 by default)
+#include "sample_stock.h"
+
+#include "core/storage/storage.h"
+#include "gui/catalogue/stock_page.h"
+#include "gui/catalogue/stock_table_model.h"
+#include "gui/kit/data_table.h"
+#include "gui/kit/text_input.h"
+#include "gui/kit/theme.h"
+#include "gui/shell/page_context.h"
+#include "gui/shell/router.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The machine these run on is shared, so the processor time of the whole process (both threads) is
+// printed beside the wall time: it is what the work itself costs.
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Split {
+    double total = 0;
+    double cpu = 0;
+    double storage = 0; // key until the model starts taking the rows
+    double model = 0; // the model's reset and sort
+    double paint = 0; // the event loop's turn that lays out and paints
+    int rows = 0;
+    QString text;
+};
+
+// Runs the event loop until the page has applied a list, then once more for the paint.
+void waitForRows(StockPage *page)
+{
+    QEventLoop loop;
+    const auto connection = QObject::connect(page, &StockPage::rowsApplied, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(connection);
+}
+
+void press(QLineEdit *edit, const QString &key)
+{
+    if (key == u"\b"_s) {
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        return;
+    }
+    // This Qt's keyClick asserts on Cyrillic; a press and release carrying the character works.
+    QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, key, Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, key, Qt::NoModifier);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int variants = argc > 1 ? QByteArray(argv[1]).toInt() : 120000;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"qelbo.db"_s);
+    QElapsedTimer built;
+    built.start();
+    sample::buildStock(path, variants);
+    std::printf("%d variants (built in %.1f s)\n", variants, double(built.elapsed()) / 1000.0);
+
+    Theme::instance();
+    Storage storage([path] { return HostDatabase::open(path, {}); });
+    Router router;
+    router.navigate(u"/stock"_s);
+    PageContext context;
+    context.storage = &storage;
+    context.router = &router;
+    context.session.user.id = 1;
+    context.session.user.role = u"owner"_s;
+
+    QWidget window;
+    window.setProperty("themeRole", u"window"_s);
+    window.resize(1280, 800);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(28, 24, 28, 24);
+    auto *page = new StockPage(context, &window);
+    layout->addWidget(page);
+
+    // The first load: the storage thread opens the file, then the three loads run in turn; the list
+    // is the last of them, so when it is applied the count and the choices are on screen too.
+    QElapsedTimer timer;
+    timer.start();
+    double cpu = processCpuMs();
+    window.show();
+    waitForRows(page);
+    QCoreApplication::processEvents();
+    std::printf("first load on screen (open, rows, low count, categories, authors, sort, paint) %8.1f ms "
+                "(cpu %.1f), %d rows\n",
+        double(timer.nsecsElapsed()) / 1e6, processCpuMs() - cpu, page->stockModel()->rowCount());
+
+    QLineEdit *edit = page->searchInput()->lineEdit();
+    edit->setFocus();
+    QCoreApplication::processEvents();
+
+    double resetAt = 0;
+    QObject::connect(page->stockModel(), &QAbstractItemModel::modelAboutToBeReset,
+        [&] { resetAt = double(timer.nsecsElapsed()) / 1e6; });
+    double appliedAt = 0;
+    QObject::connect(page, &StockPage::rowsApplied, [&] { appliedAt = double(timer.nsecsElapsed()) / 1e6; });
+
+    // Typing a word, refining it, and deleting back to the whole list, twice and a half.
+    const QStringList keys { u"м"_s, u"о"_s, u"р"_s, u"с"_s, u"\b"_s, u"\b"_s, u"\b"_s, u"\b"_s };
+    std::vector<Split> splits;
+    for (int i = 0; i < 20; ++i) {
+        const QString key = keys.at(i % keys.size());
+        timer.start();
+        cpu = processCpuMs();
+        press(edit, key);
+        waitForRows(page);
+        QCoreApplication::processEvents();
+        const double end = double(timer.nsecsElapsed()) / 1e6;
+        splits.push_back({ end, processCpuMs() - cpu, resetAt, appliedAt - resetAt, end - appliedAt,
+            page->stockModel()->rowCount(), edit->text() });
+    }
+    std::printf("%-4s %-8s %8s %10s %10s %10s %10s %10s\n", "key", "search", "rows", "total ms", "cpu",
+        "storage", "model", "paint");
+    for (size_t i = 0; i < splits.size(); ++i) {
+        const Split &s = splits[i];
+        std::printf("%-4zu %-8s %8d %10.1f %10.1f %10.1f %10.1f %10.1f\n", i + 1,
+            qPrintable(s.text.isEmpty() ? u"(empty)"_s : s.text), s.rows, s.total, s.cpu, s.storage, s.model,
+            s.paint);
+    }
+    std::vector<double> totals, cpus;
+    for (const Split &s : splits) {
+        totals.push_back(s.total);
+        cpus.push_back(s.cpu);
+    }
+    std::sort(totals.begin(), totals.end());
+    std::sort(cpus.begin(), cpus.end());
+    std::printf("keystroke until the new rows are painted: median %.1f ms, worst %.1f ms (cpu median %.1f, "
+                "worst %.1f; target <= 80)\n",
+        totals[totals.size() / 2], totals.back(), cpus[cpus.size() / 2], cpus.back());
+    delete page;
+    return 0;
+}

@@ -86,21 +86,11 @@ std::optional<QString> optional(sqlite3_stmt *stmt, int i)
     return text(stmt, i);
 }
 
-// The statements of the repository, word for word.
-const QString kVariantCount
-    = u"(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count"_s;
-
-QList<MovementRow> floorMovements(sqlite3 *raw, const QString &from, const QString &to)
+QList<MovementRow> floorMovements(sqlite3 *raw, const MovementFilter &filter)
 {
-    const QString sql = u"SELECT m.id, datetime(m.created_at, 'localtime') AS created_at, m.kind, m.reason, "
-                        "m.note, m.delta, p.title, v.name AS variant_name, "_s
-        + kVariantCount
-        + u", u.display_name AS user_name FROM stock_movements m "
-          "JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id "
-          "LEFT JOIN users u ON u.id = m.user_id WHERE date(m.created_at, 'localtime') >= ? AND "
-          "date(m.created_at, 'localtime') <= ? ORDER BY m.id DESC LIMIT 1000"_s;
+    const SqlStatement statement = listMovementsStatement(filter);
     QList<MovementRow> rows;
-    rawSelect(raw, sql, { from, to }, [&](sqlite3_stmt *s) {
+    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
         rows.append({ sqlite3_column_int64(s, 0), text(s, 1), text(s, 2), optional(s, 3), optional(s, 4),
             sqlite3_column_double(s, 5), text(s, 6), text(s, 7), sqlite3_column_int64(s, 8),
             optional(s, 9) });
@@ -108,45 +98,51 @@ QList<MovementRow> floorMovements(sqlite3 *raw, const QString &from, const QStri
     return rows;
 }
 
+QList<SalesDayRow> floorSalesByDay(sqlite3 *raw, const QString &from, const QString &to)
+{
+    const SqlStatement statement = salesByDayStatement(from, to);
+    QList<SalesDayRow> days;
+    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
+        days.append({ text(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2) });
+    });
+    return days;
+}
+
+QList<TopSellerRow> floorTopSellers(sqlite3 *raw, const QString &from, const QString &to)
+{
+    const SqlStatement statement = topSellersStatement(from, to);
+    QList<TopSellerRow> top;
+    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
+        top.append({ text(s, 0), text(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_double(s, 3),
+            sqlite3_column_int64(s, 4) });
+    });
+    return top;
+}
+
+StockValue floorStockValue(sqlite3 *raw)
+{
+    const SqlStatement statement = stockValueStatement();
+    StockValue value;
+    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
+        value = { sqlite3_column_double(s, 0), sqlite3_column_double(s, 1) };
+    });
+    return value;
+}
+
+QList<WriteoffRow> floorWriteoffs(sqlite3 *raw, const QString &from, const QString &to)
+{
+    const SqlStatement statement = writeoffsByReasonStatement(from, to);
+    QList<WriteoffRow> writeoffs;
+    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
+        writeoffs.append({ optional(s, 0), sqlite3_column_double(s, 1), sqlite3_column_double(s, 2) });
+    });
+    return writeoffs;
+}
+
 qsizetype floorReports(sqlite3 *raw, const QString &from, const QString &to)
 {
-    QList<SalesDayRow> days;
-    rawSelect(raw,
-        u"SELECT date(created_at, 'localtime') AS day, COUNT(*) AS receipts, SUM(total) AS revenue "
-        "FROM sales WHERE date(created_at, 'localtime') BETWEEN ? AND ? GROUP BY day ORDER BY day DESC"_s,
-        { from, to }, [&](sqlite3_stmt *s) {
-            days.append({ text(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2) });
-        });
-    QList<TopSellerRow> top;
-    rawSelect(raw,
-        u"SELECT p.title, v.name AS variant_name, "_s + kVariantCount
-            + u", SUM(i.qty) AS qty, SUM(i.total) AS revenue FROM sale_items i "
-              "JOIN sales s ON s.id = i.sale_id JOIN variants v ON v.id = i.variant_id "
-              "JOIN products p ON p.id = v.product_id WHERE date(s.created_at, 'localtime') BETWEEN ? AND ? "
-              "GROUP BY v.id ORDER BY qty DESC LIMIT ?"_s,
-        { from, to, qint64(20) }, [&](sqlite3_stmt *s) {
-            top.append({ text(s, 0), text(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_double(s, 3),
-                sqlite3_column_int64(s, 4) });
-        });
-    StockValue value;
-    rawSelect(raw,
-        u"SELECT COALESCE(SUM(MAX(s.qty, 0) * v.purchase_price), 0) AS at_purchase, "
-        "COALESCE(SUM(MAX(s.qty, 0) * v.sale_price), 0) AS at_sale "
-        "FROM variants v JOIN variant_stock s ON s.variant_id = v.id "
-        "JOIN products p ON p.id = v.product_id WHERE p.archived = 0"_s,
-        {}, [&](sqlite3_stmt *s) {
-            value = { sqlite3_column_double(s, 0), sqlite3_column_double(s, 1) };
-        });
-    QList<WriteoffRow> writeoffs;
-    rawSelect(raw,
-        u"SELECT m.reason, SUM(-m.delta) AS qty, SUM(-m.delta * v.purchase_price) AS value "
-        "FROM stock_movements m JOIN variants v ON v.id = m.variant_id "
-        "WHERE m.kind = 'writeoff' AND date(m.created_at, 'localtime') BETWEEN ? AND ? "
-        "GROUP BY m.reason ORDER BY qty DESC"_s,
-        { from, to }, [&](sqlite3_stmt *s) {
-            writeoffs.append({ optional(s, 0), sqlite3_column_double(s, 1), sqlite3_column_double(s, 2) });
-        });
-    return days.size() + top.size() + writeoffs.size() + qsizetype(value.at_sale > 0);
+    return floorSalesByDay(raw, from, to).size() + floorTopSellers(raw, from, to).size()
+        + floorWriteoffs(raw, from, to).size() + qsizetype(floorStockValue(raw).at_sale > 0);
 }
 
 QList<TurnoverRow> floorTurnover(sqlite3 *raw, const QString &from, const QString &to)
@@ -249,7 +245,7 @@ int main(int argc, char **argv)
         filter.to = to;
         compare(
             label, runs, [&, f = filter] { return listMovements(*db, f).size(); },
-            [&, from = from] { return floorMovements(raw, from, to).size(); });
+            [&, f = filter] { return floorMovements(raw, f).size(); });
     }
     compare(
         "reports load (four queries), 30 days", runs,
@@ -260,17 +256,30 @@ int main(int argc, char **argv)
         [&] { return floorReports(raw, month, to); });
     {
         // Where the reports load spends its time.
-        auto once = [](const char *label, const std::function<qsizetype()> &work) {
+        auto once = [](const char *label, const std::function<qsizetype()> &work,
+                        const std::function<qsizetype()> &floor) {
             work();
+            floor();
             QElapsedTimer t;
             t.start();
             work();
-            std::printf("  %-34s %9.1f ms\n", label, double(t.nsecsElapsed()) / 1e6);
+            const double ours = double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+            floor();
+            std::printf("  %-34s %9.1f ms   floor %9.1f ms\n", label, ours, double(t.nsecsElapsed()) / 1e6);
         };
-        once("salesByDay", [&] { return salesByDay(*db, month, to).size(); });
-        once("topSellers", [&] { return topSellers(*db, month, to).size(); });
-        once("stockValue", [&] { return qsizetype(stockValue(*db).at_sale > 0); });
-        once("writeoffsByReason", [&] { return writeoffsByReason(*db, month, to).size(); });
+        once(
+            "salesByDay", [&] { return salesByDay(*db, month, to).size(); },
+            [&] { return floorSalesByDay(raw, month, to).size(); });
+        once(
+            "topSellers", [&] { return topSellers(*db, month, to).size(); },
+            [&] { return floorTopSellers(raw, month, to).size(); });
+        once(
+            "stockValue", [&] { return qsizetype(stockValue(*db).at_sale > 0); },
+            [&] { return qsizetype(floorStockValue(raw).at_sale > 0); });
+        once(
+            "writeoffsByReason", [&] { return writeoffsByReason(*db, month, to).size(); },
+            [&] { return floorWriteoffs(raw, month, to).size(); });
     }
     compare(
         "turnover, 30 days", runs, [&] { return stockTurnover(*db, month, to).size(); },

@@ -81,7 +81,9 @@ private Q_SLOTS:
                     QStringLiteral("stock_totals") }));
         QCOMPARE(objects(*db, QStringLiteral("index")),
             QStringList({ QStringLiteral("variants_product"), QStringLiteral("movements_variant"),
-                QStringLiteral("movements_created"), QStringLiteral("movements_variant_delta") }));
+                QStringLiteral("movements_created"), QStringLiteral("movements_variant_delta"),
+                QStringLiteral("sales_created"), QStringLiteral("sale_items_sale"),
+                QStringLiteral("movements_created_cover") }));
         QCOMPARE(objects(*db, QStringLiteral("trigger")),
             QStringList({ QStringLiteral("movements_no_update"), QStringLiteral("movements_no_delete"),
                 QStringLiteral("movements_total") }));
@@ -90,9 +92,9 @@ private Q_SLOTS:
         const auto records
             = db->select(QStringLiteral("SELECT version, description, success, checksum, execution_time, "
                                         "installed_on FROM schema_migrations ORDER BY version"));
-        QCOMPARE(records.size(), 3);
         const auto migrations = appMigrations();
-        for (int i = 0; i < 3; ++i) {
+        QCOMPARE(records.size(), migrations.size());
+        for (int i = 0; i < migrations.size(); ++i) {
             QCOMPARE(records[i].value(u"version").toLongLong(), migrations[i].version);
             QCOMPARE(records[i].value(u"description").toString(), migrations[i].description);
             QCOMPARE(records[i].value(u"success").toLongLong(), 1);
@@ -104,6 +106,7 @@ private Q_SLOTS:
         QCOMPARE(records[0].value(u"description").toString(), QStringLiteral("init"));
         QCOMPARE(records[1].value(u"description").toString(), QStringLiteral("stock_lookup"));
         QCOMPARE(records[2].value(u"description").toString(), QStringLiteral("stock_totals"));
+        QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("report_speed"));
         QVERIFY(schemaText().startsWith("-- Money is stored as integer kopecks"));
         QCOMPARE(db->select(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toLongLong(), 1);
     }
@@ -142,8 +145,8 @@ private Q_SLOTS:
                 "INSERT INTO stock_movements (variant_id, delta, kind) VALUES (1, 4, 'receipt')"));
         }
         auto db = HostDatabase::open(path);
-        QCOMPARE(
-            db->select(QStringLiteral("SELECT version FROM schema_migrations ORDER BY version")).size(), 3);
+        QCOMPARE(db->select(QStringLiteral("SELECT version FROM schema_migrations ORDER BY version")).size(),
+            appMigrations().size());
         QVERIFY(objects(*db, QStringLiteral("index")).contains(QStringLiteral("movements_variant_delta")));
         QCOMPARE(db->select(QStringLiteral("SELECT qty FROM variant_stock WHERE variant_id = 1"))
                      .first()
@@ -170,6 +173,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path));
         tamper(path,
             "DROP INDEX movements_variant_delta; DROP TRIGGER movements_total; DROP TABLE stock_totals; "
+            "DROP INDEX sales_created; DROP INDEX sale_items_sale; DROP INDEX movements_created_cover; "
             "DELETE FROM schema_migrations WHERE version >= 2");
 
         // The list was consumed by the first load: a reload opens the file as it is.
@@ -182,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(next.load(QString::fromLatin1(SqlBridge::kConnectionName))
                      ->select(QStringLiteral("SELECT version FROM schema_migrations"))
                      .size(),
-            3);
+            appMigrations().size());
 
         for (const char *bad :
             { "qelbo.db", "sqlite:", "sqlite:../qelbo.db", "sqlite:/etc/passwd", "sqlite:.." })
@@ -198,7 +202,8 @@ private Q_SLOTS:
                                     << QStringLiteral("применена не полностью");
         QTest::newRow("unknown version") << QByteArray(
             "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) VALUES "
-            "(4, 'future', 1, x'00', 1)") << QStringLiteral("миграции 4 здесь нет");
+            "(99, 'future', 1, x'00', 1)")
+                                         << QStringLiteral("миграции 99 здесь нет");
         QTest::newRow("changed text")
             << QByteArray("UPDATE schema_migrations SET checksum = x'0102' WHERE version = 1")
             << QStringLiteral("текст изменился");
@@ -226,7 +231,7 @@ private Q_SLOTS:
         const QString path = freshPath(QStringLiteral("rollback"));
         auto list = appMigrations();
         list.append(
-            { 4, QStringLiteral("broken"), "CREATE TABLE half_done (a); CREATE TABLE settings (b);" });
+            { 99, QStringLiteral("broken"), "CREATE TABLE half_done (a); CREATE TABLE settings (b);" });
         try {
             HostDatabase::open(path, list);
             QFAIL("the open should have failed");
@@ -236,7 +241,8 @@ private Q_SLOTS:
         }
         auto db = HostDatabase::open(path);
         QVERIFY(!objects(*db, QStringLiteral("table")).contains(QStringLiteral("half_done")));
-        QCOMPARE(db->select(QStringLiteral("SELECT version FROM schema_migrations")).size(), 3);
+        QCOMPARE(db->select(QStringLiteral("SELECT version FROM schema_migrations")).size(),
+            appMigrations().size());
     }
 
     void brokenFilesAreReportedAndNeverTouched_data()

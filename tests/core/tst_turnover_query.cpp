@@ -1,5 +1,6 @@
 #include "support/repository_fixture.h"
 
+#include "core/storage/local_day_bounds.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/turnover_query.h"
 
@@ -203,6 +204,9 @@ void TestTurnoverQuery::agreesWithTheWholeLedger_data()
     QTest::newRow("to the last movement") << u"2026-11-01"_s << u"2026-12-31"_s;
     QTest::newRow("before the first") << u"2026-09-01"_s << u"2026-09-30"_s;
     QTest::newRow("from the beginning") << QString() << u"2026-11-01"_s;
+    // The clocks go back on 1 November in the zones the test runs in, in Havana at local midnight.
+    QTest::newRow("autumn clock change") << u"2026-11-01"_s << u"2026-11-01"_s;
+    QTest::newRow("day after it") << u"2026-11-02"_s << u"2026-11-02"_s;
 }
 
 void TestTurnoverQuery::agreesWithTheWholeLedger()
@@ -210,6 +214,20 @@ void TestTurnoverQuery::agreesWithTheWholeLedger()
     QFETCH(QString, from);
     QFETCH(QString, to);
     generateLedger(600);
+    // Movements at the first second of the range, of the day after it, and the seconds before them.
+    QList<QString> edges;
+    if (!from.isEmpty())
+        edges.append(utcStartOfLocalDay(QDate::fromString(from, Qt::ISODate)));
+    edges.append(utcStartOfLocalDay(QDate::fromString(to, Qt::ISODate).addDays(1)));
+    for (const QString &edge : std::as_const(edges)) {
+        const QDateTime at(QDate::fromString(edge.left(10), Qt::ISODate),
+            QTime::fromString(edge.mid(11), u"HH:mm:ss"_s), Qt::UTC);
+        for (const QDateTime &t : { at.addSecs(-1), at }) {
+            f->db->execute(u"INSERT INTO stock_movements (variant_id, delta, kind, created_at) "
+                           "VALUES (?, 1, 'receipt', ?)"_s,
+                { variants.first(), t.toString(u"yyyy-MM-dd HH:mm:ss"_s) });
+        }
+    }
     const QList<TurnoverRow> rows = stockTurnover(*f->db, from, to);
     const QString dayBefore = from.isEmpty()
         ? u"0000-00-00"_s

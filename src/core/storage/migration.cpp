@@ -36,6 +36,7 @@ QList<Migration> appMigrations()
         { 1, QStringLiteral("init"), schemaText() },
         { 2, QStringLiteral("stock_lookup"), readResource(QStringLiteral(":/storage/stock_lookup.sql")) },
         { 3, QStringLiteral("stock_totals"), readResource(QStringLiteral(":/storage/stock_totals.sql")) },
+        { 5, QStringLiteral("report_speed"), readResource(QStringLiteral(":/storage/report_speed.sql")) },
     };
 }
 

@@ -1,23 +1,10 @@
 #include "core/storage/turnover_query.h"
 
 #include "core/base/formatting.h"
+#include "core/storage/local_day_bounds.h"
 #include "core/storage/search_text.h"
 
 #include <QDate>
-#include <QDateTime>
-
-namespace {
-
-// The stored UTC time at which the local day begins, in the stored form "YYYY-MM-DD HH:MM:SS". The
-// bounds are turned into UTC once, rather than every stored time into local time: that conversion
-// costs microseconds a row, seconds over a year of a busy ledger.
-QString utcStartOfLocalDay(const QDate &day)
-{
-    // Where midnight falls into a clock change, Qt gives the first moment of the day that exists.
-    return QDateTime(day, QTime(0, 0)).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-} // namespace
 
 SqlStatement stockTurnoverStatement(const QString &from, const QString &to)
 {

@@ -6,6 +6,7 @@
 #include "core/storage/host_database.h"
 #include "core/storage/report_queries.h"
 #include "core/storage/row_values.h"
+#include "core/storage/turnover_builder.h"
 #include "core/storage/turnover_query.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <cstdio>
@@ -147,26 +150,18 @@ qsizetype floorReports(sqlite3 *raw, const QString &from, const QString &to)
 
 QList<TurnoverRow> floorTurnover(sqlite3 *raw, const QString &from, const QString &to)
 {
-    const SqlStatement statement = stockTurnoverStatement(from, to);
-    QList<TurnoverRow> rows;
-    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
-        TurnoverRow r;
-        r.variant_id = sqlite3_column_int64(s, 0);
-        r.title = text(s, 1);
-        r.variant_name = text(s, 2);
-        r.barcode = text(s, 3);
-        r.sku = text(s, 4);
-        r.archived = sqlite3_column_int64(s, 5) != 0;
-        r.variant_count = sqlite3_column_int64(s, 6);
-        r.start = sqlite3_column_double(s, 7);
-        r.end = sqlite3_column_double(s, 8);
-        r.received = sqlite3_column_double(s, 9);
-        r.imported = sqlite3_column_double(s, 10);
-        r.sold = sqlite3_column_double(s, 11);
-        r.written_off = sqlite3_column_double(s, 12);
-        rows.append(std::move(r));
+    TurnoverBuilder builder;
+    const SqlStatement movements = turnoverMovementsStatement(from, to);
+    rawSelect(raw, movements.sql, movements.params, [&](sqlite3_stmt *s) {
+        builder.addMovement(sqlite3_column_int64(s, 0), sqlite3_column_double(s, 1), sqlite3_column_int(s, 2),
+            sqlite3_column_int(s, 3) != 0);
     });
-    return rows;
+    const SqlStatement variants = turnoverVariantsStatement();
+    rawSelect(raw, variants.sql, variants.params, [&](sqlite3_stmt *s) {
+        builder.addVariant(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), text(s, 2), text(s, 3),
+            text(s, 4), text(s, 5), sqlite3_column_int64(s, 6) != 0, sqlite3_column_double(s, 7));
+    });
+    return builder.take();
 }
 
 // The way the turnover does not go: every variant's start summed over the ledger before the range.
@@ -180,27 +175,45 @@ qsizetype wholeLedgerStart(sqlite3 *raw, const QString &from)
     return n;
 }
 
-// Ours and the floor taken in turns, so drift on a shared machine hits both; medians in ms.
+// Processor time of this thread in ms: on a shared machine the wall clock also counts the time
+// other processes held the cores, the processor time only the work itself.
+double threadMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Ours and the floor taken in turns, so drift on a shared machine hits both; medians in ms of the
+// wall clock, and of processor time in brackets.
 void compare(const char *label, int runs, const std::function<qsizetype()> &ours,
     const std::function<qsizetype()> &floor)
 {
-    std::vector<double> a, b;
+    std::vector<double> a, b, ca, cb;
     qsizetype rows = ours() + floor(); // warm the page caches
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
+        double c = threadMs();
         rows = ours();
         a.push_back(double(t.nsecsElapsed()) / 1e6);
+        ca.push_back(threadMs() - c);
         t.restart();
+        c = threadMs();
         floor();
         b.push_back(double(t.nsecsElapsed()) / 1e6);
+        cb.push_back(threadMs() - c);
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    const double x = a[a.size() / 2];
-    const double y = b[b.size() / 2];
-    std::printf("%-36s %9.1f ms   floor %9.1f ms   ratio %.2f   %lld rows\n", label, x, y, x / y,
-        static_cast<long long>(rows));
+    const double x = median(a);
+    const double y = median(b);
+    std::printf("%-36s %8.1f ms (%6.1f)   floor %8.1f ms (%6.1f)   ratio %.2f (%.2f)   %lld rows\n", label, x,
+        median(ca), y, median(cb), x / y, median(ca) / median(cb), static_cast<long long>(rows));
 }
 
 } // namespace

@@ -73,12 +73,19 @@ SqlStatement topSellersStatement(const QString &from, const QString &to, qint64 
     const QString after = onOrAfterLocalDay(QStringLiteral("s.created_at"), from, params);
     const QString before = onOrBeforeLocalDay(QStringLiteral("s.created_at"), to, params);
     params.append(limit);
+    // The lines are summed per variant first and only the best few are joined with their titles, so
+    // the titles and the variant counts are looked up for 20 rows rather than for every variant sold.
+    // Every line has its variant and every variant its product (foreign keys), so the join drops
+    // nothing that the sums counted.
     return { QStringLiteral("SELECT p.title, v.name AS variant_name, ") + kVariantCount
-            + QStringLiteral(", SUM(i.qty) AS qty, SUM(i.total) AS revenue FROM sale_items i "
-                             "JOIN sales s ON s.id = i.sale_id JOIN variants v ON v.id = i.variant_id "
-                             "JOIN products p ON p.id = v.product_id WHERE ")
+            + QStringLiteral(", top.qty, top.revenue FROM ("
+                             "SELECT i.variant_id, SUM(i.qty) AS qty, SUM(i.total) AS revenue "
+                             "FROM sales s JOIN sale_items i ON i.sale_id = s.id WHERE ")
             + after + QStringLiteral(" AND ") + before
-            + QStringLiteral(" GROUP BY v.id ORDER BY qty DESC LIMIT ?"),
+            + QStringLiteral(
+                " GROUP BY i.variant_id ORDER BY qty DESC LIMIT ?) top "
+                "JOIN variants v ON v.id = top.variant_id JOIN products p ON p.id = v.product_id "
+                "ORDER BY top.qty DESC"),
         params };
 }
 

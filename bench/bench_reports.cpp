@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -251,11 +252,14 @@ int main(int argc, char **argv)
     const QString year = today.addDays(-365).toString(Qt::ISODate);
     const int runs = 5;
 
-    for (const auto &[label, from] :
-        { std::pair { "history, 30 days", month }, std::pair { "history, a year", year } }) {
+    // The last one is the worst case: its newest rows lie behind eleven months of newer ones.
+    const QString yearAgo = today.addDays(-335).toString(Qt::ISODate);
+    for (const auto &[label, from, until] :
+        { std::tuple { "history, 30 days", month, to }, std::tuple { "history, a year", year, to },
+            std::tuple { "history, 30 days a year ago", year, yearAgo } }) {
         MovementFilter filter;
         filter.from = from;
-        filter.to = to;
+        filter.to = until;
         compare(
             label, runs, [&, f = filter] { return listMovements(*db, f).size(); },
             [&, f = filter] { return floorMovements(raw, f).size(); });

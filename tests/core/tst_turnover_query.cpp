@@ -26,6 +26,8 @@ private Q_SLOTS:
     void agreesWithTheWholeLedger_data();
     void agreesWithTheWholeLedger();
     void rangesChain();
+    void sameRowsAsOneGroupedStatement_data();
+    void sameRowsAsOneGroupedStatement();
 
 private:
     static QString utc(const QString &local);
@@ -278,6 +280,73 @@ void TestTurnoverQuery::rangesChain()
         }
         previous = rows;
         day = last.addDays(1);
+    }
+}
+
+void TestTurnoverQuery::sameRowsAsOneGroupedStatement_data()
+{
+    agreesWithTheWholeLedger_data();
+}
+
+// The turnover as one statement that groups the movements in the engine, the way it was first
+// written: the rows summed as they arrive must be the same, in the same order.
+void TestTurnoverQuery::sameRowsAsOneGroupedStatement()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    generateLedger(600);
+    // Stock only from before the range, none at all, and an archived product.
+    const qint64 old = f->firstVariant(f->addProduct(u"Старый"_s));
+    move(old, 3, u"receipt"_s, u"2026-01-10 10:00:00"_s);
+    f->firstVariant(f->addProduct(u"Пустой"_s));
+    const qint64 archived = f->addProduct(u"Архивный"_s, {}, { u"x1"_s, u"x2"_s });
+    move(f->variantIds(archived).at(1), 2, u"receipt"_s, u"2026-10-20 10:00:00"_s, u"Импорт"_s);
+    f->db->execute(u"UPDATE products SET archived = 1 WHERE id = ?"_s, { archived });
+
+    const QString start
+        = from.isEmpty() ? QString() : utcStartOfLocalDay(QDate::fromString(from, Qt::ISODate));
+    const QString after = utcStartOfLocalDay(QDate::fromString(to, Qt::ISODate).addDays(1));
+    const QList<Row> expected = f->db->select(
+        u"WITH moved AS (SELECT variant_id, TOTAL(delta) AS since_start, "
+        "TOTAL(CASE WHEN created_at >= ?2 THEN delta END) AS after_end, SUM(created_at < ?2) AS moves, "
+        "TOTAL(CASE WHEN created_at < ?2 AND kind = 'receipt' AND note IS NOT 'Импорт' THEN delta END) AS "
+        "received, "
+        "TOTAL(CASE WHEN created_at < ?2 AND kind = 'receipt' AND note IS 'Импорт' THEN delta END) AS "
+        "imported, "
+        "TOTAL(CASE WHEN created_at < ?2 AND kind = 'sale' THEN -delta END) AS sold, "
+        "TOTAL(CASE WHEN created_at < ?2 AND kind = 'writeoff' THEN -delta END) AS written_off "
+        "FROM stock_movements WHERE created_at >= ?1 GROUP BY variant_id), "
+        "figures AS (SELECT v.id AS variant_id, v.product_id, v.name AS variant_name, v.barcode, v.sku, "
+        "COALESCE(t.qty, 0) - COALESCE(mv.since_start, 0) AS start_qty, "
+        "COALESCE(t.qty, 0) - COALESCE(mv.after_end, 0) AS end_qty, COALESCE(mv.moves, 0) AS moves, "
+        "mv.received, mv.imported, mv.sold, mv.written_off FROM variants v "
+        "LEFT JOIN stock_totals t ON t.variant_id = v.id LEFT JOIN moved mv ON mv.variant_id = v.id) "
+        "SELECT f.variant_id, p.title, f.variant_name, f.barcode, f.sku, p.archived, "
+        "(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count, "
+        "f.start_qty, f.end_qty, f.received, f.imported, f.sold, f.written_off "
+        "FROM figures f JOIN products p ON p.id = f.product_id "
+        "WHERE f.moves > 0 OR abs(f.start_qty) > 1e-9 ORDER BY p.title, f.variant_name, f.variant_id"_s,
+        { start, after });
+    const QList<TurnoverRow> rows = stockTurnover(*f->db, from, to);
+    QCOMPARE(rows.size(), expected.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const TurnoverRow &r = rows.at(i);
+        const Row &e = expected.at(i);
+        QCOMPARE(r.variant_id, e.at(0).toLongLong());
+        QCOMPARE(r.title, e.at(1).toString());
+        QCOMPARE(r.variant_name, e.at(2).toString());
+        QCOMPARE(r.barcode, e.at(3).toString());
+        QCOMPARE(r.sku, e.at(4).toString());
+        QCOMPARE(r.archived, e.at(5).toLongLong() != 0);
+        QCOMPARE(r.variant_count, e.at(6).toLongLong());
+        // Sums of fractions may differ in their last bit with the order they are added in.
+        const double figures[] = { r.start, r.end, r.received, r.imported, r.sold, r.written_off };
+        for (int c = 0; c < 6; ++c)
+            QVERIFY2(std::fabs(figures[c] - e.at(7 + c).toDouble()) < 1e-9,
+                qPrintable(u"row %1 column %2: %3 vs %4"_s.arg(i)
+                               .arg(7 + c)
+                               .arg(figures[c])
+                               .arg(e.at(7 + c).toDouble())));
     }
 }
 

@@ -91,11 +91,13 @@ SqlStatement topSellersStatement(const QString &from, const QString &to, qint64 
 
 SqlStatement stockValueStatement()
 {
+    // Only variants with stock above 0 add anything, and each of them has a kept total, so the
+    // totals lead; CROSS JOIN keeps that order, reading the variants and products by their keys.
     return { QStringLiteral(
-                 "SELECT COALESCE(SUM(MAX(COALESCE(t.qty, 0), 0) * v.purchase_price), 0) AS at_purchase, "
-                 "COALESCE(SUM(MAX(COALESCE(t.qty, 0), 0) * v.sale_price), 0) AS at_sale "
-                 "FROM variants v LEFT JOIN stock_totals t ON t.variant_id = v.id "
-                 "JOIN products p ON p.id = v.product_id WHERE p.archived = 0"),
+                 "SELECT COALESCE(SUM(t.qty * v.purchase_price), 0) AS at_purchase, "
+                 "COALESCE(SUM(t.qty * v.sale_price), 0) AS at_sale "
+                 "FROM stock_totals t CROSS JOIN variants v ON v.id = t.variant_id "
+                 "CROSS JOIN products p ON p.id = v.product_id WHERE t.qty > 0 AND p.archived = 0"),
         {} };
 }
 

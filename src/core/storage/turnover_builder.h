@@ -16,7 +16,7 @@ public:
 
     // inRange: on or before the last day (every movement read is on or after the first).
     void addMovement(qint64 variantId, double delta, int kind, bool inRange);
-    // total: the kept stock total, 0 when the variant has none.
+    // After every movement. total: the kept stock total, 0 when the variant has none.
     void addVariant(qint64 id, qint64 productId, const QString &title, const QString &name,
         const QString &barcode, const QString &sku, bool archived, double total);
     QList<TurnoverRow> take();
@@ -31,13 +31,9 @@ private:
         double sold = 0;
         double writtenOff = 0;
     };
-    struct Variant {
-        TurnoverRow row;
-        qint64 productId = 0;
-        double total = 0;
-    };
 
     QHash<qint64, Moved> m_moved;
-    QList<Variant> m_variants;
-    QHash<qint64, qint64> m_variantCounts; // per product
+    QList<TurnoverRow> m_rows;
+    QList<qint64> m_productOf; // of each row kept
+    QHash<qint64, qint64> m_variantCounts; // per product, kept or not
 };

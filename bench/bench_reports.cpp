@@ -152,6 +152,7 @@ qsizetype floorReports(sqlite3 *raw, const QString &from, const QString &to)
 QList<TurnoverRow> floorTurnover(sqlite3 *raw, const QString &from, const QString &to)
 {
     TurnoverBuilder builder;
+    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr); // one snapshot for both reads, as stockTurnover
     const SqlStatement movements = turnoverMovementsStatement(from, to);
     rawSelect(raw, movements.sql, movements.params, [&](sqlite3_stmt *s) {
         builder.addMovement(sqlite3_column_int64(s, 0), sqlite3_column_double(s, 1), sqlite3_column_int(s, 2),
@@ -162,6 +163,7 @@ QList<TurnoverRow> floorTurnover(sqlite3 *raw, const QString &from, const QStrin
         builder.addVariant(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), text(s, 2), text(s, 3),
             text(s, 4), text(s, 5), sqlite3_column_int64(s, 6) != 0, sqlite3_column_double(s, 7));
     });
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
     return builder.take();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/formatting.h"
 #include "core/storage/local_day_bounds.h"
+#include "core/storage/savepoint.h"
 #include "core/storage/search_text.h"
 #include "core/storage/turnover_builder.h"
 
@@ -37,6 +38,10 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
     if (to.isEmpty() || (!from.isEmpty() && from > to))
         return {};
     TurnoverBuilder builder;
+    // Both reads in one transaction, so they see the ledger and the kept totals at one moment: a
+    // sale committed in between by another connection would otherwise count in the totals but not
+    // in the movements, and shift the start.
+    Savepoint snapshot(db);
     const SqlStatement movements = turnoverMovementsStatement(from, to);
     db.selectEach(movements.sql, movements.params, [&builder](const Row &row) {
         builder.addMovement(row.at(0).toLongLong(), row.at(1).toDouble(), int(row.at(2).toLongLong()),
@@ -48,6 +53,7 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
             row.at(3).toString(), row.at(4).toString(), row.at(5).toString(), row.at(6).toLongLong() != 0,
             row.at(7).toDouble());
     });
+    snapshot.release();
     return builder.take();
 }
 

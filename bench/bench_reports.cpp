@@ -195,12 +195,15 @@ double median(std::vector<double> v)
 
 // Ours and the floor taken in turns, so drift on a shared machine hits both; medians in ms of the
 // wall clock, and of processor time in brackets.
+// prepare runs before each of ours, untimed.
 void compare(const char *label, int runs, const std::function<qsizetype()> &ours,
-    const std::function<qsizetype()> &floor)
+    const std::function<qsizetype()> &floor, const std::function<void()> &prepare = {})
 {
     std::vector<double> a, b, ca, cb;
     qsizetype rows = ours() + floor(); // warm the page caches
     for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer t;
         t.start();
         double c = threadMs();
@@ -300,6 +303,15 @@ int main(int argc, char **argv)
             "writeoffsByReason", [&] { return writeoffsByReason(*db, month, to).size(); },
             [&] { return floorWriteoffs(raw, month, to).size(); });
     }
+    // The variants are kept between turnovers until something is written: the first line is the
+    // turnover after a write, the second the same range again, as when the owner tries ranges.
+    compare(
+        "turnover, 30 days, after a write", runs, [&] { return stockTurnover(*db, month, to).size(); },
+        [&] { return floorTurnover(raw, month, to).size(); },
+        [&] {
+            db->execute(u"INSERT OR REPLACE INTO settings (key, value) VALUES ('bench', ?)"_s,
+                { QString::number(QRandomGenerator::global()->generate()) });
+        });
     compare(
         "turnover, 30 days", runs, [&] { return stockTurnover(*db, month, to).size(); },
         [&] { return floorTurnover(raw, month, to).size(); });

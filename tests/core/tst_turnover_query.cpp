@@ -28,6 +28,7 @@ private Q_SLOTS:
     void rangesChain();
     void sameRowsAsOneGroupedStatement_data();
     void sameRowsAsOneGroupedStatement();
+    void keptVariantsFollowEveryWrite();
 
 private:
     static QString utc(const QString &local);
@@ -348,6 +349,46 @@ void TestTurnoverQuery::sameRowsAsOneGroupedStatement()
                                .arg(figures[c])
                                .arg(e.at(7 + c).toDouble())));
     }
+}
+
+// The variants are kept between turnovers; every kind of write must still show in the next one.
+void TestTurnoverQuery::keptVariantsFollowEveryWrite()
+{
+    const qint64 product = f->addProduct(u"Книга"_s);
+    const qint64 book = f->firstVariant(product);
+    move(book, 5, u"receipt"_s, u"2026-11-20 10:00:00"_s);
+    auto only = [&] {
+        const QList<TurnoverRow> rows = stockTurnover(*f->db, u"2026-12-01"_s, u"2026-12-10"_s);
+        return rows.size() == 1 ? rows.first() : TurnoverRow {};
+    };
+    QCOMPARE(only().start, 5.0);
+    QCOMPARE(only().start, 5.0); // kept
+
+    // A write through the handle: a movement before the range and a new title.
+    move(book, 2, u"receipt"_s, u"2026-11-21 10:00:00"_s);
+    QCOMPARE(only().start, 7.0);
+    f->db->execute(u"UPDATE products SET title = 'Азбука' WHERE id = ?"_s, { product });
+    QCOMPARE(only().title, u"Азбука"_s);
+
+    // A commit by another connection.
+    {
+        auto other = HostDatabase::open(f->db->path());
+        other->execute(u"INSERT INTO stock_movements (variant_id, delta, kind, created_at) "
+                       "VALUES (?, 1, 'receipt', '2026-11-22 10:00:00')"_s,
+            { book });
+        other->execute(u"UPDATE variants SET name = 'Мягкая' WHERE id = ?"_s, { book });
+    }
+    QCOMPARE(only().start, 8.0);
+    QCOMPARE(only().variant_name, u"Мягкая"_s);
+
+    // Inside a transaction of the caller's that is then taken back: what it read is not kept.
+    {
+        Transaction tx(*f->db);
+        move(book, 10, u"receipt"_s, u"2026-11-23 10:00:00"_s);
+        QCOMPARE(only().start, 18.0);
+    }
+    QCOMPARE(only().start, 8.0);
+    QCOMPARE(only().end, 8.0);
 }
 
 QTEST_GUILESS_MAIN(TestTurnoverQuery)

@@ -85,6 +85,7 @@ struct DataState {
 };
 
 class StockListCache;
+class TurnoverVariants;
 
 // The one storage handle. Parameters bind by type: integers as INTEGER, double as REAL,
 // text as TEXT, null (or an invalid QVariant) as NULL, bool as 0/1.
@@ -106,6 +107,9 @@ public:
     // The stock list kept for this handle's thread (see StockListCache); it lives and dies with
     // the handle, so whoever owns the handle owns the cache.
     StockListCache &stockListCache();
+    // The variants the stock turnover lists, kept between turnovers while nothing is written (see
+    // TurnoverVariants); owned like the stock list.
+    TurnoverVariants &turnoverVariants();
 
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -115,6 +119,7 @@ protected:
 
 private:
     std::unique_ptr<StockListCache> m_stockListCache;
+    std::unique_ptr<TurnoverVariants> m_turnoverVariants;
 };
 
 // Runs the statements between construction and commit() as one unit; anything else rolls back.

@@ -9,8 +9,8 @@ const QString kStoredForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kEmptyText = QStringLiteral("");
 
 // A date the fast comparison may stand for, or an invalid one. The engine asks the system for local
-// time only inside 1970 to 2037 (outside it borrows another year's offset), so the days a bound is
-// drawn on keep a day's margin inside that span.
+// time only for the years 1971 to 2037 (outside them it borrows another year's offset), so the days
+// a bound is drawn on keep a day's margin inside that span.
 QDate plainDate(const QString &text)
 {
     if (text.size() != 10)

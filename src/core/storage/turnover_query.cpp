@@ -5,6 +5,7 @@
 #include "core/storage/savepoint.h"
 #include "core/storage/search_text.h"
 #include "core/storage/turnover_builder.h"
+#include "core/storage/turnover_variants.h"
 
 #include <QDate>
 
@@ -38,6 +39,9 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
     if (to.isEmpty() || (!from.isEmpty() && from > to))
         return {};
     TurnoverBuilder builder;
+    // Whether the variants read may be kept: not inside a transaction of the caller's own.
+    const std::optional<DataState> before = db.dataState();
+    const bool keep = before && !before->inTransaction;
     // Both reads in one transaction, so they see the ledger and the kept totals at one moment: a
     // sale committed in between by another connection would otherwise count in the totals but not
     // in the movements, and shift the start.
@@ -47,12 +51,9 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
         builder.addMovement(row.at(0).toLongLong(), row.at(1).toDouble(), int(row.at(2).toLongLong()),
             row.at(3).toLongLong() != 0);
     });
-    const SqlStatement variants = turnoverVariantsStatement();
-    db.selectEach(variants.sql, variants.params, [&builder](const Row &row) {
-        builder.addVariant(row.at(0).toLongLong(), row.at(1).toLongLong(), row.at(2).toString(),
-            row.at(3).toString(), row.at(4).toString(), row.at(5).toString(), row.at(6).toLongLong() != 0,
-            row.at(7).toDouble());
-    });
+    // After the first read, so that a commit that came before the snapshot shows in the state.
+    for (const TurnoverVariants::Variant &v : db.turnoverVariants().read(db, keep))
+        builder.addVariant(v.id, v.productId, v.title, v.name, v.barcode, v.sku, v.archived, v.total);
     snapshot.release();
     return builder.take();
 }

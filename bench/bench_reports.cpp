@@ -6,6 +6,7 @@
 #include "core/storage/host_database.h"
 #include "core/storage/report_queries.h"
 #include "core/storage/row_values.h"
+#include "core/storage/turnover_builder.h"
 #include "core/storage/turnover_query.h"
 
 #include <QCoreApplication>
@@ -17,9 +18,12 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -86,21 +90,11 @@ std::optional<QString> optional(sqlite3_stmt *stmt, int i)
     return text(stmt, i);
 }
 
-// The statements of the repository, word for word.
-const QString kVariantCount
-    = u"(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count"_s;
-
-QList<MovementRow> floorMovements(sqlite3 *raw, const QString &from, const QString &to)
+QList<MovementRow> floorMovements(sqlite3 *raw, const MovementFilter &filter)
 {
-    const QString sql = u"SELECT m.id, datetime(m.created_at, 'localtime') AS created_at, m.kind, m.reason, "
-                        "m.note, m.delta, p.title, v.name AS variant_name, "_s
-        + kVariantCount
-        + u", u.display_name AS user_name FROM stock_movements m "
-          "JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id "
-          "LEFT JOIN users u ON u.id = m.user_id WHERE date(m.created_at, 'localtime') >= ? AND "
-          "date(m.created_at, 'localtime') <= ? ORDER BY m.id DESC LIMIT 1000"_s;
+    const SqlStatement statement = listMovementsStatement(filter);
     QList<MovementRow> rows;
-    rawSelect(raw, sql, { from, to }, [&](sqlite3_stmt *s) {
+    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
         rows.append({ sqlite3_column_int64(s, 0), text(s, 1), text(s, 2), optional(s, 3), optional(s, 4),
             sqlite3_column_double(s, 5), text(s, 6), text(s, 7), sqlite3_column_int64(s, 8),
             optional(s, 9) });
@@ -108,69 +102,69 @@ QList<MovementRow> floorMovements(sqlite3 *raw, const QString &from, const QStri
     return rows;
 }
 
+QList<SalesDayRow> floorSalesByDay(sqlite3 *raw, const QString &from, const QString &to)
+{
+    const SqlStatement statement = salesByDayStatement(from, to);
+    QList<SalesDayRow> days;
+    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
+        days.append({ text(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2) });
+    });
+    return days;
+}
+
+QList<TopSellerRow> floorTopSellers(sqlite3 *raw, const QString &from, const QString &to)
+{
+    const SqlStatement statement = topSellersStatement(from, to);
+    QList<TopSellerRow> top;
+    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
+        top.append({ text(s, 0), text(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_double(s, 3),
+            sqlite3_column_int64(s, 4) });
+    });
+    return top;
+}
+
+StockValue floorStockValue(sqlite3 *raw)
+{
+    const SqlStatement statement = stockValueStatement();
+    StockValue value;
+    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
+        value = { sqlite3_column_double(s, 0), sqlite3_column_double(s, 1) };
+    });
+    return value;
+}
+
+QList<WriteoffRow> floorWriteoffs(sqlite3 *raw, const QString &from, const QString &to)
+{
+    const SqlStatement statement = writeoffsByReasonStatement(from, to);
+    QList<WriteoffRow> writeoffs;
+    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
+        writeoffs.append({ optional(s, 0), sqlite3_column_double(s, 1), sqlite3_column_double(s, 2) });
+    });
+    return writeoffs;
+}
+
 qsizetype floorReports(sqlite3 *raw, const QString &from, const QString &to)
 {
-    QList<SalesDayRow> days;
-    rawSelect(raw,
-        u"SELECT date(created_at, 'localtime') AS day, COUNT(*) AS receipts, SUM(total) AS revenue "
-        "FROM sales WHERE date(created_at, 'localtime') BETWEEN ? AND ? GROUP BY day ORDER BY day DESC"_s,
-        { from, to }, [&](sqlite3_stmt *s) {
-            days.append({ text(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2) });
-        });
-    QList<TopSellerRow> top;
-    rawSelect(raw,
-        u"SELECT p.title, v.name AS variant_name, "_s + kVariantCount
-            + u", SUM(i.qty) AS qty, SUM(i.total) AS revenue FROM sale_items i "
-              "JOIN sales s ON s.id = i.sale_id JOIN variants v ON v.id = i.variant_id "
-              "JOIN products p ON p.id = v.product_id WHERE date(s.created_at, 'localtime') BETWEEN ? AND ? "
-              "GROUP BY v.id ORDER BY qty DESC LIMIT ?"_s,
-        { from, to, qint64(20) }, [&](sqlite3_stmt *s) {
-            top.append({ text(s, 0), text(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_double(s, 3),
-                sqlite3_column_int64(s, 4) });
-        });
-    StockValue value;
-    rawSelect(raw,
-        u"SELECT COALESCE(SUM(MAX(s.qty, 0) * v.purchase_price), 0) AS at_purchase, "
-        "COALESCE(SUM(MAX(s.qty, 0) * v.sale_price), 0) AS at_sale "
-        "FROM variants v JOIN variant_stock s ON s.variant_id = v.id "
-        "JOIN products p ON p.id = v.product_id WHERE p.archived = 0"_s,
-        {}, [&](sqlite3_stmt *s) {
-            value = { sqlite3_column_double(s, 0), sqlite3_column_double(s, 1) };
-        });
-    QList<WriteoffRow> writeoffs;
-    rawSelect(raw,
-        u"SELECT m.reason, SUM(-m.delta) AS qty, SUM(-m.delta * v.purchase_price) AS value "
-        "FROM stock_movements m JOIN variants v ON v.id = m.variant_id "
-        "WHERE m.kind = 'writeoff' AND date(m.created_at, 'localtime') BETWEEN ? AND ? "
-        "GROUP BY m.reason ORDER BY qty DESC"_s,
-        { from, to }, [&](sqlite3_stmt *s) {
-            writeoffs.append({ optional(s, 0), sqlite3_column_double(s, 1), sqlite3_column_double(s, 2) });
-        });
-    return days.size() + top.size() + writeoffs.size() + qsizetype(value.at_sale > 0);
+    return floorSalesByDay(raw, from, to).size() + floorTopSellers(raw, from, to).size()
+        + floorWriteoffs(raw, from, to).size() + qsizetype(floorStockValue(raw).at_sale > 0);
 }
 
 QList<TurnoverRow> floorTurnover(sqlite3 *raw, const QString &from, const QString &to)
 {
-    const SqlStatement statement = stockTurnoverStatement(from, to);
-    QList<TurnoverRow> rows;
-    rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
-        TurnoverRow r;
-        r.variant_id = sqlite3_column_int64(s, 0);
-        r.title = text(s, 1);
-        r.variant_name = text(s, 2);
-        r.barcode = text(s, 3);
-        r.sku = text(s, 4);
-        r.archived = sqlite3_column_int64(s, 5) != 0;
-        r.variant_count = sqlite3_column_int64(s, 6);
-        r.start = sqlite3_column_double(s, 7);
-        r.end = sqlite3_column_double(s, 8);
-        r.received = sqlite3_column_double(s, 9);
-        r.imported = sqlite3_column_double(s, 10);
-        r.sold = sqlite3_column_double(s, 11);
-        r.written_off = sqlite3_column_double(s, 12);
-        rows.append(std::move(r));
+    TurnoverBuilder builder;
+    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr); // one snapshot for both reads, as stockTurnover
+    const SqlStatement movements = turnoverMovementsStatement(from, to);
+    rawSelect(raw, movements.sql, movements.params, [&](sqlite3_stmt *s) {
+        builder.addMovement(sqlite3_column_int64(s, 0), sqlite3_column_double(s, 1), sqlite3_column_int(s, 2),
+            sqlite3_column_int(s, 3) != 0);
     });
-    return rows;
+    const SqlStatement variants = turnoverVariantsStatement();
+    rawSelect(raw, variants.sql, variants.params, [&](sqlite3_stmt *s) {
+        builder.addVariant(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), text(s, 2), text(s, 3),
+            text(s, 4), text(s, 5), sqlite3_column_int64(s, 6) != 0, sqlite3_column_double(s, 7));
+    });
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    return builder.take();
 }
 
 // The way the turnover does not go: every variant's start summed over the ledger before the range.
@@ -184,27 +178,48 @@ qsizetype wholeLedgerStart(sqlite3 *raw, const QString &from)
     return n;
 }
 
-// Ours and the floor taken in turns, so drift on a shared machine hits both; medians in ms.
-void compare(const char *label, int runs, const std::function<qsizetype()> &ours,
-    const std::function<qsizetype()> &floor)
+// Processor time of this thread in ms: on a shared machine the wall clock also counts the time
+// other processes held the cores, the processor time only the work itself.
+double threadMs()
 {
-    std::vector<double> a, b;
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Ours and the floor taken in turns, so drift on a shared machine hits both; medians in ms of the
+// wall clock, and of processor time in brackets.
+// prepare runs before each of ours, untimed.
+void compare(const char *label, int runs, const std::function<qsizetype()> &ours,
+    const std::function<qsizetype()> &floor, const std::function<void()> &prepare = {})
+{
+    std::vector<double> a, b, ca, cb;
     qsizetype rows = ours() + floor(); // warm the page caches
     for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer t;
         t.start();
+        double c = threadMs();
         rows = ours();
         a.push_back(double(t.nsecsElapsed()) / 1e6);
+        ca.push_back(threadMs() - c);
         t.restart();
+        c = threadMs();
         floor();
         b.push_back(double(t.nsecsElapsed()) / 1e6);
+        cb.push_back(threadMs() - c);
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    const double x = a[a.size() / 2];
-    const double y = b[b.size() / 2];
-    std::printf("%-36s %9.1f ms   floor %9.1f ms   ratio %.2f   %lld rows\n", label, x, y, x / y,
-        static_cast<long long>(rows));
+    const double x = median(a);
+    const double y = median(b);
+    std::printf("%-36s %8.1f ms (%6.1f)   floor %8.1f ms (%6.1f)   ratio %.2f (%.2f)   %lld rows\n", label, x,
+        median(ca), y, median(cb), x / y, median(ca) / median(cb), static_cast<long long>(rows));
 }
 
 } // namespace
@@ -242,14 +257,17 @@ int main(int argc, char **argv)
     const QString year = today.addDays(-365).toString(Qt::ISODate);
     const int runs = 5;
 
-    for (const auto &[label, from] :
-        { std::pair { "history, 30 days", month }, std::pair { "history, a year", year } }) {
+    // The last one is the worst case: its newest rows lie behind eleven months of newer ones.
+    const QString yearAgo = today.addDays(-335).toString(Qt::ISODate);
+    for (const auto &[label, from, until] :
+        { std::tuple { "history, 30 days", month, to }, std::tuple { "history, a year", year, to },
+            std::tuple { "history, 30 days a year ago", year, yearAgo } }) {
         MovementFilter filter;
         filter.from = from;
-        filter.to = to;
+        filter.to = until;
         compare(
             label, runs, [&, f = filter] { return listMovements(*db, f).size(); },
-            [&, from = from] { return floorMovements(raw, from, to).size(); });
+            [&, f = filter] { return floorMovements(raw, f).size(); });
     }
     compare(
         "reports load (four queries), 30 days", runs,
@@ -260,18 +278,40 @@ int main(int argc, char **argv)
         [&] { return floorReports(raw, month, to); });
     {
         // Where the reports load spends its time.
-        auto once = [](const char *label, const std::function<qsizetype()> &work) {
+        auto once = [](const char *label, const std::function<qsizetype()> &work,
+                        const std::function<qsizetype()> &floor) {
             work();
+            floor();
             QElapsedTimer t;
             t.start();
             work();
-            std::printf("  %-34s %9.1f ms\n", label, double(t.nsecsElapsed()) / 1e6);
+            const double ours = double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+            floor();
+            std::printf("  %-34s %9.1f ms   floor %9.1f ms\n", label, ours, double(t.nsecsElapsed()) / 1e6);
         };
-        once("salesByDay", [&] { return salesByDay(*db, month, to).size(); });
-        once("topSellers", [&] { return topSellers(*db, month, to).size(); });
-        once("stockValue", [&] { return qsizetype(stockValue(*db).at_sale > 0); });
-        once("writeoffsByReason", [&] { return writeoffsByReason(*db, month, to).size(); });
+        once(
+            "salesByDay", [&] { return salesByDay(*db, month, to).size(); },
+            [&] { return floorSalesByDay(raw, month, to).size(); });
+        once(
+            "topSellers", [&] { return topSellers(*db, month, to).size(); },
+            [&] { return floorTopSellers(raw, month, to).size(); });
+        once(
+            "stockValue", [&] { return qsizetype(stockValue(*db).at_sale > 0); },
+            [&] { return qsizetype(floorStockValue(raw).at_sale > 0); });
+        once(
+            "writeoffsByReason", [&] { return writeoffsByReason(*db, month, to).size(); },
+            [&] { return floorWriteoffs(raw, month, to).size(); });
     }
+    // The variants are kept between turnovers until something is written: the first line is the
+    // turnover after a write, the second the same range again, as when the owner tries ranges.
+    compare(
+        "turnover, 30 days, after a write", runs, [&] { return stockTurnover(*db, month, to).size(); },
+        [&] { return floorTurnover(raw, month, to).size(); },
+        [&] {
+            db->execute(u"INSERT OR REPLACE INTO settings (key, value) VALUES ('bench', ?)"_s,
+                { QString::number(QRandomGenerator::global()->generate()) });
+        });
     compare(
         "turnover, 30 days", runs, [&] { return stockTurnover(*db, month, to).size(); },
         [&] { return floorTurnover(raw, month, to).size(); });

@@ -82,7 +82,9 @@ private Q_SLOTS:
         QCOMPARE(objects(*db, QStringLiteral("index")),
             QStringList({ QStringLiteral("variants_product"), QStringLiteral("movements_variant"),
                 QStringLiteral("movements_created"), QStringLiteral("movements_variant_delta"),
-                QStringLiteral("stock_live_low"), QStringLiteral("products_archived_author") }));
+                QStringLiteral("stock_live_low"), QStringLiteral("products_archived_author"),
+                QStringLiteral("sales_created"), QStringLiteral("sale_items_sale"),
+                QStringLiteral("movements_created_cover") }));
         QCOMPARE(objects(*db, QStringLiteral("trigger")),
             QStringList({ QStringLiteral("movements_no_update"), QStringLiteral("movements_no_delete"),
                 QStringLiteral("movements_total"), QStringLiteral("stock_live_total_new"),
@@ -95,9 +97,9 @@ private Q_SLOTS:
         const auto records
             = db->select(QStringLiteral("SELECT version, description, success, checksum, execution_time, "
                                         "installed_on FROM schema_migrations ORDER BY version"));
-        QCOMPARE(records.size(), 4);
         const auto migrations = appMigrations();
-        for (int i = 0; i < 4; ++i) {
+        QCOMPARE(records.size(), migrations.size());
+        for (int i = 0; i < migrations.size(); ++i) {
             QCOMPARE(records[i].value(u"version").toLongLong(), migrations[i].version);
             QCOMPARE(records[i].value(u"description").toString(), migrations[i].description);
             QCOMPARE(records[i].value(u"success").toLongLong(), 1);
@@ -109,6 +111,7 @@ private Q_SLOTS:
         QCOMPARE(records[0].value(u"description").toString(), QStringLiteral("init"));
         QCOMPARE(records[1].value(u"description").toString(), QStringLiteral("stock_lookup"));
         QCOMPARE(records[2].value(u"description").toString(), QStringLiteral("stock_totals"));
+        QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("report_speed"));
         QVERIFY(schemaText().startsWith("-- Money is stored as integer kopecks"));
         QCOMPARE(db->select(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toLongLong(), 1);
     }
@@ -147,8 +150,8 @@ private Q_SLOTS:
                 "INSERT INTO stock_movements (variant_id, delta, kind) VALUES (1, 4, 'receipt')"));
         }
         auto db = HostDatabase::open(path);
-        QCOMPARE(
-            db->select(QStringLiteral("SELECT version FROM schema_migrations ORDER BY version")).size(), 4);
+        QCOMPARE(db->select(QStringLiteral("SELECT version FROM schema_migrations ORDER BY version")).size(),
+            appMigrations().size());
         QVERIFY(objects(*db, QStringLiteral("index")).contains(QStringLiteral("movements_variant_delta")));
         QCOMPARE(db->select(QStringLiteral("SELECT qty FROM variant_stock WHERE variant_id = 1"))
                      .first()
@@ -179,7 +182,9 @@ private Q_SLOTS:
             "stock_live_variant_new; "
             "DROP TRIGGER stock_live_variant; DROP TRIGGER stock_live_variant_gone; "
             "DROP TRIGGER stock_live_product_new; DROP TRIGGER stock_live_product; "
-            "DROP TRIGGER stock_live_product_gone; DELETE FROM schema_migrations WHERE version >= 2");
+            "DROP TRIGGER stock_live_product_gone; "
+            "DROP INDEX sales_created; DROP INDEX sale_items_sale; DROP INDEX movements_created_cover; "
+            "DELETE FROM schema_migrations WHERE version >= 2");
 
         // The list was consumed by the first load: a reload opens the file as it is.
         auto reloaded = bridge.load(QString::fromLatin1(SqlBridge::kConnectionName));
@@ -191,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(next.load(QString::fromLatin1(SqlBridge::kConnectionName))
                      ->select(QStringLiteral("SELECT version FROM schema_migrations"))
                      .size(),
-            4);
+            appMigrations().size());
 
         for (const char *bad :
             { "qelbo.db", "sqlite:", "sqlite:../qelbo.db", "sqlite:/etc/passwd", "sqlite:.." })
@@ -246,7 +251,8 @@ private Q_SLOTS:
         }
         auto db = HostDatabase::open(path);
         QVERIFY(!objects(*db, QStringLiteral("table")).contains(QStringLiteral("half_done")));
-        QCOMPARE(db->select(QStringLiteral("SELECT version FROM schema_migrations")).size(), 4);
+        QCOMPARE(db->select(QStringLiteral("SELECT version FROM schema_migrations")).size(),
+            appMigrations().size());
     }
 
     void brokenFilesAreReportedAndNeverTouched_data()

@@ -1,10 +1,15 @@
 #include "support/repository_fixture.h"
 
+#include "core/storage/local_day_bounds.h"
 #include "core/storage/report_queries.h"
+#include "core/storage/row_values.h"
 #include "core/storage/stock_documents.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <limits>
 
@@ -27,11 +32,17 @@ private Q_SLOTS:
     void topSellersGroupsPerVariant();
     void stockValueCountsLiveNonNegativeStock();
     void writeoffsValuedAtCurrentPrices();
+    void dayStartsAgreeWithTheEngine();
+    void agreesWithThePerRowConversion_data();
+    void agreesWithThePerRowConversion();
 
 private:
     // The stored UTC text of a local wall-clock time "YYYY-MM-DD HH:MM:SS".
     static QString utc(const QString &local);
     qint64 addSale(const QString &createdAtUtc, qint64 variant, double qty, qint64 total);
+    // Sales and write-offs over the days around this year's clock changes, minute by minute and at
+    // the first second of every local day and the one before it.
+    void generateAroundClockChanges();
 
     std::unique_ptr<RepositoryFixture> f;
     qint64 product = 0;
@@ -262,6 +273,170 @@ void TestReportQueries::writeoffsValuedAtCurrentPrices()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0], (WriteoffRow { u"damaged"_s, 3, 2 * 300 + 1 * 100 }));
     QCOMPARE(rows[1], (WriteoffRow { std::nullopt, 0.5, 150 }));
+}
+
+namespace {
+
+// The stored form of a number of UTC seconds.
+QString stored(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+qint64 secondsOf(const QString &storedUtc)
+{
+    return QDateTime(QDate::fromString(storedUtc.left(10), Qt::ISODate),
+        QTime::fromString(storedUtc.mid(11), u"HH:mm:ss"_s), Qt::UTC)
+        .toSecsSinceEpoch();
+}
+
+} // namespace
+
+void TestReportQueries::generateAroundClockChanges()
+{
+    // Titles of their own, so that best sellers of equal quantity still sort one way below.
+    QList<qint64> variants;
+    for (int i = 0; i < 6; ++i)
+        variants.append(f->firstVariant(f->addProduct(u"Товар %1"_s.arg(i))));
+    QList<qint64> times;
+    // One sale long before, for the ranges open at the start.
+    times.append(secondsOf(u"2025-06-01 12:00:00"_s));
+    QRandomGenerator gen(5032026);
+    for (const QDate &change : { QDate(2026, 3, 8), QDate(2026, 11, 1) }) {
+        for (QDate day = change.addDays(-2); day <= change.addDays(2); day = day.addDays(1)) {
+            const qint64 start = secondsOf(utcStartOfLocalDay(day));
+            times.append({ start - 1, start, start + 1 });
+        }
+        const qint64 first = secondsOf(change.addDays(-2).toString(Qt::ISODate) + u" 00:00:00"_s);
+        for (qint64 t = first; t < first + 5 * 86400; t += 60 * gen.bounded(5, 40))
+            times.append(t + gen.bounded(60));
+    }
+    std::sort(times.begin(), times.end());
+    const QVariantList reasons { u"damaged"_s, u"lost"_s, QVariant() };
+    Transaction tx(*f->db);
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        const QString at = stored(times.at(i));
+        const qint64 variant = variants.at(gen.bounded(int(variants.size())));
+        const int qty = gen.bounded(1, 6);
+        addSale(at, variant, qty, qty * 150);
+        if (i % 3 == 0)
+            f->addMovement(variant, -gen.bounded(1, 4), u"writeoff"_s, at, reasons.at(i % 9 / 3));
+    }
+    tx.commit();
+}
+
+void TestReportQueries::dayStartsAgreeWithTheEngine()
+{
+    // Every day of a year: the engine's own conversion puts the first second on the day and the one
+    // before it on an earlier day, whatever the clocks do at midnight in this zone.
+    for (QDate day(2025, 12, 28); day <= QDate(2027, 1, 3); day = day.addDays(1)) {
+        const QString start = utcStartOfLocalDay(day);
+        const Row row = f->db
+                            ->select(u"SELECT date(?1, 'localtime') AS day, "
+                                     "date(datetime(?1, '-1 seconds'), 'localtime') AS before"_s,
+                                { start })
+                            .first();
+        QCOMPARE(row.value(u"day").toString(), day.toString(Qt::ISODate));
+        QVERIFY2(row.value(u"before").toString() < day.toString(Qt::ISODate), qPrintable(start));
+    }
+}
+
+void TestReportQueries::agreesWithThePerRowConversion_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("spring clock change") << u"2026-03-08"_s << u"2026-03-08"_s;
+    QTest::newRow("day before it") << u"2026-03-07"_s << u"2026-03-07"_s;
+    QTest::newRow("autumn clock change") << u"2026-11-01"_s << u"2026-11-01"_s;
+    QTest::newRow("day after it") << u"2026-11-02"_s << u"2026-11-02"_s;
+    QTest::newRow("both changes") << u"2026-03-07"_s << u"2026-11-01"_s;
+    QTest::newRow("open start") << QString() << u"2026-03-07"_s;
+    QTest::newRow("open end") << u"2026-10-31"_s << QString();
+    QTest::newRow("reversed") << u"2026-11-02"_s << u"2026-11-01"_s;
+    QTest::newRow("no plain dates") << u"2026-3-8"_s << u"2026-11-1"_s;
+    QTest::newRow("text") << u"' OR 1=1 --"_s << u"2026-11-01 12"_s;
+    QTest::newRow("before the local clock") << u"1969-12-31"_s << u"2026-03-08"_s;
+}
+
+void TestReportQueries::agreesWithThePerRowConversion()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    generateAroundClockChanges();
+    Database &db = *f->db;
+    const Params range { from, to };
+
+    // The statements as first written, every stored time turned into local time on the row.
+    QList<SalesDayRow> days;
+    for (const Row &row :
+        db.select(
+            u"SELECT date(created_at, 'localtime') AS day, COUNT(*) AS receipts, SUM(total) AS revenue "
+            "FROM sales WHERE date(created_at, 'localtime') BETWEEN ? AND ? GROUP BY day ORDER BY day DESC"_s,
+            range))
+        days.append({ row.value(u"day").toString(), row.value(u"receipts").toLongLong(),
+            row.value(u"revenue").toLongLong() });
+    QCOMPARE(salesByDay(db, from, to), days);
+
+    QList<TopSellerRow> top;
+    for (const Row &row :
+        db.select(
+            u"SELECT p.title, v.name AS variant_name, 1 AS variant_count, SUM(i.qty) AS qty, "
+            "SUM(i.total) AS revenue FROM sale_items i JOIN sales s ON s.id = i.sale_id "
+            "JOIN variants v ON v.id = i.variant_id JOIN products p ON p.id = v.product_id "
+            "WHERE date(s.created_at, 'localtime') BETWEEN ? AND ? GROUP BY v.id ORDER BY qty DESC, p.title"_s,
+            range))
+        top.append({ row.value(u"title").toString(), row.value(u"variant_name").toString(), 1,
+            row.value(u"qty").toDouble(), row.value(u"revenue").toLongLong() });
+    QList<TopSellerRow> ours = topSellers(db, from, to, 100);
+    // Equal quantities have no order of their own.
+    std::stable_sort(ours.begin(), ours.end(), [](const TopSellerRow &a, const TopSellerRow &b) {
+        return a.qty != b.qty ? a.qty > b.qty : a.title < b.title;
+    });
+    QCOMPARE(ours, top);
+
+    QList<WriteoffRow> writeoffs;
+    for (const Row &row :
+        db.select(u"SELECT m.reason, SUM(-m.delta) AS qty, SUM(-m.delta * v.purchase_price) AS value "
+                  "FROM stock_movements m JOIN variants v ON v.id = m.variant_id WHERE m.kind = 'writeoff' "
+                  "AND date(m.created_at, 'localtime') BETWEEN ? AND ? GROUP BY m.reason "
+                  "ORDER BY qty DESC, m.reason"_s,
+            range))
+        writeoffs.append({ optionalText(row.value(u"reason")), row.value(u"qty").toDouble(),
+            row.value(u"value").toDouble() });
+    QList<WriteoffRow> oursWrittenOff = writeoffsByReason(db, from, to);
+    std::stable_sort(
+        oursWrittenOff.begin(), oursWrittenOff.end(), [](const WriteoffRow &a, const WriteoffRow &b) {
+            return a.qty != b.qty ? a.qty > b.qty : a.reason < b.reason;
+        });
+    QCOMPARE(oursWrittenOff, writeoffs);
+
+    // The history leaves an empty bound out instead; each bound alone, then both.
+    for (const auto &[start, end] :
+        { std::pair { from, QString() }, std::pair { QString(), to }, std::pair { from, to } }) {
+        QStringList conditions;
+        Params params;
+        if (!start.isEmpty()) {
+            conditions.append(u"date(created_at, 'localtime') >= ?"_s);
+            params.append(start);
+        }
+        if (!end.isEmpty()) {
+            conditions.append(u"date(created_at, 'localtime') <= ?"_s);
+            params.append(end);
+        }
+        QString sql = u"SELECT id, datetime(created_at, 'localtime') AS created_at FROM stock_movements"_s;
+        if (!conditions.isEmpty())
+            sql += u" WHERE "_s + conditions.join(u" AND "_s);
+        QList<std::pair<qint64, QString>> expected;
+        for (const Row &row : db.select(sql + u" ORDER BY id DESC LIMIT 1000"_s, params))
+            expected.append({ row.value(u"id").toLongLong(), row.value(u"created_at").toString() });
+        MovementFilter filter;
+        filter.from = start;
+        filter.to = end;
+        QList<std::pair<qint64, QString>> listed;
+        for (const MovementRow &row : listMovements(db, filter))
+            listed.append({ row.id, row.created_at });
+        QCOMPARE(listed, expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReportQueries)

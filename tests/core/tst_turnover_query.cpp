@@ -1,5 +1,6 @@
 #include "support/repository_fixture.h"
 
+#include "core/storage/local_day_bounds.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/turnover_query.h"
 
@@ -25,6 +26,9 @@ private Q_SLOTS:
     void agreesWithTheWholeLedger_data();
     void agreesWithTheWholeLedger();
     void rangesChain();
+    void sameRowsAsOneGroupedStatement_data();
+    void sameRowsAsOneGroupedStatement();
+    void keptVariantsFollowEveryWrite();
 
 private:
     static QString utc(const QString &local);
@@ -203,6 +207,9 @@ void TestTurnoverQuery::agreesWithTheWholeLedger_data()
     QTest::newRow("to the last movement") << u"2026-11-01"_s << u"2026-12-31"_s;
     QTest::newRow("before the first") << u"2026-09-01"_s << u"2026-09-30"_s;
     QTest::newRow("from the beginning") << QString() << u"2026-11-01"_s;
+    // The clocks go back on 1 November in the zones the test runs in, in Havana at local midnight.
+    QTest::newRow("autumn clock change") << u"2026-11-01"_s << u"2026-11-01"_s;
+    QTest::newRow("day after it") << u"2026-11-02"_s << u"2026-11-02"_s;
 }
 
 void TestTurnoverQuery::agreesWithTheWholeLedger()
@@ -210,6 +217,20 @@ void TestTurnoverQuery::agreesWithTheWholeLedger()
     QFETCH(QString, from);
     QFETCH(QString, to);
     generateLedger(600);
+    // Movements at the first second of the range, of the day after it, and the seconds before them.
+    QList<QString> edges;
+    if (!from.isEmpty())
+        edges.append(utcStartOfLocalDay(QDate::fromString(from, Qt::ISODate)));
+    edges.append(utcStartOfLocalDay(QDate::fromString(to, Qt::ISODate).addDays(1)));
+    for (const QString &edge : std::as_const(edges)) {
+        const QDateTime at(QDate::fromString(edge.left(10), Qt::ISODate),
+            QTime::fromString(edge.mid(11), u"HH:mm:ss"_s), Qt::UTC);
+        for (const QDateTime &t : { at.addSecs(-1), at }) {
+            f->db->execute(u"INSERT INTO stock_movements (variant_id, delta, kind, created_at) "
+                           "VALUES (?, 1, 'receipt', ?)"_s,
+                { variants.first(), t.toString(u"yyyy-MM-dd HH:mm:ss"_s) });
+        }
+    }
     const QList<TurnoverRow> rows = stockTurnover(*f->db, from, to);
     const QString dayBefore = from.isEmpty()
         ? u"0000-00-00"_s
@@ -261,6 +282,113 @@ void TestTurnoverQuery::rangesChain()
         previous = rows;
         day = last.addDays(1);
     }
+}
+
+void TestTurnoverQuery::sameRowsAsOneGroupedStatement_data()
+{
+    agreesWithTheWholeLedger_data();
+}
+
+// The turnover as one statement that groups the movements in the engine, the way it was first
+// written: the rows summed as they arrive must be the same, in the same order.
+void TestTurnoverQuery::sameRowsAsOneGroupedStatement()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    generateLedger(600);
+    // Stock only from before the range, none at all, and an archived product.
+    const qint64 old = f->firstVariant(f->addProduct(u"Старый"_s));
+    move(old, 3, u"receipt"_s, u"2026-01-10 10:00:00"_s);
+    f->firstVariant(f->addProduct(u"Пустой"_s));
+    const qint64 archived = f->addProduct(u"Архивный"_s, {}, { u"x1"_s, u"x2"_s });
+    move(f->variantIds(archived).at(1), 2, u"receipt"_s, u"2026-10-20 10:00:00"_s, u"Импорт"_s);
+    f->db->execute(u"UPDATE products SET archived = 1 WHERE id = ?"_s, { archived });
+
+    const QString start
+        = from.isEmpty() ? QString() : utcStartOfLocalDay(QDate::fromString(from, Qt::ISODate));
+    const QString after = utcStartOfLocalDay(QDate::fromString(to, Qt::ISODate).addDays(1));
+    const QList<Row> expected = f->db->select(
+        u"WITH moved AS (SELECT variant_id, TOTAL(delta) AS since_start, "
+        "TOTAL(CASE WHEN created_at >= ?2 THEN delta END) AS after_end, SUM(created_at < ?2) AS moves, "
+        "TOTAL(CASE WHEN created_at < ?2 AND kind = 'receipt' AND note IS NOT 'Импорт' THEN delta END) AS "
+        "received, "
+        "TOTAL(CASE WHEN created_at < ?2 AND kind = 'receipt' AND note IS 'Импорт' THEN delta END) AS "
+        "imported, "
+        "TOTAL(CASE WHEN created_at < ?2 AND kind = 'sale' THEN -delta END) AS sold, "
+        "TOTAL(CASE WHEN created_at < ?2 AND kind = 'writeoff' THEN -delta END) AS written_off "
+        "FROM stock_movements WHERE created_at >= ?1 GROUP BY variant_id), "
+        "figures AS (SELECT v.id AS variant_id, v.product_id, v.name AS variant_name, v.barcode, v.sku, "
+        "COALESCE(t.qty, 0) - COALESCE(mv.since_start, 0) AS start_qty, "
+        "COALESCE(t.qty, 0) - COALESCE(mv.after_end, 0) AS end_qty, COALESCE(mv.moves, 0) AS moves, "
+        "mv.received, mv.imported, mv.sold, mv.written_off FROM variants v "
+        "LEFT JOIN stock_totals t ON t.variant_id = v.id LEFT JOIN moved mv ON mv.variant_id = v.id) "
+        "SELECT f.variant_id, p.title, f.variant_name, f.barcode, f.sku, p.archived, "
+        "(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count, "
+        "f.start_qty, f.end_qty, f.received, f.imported, f.sold, f.written_off "
+        "FROM figures f JOIN products p ON p.id = f.product_id "
+        "WHERE f.moves > 0 OR abs(f.start_qty) > 1e-9 ORDER BY p.title, f.variant_name, f.variant_id"_s,
+        { start, after });
+    const QList<TurnoverRow> rows = stockTurnover(*f->db, from, to);
+    QCOMPARE(rows.size(), expected.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const TurnoverRow &r = rows.at(i);
+        const Row &e = expected.at(i);
+        QCOMPARE(r.variant_id, e.at(0).toLongLong());
+        QCOMPARE(r.title, e.at(1).toString());
+        QCOMPARE(r.variant_name, e.at(2).toString());
+        QCOMPARE(r.barcode, e.at(3).toString());
+        QCOMPARE(r.sku, e.at(4).toString());
+        QCOMPARE(r.archived, e.at(5).toLongLong() != 0);
+        QCOMPARE(r.variant_count, e.at(6).toLongLong());
+        // Sums of fractions may differ in their last bit with the order they are added in.
+        const double figures[] = { r.start, r.end, r.received, r.imported, r.sold, r.written_off };
+        for (int c = 0; c < 6; ++c)
+            QVERIFY2(std::fabs(figures[c] - e.at(7 + c).toDouble()) < 1e-9,
+                qPrintable(u"row %1 column %2: %3 vs %4"_s.arg(i)
+                               .arg(7 + c)
+                               .arg(figures[c])
+                               .arg(e.at(7 + c).toDouble())));
+    }
+}
+
+// The variants are kept between turnovers; every kind of write must still show in the next one.
+void TestTurnoverQuery::keptVariantsFollowEveryWrite()
+{
+    const qint64 product = f->addProduct(u"Книга"_s);
+    const qint64 book = f->firstVariant(product);
+    move(book, 5, u"receipt"_s, u"2026-11-20 10:00:00"_s);
+    auto only = [&] {
+        const QList<TurnoverRow> rows = stockTurnover(*f->db, u"2026-12-01"_s, u"2026-12-10"_s);
+        return rows.size() == 1 ? rows.first() : TurnoverRow {};
+    };
+    QCOMPARE(only().start, 5.0);
+    QCOMPARE(only().start, 5.0); // kept
+
+    // A write through the handle: a movement before the range and a new title.
+    move(book, 2, u"receipt"_s, u"2026-11-21 10:00:00"_s);
+    QCOMPARE(only().start, 7.0);
+    f->db->execute(u"UPDATE products SET title = 'Азбука' WHERE id = ?"_s, { product });
+    QCOMPARE(only().title, u"Азбука"_s);
+
+    // A commit by another connection.
+    {
+        auto other = HostDatabase::open(f->db->path());
+        other->execute(u"INSERT INTO stock_movements (variant_id, delta, kind, created_at) "
+                       "VALUES (?, 1, 'receipt', '2026-11-22 10:00:00')"_s,
+            { book });
+        other->execute(u"UPDATE variants SET name = 'Мягкая' WHERE id = ?"_s, { book });
+    }
+    QCOMPARE(only().start, 8.0);
+    QCOMPARE(only().variant_name, u"Мягкая"_s);
+
+    // Inside a transaction of the caller's that is then taken back: what it read is not kept.
+    {
+        Transaction tx(*f->db);
+        move(book, 10, u"receipt"_s, u"2026-11-23 10:00:00"_s);
+        QCOMPARE(only().start, 18.0);
+    }
+    QCOMPARE(only().start, 8.0);
+    QCOMPARE(only().end, 8.0);
 }
 
 QTEST_GUILESS_MAIN(TestTurnoverQuery)

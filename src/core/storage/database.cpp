@@ -1,6 +1,7 @@
 #include "core/storage/database.h"
 
 #include "core/storage/stock_list_cache.h"
+#include "core/storage/turnover_variants.h"
 
 Database::Database() = default;
 
@@ -11,6 +12,13 @@ StockListCache &Database::stockListCache()
     if (!m_stockListCache)
         m_stockListCache = std::make_unique<StockListCache>();
     return *m_stockListCache;
+}
+
+TurnoverVariants &Database::turnoverVariants()
+{
+    if (!m_turnoverVariants)
+        m_turnoverVariants = std::make_unique<TurnoverVariants>();
+    return *m_turnoverVariants;
 }
 
 void Database::selectEach(

@@ -86,6 +86,7 @@ struct DataState {
 };
 
 class StockListCache;
+class TurnoverVariants;
 
 // One result row read in place, column by column, for the few reads of a whole catalogue where a
 // QVariant per value would cost more than the engine's own work. Valid only inside the call that
@@ -128,6 +129,9 @@ public:
     // The stock list kept for this handle's thread (see StockListCache); it lives and dies with
     // the handle, so whoever owns the handle owns the cache.
     StockListCache &stockListCache();
+    // The variants the stock turnover lists, kept between turnovers while nothing is written (see
+    // TurnoverVariants); owned like the stock list.
+    TurnoverVariants &turnoverVariants();
 
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -137,6 +141,7 @@ protected:
 
 private:
     std::unique_ptr<StockListCache> m_stockListCache;
+    std::unique_ptr<TurnoverVariants> m_turnoverVariants;
 };
 
 // Runs the statements between construction and commit() as one unit; anything else rolls back.

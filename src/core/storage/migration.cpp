@@ -37,6 +37,7 @@ QList<Migration> appMigrations()
         { 2, QStringLiteral("stock_lookup"), readResource(QStringLiteral(":/storage/stock_lookup.sql")) },
         { 3, QStringLiteral("stock_totals"), readResource(QStringLiteral(":/storage/stock_totals.sql")) },
         { 4, QStringLiteral("stock_live"), readResource(QStringLiteral(":/storage/stock_live.sql")) },
+        { 5, QStringLiteral("report_speed"), readResource(QStringLiteral(":/storage/report_speed.sql")) },
     };
 }
 

@@ -1,5 +1,6 @@
 #include "core/storage/report_queries.h"
 
+#include "core/storage/local_day_bounds.h"
 #include "core/storage/row_values.h"
 
 #include <cmath>
@@ -23,7 +24,7 @@ qint64 movementLimit(const std::optional<double> &limit)
 
 } // namespace
 
-QList<MovementRow> listMovements(Database &db, const MovementFilter &filter)
+SqlStatement listMovementsStatement(const MovementFilter &filter)
 {
     QStringList conditions;
     Params params;
@@ -31,14 +32,13 @@ QList<MovementRow> listMovements(Database &db, const MovementFilter &filter)
         conditions.append(QStringLiteral("p.id = ?"));
         params.append(filter.productId);
     }
-    if (!filter.from.isEmpty()) {
-        conditions.append(QStringLiteral("date(m.created_at, 'localtime') >= ?"));
-        params.append(filter.from);
-    }
-    if (!filter.to.isEmpty()) {
-        conditions.append(QStringLiteral("date(m.created_at, 'localtime') <= ?"));
-        params.append(filter.to);
-    }
+    // The unary plus keeps the time index out of it: newest first is the ledger's own order, so
+    // walking back from its end finds the newest rows of any range, where the index would hand over
+    // the whole range to be joined and sorted first (a year of a busy ledger).
+    if (!filter.from.isEmpty())
+        conditions.append(onOrAfterLocalDay(QStringLiteral("+m.created_at"), filter.from, params));
+    if (!filter.to.isEmpty())
+        conditions.append(onOrBeforeLocalDay(QStringLiteral("+m.created_at"), filter.to, params));
     if (!filter.kind.isEmpty()) {
         conditions.append(QStringLiteral("m.kind = ?"));
         params.append(filter.kind);
@@ -53,8 +53,69 @@ QList<MovementRow> listMovements(Database &db, const MovementFilter &filter)
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY m.id DESC LIMIT ") + QString::number(movementLimit(filter.limit));
+    return { sql, params };
+}
 
-    const QList<Row> rows = db.select(sql, params);
+SqlStatement salesByDayStatement(const QString &from, const QString &to)
+{
+    Params params;
+    const QString after = onOrAfterLocalDay(QStringLiteral("created_at"), from, params);
+    const QString before = onOrBeforeLocalDay(QStringLiteral("created_at"), to, params);
+    return { QStringLiteral("SELECT date(created_at, 'localtime') AS day, COUNT(*) AS receipts, "
+                            "SUM(total) AS revenue FROM sales WHERE ")
+            + after + QStringLiteral(" AND ") + before + QStringLiteral(" GROUP BY day ORDER BY day DESC"),
+        params };
+}
+
+SqlStatement topSellersStatement(const QString &from, const QString &to, qint64 limit)
+{
+    Params params;
+    const QString after = onOrAfterLocalDay(QStringLiteral("s.created_at"), from, params);
+    const QString before = onOrBeforeLocalDay(QStringLiteral("s.created_at"), to, params);
+    params.append(limit);
+    // The lines are summed per variant first and only the best few are joined with their titles, so
+    // the titles and the variant counts are looked up for 20 rows rather than for every variant sold.
+    // Every line has its variant and every variant its product (foreign keys), so the join drops
+    // nothing that the sums counted.
+    return { QStringLiteral("SELECT p.title, v.name AS variant_name, ") + kVariantCount
+            + QStringLiteral(", top.qty, top.revenue FROM ("
+                             "SELECT i.variant_id, SUM(i.qty) AS qty, SUM(i.total) AS revenue "
+                             "FROM sales s JOIN sale_items i ON i.sale_id = s.id WHERE ")
+            + after + QStringLiteral(" AND ") + before
+            + QStringLiteral(
+                " GROUP BY i.variant_id ORDER BY qty DESC LIMIT ?) top "
+                "JOIN variants v ON v.id = top.variant_id JOIN products p ON p.id = v.product_id "
+                "ORDER BY top.qty DESC"),
+        params };
+}
+
+SqlStatement stockValueStatement()
+{
+    // stock_live holds exactly the live variants with their totals and prices, in the order the
+    // join of variants, totals and products gave them.
+    return { QStringLiteral("SELECT COALESCE(SUM(MAX(qty, 0) * purchase_price), 0) AS at_purchase, "
+                            "COALESCE(SUM(MAX(qty, 0) * sale_price), 0) AS at_sale FROM stock_live"),
+        {} };
+}
+
+SqlStatement writeoffsByReasonStatement(const QString &from, const QString &to)
+{
+    Params params;
+    const QString after = onOrAfterLocalDay(QStringLiteral("m.created_at"), from, params);
+    const QString before = onOrBeforeLocalDay(QStringLiteral("m.created_at"), to, params);
+    return { QStringLiteral(
+                 "SELECT m.reason, SUM(-m.delta) AS qty, SUM(-m.delta * v.purchase_price) AS value "
+                 "FROM stock_movements m JOIN variants v ON v.id = m.variant_id "
+                 "WHERE m.kind = 'writeoff' AND ")
+            + after + QStringLiteral(" AND ") + before
+            + QStringLiteral(" GROUP BY m.reason ORDER BY qty DESC"),
+        params };
+}
+
+QList<MovementRow> listMovements(Database &db, const MovementFilter &filter)
+{
+    const SqlStatement statement = listMovementsStatement(filter);
+    const QList<Row> rows = db.select(statement.sql, statement.params);
     QList<MovementRow> result;
     result.reserve(rows.size());
     for (const Row &row : rows) {
@@ -76,12 +137,8 @@ QList<MovementRow> listMovements(Database &db, const MovementFilter &filter)
 
 QList<SalesDayRow> salesByDay(Database &db, const QString &from, const QString &to)
 {
-    const QList<Row> rows = db.select(
-        QStringLiteral(
-            "SELECT date(created_at, 'localtime') AS day, COUNT(*) AS receipts, SUM(total) AS revenue "
-            "FROM sales WHERE date(created_at, 'localtime') BETWEEN ? AND ? "
-            "GROUP BY day ORDER BY day DESC"),
-        { from, to });
+    const SqlStatement statement = salesByDayStatement(from, to);
+    const QList<Row> rows = db.select(statement.sql, statement.params);
     QList<SalesDayRow> result;
     result.reserve(rows.size());
     for (const Row &row : rows) {
@@ -93,14 +150,8 @@ QList<SalesDayRow> salesByDay(Database &db, const QString &from, const QString &
 
 QList<TopSellerRow> topSellers(Database &db, const QString &from, const QString &to, qint64 limit)
 {
-    const QList<Row> rows
-        = db.select(QStringLiteral("SELECT p.title, v.name AS variant_name, ") + kVariantCount
-                + QStringLiteral(", SUM(i.qty) AS qty, SUM(i.total) AS revenue FROM sale_items i "
-                                 "JOIN sales s ON s.id = i.sale_id JOIN variants v ON v.id = i.variant_id "
-                                 "JOIN products p ON p.id = v.product_id "
-                                 "WHERE date(s.created_at, 'localtime') BETWEEN ? AND ? "
-                                 "GROUP BY v.id ORDER BY qty DESC LIMIT ?"),
-            { from, to, limit });
+    const SqlStatement statement = topSellersStatement(from, to, limit);
+    const QList<Row> rows = db.select(statement.sql, statement.params);
     QList<TopSellerRow> result;
     result.reserve(rows.size());
     for (const Row &row : rows) {
@@ -113,11 +164,8 @@ QList<TopSellerRow> topSellers(Database &db, const QString &from, const QString 
 
 StockValue stockValue(Database &db)
 {
-    // stock_live holds exactly the live variants with their totals and prices, in the order the
-    // join of variants, totals and products gave them.
-    const QList<Row> rows
-        = db.select(QStringLiteral("SELECT COALESCE(SUM(MAX(qty, 0) * purchase_price), 0) AS at_purchase, "
-                                   "COALESCE(SUM(MAX(qty, 0) * sale_price), 0) AS at_sale FROM stock_live"));
+    const SqlStatement statement = stockValueStatement();
+    const QList<Row> rows = db.select(statement.sql, statement.params);
     if (rows.isEmpty())
         return {};
     return { rows.first().value(u"at_purchase").toDouble(), rows.first().value(u"at_sale").toDouble() };
@@ -125,12 +173,8 @@ StockValue stockValue(Database &db)
 
 QList<WriteoffRow> writeoffsByReason(Database &db, const QString &from, const QString &to)
 {
-    const QList<Row> rows = db.select(
-        QStringLiteral("SELECT m.reason, SUM(-m.delta) AS qty, SUM(-m.delta * v.purchase_price) AS value "
-                       "FROM stock_movements m JOIN variants v ON v.id = m.variant_id "
-                       "WHERE m.kind = 'writeoff' AND date(m.created_at, 'localtime') BETWEEN ? AND ? "
-                       "GROUP BY m.reason ORDER BY qty DESC"),
-        { from, to });
+    const SqlStatement statement = writeoffsByReasonStatement(from, to);
+    const QList<Row> rows = db.select(statement.sql, statement.params);
     QList<WriteoffRow> result;
     result.reserve(rows.size());
     for (const Row &row : rows) {

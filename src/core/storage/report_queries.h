@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/storage/database.h"
+#include "core/storage/stock_query.h"
 
 #include <optional>
 
-// Read-only views of the ledger and the sales. Dates are local calendar days "YYYY-MM-DD"; the
-// stored UTC times are converted to local time before they are compared, and ranges include
-// both ends. Nullable texts are std::optional<QString> (no value = NULL).
+// Read-only views of the ledger and the sales. Dates are local calendar days "YYYY-MM-DD", and
+// ranges include both ends: a stored UTC time counts on the local day it falls on (the day bounds
+// are turned into UTC once, see local_day_bounds.h). Nullable texts are std::optional<QString> (no
+// value = NULL).
 
 // Empty texts and 0 leave a key out.
 struct MovementFilter {
@@ -71,3 +73,11 @@ QList<TopSellerRow> topSellers(Database &db, const QString &from, const QString 
 StockValue stockValue(Database &db);
 // Largest quantity first; write-offs without a reason form one group.
 QList<WriteoffRow> writeoffsByReason(Database &db, const QString &from, const QString &to);
+
+// The statements the functions above run, for the benchmark's floor. Their columns, in order, are
+// the members of the row records in declaration order (stockValue: at_purchase, at_sale).
+SqlStatement listMovementsStatement(const MovementFilter &filter);
+SqlStatement salesByDayStatement(const QString &from, const QString &to);
+SqlStatement topSellersStatement(const QString &from, const QString &to, qint64 limit = 20);
+SqlStatement stockValueStatement();
+SqlStatement writeoffsByReasonStatement(const QString &from, const QString &to);

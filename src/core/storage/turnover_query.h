@@ -28,10 +28,12 @@ struct TurnoverRow {
 // ordered by title and variant name. An empty from reaches back to the first movement; an empty to,
 // or a from after the to, gives no rows (as the other reports of a range do).
 QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QString &to);
-// The statement stockTurnover runs (for the benchmark's floor); its columns in order: variant_id,
-// title, variant_name, barcode, sku, archived, variant_count, start, end, received, imported, sold,
-// written_off. Only for a range that gives rows (see above).
-SqlStatement stockTurnoverStatement(const QString &from, const QString &to);
+// The two statements stockTurnover runs, for the benchmark's floor (see TurnoverBuilder). The
+// movements from the start on: variant_id, delta, kind (a TurnoverBuilder::Kind), in_range (0 or 1).
+// Every variant in the order of the result: id, product_id, title, name, barcode, sku, archived, qty
+// (the kept total, NULL without one). Only for a range that gives rows (see above).
+SqlStatement turnoverMovementsStatement(const QString &from, const QString &to);
+SqlStatement turnoverVariantsStatement();
 
 // What a search over the turnover looks into, one text per row: the product label, barcode and SKU in
 // the search form (see normalizeSearch). Prepared with the rows, away from the interface thread.

@@ -1,0 +1,66 @@
+#include "core/storage/turnover_builder.h"
+
+#include <cmath>
+#include <utility>
+
+void TurnoverBuilder::addMovement(qint64 variantId, double delta, int kind, bool inRange)
+{
+    Moved &m = m_moved[variantId];
+    m.sinceStart += delta;
+    if (!inRange) {
+        m.afterEnd += delta;
+        return;
+    }
+    ++m.moves;
+    switch (kind) {
+    case Received:
+        m.received += delta;
+        break;
+    case Imported:
+        m.imported += delta;
+        break;
+    case Sold:
+        m.sold += -delta;
+        break;
+    default:
+        m.writtenOff += -delta;
+        break;
+    }
+}
+
+void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &title, const QString &name,
+    const QString &barcode, const QString &sku, bool archived, double total)
+{
+    ++m_variantCounts[productId];
+    const auto found = m_moved.constFind(id);
+    const Moved moved = found == m_moved.constEnd() ? Moved {} : *found;
+    const double start = total - moved.sinceStart;
+    // Sums of fractions may leave a crumb such as 1e-16 where the stock is really 0.
+    if (moved.moves == 0 && !(std::fabs(start) > 1e-9))
+        return;
+    TurnoverRow r;
+    r.variant_id = id;
+    r.title = title;
+    r.variant_name = name;
+    r.barcode = barcode;
+    r.sku = sku;
+    r.archived = archived;
+    r.start = start;
+    r.end = total - moved.afterEnd;
+    r.received = moved.received;
+    r.imported = moved.imported;
+    r.sold = moved.sold;
+    r.written_off = moved.writtenOff;
+    m_rows.append(std::move(r));
+    m_productOf.append(productId);
+}
+
+QList<TurnoverRow> TurnoverBuilder::take()
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_rows[i].variant_count = m_variantCounts.value(m_productOf.at(i));
+    m_moved.clear();
+    m_productOf.clear();
+    m_variantCounts.clear();
+    return std::exchange(m_rows, {});
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/storage/turnover_query.h"
+
+#include <QHash>
+
+// Puts the stock turnover together from its two reads (see stockTurnover): the movements since the
+// start are summed per variant as they arrive, then every variant, in the order of the result, takes
+// its figures, and those that neither had stock at the start nor moved in the range are left out.
+// Summing here rather than in the engine saves most of the time: the engine's grouping sorts the
+// movements and calls an aggregate function per column and row.
+class TurnoverBuilder {
+public:
+    // What a movement was, as the movements statement gives it.
+    enum Kind { Received = 0, Imported = 1, Sold = 2, WrittenOff = 3 };
+
+    // inRange: on or before the last day (every movement read is on or after the first).
+    void addMovement(qint64 variantId, double delta, int kind, bool inRange);
+    // After every movement. total: the kept stock total, 0 when the variant has none.
+    void addVariant(qint64 id, qint64 productId, const QString &title, const QString &name,
+        const QString &barcode, const QString &sku, bool archived, double total);
+    QList<TurnoverRow> take();
+
+private:
+    struct Moved {
+        double sinceStart = 0;
+        double afterEnd = 0;
+        qint64 moves = 0;
+        double received = 0;
+        double imported = 0;
+        double sold = 0;
+        double writtenOff = 0;
+    };
+
+    QHash<qint64, Moved> m_moved;
+    QList<TurnoverRow> m_rows;
+    QList<qint64> m_productOf; // of each row kept
+    QHash<qint64, qint64> m_variantCounts; // per product, kept or not
+};

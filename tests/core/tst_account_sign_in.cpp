@@ -75,15 +75,15 @@ class TestAccountSignIn : public QObject {
 
     Outcome signIn(const QString &email, const QString &password)
     {
-        return await([&](SessionCallback ok, FailureCallback failed) {
-            login(*m_storage, email, password, std::move(ok), std::move(failed));
+        return await([&](const SessionCallback &ok, const FailureCallback &failed) {
+            login(*m_storage, email, password, ok, failed);
         });
     }
 
     Outcome signUp(const RegistrationForm &form)
     {
-        return await([&](SessionCallback ok, FailureCallback failed) {
-            registerAccount(*m_storage, form, std::move(ok), std::move(failed));
+        return await([&](const SessionCallback &ok, const FailureCallback &failed) {
+            registerAccount(*m_storage, form, ok, failed);
         });
     }
 
@@ -287,7 +287,7 @@ private Q_SLOTS:
 
     void signOutThenOfflineAgain()
     {
-        const Outcome done = await([&](SessionCallback ok, FailureCallback failed) {
+        const Outcome done = await([&](const SessionCallback &ok, const FailureCallback &failed) {
             signOut(
                 *m_storage, [ok] { ok({}); }, failed);
         });

@@ -613,8 +613,9 @@ void TestCatalogueRepository::stockQueryFormsAgree()
             p.min_stock = random.bounded(4) * 0.5;
             const int variants = 1 + random.bounded(3);
             for (int v = 0; v < variants; ++v) {
-                const QString code
-                    = random.bounded(5) == 0 ? QString() : QString::number(4600000000000 + i * 10 + v);
+                const QString code = random.bounded(5) == 0
+                    ? QString()
+                    : QString::number(4600000000000 + qint64(i) * 10 + v);
                 if (!code.isEmpty())
                     barcodes.append(code);
                 p.variants.append({ 0, {}, {}, code, random.bounded(1000), random.bounded(2000) });

@@ -183,7 +183,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("start");
         QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
         QTest::newRow("binary") << png << u"Файл не похож на таблицу CSV"_s;
-        QTest::newRow("100 MB") << QByteArray(100 * 1024 * 1024, 'a') << u"Файл слишком большой"_s;
+        QTest::newRow("100 MB") << QByteArray(qsizetype(100) * 1024 * 1024, 'a') << u"Файл слишком большой"_s;
     }
     void hostileFilesFailCleanly()
     {

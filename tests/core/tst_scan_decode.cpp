@@ -40,7 +40,7 @@ struct Outcome {
     QString message;
 };
 
-Outcome await(QFuture<QString> future)
+Outcome await(const QFuture<QString> &future)
 {
     Outcome outcome;
     try {

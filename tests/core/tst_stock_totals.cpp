@@ -122,7 +122,7 @@ QList<qint64> TestStockTotals::buildCatalogue(RepositoryFixture &f, QRandomGener
         const int variants = 1 + random.bounded(3);
         for (int v = 0; v < variants; ++v) {
             const QString code
-                = random.bounded(5) == 0 ? QString() : QString::number(4600000000000 + i * 10 + v);
+                = random.bounded(5) == 0 ? QString() : QString::number(4600000000000 + qint64(i) * 10 + v);
             p.variants.append(
                 { 0, {}, u"SKU-%1-%2"_s.arg(i).arg(v), code, random.bounded(1000), random.bounded(2000) });
         }

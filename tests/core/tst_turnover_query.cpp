@@ -101,7 +101,7 @@ void TestTurnoverQuery::generateLedger(int movements)
     Transaction tx(*f->db); // one durable write instead of hundreds
     for (int i = 0; i < movements; ++i) {
         const qint64 variant = variants.at(gen.bounded(int(variants.size())));
-        const QString kind = kinds.at(gen.bounded(3));
+        const QString &kind = kinds.at(gen.bounded(3));
         // Quarters of a unit and tenths alike: tenths are not exact in binary.
         double qty = gen.bounded(1, 40) / (gen.bounded(2) ? 4.0 : 10.0);
         QVariant note;

@@ -165,7 +165,7 @@ void TestKit::selectCreateLeavesOnBlankOrEscape()
     w.layout->addWidget(select);
     int calls = 0;
     select->setCreateHandler(
-        QStringLiteral("Новый поставщик"), [&](const QString &, SelectInput::CreateDone done) {
+        QStringLiteral("Новый поставщик"), [&](const QString &, const SelectInput::CreateDone &done) {
             ++calls;
             done(QStringLiteral("1"));
         });
@@ -193,7 +193,7 @@ void TestKit::selectCreateFailureKeepsText()
     int calls = 0;
     bool fail = true;
     select->setCreateHandler(
-        QStringLiteral("Новая категория"), [&](const QString &, SelectInput::CreateDone done) {
+        QStringLiteral("Новая категория"), [&](const QString &, const SelectInput::CreateDone &done) {
             ++calls;
             if (fail)
                 done(std::nullopt);
@@ -272,7 +272,7 @@ void TestKit::selectLongListScrollsToHighlight()
     select->setOptions(options);
     select->setValue(QStringLiteral("25"));
     select->setCreateHandler(
-        QStringLiteral("Новый поставщик"), [](const QString &, SelectInput::CreateDone) {});
+        QStringLiteral("Новый поставщик"), [](const QString &, const SelectInput::CreateDone &) {});
     w.layout->addWidget(select);
     w.layout->addStretch(1);
     QVERIFY(w.show());

@@ -51,7 +51,7 @@ void TestKitGallery::render()
                 if (!QTest::qWaitFor([overlay] { return overlay->isSettled(); }, 5000))
                     failed << QStringLiteral("overlay never settled");
         }
-        const QImage image = gallery.grab().toImage();
+        QImage image = gallery.grab().toImage();
         const QString path = QDir(dir).filePath(QStringLiteral("kit_gallery_%1%2.png").arg(name, suffix));
         if (!image.save(path))
             failed << path;

@@ -17,6 +17,7 @@
 #include "support/key_input.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyle>

@@ -641,7 +641,7 @@ void TestPosPage::renders()
     QStringList failed;
     auto shoot = [&](const QString &suffix) {
         QTest::qWait(400);
-        const QImage image = m_window->grab().toImage();
+        QImage image = m_window->grab().toImage();
         const QString path = QDir(dir).filePath(QStringLiteral("pos_%1%2.png").arg(name, suffix));
         if (!image.save(path))
             failed << path;

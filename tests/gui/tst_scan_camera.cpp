@@ -20,7 +20,7 @@ namespace {
 
 QImage picture(const char *name)
 {
-    const QImage image(QStringLiteral(QELBO_SCAN_DATA "/") + QLatin1String(name));
+    QImage image(QStringLiteral(QELBO_SCAN_DATA "/") + QLatin1String(name));
     Q_ASSERT(!image.isNull());
     return image;
 }

@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 qint64 g_now = 1000;
@@ -153,7 +155,7 @@ void TestScanInput::initTestCase()
     addProduct(*db, QStringLiteral("Игрушка Data Matrix"), {}, QStringLiteral("QLB-000123"), 100);
     for (int i = 1; i <= 14; ++i)
         addProduct(*db, QStringLiteral("Мастер %1").arg(i, 2, 10, QLatin1Char('0')),
-            QStringLiteral("Булгаков"), QStringLiteral("77000%1").arg(i), 1000 * i);
+            QStringLiteral("Булгаков"), QStringLiteral("77000%1").arg(i), qint64(1000) * i);
     db.reset();
     m_storage = std::make_unique<Storage>([path] { return HostDatabase::open(path); });
     ScanBurst::setClockForTesting([] { return g_now; });
@@ -494,7 +496,7 @@ void TestScanInput::imageFiles()
 {
     build(true, false);
     auto choose = [&](std::optional<QString> file) {
-        ScanInput::setNextImageFileForTesting(file);
+        ScanInput::setNextImageFileForTesting(std::move(file));
         QVERIFY(chooseFromMenu(1));
     };
     choose(dataFile("ean13.png"));

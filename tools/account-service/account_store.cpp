@@ -65,7 +65,7 @@ void requirePassword(const QString &password)
 
 QString requireName(const QString &name, const QString &whatIsMissing)
 {
-    const QString trimmed = name.trimmed();
+    QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         throw ServiceError(400, whatIsMissing);
     return trimmed;
@@ -188,7 +188,7 @@ ServiceUser AccountStore::registerShop(const QString &email, const QString &pass
         bindText(raw, 2, businessType);
         if (sqlite3_step(raw) != SQLITE_DONE)
             fail("insert shop");
-        const ServiceUser user
+        ServiceUser user
             = insertUser(sqlite3_last_insert_rowid(m_db), address, hash, name, QStringLiteral("owner"));
         exec("COMMIT");
         return user;

@@ -1,7 +1,7 @@
 #include "core/scanning/decode_image_file.h"
 
-#include "core/scanning/decode_barcode.h"
 #include "core/base/texts.h"
+#include "core/scanning/decode_barcode.h"
 
 #include <QFile>
 #include <QImage>
@@ -39,7 +39,7 @@ QImage loadPicture(const QString &path)
 
 QString decodeImageFileNow(const QString &path)
 {
-    const QString text = decodeBarcode(loadPicture(path));
+    QString text = decodeBarcode(loadPicture(path));
     if (text.isEmpty())
         fail(ImageDecodeError::Reason::NoCode);
     return text;

@@ -3,6 +3,7 @@
 #include "gui/kit/popover.h"
 #include "gui/kit/tooltip.h"
 
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 PopoverButton::PopoverButton(QAbstractButton *trigger, QWidget *parent)

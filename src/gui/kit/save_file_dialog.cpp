@@ -11,7 +11,7 @@ QString SaveFileDialog::ask(
 {
     suggested() = suggestedName;
     if (nextAnswer()) {
-        const QString answer = *nextAnswer();
+        QString answer = *nextAnswer();
         nextAnswer().reset();
         return answer;
     }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -20,7 +21,9 @@ void boxBlur(std::vector<float> &a, int w, int h, int r, bool horizontal)
     std::vector<float> line(static_cast<size_t>(n));
     const float scale = 1.0f / float(2 * r + 1);
     for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> float & { return horizontal ? a[size_t(l * w + i)] : a[size_t(i * w + l)]; };
+        auto at = [&](int i) -> float & {
+            return horizontal ? a[size_t(l) * size_t(w) + size_t(i)] : a[size_t(i) * size_t(w) + size_t(l)];
+        };
         float sum = 0;
         for (int i = -r; i <= r; ++i)
             sum += (i >= 0 && i < n) ? at(i) : 0.0f;
@@ -56,7 +59,7 @@ QImage blurredShape(QSize size, qreal radius, qreal blur)
     for (int y = 0; y < h; ++y) {
         const uchar *row = shape.constScanLine(y);
         for (int x = 0; x < w; ++x)
-            a[size_t(y * w + x)] = row[x] / 255.0f;
+            a[size_t(y) * size_t(w) + size_t(x)] = row[x] / 255.0f;
     }
     // Three box passes approximate a gaussian whose spread matches a CSS blur of the same size.
     const int r = qMax(1, int(blur / 3.0));
@@ -67,7 +70,7 @@ QImage blurredShape(QSize size, qreal radius, qreal blur)
     for (int y = 0; y < h; ++y) {
         uchar *row = shape.scanLine(y);
         for (int x = 0; x < w; ++x)
-            row[x] = uchar(qBound(0.0f, a[size_t(y * w + x)], 1.0f) * 255.0f + 0.5f);
+            row[x] = uchar(std::lround(qBound(0.0f, a[size_t(y) * size_t(w) + size_t(x)], 1.0f) * 255.0f));
     }
     return shape;
 }

@@ -112,7 +112,7 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     m_supplier->setObjectName(QStringLiteral("receiptSupplier"));
     m_supplier->setOptions({ { QString(), texts::receipt::noSupplier() } });
     m_supplier->setCreateHandler(
-        texts::receipt::newSupplier(), [this](const QString &name, SelectInput::CreateDone done) {
+        texts::receipt::newSupplier(), [this](const QString &name, const SelectInput::CreateDone &done) {
             if (!m_storage) {
                 done(std::nullopt);
                 return;

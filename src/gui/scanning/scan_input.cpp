@@ -24,6 +24,8 @@
 #include <QLoggingCategory>
 #include <QVBoxLayout>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcScan, "qelbo.scan")
 
 namespace {
@@ -173,7 +175,7 @@ PopupItem ScanInput::suggestionItem(const StockRow &row)
 
 void ScanInput::setNextImageFileForTesting(std::optional<QString> path)
 {
-    nextImageFile() = path;
+    nextImageFile() = std::move(path);
 }
 
 void ScanInput::showEvent(QShowEvent *event)

@@ -275,14 +275,14 @@ QWidget *KitGallery::choices()
         { QStringLiteral("1"), QStringLiteral("Эксмо") }, { QStringLiteral("2"), QStringLiteral("АСТ") },
         { QStringLiteral("3"), QStringLiteral("Азбука (архив)"), true } });
     supplier->setCreateHandler(texts::receipt::newSupplier(),
-        [](const QString &, SelectInput::CreateDone done) { done(QStringLiteral("9")); });
+        [](const QString &, const SelectInput::CreateDone &done) { done(QStringLiteral("9")); });
     auto *category = new SelectInput;
     category->setOptions({ { QStringLiteral("1"), QStringLiteral("Художественная литература") },
         { QStringLiteral("2"), QStringLiteral("Детские книги") } });
     category->setValue(QStringLiteral("1"));
     auto *creating = new SelectInput;
     creating->setCreateHandler(texts::product::newCategory(),
-        [](const QString &, SelectInput::CreateDone done) { done(std::nullopt); });
+        [](const QString &, const SelectInput::CreateDone &done) { done(std::nullopt); });
     auto *empty = new SelectInput;
     empty->setPlaceholderText(texts::common::none());
     auto *selects = new FormGrid(2);

@@ -146,11 +146,11 @@ QString productTitle(const QString &key, int variants, double opening, int edit)
                 = product.title.section(QStringLiteral(" · п"), 0, 0) + QStringLiteral(" · п%1").arg(edit);
             for (qsizetype k = 0; k < product.variants.size(); ++k) {
                 product.variants[k].name = QStringLiteral("%1/%2").arg(edit).arg(k);
-                product.variants[k].sale_price = 1000 * (edit + 1) + k;
+                product.variants[k].sale_price = qint64(1000) * (edit + 1) + k;
             }
             product.variants.append({ 0, QStringLiteral("%1/%2").arg(edit).arg(product.variants.size()),
                 QString(), QStringLiteral("p%1-%2").arg(id).arg(edit), 700,
-                1000 * (edit + 1) + product.variants.size() });
+                qint64(1000) * (edit + 1) + product.variants.size() });
             product.custom.insert(field, QString::number(edit));
             saveProductWithOpening(db, product, 0, 0);
             say(QStringLiteral("updated %1 %2").arg(id).arg(edit));

@@ -126,8 +126,8 @@ QList<BarcodeCandidate> barcodeCandidates(QStringView code)
 
 QString barcodeForNewProduct(QStringView code)
 {
-    const QString trimmed = code.trimmed().toString();
-    const QString bare = withoutSeparators(trimmed);
+    QString trimmed = code.trimmed().toString();
+    QString bare = withoutSeparators(trimmed);
     if (const std::optional<QString> main = withoutAddOn(bare))
         return *main;
     // A book number typed with hyphens is kept as the digits a scanner sends for it, so that the next

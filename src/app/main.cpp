@@ -13,10 +13,17 @@
 #include "core/storage/backup_folder.h"
 #include "gui/kit/toast_host.h"
 
+// One running copy per profile; the event-loop watchdog.
+#include "core/base/instance_guard.h"
+#include "core/base/watchdog.h"
+#include "gui/shell/router.h"
+
 #include <QApplication>
 #include <QEventLoop>
+#include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -51,6 +58,15 @@ bool fillDemoShop(Storage &storage)
     return ok;
 }
 
+MainWindow *mainWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<MainWindow *>(widget))
+            return window;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -61,6 +77,29 @@ int main(int argc, char *argv[])
     TerminationSignals termination;
 #endif
     FocusLog focusLog;
+
+    // One copy per profile, taken before the database (or its backup) is touched: a second start
+    // brings the first one's window forward, says so and leaves with 0. Event-loop stalls are logged
+    // in debug builds (QELBO_WATCHDOG=1 in any build), named with the page on screen; the longest one
+    // at exit.
+    InstanceGuard instance(appConfigDir());
+    if (instance.acquire() == InstanceGuard::Outcome::AlreadyRunning) {
+        instance.askToRaise();
+        QMessageBox::information(nullptr, texts::appName(), texts::app::alreadyRunning());
+        return 0;
+    }
+    QObject::connect(&instance, &InstanceGuard::raiseRequested, &app, [] {
+        if (MainWindow *window = mainWindow())
+            window->bringToFront();
+    });
+    std::unique_ptr<Watchdog> watchdog;
+    if (Watchdog::wanted()) {
+        watchdog = std::make_unique<Watchdog>();
+        watchdog->setContext([] {
+            const MainWindow *window = mainWindow();
+            return window ? window->router()->route() : QString();
+        });
+    }
 
     // A copy at start and one at quit, each only when the data changed since the last copy. Made
     // before the storage, so that it sees the file as the last run left it and, destroyed after the

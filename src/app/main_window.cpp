@@ -6,6 +6,7 @@
 #include "gui/shell/router.h"
 #include "gui/shell/session_gate.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QLabel>
 
@@ -52,4 +53,13 @@ SessionGate *MainWindow::openSessionGate()
 SessionGate *MainWindow::sessionGate() const
 {
     return qobject_cast<SessionGate *>(centralWidget());
+}
+
+void MainWindow::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    QApplication::alert(this);
 }

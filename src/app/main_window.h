@@ -23,6 +23,10 @@ public:
     // moment the database file is opened) and then the main layout or the sign-in screen.
     SessionGate *openSessionGate();
     SessionGate *sessionGate() const;
+    // Shows the window in front of the others, out of the dock or task bar if need be: a second start
+    // on the same profile asks for it. Where the window system refuses focus to a program that was not
+    // clicked, it at least marks the window as wanting attention.
+    void bringToFront();
 
 private:
     Storage *m_storage;

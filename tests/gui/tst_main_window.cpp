@@ -32,6 +32,23 @@ private Q_SLOTS:
         // Nothing is opened at start: the file appears with the first storage call.
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("qelbo.db"))));
     }
+
+    // What a second start on the profile asks of the running window: out of the task bar, in front.
+    void bringToFrontUnminimizes()
+    {
+        QTemporaryDir dir;
+        setAppConfigDirForTesting(dir.path());
+        Storage storage;
+        MainWindow window(&storage);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.showMinimized();
+        QTRY_VERIFY(window.isMinimized());
+        window.bringToFront();
+        QTRY_VERIFY(!window.isMinimized());
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY(window.isActiveWindow());
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

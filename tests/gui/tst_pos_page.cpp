@@ -82,6 +82,9 @@ private Q_SLOTS:
     void cashAndChange();
     void renders_data();
     void renders();
+    // A disk with no room left: the cart stays, the toast says why, and the sale goes through once
+    // there is room.
+    void fullDiskKeepsTheCart();
 
 private:
     void build(bool owner);
@@ -680,6 +683,66 @@ void TestPosPage::renders()
     shoot(QStringLiteral("_quick_add"));
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u' ')));
     Theme::instance()->forceScheme(std::nullopt);
+}
+
+void TestPosPage::fullDiskKeepsTheCart()
+{
+    // The page's own connection may not grow the file past its size; sales like the one the page
+    // will post fill the room left in its pages until one needs a new page.
+    const qint64 war = [&] {
+        auto db = HostDatabase::open(m_path);
+        return findByBarcode(*db, kWar)->variant_id;
+    }();
+    QString error;
+    auto onStorage = [&](std::function<void(Database &)> work) {
+        QObject receiver;
+        bool done = false;
+        error.clear();
+        m_storage->run(
+            &receiver, [work](Database &db) { work(db); }, [&] { done = true; },
+            [&](const QString &e) {
+                error = e;
+                done = true;
+            });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
+    };
+    onStorage([](Database &db) {
+        const qint64 pages = db.select(QStringLiteral("PRAGMA page_count")).first().at(0).toLongLong();
+        db.execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    });
+    QVERIFY(error.isEmpty());
+    for (int i = 0; i < 5000 && error.isEmpty(); ++i)
+        onStorage([war](Database &db) { postSale(db, { { war, 1, 1000, 0 } }, 0, std::nullopt); });
+    QCOMPARE(error, texts::errors::diskFull());
+    const qint64 salesBefore = sales();
+    const double stockBefore = stockOf(kWar);
+
+    build(false);
+    addCode(kWar);
+    const QList<CartLine> before = m_page->cart();
+    // The stock went below zero while filling; the page asks once, and the answer is yes.
+    ConfirmQueue::setNextAnswerForTesting(true);
+    m_page->completeSale();
+    QTRY_VERIFY(!toastTexts(m_window.get()).isEmpty());
+    QTRY_VERIFY(!m_page->isPosting());
+    QCOMPARE(
+        toastTexts(m_window.get()), QStringList { texts::errors::saleNotPosted(texts::errors::diskFull()) });
+    QCOMPARE(ToastHost::forWindow(m_window.get())->toasts().first()->level(), NotifyLevel::Error);
+    QCOMPARE(m_page->cart(), before);
+    QVERIFY(m_page->summary()->completeButton()->isEnabled());
+    QCOMPARE(sales(), salesBefore);
+    QCOMPARE(stockOf(kWar), stockBefore);
+
+    // Room again: the same cart is sold, and the page starts afresh.
+    onStorage([](Database &db) { db.execute(QStringLiteral("PRAGMA max_page_count = 1073741823")); });
+    QVERIFY(error.isEmpty());
+    ConfirmQueue::setNextAnswerForTesting(true);
+    m_page->completeSale();
+    QTRY_VERIFY(m_page->cart().isEmpty());
+    QCOMPARE(sales(), salesBefore + 1);
+    QCOMPARE(stockOf(kWar), stockBefore - 1);
+    QVERIFY(
+        toastTexts(m_window.get()).contains(texts::pos::done() + QStringLiteral(": ") + formatMoney(1000)));
 }
 
 QTEST_MAIN(TestPosPage)

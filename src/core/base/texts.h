@@ -744,4 +744,22 @@ inline QString demoNotFilled(const QString &detail) { return QStringLiteral("Н�
 inline QString demoOfferNotStored(const QString &detail) { return QStringLiteral("Не удалось запомнить ответ: %1").arg(detail); }
 } // namespace errors
 
+// The disk refused a write (or a read): one sentence per cause, for every screen. Each follows the
+// screen's own words ("Продажа не проведена: ..."), so it starts in lower case.
+namespace errors {
+inline QString diskFull() { return QStringLiteral("на диске закончилось место. Освободите место на диске и повторите."); }
+inline QString databaseReadOnly() { return QStringLiteral("файл базы данных доступен только для чтения. Разрешите запись в файл qelbo.db и перезапустите Qelbo."); }
+inline QString diskError() { return QStringLiteral("ошибка чтения или записи на диске. Проверьте диск и повторите."); }
+inline QString importNotSaved(const QString &detail) { return QStringLiteral("Импорт не сохранён, товары из файла не записаны: %1").arg(detail); }
+} // namespace errors
+
+// A second start on a profile that is already open.
+namespace app {
+inline QString alreadyRunning()
+{
+    return QStringLiteral("Qelbo уже запущен. Переключитесь на открытое окно программы: вторая копия не открывается, "
+                          "чтобы две программы не записывали данные в одну базу одновременно.");
+}
+} // namespace app
+
 } // namespace texts

@@ -11,6 +11,7 @@
 #include "core/storage/exchange_queries.h"
 #include "core/storage/savepoint.h"
 #include "core/storage/stock_documents.h"
+#include "core/storage/storage_failure.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -174,7 +175,18 @@ qsizetype importProducts(
             control.progress(done, total);
     };
 
-    Transaction transaction(db);
+    // Opening and committing the file's transaction fail only for reasons of the file or the disk;
+    // the import says so in its own words, with the reason after them.
+    auto notSaved = [](const std::exception &e) {
+        return DatabaseError(texts::errors::importNotSaved(storageFailureText(e)));
+    };
+    std::optional<Transaction> opened;
+    try {
+        opened.emplace(db);
+    } catch (const std::exception &e) {
+        throw notSaved(e);
+    }
+    Transaction &transaction = *opened;
     for (qsizetype i = 0; i < total; ++i) {
         if (control.cancel && control.cancel->load())
             throw ImportCancelled(); // the transaction rolls everything back
@@ -215,14 +227,25 @@ qsizetype importProducts(
                 postImportStock(db, firstVariantId(db, productId), qty, userId);
             record.release();
         } catch (const std::exception &e) {
-            // The failing record is already taken back by its savepoint; the ones before it stay.
-            const QString detail = QString::fromUtf8(e.what());
-            transaction.commit();
-            throw DatabaseError(texts::errors::importStopped(i + 1, created, detail));
+            // The failing record is already taken back by its savepoint; the ones before it stay,
+            // unless the engine gave up the whole transaction (a full or failing disk may) or cannot
+            // commit it either: then nothing of the file is stored, and the count says so.
+            const QString detail = storageFailureText(e);
+            qsizetype kept = created;
+            try {
+                transaction.commit();
+            } catch (const std::exception &) {
+                kept = 0;
+            }
+            throw DatabaseError(texts::errors::importStopped(i + 1, kept, detail));
         }
         ++created;
     }
-    transaction.commit();
+    try {
+        transaction.commit();
+    } catch (const std::exception &e) {
+        throw notSaved(e);
+    }
     report(total);
     return created;
 }

@@ -25,10 +25,18 @@ private:
     QString m_message;
 };
 
-// A statement the engine rejected, or a database that could not be opened.
+// A statement the engine rejected, or a database that could not be opened. code() is the engine's
+// extended result code when the engine itself failed, 0 for failures worded by this codebase.
 class DatabaseError : public AppError {
 public:
-    using AppError::AppError;
+    explicit DatabaseError(const QString &message, int code = 0)
+        : AppError(message)
+        , m_code(code)
+    { }
+    int code() const { return m_code; }
+
+private:
+    int m_code;
 };
 
 // One result row: column name (alias) -> value. Values are null, qint64, double or QString.

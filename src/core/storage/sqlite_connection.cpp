@@ -106,7 +106,10 @@ QString SqliteConnection::errorText(int code) const
 
 void SqliteConnection::fail(int code) const
 {
-    throw DatabaseError(errorText(code));
+    int extended = sqlite3_extended_errcode(m_db);
+    if (extended == SQLITE_OK)
+        extended = code;
+    throw DatabaseError(errorText(code), extended);
 }
 
 // Hands out a statement for one run and puts it back afterwards: a kept statement is reset, so

@@ -2,10 +2,14 @@
 
 #include "core/base/app_info.h"
 #include "core/storage/sql_bridge.h"
+#include "core/storage/storage_failure.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QSemaphore>
 #include <QThread>
+
+Q_LOGGING_CATEGORY(lcStorage, "qelbo.storage")
 
 class Storage::Worker : public QObject {
 public:
@@ -31,7 +35,7 @@ public:
                 if (!m_db)
                     m_openError = QStringLiteral("database not available");
             } catch (const std::exception &e) {
-                m_openError = QString::fromUtf8(e.what());
+                m_openError = failureText(e);
             }
         }
         return m_db.get();
@@ -95,6 +99,14 @@ void Storage::drain()
 {
     QMetaObject::invokeMethod(
         m_worker, [] {}, Qt::BlockingQueuedConnection);
+}
+
+QString Storage::failureText(const std::exception &e)
+{
+    const QString text = storageFailureText(e);
+    if (text != QString::fromUtf8(e.what()))
+        qCWarning(lcStorage).noquote() << "storage failure:" << e.what();
+    return text;
 }
 
 QString Storage::defaultDatabasePath()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/watchdog.h"
 #include "core/storage/database.h"
 
 #include <QObject>
@@ -67,7 +68,12 @@ private:
     {
         using R = std::invoke_result_t<Fn &, Database &>;
         QPointer<QObject> guard(receiver);
-        auto accept = [guard, ticket, t] { return guard && (!ticket || ticket->isLatest(t)); };
+        // The watchdog names a slow answer after the widget it was for.
+        const char *who = receiver ? receiver->metaObject()->className() : nullptr;
+        auto accept = [guard, ticket, t, who] {
+            Watchdog::noteActivity(who);
+            return guard && (!ticket || ticket->isLatest(t));
+        };
         post([this, accept, fn = std::move(fn), onResult = std::move(onResult), onError = std::move(onError)](
                  Database *db, const QString &openError) mutable {
             if (!db) {
@@ -92,7 +98,7 @@ private:
                     });
                 }
             } catch (const std::exception &e) {
-                const QString message = QString::fromUtf8(e.what());
+                const QString message = failureText(e);
                 deliver([accept, onError, message]() mutable {
                     if (accept())
                         onError(message);
@@ -102,6 +108,9 @@ private:
     }
 
     void deliver(std::function<void()> callback);
+    // What a screen is told about a failed job: a full disk, a read-only file or a failing disk in
+    // their own words (the engine's are logged), anything else as it was thrown.
+    static QString failureText(const std::exception &e);
 
     class Worker;
     QThread *m_thread;

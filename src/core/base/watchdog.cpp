@@ -1,0 +1,179 @@
+#include "core/base/watchdog.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QMetaEnum>
+#include <QThread>
+
+#include <chrono>
+
+Q_LOGGING_CATEGORY(lcWatchdog, "qelbo.watchdog")
+
+namespace {
+// A delivery that has not come back after this long is reported while it still runs, and again
+// every time as long again has passed.
+constexpr qint64 kHangReportMs = 1000;
+// How often the helper thread looks; it never touches the watched thread.
+constexpr auto kLookEvery = std::chrono::milliseconds(100);
+} // namespace
+
+Watchdog::Watchdog(qint64 thresholdMs, QObject *parent)
+    : QObject(parent)
+    , m_threshold(thresholdMs)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+    // Between two deliveries the loop goes back to its dispatcher: that ends the span of the last
+    // one, so time spent waiting for input is never counted.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &Watchdog::closeSpan,
+            Qt::DirectConnection);
+        connect(
+            dispatcher, &QAbstractEventDispatcher::awake, this, &Watchdog::closeSpan, Qt::DirectConnection);
+    }
+    m_thread = std::thread([this] { watch(); });
+}
+
+Watchdog::~Watchdog()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    qCInfo(lcWatchdog).noquote() << summary();
+}
+
+bool Watchdog::wanted()
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue("QELBO_WATCHDOG", &ok);
+    if (ok)
+        return value != 0;
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
+}
+
+void Watchdog::setContext(std::function<QString()> context)
+{
+    m_context = std::move(context);
+}
+
+Watchdog::Stall Watchdog::longestStall() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_longest;
+}
+
+int Watchdog::stallCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_count;
+}
+
+QString Watchdog::summary() const
+{
+    const Stall longest = longestStall();
+    if (longest.ms == 0)
+        return QStringLiteral("longest stall: 0 ms (none over %1 ms)").arg(m_threshold);
+    return QStringLiteral("longest stall: %1 ms during %2").arg(longest.ms).arg(longest.during);
+}
+
+bool Watchdog::eventFilter(QObject *watched, QEvent *event)
+{
+    // A filter sees a delivery begin, not end: the next delivery, or the loop's return to its
+    // dispatcher, ends it. An event delivered from inside another ends the outer one's span early,
+    // so a stall is named after the event whose handler was running when the time went.
+    closeSpan();
+    openSpan(int(event->type()), watched->metaObject()->className());
+    return false;
+}
+
+qint64 Watchdog::nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + 1; // never 0
+}
+
+void Watchdog::openSpan(int eventType, const char *receiver)
+{
+    s_activity.store(nullptr, std::memory_order_relaxed);
+    m_spanType.store(eventType, std::memory_order_relaxed);
+    m_spanReceiver.store(receiver, std::memory_order_relaxed);
+    m_spanId.fetch_add(1, std::memory_order_relaxed);
+    m_spanStart.store(nowMs(), std::memory_order_release);
+}
+
+void Watchdog::closeSpan()
+{
+    const qint64 start = m_spanStart.exchange(0, std::memory_order_acq_rel);
+    if (start == 0)
+        return;
+    const qint64 ms = nowMs() - start;
+    if (ms <= m_threshold)
+        return;
+    QString during = describe(m_spanType.load(std::memory_order_relaxed),
+        m_spanReceiver.load(std::memory_order_relaxed), s_activity.load(std::memory_order_relaxed));
+    if (m_context) {
+        const QString where = m_context();
+        if (!where.isEmpty())
+            during += QStringLiteral(" on ") + where;
+    }
+    bool longest = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_count;
+        if (ms > m_longest.ms) {
+            m_longest = { ms, during };
+            longest = true;
+        }
+    }
+    qCWarning(lcWatchdog).noquote()
+        << QStringLiteral("event loop stalled %1 ms during %2").arg(ms).arg(during);
+    // Said again at exit; said now too, so that a program stopped by a signal has it in its log.
+    if (longest)
+        qCInfo(lcWatchdog).noquote() << summary();
+    Q_EMIT stalled(ms, during);
+}
+
+QString Watchdog::describe(int eventType, const char *receiver, const char *activity) const
+{
+    const char *name = QMetaEnum::fromType<QEvent::Type>().valueToKey(eventType);
+    QString text = name ? QString::fromLatin1(name) : QStringLiteral("event %1").arg(eventType);
+    text += QStringLiteral(" to ") + QString::fromLatin1(receiver ? receiver : "?");
+    if (activity)
+        text += QStringLiteral(" (") + QString::fromLatin1(activity) + u')';
+    return text;
+}
+
+void Watchdog::watch()
+{
+    quint64 reportedSpan = 0;
+    qint64 reportedAt = 0;
+    std::unique_lock lock(m_wakeMutex);
+    while (!m_wake.wait_for(lock, kLookEvery, [this] { return m_stopping; })) {
+        const qint64 start = m_spanStart.load(std::memory_order_acquire);
+        if (start == 0)
+            continue;
+        const quint64 span = m_spanId.load(std::memory_order_relaxed);
+        const qint64 ms = nowMs() - start;
+        if (span != reportedSpan)
+            reportedAt = 0;
+        if (ms < kHangReportMs || ms < reportedAt + kHangReportMs)
+            continue;
+        reportedSpan = span;
+        reportedAt = ms;
+        // Only what the atomics hold: the watched thread is busy and must not be asked anything.
+        qCWarning(lcWatchdog).noquote() << QStringLiteral("event loop not responding for %1 ms during %2")
+                                               .arg(ms)
+                                               .arg(describe(m_spanType.load(std::memory_order_relaxed),
+                                                   m_spanReceiver.load(std::memory_order_relaxed),
+                                                   s_activity.load(std::memory_order_relaxed)));
+    }
+}

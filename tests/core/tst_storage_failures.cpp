@@ -1,0 +1,304 @@
+// A disk that refuses writes: full (PRAGMA max_page_count holds the file at its size), a read-only
+// file, a failing disk. Every family of writes (a sale, a product, an import, a settings list) fails
+// with its own clear sentence, leaves the file as it was, and writes again once there is room.
+
+#include "core/base/texts.h"
+#include "core/exchange/catalogue_exchange.h"
+#include "core/storage/catalogue_repository.h"
+#include "core/storage/host_database.h"
+#include "core/storage/stock_documents.h"
+#include "core/storage/storage.h"
+#include "core/storage/storage_failure.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Family { Sale, Product, Import, Category };
+
+// One write of the family; n makes each one new (a title, a name, a barcode).
+void writeOnce(Family family, Database &db, int n)
+{
+    // Long texts: a write that needs a page of its own finds the cap sooner than a few bytes would.
+    const QString title = QStringLiteral("Книга %1 ").arg(n) + QString(120, u'ж');
+    switch (family) {
+    case Family::Sale: {
+        const qint64 variant = db.select(QStringLiteral("SELECT MIN(id) AS id FROM variants"))
+                                   .first()
+                                   .value(u"id")
+                                   .toLongLong();
+        postSale(db, { { variant, 1, 15000, 0 } }, 0, std::nullopt);
+        break;
+    }
+    case Family::Product: {
+        ProductRecord p;
+        p.title = title;
+        p.variants.append(
+            { 0, QString(), QString(), QStringLiteral("46%1").arg(n, 11, 10, QChar(u'0')), 100, 250 });
+        saveProduct(db, p);
+        break;
+    }
+    case Family::Import: {
+        ImportTable table;
+        table.columns = { importColumns().at(0), importColumns().at(5), importColumns().at(9) };
+        table.rows = { { title, QStringLiteral("47%1").arg(n, 11, 10, QChar(u'0')), QStringLiteral("3") } };
+        importProducts(db, table, std::nullopt);
+        break;
+    }
+    case Family::Category:
+        createCategory(db, title);
+        break;
+    }
+}
+
+// What the screen is told when the family's write meets a failure worded `reason`.
+QString failureOf(Family family, const QString &reason)
+{
+    // An import of one record stops at its first record with nothing kept.
+    return family == Family::Import ? texts::errors::importStopped(1, 0, reason) : reason;
+}
+
+// Runs the work on the storage thread as a screen would; the error text the screen gets, or empty.
+template <typename Fn> QString attempt(Storage &storage, Fn fn)
+{
+    QObject receiver;
+    bool done = false;
+    QString error;
+    storage.run(
+        &receiver, [fn](Database &db) { fn(db); }, [&] { done = true; },
+        [&](const QString &e) {
+            error = e;
+            done = true;
+        });
+    if (!QTest::qWaitFor([&] { return done; }, 30000))
+        return QStringLiteral("timed out");
+    return error;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Family)
+
+class TestStorageFailures : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void codesAreWorded_data();
+    void codesAreWorded();
+    void fullDiskLeavesTheFileAndRecovers_data();
+    void fullDiskLeavesTheFileAndRecovers();
+    void importStoppedByAFullDiskCountsWhatIsKept();
+    void readOnlyFileIsSaid_data();
+    void readOnlyFileIsSaid();
+
+private:
+    // What the writes of every family change, read through a connection of the test's own.
+    QString fingerprint() const;
+    void openStorage();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    std::unique_ptr<Storage> m_storage;
+};
+
+void TestStorageFailures::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(QStringLiteral("qelbo.db"));
+    auto db = HostDatabase::open(m_path);
+    ProductRecord p;
+    p.title = QStringLiteral("Азбука");
+    p.variants.append({ 0, QString(), QString(), QStringLiteral("10000001"), 10000, 15000 });
+    const qint64 product = saveProduct(*db, p);
+    const qint64 variant
+        = db->select(QStringLiteral("SELECT id FROM variants WHERE product_id = ?"), { product })
+              .first()
+              .value(u"id")
+              .toLongLong();
+    postReceipt(*db, { { variant, 100000, 10000 } }, std::nullopt, {}, std::nullopt);
+}
+
+void TestStorageFailures::cleanup()
+{
+    m_storage.reset();
+    if (!m_path.isEmpty())
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    m_dir.reset();
+}
+
+void TestStorageFailures::openStorage()
+{
+    m_storage = std::make_unique<Storage>([path = m_path] { return HostDatabase::open(path); });
+}
+
+QString TestStorageFailures::fingerprint() const
+{
+    auto db = HostDatabase::open(m_path);
+    return db
+        ->select(QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM products) || '/' || (SELECT COUNT(*) FROM variants) || '/' || "
+            "(SELECT COUNT(*) FROM sales) || '/' || (SELECT COUNT(*) FROM sale_items) || '/' || "
+            "(SELECT COUNT(*) FROM stock_movements) || '/' || (SELECT TOTAL(delta) FROM stock_movements) "
+            "|| '/' || (SELECT COUNT(*) FROM categories) AS f"))
+        .first()
+        .value(u"f")
+        .toString();
+}
+
+void TestStorageFailures::codesAreWorded_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("full") << SQLITE_FULL << texts::errors::diskFull();
+    QTest::newRow("read-only") << SQLITE_READONLY << texts::errors::databaseReadOnly();
+    QTest::newRow("read-only, file moved") << SQLITE_READONLY_DBMOVED << texts::errors::databaseReadOnly();
+    QTest::newRow("I/O") << SQLITE_IOERR << texts::errors::diskError();
+    QTest::newRow("I/O on write") << SQLITE_IOERR_WRITE << texts::errors::diskError();
+    QTest::newRow("I/O on fsync") << SQLITE_IOERR_FSYNC << texts::errors::diskError();
+    // Everything else keeps the engine's words, and so does a failure that carries no code (the
+    // test doubles of other tests throw those).
+    QTest::newRow("constraint") << SQLITE_CONSTRAINT_UNIQUE << QStringLiteral("engine words");
+    QTest::newRow("busy") << SQLITE_BUSY << QStringLiteral("engine words");
+    QTest::newRow("no code") << 0 << QStringLiteral("engine words");
+}
+
+void TestStorageFailures::codesAreWorded()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(storageFailureText(DatabaseError(QStringLiteral("engine words"), code)), text);
+}
+
+void TestStorageFailures::fullDiskLeavesTheFileAndRecovers_data()
+{
+    QTest::addColumn<Family>("family");
+    QTest::newRow("sale") << Family::Sale;
+    QTest::newRow("product") << Family::Product;
+    QTest::newRow("import") << Family::Import;
+    QTest::newRow("category") << Family::Category;
+}
+
+void TestStorageFailures::fullDiskLeavesTheFileAndRecovers()
+{
+    QFETCH(Family, family);
+    openStorage();
+    // The file may not grow past its size now: the writes fill the room left in its pages, and the
+    // first one that needs a new page meets a full disk.
+    QCOMPARE(attempt(*m_storage,
+                 [](Database &db) {
+                     const qint64 pages
+                         = db.select(QStringLiteral("PRAGMA page_count")).first().at(0).toLongLong();
+                     db.execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+                 }),
+        QString());
+
+    QString error;
+    QString before;
+    int n = 0;
+    for (; n < 5000 && error.isEmpty(); ++n) {
+        before = fingerprint();
+        error = attempt(*m_storage, [family, n](Database &db) { writeOnce(family, db, n); });
+    }
+    QVERIFY2(!error.isEmpty(), "the capped file never filled up");
+    QCOMPARE(error, failureOf(family, texts::errors::diskFull()));
+    QCOMPARE(fingerprint(), before);
+
+    // Still full: the same write fails the same way, and still leaves nothing behind.
+    QCOMPARE(attempt(*m_storage, [family, n](Database &db) { writeOnce(family, db, n); }),
+        failureOf(family, texts::errors::diskFull()));
+    QCOMPARE(fingerprint(), before);
+
+    // Room again: the next write goes through on the same connection.
+    QCOMPARE(attempt(*m_storage,
+                 [](Database &db) { db.execute(QStringLiteral("PRAGMA max_page_count = 1073741823")); }),
+        QString());
+    QCOMPARE(attempt(*m_storage, [family, n](Database &db) { writeOnce(family, db, n); }), QString());
+    QVERIFY(fingerprint() != before);
+    auto db = HostDatabase::open(m_path);
+    QCOMPARE(
+        db->select(QStringLiteral("PRAGMA integrity_check")).first().at(0).toString(), QStringLiteral("ok"));
+}
+
+void TestStorageFailures::importStoppedByAFullDiskCountsWhatIsKept()
+{
+    openStorage();
+    QCOMPARE(attempt(*m_storage,
+                 [](Database &db) {
+                     const qint64 pages
+                         = db.select(QStringLiteral("PRAGMA page_count")).first().at(0).toLongLong();
+                     db.execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 8));
+                 }),
+        QString());
+    ImportTable table;
+    table.columns = { importColumns().at(0), importColumns().at(5), importColumns().at(9) };
+    for (int i = 0; i < 2000; ++i)
+        table.rows.append({ QStringLiteral("Книга %1 ").arg(i) + QString(200, u'ж'),
+            QStringLiteral("48%1").arg(i, 11, 10, QChar(u'0')), QStringLiteral("2") });
+    const QString products = fingerprint().section(u'/', 0, 0);
+
+    const QString error
+        = attempt(*m_storage, [table](Database &db) { importProducts(db, table, std::nullopt); });
+    const QRegularExpressionMatch match = QRegularExpression(
+        QStringLiteral("^Импорт остановлен на записи (\\d+) файла, товаров сохранено: (\\d+)\\. "
+                       "Ошибка базы данных: (.*)$"))
+                                              .match(error);
+    QVERIFY2(match.hasMatch(), qPrintable(error));
+    QCOMPARE(match.captured(3), texts::errors::diskFull());
+    // What the message says is kept is what the file holds, whether the engine kept the records
+    // before the failing one or gave up the whole transaction.
+    const qint64 kept = match.captured(2).toLongLong();
+    QCOMPARE(fingerprint().section(u'/', 0, 0).toLongLong(), products.toLongLong() + kept);
+    QVERIFY(match.captured(1).toLongLong() > 1);
+
+    // With room again the same file imports the rest: the kept records are known by their barcodes.
+    QCOMPARE(attempt(*m_storage,
+                 [](Database &db) { db.execute(QStringLiteral("PRAGMA max_page_count = 1073741823")); }),
+        QString());
+    QCOMPARE(
+        attempt(*m_storage, [table](Database &db) { importProducts(db, table, std::nullopt); }), QString());
+    QCOMPARE(fingerprint().section(u'/', 0, 0).toLongLong(), products.toLongLong() + 2000);
+}
+
+void TestStorageFailures::readOnlyFileIsSaid_data()
+{
+    fullDiskLeavesTheFileAndRecovers_data();
+}
+
+void TestStorageFailures::readOnlyFileIsSaid()
+{
+    QFETCH(Family, family);
+    const QString before = fingerprint();
+    QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    openStorage();
+    // Root writes to a 0444 file all the same (the tests may run as root): there the connection is
+    // made read-only with PRAGMA query_only, which fails writes with the same SQLITE_READONLY. The
+    // one difference: query_only refuses the import's BEGIN IMMEDIATE already, a read-only file only
+    // its first record.
+    const bool root = geteuid() == 0;
+    if (root) {
+        QCOMPARE(
+            attempt(*m_storage, [](Database &db) { db.execute(QStringLiteral("PRAGMA query_only = ON")); }),
+            QString());
+    }
+    QString expected = texts::errors::databaseReadOnly();
+    if (family == Family::Import) {
+        expected = root ? texts::errors::importNotSaved(texts::errors::databaseReadOnly())
+                        : texts::errors::importStopped(1, 0, texts::errors::databaseReadOnly());
+    }
+    QCOMPARE(attempt(*m_storage, [family](Database &db) { writeOnce(family, db, 1); }), expected);
+    QCOMPARE(fingerprint(), before);
+    // Reads still work.
+    QCOMPARE(attempt(*m_storage, [](Database &db) { listStock(db); }), QString());
+}
+
+QTEST_GUILESS_MAIN(TestStorageFailures)
+#include "tst_storage_failures.moc"

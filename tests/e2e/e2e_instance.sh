@@ -39,8 +39,10 @@ box=$(window_of $second)
 [ -n "$box" ] || fail "no message box of the second start"
 wait_for "$work/app1.log" "a second start asked for the window"
 echo "ok   second start shows its box; the first was asked for its window"
+# Keys from XTEST go to the window with the input focus (a key sent to a window is ignored).
 xdotool windowfocus --sync "$box" 2>/dev/null || true
-xdotool key --window "$box" Return 2>/dev/null || xdotool key Return
+sleep 0.3
+xdotool key Return
 tries=0
 while kill -0 "$second" 2>/dev/null; do
   [ $tries -ge 100 ] && fail "the second start did not leave after Enter"

@@ -732,6 +732,23 @@ void TestPosPage::fullDiskKeepsTheCart()
     QVERIFY(m_page->summary()->completeButton()->isEnabled());
     QCOMPARE(sales(), salesBefore);
     QCOMPARE(stockOf(kWar), stockBefore);
+    // The toast as the cashier sees it, in both schemes (pos_full_disk_{light,dark}.png).
+    QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
+    if (dir.isEmpty())
+        dir = QDir::currentPath();
+    QVERIFY(QDir().mkpath(dir));
+    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+        Theme::instance()->forceScheme(scheme);
+        // The page's background is the main window's; this bare test window takes its colour.
+        QPalette palette = m_window->palette();
+        palette.setColor(QPalette::Window, Theme::color(Token::Bg));
+        m_window->setPalette(palette);
+        m_window->setAutoFillBackground(true);
+        QTest::qWait(300);
+        const QString name = scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QVERIFY(m_window->grab().save(QDir(dir).filePath(QStringLiteral("pos_full_disk_%1.png").arg(name))));
+    }
+    Theme::instance()->forceScheme(std::nullopt);
 
     // Room again: the same cart is sold, and the page starts afresh.
     onStorage([](Database &db) { db.execute(QStringLiteral("PRAGMA max_page_count = 1073741823")); });

@@ -35,6 +35,35 @@ double postedCallNs()
     return double(timer.nsecsElapsed()) / kCalls;
 }
 
+// Sends kCalls events straight to an object (no queue, no allocation): nanoseconds per event, the
+// filter's share of it standing out.
+double sentEventNs()
+{
+    QObject target;
+    QEvent event(QEvent::User);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kCalls; ++i)
+        QCoreApplication::sendEvent(&target, &event);
+    return double(timer.nsecsElapsed()) / kCalls;
+}
+
+void compare(QTextStream &out, const QString &what, double (*measure)())
+{
+    const double without = measure();
+    double with = 0;
+    {
+        Watchdog watchdog;
+        with = measure();
+    }
+    out << QStringLiteral("%1: %2 ns without the watchdog, %3 ns with it (%4 ns more)\n")
+               .arg(what)
+               .arg(without, 0, 'f', 1)
+               .arg(with, 0, 'f', 1)
+               .arg(with - without, 0, 'f', 1);
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -43,17 +72,8 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     postedCallNs(); // warm-up
     for (int round = 0; round < 3; ++round) {
-        const double without = postedCallNs();
-        double with = 0;
-        {
-            Watchdog watchdog;
-            with = postedCallNs();
-        }
-        out << QStringLiteral("posted call: %1 ns without the watchdog, %2 ns with it (%3 ns more)\n")
-                   .arg(without, 0, 'f', 1)
-                   .arg(with, 0, 'f', 1)
-                   .arg(with - without, 0, 'f', 1);
-        out.flush();
+        compare(out, QStringLiteral("posted call"), postedCallNs);
+        compare(out, QStringLiteral("sent event"), sentEventNs);
     }
     return 0;
 }

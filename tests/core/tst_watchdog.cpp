@@ -6,6 +6,7 @@
 #include "core/storage/storage.h"
 
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void longDeliveries_data();
     void longDeliveries();
     void idleLoopIsQuiet();
+    void hangIsReportedWhileItLasts();
     void storageAnswerIsNamed();
 };
 
@@ -60,7 +62,9 @@ void TestWatchdog::longDeliveries()
         return;
     }
     const Watchdog::Stall longest = watchdog.longestStall();
-    QVERIFY2(longest.ms >= sleepMs && longest.ms < sleepMs + 200, qPrintable(QString::number(longest.ms)));
+    // The watchdog's clock ticks every few milliseconds.
+    QVERIFY2(
+        longest.ms >= sleepMs - 10 && longest.ms < sleepMs + 200, qPrintable(QString::number(longest.ms)));
     QCOMPARE(longest.during, QStringLiteral("MetaCall to QTimer on /pos"));
     QCOMPARE(watchdog.summary(),
         QStringLiteral("longest stall: %1 ms during MetaCall to QTimer on /pos").arg(longest.ms));
@@ -79,6 +83,20 @@ void TestWatchdog::idleLoopIsQuiet()
     loop.exec();
     QCOMPARE(stalls.size(), 0);
     QCOMPARE(watchdog.longestStall().ms, qint64(0));
+}
+
+void TestWatchdog::hangIsReportedWhileItLasts()
+{
+    Watchdog watchdog;
+    // From the helper thread, while the watched one is still asleep: a hang is told before it ends.
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral("^event loop not responding for 1\\d{3} ms during MetaCall to QTimer$")));
+    QTimer target;
+    QMetaObject::invokeMethod(
+        &target, [] { QThread::msleep(1300); }, Qt::QueuedConnection);
+    runPosted();
+    QVERIFY(watchdog.longestStall().ms >= 1290);
 }
 
 void TestWatchdog::storageAnswerIsNamed()

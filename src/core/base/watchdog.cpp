@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <ctime>
 
 Q_LOGGING_CATEGORY(lcWatchdog, "qelbo.watchdog")
 
@@ -27,10 +28,9 @@ Watchdog::Watchdog(qint64 thresholdMs, QObject *parent)
     // Between two deliveries the loop goes back to its dispatcher: that ends the span of the last
     // one, so time spent waiting for input is never counted.
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread())) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &Watchdog::closeSpan,
-            Qt::DirectConnection);
-        connect(
-            dispatcher, &QAbstractEventDispatcher::awake, this, &Watchdog::closeSpan, Qt::DirectConnection);
+        auto close = [this] { closeSpan(nowMs()); };
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, close, Qt::DirectConnection);
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, close, Qt::DirectConnection);
     }
     m_thread = std::thread([this] { watch(); });
 }
@@ -90,32 +90,42 @@ bool Watchdog::eventFilter(QObject *watched, QEvent *event)
     // A filter sees a delivery begin, not end: the next delivery, or the loop's return to its
     // dispatcher, ends it. An event delivered from inside another ends the outer one's span early,
     // so a stall is named after the event whose handler was running when the time went.
-    closeSpan();
-    openSpan(int(event->type()), watched->metaObject()->className());
+    const qint64 now = nowMs();
+    closeSpan(now);
+    openSpan(now, int(event->type()), watched->metaObject()->className());
     return false;
 }
 
 qint64 Watchdog::nowMs()
 {
+    // Read once per delivered event, so the cheap clock: a few milliseconds of resolution are
+    // plenty against a threshold of a hundred, at a third of the precise clock's price.
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + 1; // never 0
+#else
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + 1; // never 0
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + 1;
+#endif
 }
 
-void Watchdog::openSpan(int eventType, const char *receiver)
+void Watchdog::openSpan(qint64 now, int eventType, const char *receiver)
 {
     s_activity.store(nullptr, std::memory_order_relaxed);
     m_spanType.store(eventType, std::memory_order_relaxed);
     m_spanReceiver.store(receiver, std::memory_order_relaxed);
     m_spanId.fetch_add(1, std::memory_order_relaxed);
-    m_spanStart.store(nowMs(), std::memory_order_release);
+    m_spanStart.store(now, std::memory_order_release);
 }
 
-void Watchdog::closeSpan()
+void Watchdog::closeSpan(qint64 now)
 {
-    const qint64 start = m_spanStart.exchange(0, std::memory_order_acq_rel);
+    const qint64 start = m_spanStart.load(std::memory_order_relaxed);
     if (start == 0)
         return;
-    const qint64 ms = nowMs() - start;
+    m_spanStart.store(0, std::memory_order_relaxed);
+    const qint64 ms = now - start;
     if (ms <= m_threshold)
         return;
     QString during = describe(m_spanType.load(std::memory_order_relaxed),

@@ -53,8 +53,8 @@ protected:
 
 private:
     static qint64 nowMs();
-    void openSpan(int eventType, const char *receiver);
-    void closeSpan();
+    void openSpan(qint64 now, int eventType, const char *receiver);
+    void closeSpan(qint64 now);
     QString describe(int eventType, const char *receiver, const char *activity) const;
     void watch();
 

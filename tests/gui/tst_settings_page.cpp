@@ -1,5 +1,6 @@
 // The settings screen on a real database file: the three lists with their forms, the shop's details,
 // export and import through the file-dialog seam, and pictures of every tab in both schemes.
+#include "core/base/texts.h"
 #include "core/exchange/csv_reader.h"
 #include "core/exchange/xlsx_reader.h"
 #include "core/storage/catalogue_repository.h"
@@ -531,6 +532,50 @@ private Q_SLOTS:
             QCOMPARE(image.pixelColor(image.width() - 4, image.height() - 4).rgb() != 0, true);
         }
         Theme::instance()->forceScheme(ColorScheme::Light);
+    }
+
+    // A disk with no room left: the new category is refused with the reason, its name stays in the
+    // field and the list as it was; with room again the same name goes in.
+    void fullDiskKeepsTheNewName()
+    {
+        QString error;
+        auto attempt = [&](std::function<void(Database &)> work) {
+            QObject receiver;
+            bool done = false;
+            error.clear();
+            m_storage->run(
+                &receiver, [work](Database &db) { work(db); }, [&] { done = true; },
+                [&](const QString &e) {
+                    error = e;
+                    done = true;
+                });
+            QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
+        };
+        attempt([](Database &db) {
+            const qint64 pages = db.select(u"PRAGMA page_count"_s).first().at(0).toLongLong();
+            db.execute(u"PRAGMA max_page_count = %1"_s.arg(pages));
+        });
+        QVERIFY(error.isEmpty());
+        for (int i = 0; i < 5000 && error.isEmpty(); ++i)
+            attempt([i](Database &db) { createCategory(db, u"Раздел %1 "_s.arg(i) + QString(60, u'ж')); });
+        QCOMPARE(error, texts::errors::diskFull());
+
+        makePage();
+        auto *p = panel<CategoriesPanel>();
+        QTRY_VERIFY(p->rows().size() > 0);
+        const qsizetype before = p->rows().size();
+        typeText(p->nameInput()->lineEdit(), u"Поэзия"_s + QString(60, u'ж'));
+        QTest::keyClick(p->nameInput()->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(toastTexts(), QStringList { texts::errors::notAdded(texts::errors::diskFull()) });
+        QTRY_VERIFY(p->addButton()->isEnabled());
+        QCOMPARE(p->nameInput()->text(), u"Поэзия"_s + QString(60, u'ж'));
+        QCOMPARE(p->rows().size(), before);
+
+        attempt([](Database &db) { db.execute(u"PRAGMA max_page_count = 1073741823"_s); });
+        QVERIFY(error.isEmpty());
+        QTest::mouseClick(p->addButton(), Qt::LeftButton);
+        QTRY_COMPARE(p->rows().size(), before + 1);
+        QCOMPARE(p->nameInput()->text(), QString());
     }
 };
 

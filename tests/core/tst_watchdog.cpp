@@ -32,6 +32,7 @@ private Q_SLOTS:
     void longDeliveries_data();
     void longDeliveries();
     void idleLoopIsQuiet();
+    void burstOfSmallEventsIsAStall();
     void hangIsReportedWhileItLasts();
     void storageAnswerIsNamed();
 };
@@ -83,6 +84,27 @@ void TestWatchdog::idleLoopIsQuiet()
     loop.exec();
     QCOMPARE(stalls.size(), 0);
     QCOMPARE(watchdog.longestStall().ms, qint64(0));
+}
+
+void TestWatchdog::burstOfSmallEventsIsAStall()
+{
+    Watchdog watchdog;
+    QSignalSpy stalls(&watchdog, &Watchdog::stalled);
+    // Thirty calls of 5 ms and one of 40 ms, delivered in one go: input waits for all of them, and
+    // the slowest names the stall.
+    QObject small;
+    QTimer slow;
+    for (int i = 0; i < 30; ++i) {
+        QMetaObject::invokeMethod(
+            &small, [] { QThread::msleep(5); }, Qt::QueuedConnection);
+        if (i == 15)
+            QMetaObject::invokeMethod(
+                &slow, [] { QThread::msleep(40); }, Qt::QueuedConnection);
+    }
+    runPosted();
+    QCOMPARE(stalls.size(), 1);
+    QVERIFY2(watchdog.longestStall().ms >= 180, qPrintable(QString::number(watchdog.longestStall().ms)));
+    QCOMPARE(watchdog.longestStall().during, QStringLiteral("MetaCall to QTimer"));
 }
 
 void TestWatchdog::hangIsReportedWhileItLasts()

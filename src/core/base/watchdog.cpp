@@ -88,11 +88,20 @@ QString Watchdog::summary() const
 bool Watchdog::eventFilter(QObject *watched, QEvent *event)
 {
     // A filter sees a delivery begin, not end: the next delivery, or the loop's return to its
-    // dispatcher, ends it. An event delivered from inside another ends the outer one's span early,
-    // so a stall is named after the event whose handler was running when the time went.
+    // dispatcher, ends it. An event sent from inside another's handler splits that handler's time
+    // between the two, which is close enough to name the culprit.
     const qint64 now = nowMs();
-    closeSpan(now);
-    openSpan(now, int(event->type()), watched->metaObject()->className());
+    if (m_spanStart.load(std::memory_order_relaxed) == 0) {
+        m_slowestMs = -1;
+        m_spanId.fetch_add(1, std::memory_order_relaxed);
+        m_spanStart.store(now, std::memory_order_release);
+    } else {
+        endDelivery(now);
+    }
+    s_activity.store(nullptr, std::memory_order_relaxed);
+    m_currentType.store(int(event->type()), std::memory_order_relaxed);
+    m_currentReceiver.store(watched->metaObject()->className(), std::memory_order_relaxed);
+    m_deliveryStart = now;
     return false;
 }
 
@@ -110,13 +119,14 @@ qint64 Watchdog::nowMs()
 #endif
 }
 
-void Watchdog::openSpan(qint64 now, int eventType, const char *receiver)
+void Watchdog::endDelivery(qint64 now)
 {
-    s_activity.store(nullptr, std::memory_order_relaxed);
-    m_spanType.store(eventType, std::memory_order_relaxed);
-    m_spanReceiver.store(receiver, std::memory_order_relaxed);
-    m_spanId.fetch_add(1, std::memory_order_relaxed);
-    m_spanStart.store(now, std::memory_order_release);
+    const qint64 ms = now - m_deliveryStart;
+    if (ms > m_slowestMs) {
+        m_slowestMs = ms;
+        m_slowest = { m_currentType.load(std::memory_order_relaxed),
+            m_currentReceiver.load(std::memory_order_relaxed), s_activity.load(std::memory_order_relaxed) };
+    }
 }
 
 void Watchdog::closeSpan(qint64 now)
@@ -128,8 +138,8 @@ void Watchdog::closeSpan(qint64 now)
     const qint64 ms = now - start;
     if (ms <= m_threshold)
         return;
-    QString during = describe(m_spanType.load(std::memory_order_relaxed),
-        m_spanReceiver.load(std::memory_order_relaxed), s_activity.load(std::memory_order_relaxed));
+    endDelivery(now);
+    QString during = describe(m_slowest);
     if (m_context) {
         const QString where = m_context();
         if (!where.isEmpty())
@@ -152,13 +162,13 @@ void Watchdog::closeSpan(qint64 now)
     Q_EMIT stalled(ms, during);
 }
 
-QString Watchdog::describe(int eventType, const char *receiver, const char *activity) const
+QString Watchdog::describe(const Delivery &delivery)
 {
-    const char *name = QMetaEnum::fromType<QEvent::Type>().valueToKey(eventType);
-    QString text = name ? QString::fromLatin1(name) : QStringLiteral("event %1").arg(eventType);
-    text += QStringLiteral(" to ") + QString::fromLatin1(receiver ? receiver : "?");
-    if (activity)
-        text += QStringLiteral(" (") + QString::fromLatin1(activity) + u')';
+    const char *name = QMetaEnum::fromType<QEvent::Type>().valueToKey(delivery.type);
+    QString text = name ? QString::fromLatin1(name) : QStringLiteral("event %1").arg(delivery.type);
+    text += QStringLiteral(" to ") + QString::fromLatin1(delivery.receiver ? delivery.receiver : "?");
+    if (delivery.activity)
+        text += QStringLiteral(" (") + QString::fromLatin1(delivery.activity) + u')';
     return text;
 }
 
@@ -182,8 +192,8 @@ void Watchdog::watch()
         // Only what the atomics hold: the watched thread is busy and must not be asked anything.
         qCWarning(lcWatchdog).noquote() << QStringLiteral("event loop not responding for %1 ms during %2")
                                                .arg(ms)
-                                               .arg(describe(m_spanType.load(std::memory_order_relaxed),
-                                                   m_spanReceiver.load(std::memory_order_relaxed),
-                                                   s_activity.load(std::memory_order_relaxed)));
+                                               .arg(describe({ m_currentType.load(std::memory_order_relaxed),
+                                                   m_currentReceiver.load(std::memory_order_relaxed),
+                                                   s_activity.load(std::memory_order_relaxed) }));
     }
 }

@@ -10,12 +10,14 @@
 #include <mutex>
 #include <thread>
 
-// Notices when the thread it was made on (the window's) spends too long on one event, and logs
-// what it was delivering: the event and its receiver, the storage result being handed over, and
-// what the context function adds (the page on screen). An idle loop costs it nothing: it measures
-// only between the deliveries the application already makes, with one clock read each. A helper
-// thread reports a delivery that has not come back after a second, which the window's own thread
-// cannot do while it hangs.
+// Notices when the thread it was made on (the window's) does not get back to its event loop for
+// too long, and logs what it was delivering meanwhile: the event that took longest and its
+// receiver, the storage result being handed over, and what the context function adds (the page on
+// screen). A stall is the whole stretch between two returns of the loop to its dispatcher, so a
+// burst of small events that keeps input waiting counts as well as one slow handler. An idle loop
+// costs nothing: it measures only as the application delivers its events, one cheap clock read
+// each. A helper thread reports a stall that has not ended after a second, which the window's own
+// thread cannot do while it hangs.
 //
 // On in debug builds; QELBO_WATCHDOG=1 switches it on in a release build, QELBO_WATCHDOG=0 off in a
 // debug one.
@@ -52,10 +54,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Delivery {
+        int type = 0;
+        const char *receiver = nullptr;
+        const char *activity = nullptr;
+    };
+
     static qint64 nowMs();
-    void openSpan(qint64 now, int eventType, const char *receiver);
+    // The previous delivery of the stretch has ended at now; keeps it if it is the slowest so far.
+    void endDelivery(qint64 now);
     void closeSpan(qint64 now);
-    QString describe(int eventType, const char *receiver, const char *activity) const;
+    static QString describe(const Delivery &delivery);
     void watch();
 
     static inline std::atomic<const char *> s_activity { nullptr };
@@ -63,11 +72,16 @@ private:
     const qint64 m_threshold;
     std::function<QString()> m_context;
 
-    // The delivery in progress, shared with the helper thread: start 0 means none.
+    // The stretch in progress, shared with the helper thread: start 0 means none. The delivery
+    // running now is there too, for a report while the stretch still lasts.
     std::atomic<qint64> m_spanStart { 0 };
-    std::atomic<int> m_spanType { 0 };
-    std::atomic<const char *> m_spanReceiver { nullptr };
+    std::atomic<int> m_currentType { 0 };
+    std::atomic<const char *> m_currentReceiver { nullptr };
     std::atomic<quint64> m_spanId { 0 };
+    // The watched thread's own: when the current delivery began, and the slowest one of the stretch.
+    qint64 m_deliveryStart = 0;
+    Delivery m_slowest;
+    qint64 m_slowestMs = -1;
 
     mutable QMutex m_mutex;
     Stall m_longest;

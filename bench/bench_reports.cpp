@@ -43,7 +43,7 @@ void build(Database &db, int variantCount, int saleCount, int movementCount)
     options.variants = variantCount;
     options.days = 365;
     // The week's busier days make the average about 7 % above a weekday's.
-    options.salesPerDay = std::max(1, int(saleCount / 365 / 1.07));
+    options.salesPerDay = std::max(1, int(double(saleCount) / 365 / 1.07));
     options.userId = 2;
     DemoShop(options).fill(db);
     Q_UNUSED(movementCount);

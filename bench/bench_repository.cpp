@@ -49,7 +49,7 @@ Catalogue build(Database &db, int variantCount)
     options.variants = variantCount;
     options.days = 365;
     // The week's busier days make the average about 7 % above a weekday's.
-    options.salesPerDay = std::max(1, int(variantCount * 5 / 3 / 365 / 1.07));
+    options.salesPerDay = std::max(1, int(double(variantCount) * 5 / 3 / 365 / 1.07));
     DemoShop(options).fill(db);
     Catalogue c;
     for (const Row &row : db.select(u"SELECT id, barcode FROM variants ORDER BY id"_s)) {

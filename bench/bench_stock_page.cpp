@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     const QStringList keys { u"м"_s, u"о"_s, u"р"_s, u"с"_s, u"\b"_s, u"\b"_s, u"\b"_s, u"\b"_s };
     std::vector<Split> splits;
     for (int i = 0; i < 20; ++i) {
-        const QString key = keys.at(i % keys.size());
+        const QString &key = keys.at(i % keys.size());
         timer.start();
         cpu = processCpuMs();
         press(edit, key);

@@ -61,7 +61,7 @@ void TerminationSignals::drain()
     char byte = 0;
     if (::read(g_pipe[1], &byte, 1) != 1)
         return;
-    const int signal = byte;
+    const int signal = static_cast<unsigned char>(byte);
     qCInfo(lcSignals) << "signal" << signal << "received, quitting";
     Q_EMIT received(signal);
     QCoreApplication::quit();

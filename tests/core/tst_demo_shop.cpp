@@ -97,7 +97,7 @@ void TestDemoShop::defaultShopIsABookshopOfTwoThousandBooks()
     QCOMPARE(f.count(u"sales"_s), s.sales);
     QCOMPARE(f.count(u"stock_movements"_s), s.movements);
     QCOMPARE(scalar(*f.db, u"SELECT COUNT(*) FROM stock_movements WHERE kind = 'writeoff'"_s), s.writeoffs);
-    QVERIFY(s.sales > 60 * 30);
+    QVERIFY(s.sales > qint64(60) * 30);
     QVERIFY(s.writeoffs > 10);
     QVERIFY(f.count(u"suppliers"_s) >= 2);
     QVERIFY(f.count(u"categories"_s) >= 8);

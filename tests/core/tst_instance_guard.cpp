@@ -28,7 +28,7 @@ QString startHolder(QProcess &process, const QString &dir)
 QString secondStart(const QString &dir)
 {
     QProcess process;
-    const QString line = startHolder(process, dir);
+    QString line = startHolder(process, dir);
     if (!process.waitForFinished(20000))
         return QStringLiteral("still running after: ") + line;
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)

@@ -308,7 +308,7 @@ void TestReportQueries::generateAroundClockChanges()
             times.append({ start - 1, start, start + 1 });
         }
         const qint64 first = secondsOf(change.addDays(-2).toString(Qt::ISODate) + u" 00:00:00"_s);
-        for (qint64 t = first; t < first + 5 * 86400; t += 60 * gen.bounded(5, 40))
+        for (qint64 t = first; t < first + qint64(5) * 86400; t += qint64(60) * gen.bounded(5, 40))
             times.append(t + gen.bounded(60));
     }
     std::sort(times.begin(), times.end());
@@ -318,7 +318,7 @@ void TestReportQueries::generateAroundClockChanges()
         const QString at = stored(times.at(i));
         const qint64 variant = variants.at(gen.bounded(int(variants.size())));
         const int qty = gen.bounded(1, 6);
-        addSale(at, variant, qty, qty * 150);
+        addSale(at, variant, qty, qint64(qty) * 150);
         if (i % 3 == 0)
             f->addMovement(variant, -gen.bounded(1, 4), u"writeoff"_s, at, reasons.at(i % 9 / 3));
     }

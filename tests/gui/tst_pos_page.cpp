@@ -694,7 +694,7 @@ void TestPosPage::fullDiskKeepsTheCart()
         return findByBarcode(*db, kWar)->variant_id;
     }();
     QString error;
-    auto onStorage = [&](std::function<void(Database &)> work) {
+    auto onStorage = [&](const std::function<void(Database &)> &work) {
         QObject receiver;
         bool done = false;
         error.clear();

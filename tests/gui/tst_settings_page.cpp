@@ -539,7 +539,7 @@ private Q_SLOTS:
     void fullDiskKeepsTheNewName()
     {
         QString error;
-        auto attempt = [&](std::function<void(Database &)> work) {
+        auto attempt = [&](const std::function<void(Database &)> &work) {
             QObject receiver;
             bool done = false;
             error.clear();

@@ -584,7 +584,7 @@ DemoShopSummary DemoShop::fill(Database &db, const std::function<void(int done, 
                 const bool top = rank[size_t(i)] < n / 10;
                 const double copies
                     = variants[size_t(i)].minStock - 1 + rng.bounded(5) + (top ? 6 + rng.bounded(6) : 0);
-                lines.push_back({ i, std::max(1.0, copies) });
+                lines.emplace_back(i, std::max(1.0, copies));
             }
             deliver(lines);
         }
@@ -612,7 +612,7 @@ DemoShopSummary DemoShop::fill(Database &db, const std::function<void(int done, 
                 // Now and then the supplier's price goes up, and with the receipt the book's.
                 if (rng.bounded(10) == 0)
                     v.purchase = (v.purchase * 105 / 100) / 100 * 100;
-                lines.push_back({ i, v.minStock + 1 + rng.bounded(5) - std::max(0.0, v.qty) });
+                lines.emplace_back(i, v.minStock + 1 + rng.bounded(5) - std::max(0.0, v.qty));
             }
             deliver(lines);
         }

@@ -36,8 +36,8 @@ QString utcStartOfLocalDay(const QDate &day)
     // Local time is UTC shifted by at most 14 hours either way, so the day begins within 15 hours of
     // its UTC midnight. The local date only grows with time, so halving finds its first second.
     const qint64 midnight = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
-    qint64 before = midnight - 15 * 3600; // still an earlier local day
-    qint64 onOrAfter = midnight + 15 * 3600; // already this day or a later one
+    qint64 before = midnight - 15 * qint64(3600); // still an earlier local day
+    qint64 onOrAfter = midnight + 15 * qint64(3600); // already this day or a later one
     while (onOrAfter - before > 1) {
         const qint64 middle = before + (onOrAfter - before) / 2;
         if (QDateTime::fromSecsSinceEpoch(middle, Qt::LocalTime).date() < day)

@@ -103,7 +103,7 @@ void Storage::drain()
 
 QString Storage::failureText(const std::exception &e)
 {
-    const QString text = storageFailureText(e);
+    QString text = storageFailureText(e);
     if (text != QString::fromUtf8(e.what()))
         qCWarning(lcStorage).noquote() << "storage failure:" << e.what();
     return text;

@@ -207,8 +207,8 @@ QList<Row> SqliteConnection::select(const QString &sql, const Params &params)
     return rows;
 }
 
-void SqliteConnection::selectEach(
-    const QString &sql, const Params &params, const std::function<void(const Row &)> &each)
+template <typename Prepared, typename EachRow>
+void SqliteConnection::stepRows(const QString &sql, const Params &params, Prepared prepared, EachRow row)
 {
     Cached scratch;
     Cached *cached = statement(sql, scratch);
@@ -219,29 +219,41 @@ void SqliteConnection::selectEach(
     sqlite3_stmt *stmt = cached->stmt;
     for (int i = 0; i < params.size(); ++i)
         bindValue(*this, stmt, i + 1, params.at(i));
-
-    const int columnCount = sqlite3_column_count(stmt);
-    // Names are read once per prepared statement; a schema change that re-prepares it may change
-    // them, which the count catches for the statements this codebase runs.
-    if (!cached->columns || cached->columns->size() != columnCount) {
-        auto columns = QSharedPointer<QStringList>::create();
-        columns->reserve(columnCount);
-        for (int i = 0; i < columnCount; ++i)
-            columns->append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
-        cached->columns = columns;
-    }
-    const QSharedPointer<const QStringList> shared = cached->columns;
-
+    prepared(*cached);
     int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        QVariantList values;
-        values.reserve(columnCount);
-        for (int i = 0; i < columnCount; ++i)
-            values.append(columnValue(stmt, i));
-        each(Row(shared, std::move(values)));
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        row(stmt);
     if (rc != SQLITE_DONE)
         fail(rc);
+}
+
+void SqliteConnection::selectEach(
+    const QString &sql, const Params &params, const std::function<void(const Row &)> &each)
+{
+    QSharedPointer<const QStringList> shared;
+    int columnCount = 0;
+    stepRows(
+        sql, params,
+        [&](Cached &cached) {
+            columnCount = sqlite3_column_count(cached.stmt);
+            // Names are read once per prepared statement; a schema change that re-prepares it may
+            // change them, which the count catches for the statements this codebase runs.
+            if (!cached.columns || cached.columns->size() != columnCount) {
+                auto columns = QSharedPointer<QStringList>::create();
+                columns->reserve(columnCount);
+                for (int i = 0; i < columnCount; ++i)
+                    columns->append(QString::fromUtf8(sqlite3_column_name(cached.stmt, i)));
+                cached.columns = columns;
+            }
+            shared = cached.columns;
+        },
+        [&](sqlite3_stmt *stmt) {
+            QVariantList values;
+            values.reserve(columnCount);
+            for (int i = 0; i < columnCount; ++i)
+                values.append(columnValue(stmt, i));
+            each(Row(shared, std::move(values)));
+        });
 }
 
 namespace {
@@ -269,21 +281,8 @@ private:
 void SqliteConnection::selectEachRaw(
     const QString &sql, const Params &params, const std::function<void(const RawRow &)> &each)
 {
-    Cached scratch;
-    Cached *cached = statement(sql, scratch);
-    if (!cached)
-        return;
-    cached->inUse = true;
-    const Lease lease(cached, cached != &scratch);
-    sqlite3_stmt *stmt = cached->stmt;
-    for (int i = 0; i < params.size(); ++i)
-        bindValue(*this, stmt, i + 1, params.at(i));
-    const StatementRow row(stmt);
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        each(row);
-    if (rc != SQLITE_DONE)
-        fail(rc);
+    stepRows(
+        sql, params, [](Cached &) {}, [&each](sqlite3_stmt *stmt) { each(StatementRow(stmt)); });
 }
 
 ExecResult SqliteConnection::execute(const QString &sql, const Params &params)

@@ -48,6 +48,10 @@ private:
     class Lease;
 
     Cached *statement(const QString &sql, Cached &scratch);
+    // Takes the statement (cached or not), binds the parameters, calls prepared(cached) once and
+    // row(stmt) for every row; the two selects differ only in those two steps.
+    template <typename Prepared, typename EachRow>
+    void stepRows(const QString &sql, const Params &params, Prepared prepared, EachRow row);
     void finalizeAll();
 
     sqlite3 *m_db = nullptr;

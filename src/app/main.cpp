@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -33,16 +34,41 @@ void print(std::FILE *stream, const QString &line)
     std::fflush(stream);
 }
 
-// "--demo": a sample bookshop in a fresh profile, before the window opens. A catalogue that has
-// products is left alone, and the program stops with the reason rather than open as if it had filled.
-bool fillDemoShop(Storage &storage)
+// "--demo" asks for the usual sample shop, "--demo=N" for one of N variants: the benchmarks' large
+// shops, to try the window at that size. No value when there is no such argument, 0 for a size that
+// is not a whole number in range.
+std::optional<int> demoArgument(const QStringList &arguments)
 {
+    constexpr int kFewest = 100;
+    constexpr int kMost = 1000000;
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--demo"))
+            return DemoShopOptions().variants;
+        if (argument.startsWith(QLatin1String("--demo="))) {
+            bool ok = false;
+            const int variants = argument.mid(7).toInt(&ok);
+            return ok && variants >= kFewest && variants <= kMost ? variants : 0;
+        }
+    }
+    return std::nullopt;
+}
+
+// The sample bookshop in a fresh profile, before the window opens. A catalogue that has products is
+// left alone, and the program stops with the reason rather than open as if it had filled.
+bool fillDemoShop(Storage &storage, int variants)
+{
+    if (variants == 0) {
+        print(stderr, texts::errors::demoSizeInvalid());
+        return false;
+    }
     print(stdout, texts::demo::commandLineFilling());
     QEventLoop loop;
     QObject receiver;
     bool ok = false;
+    DemoShopOptions options;
+    options.variants = variants;
     storage.run(
-        &receiver, [](Database &db) { return DemoShop().fill(db); },
+        &receiver, [options](Database &db) { return DemoShop(options).fill(db); },
         [&](const DemoShopSummary &summary) {
             print(stdout, texts::demo::filled(summary.products, summary.sales));
             ok = true;
@@ -108,7 +134,7 @@ int main(int argc, char *argv[])
 
     // Declared before the window so that it outlives it: the database closes last.
     Storage storage;
-    if (app.arguments().contains(QStringLiteral("--demo")) && !fillDemoShop(storage))
+    if (const std::optional<int> demo = demoArgument(app.arguments()); demo && !fillDemoShop(storage, *demo))
         return 1;
     MainWindow window(&storage);
     QObject::connect(&backups, &AutoBackup::failed, &window,

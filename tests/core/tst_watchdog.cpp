@@ -59,7 +59,14 @@ void TestWatchdog::longDeliveries()
     QCOMPARE(stalls.size(), reported ? 1 : 0);
     if (!reported) {
         QCOMPARE(watchdog.longestStall().ms, qint64(0));
-        QVERIFY(watchdog.summary().startsWith(QStringLiteral("longest stall: 0 ms")));
+        // Under the threshold it is no stall, yet the quietest run still tells how close it came.
+        const Watchdog::Stall stretch = watchdog.longestStretch();
+        QVERIFY2(stretch.ms >= sleepMs - 10 && stretch.ms < 100, qPrintable(QString::number(stretch.ms)));
+        QCOMPARE(stretch.during, QStringLiteral("MetaCall to QTimer on /pos"));
+        QCOMPARE(watchdog.summary(),
+            QStringLiteral("longest stall: 0 ms (none over 100 ms; the longest stretch was %1 ms during "
+                           "MetaCall to QTimer on /pos)")
+                .arg(stretch.ms));
         return;
     }
     const Watchdog::Stall longest = watchdog.longestStall();

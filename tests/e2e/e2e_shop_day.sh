@@ -12,6 +12,11 @@
 #   6. the application is stopped and started again and opens on the restored session;
 #   7. with the account service stopped, both users sign in offline.
 #
+# With QELBO_DAY_VARIANTS=N the shop is a large one: right after the registration the application is
+# started once with --demo=N, which fills the sample bookshop of N variants and 60 days of trade, and the
+# day goes on over it (the checks then count what the day added to what was there). The watchdog's
+# longest stall tells how the window bore the size.
+#
 # After each stage qelbo.db is read with sqlite3: documents, items, ledger, per-variant totals, users.
 # Stages 1-5 run in the light colour scheme and 6-7 in the dark one, each screen shot on the way, so
 # every screen is pictured in both. The pictures go to $QELBO_ARTIFACTS/e2e_shop_day when it is set,
@@ -115,13 +120,15 @@ wait_log() {
   done
 }
 
-# start_app <n>: the application with its log in app<n>.log, its window placed at the screen's corner.
+# start_app <n> [argument] [seconds]: the application with its log in app<n>.log, its window placed at
+# the screen's corner once it shows (within 60 s unless told).
 start_app() {
   log="$work/app$1.log"
-  QELBO_SCHEME=$scheme "$app" >"$log" 2>&1 &
+  # shellcheck disable=SC2086
+  QELBO_SCHEME=$scheme "$app" ${2:-} >"$log" 2>&1 &
   app_pid=$!
   from=0
-  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Qelbo$' | head -n 1)
+  win=$(timeout "${3:-60}" xdotool search --sync --onlyvisible --name '^Qelbo$' | head -n 1)
   [ -n "$win" ] || fail "no window"
   xdotool windowmove "$win" 0 0 windowsize "$win" 1280 800 windowfocus --sync "$win" 2>/dev/null || true
 }
@@ -347,6 +354,33 @@ stage_register() {
   echo "ok   1. the owner registered the shop"
 }
 
+# --- 1b. A large shop, when asked for ----------------------------------------------------------------
+
+# What was there before the day's own documents; all zero for the plain day.
+base_products=0; base_product_max=0; base_variants=0; base_variant_max=0; base_sales=0; base_sale_max=0
+base_negative=0
+stage_seed() {
+  variants=${QELBO_DAY_VARIANTS:-0}
+  if [ "$variants" != 0 ]; then
+    stop_app
+    seed_started=$(date +%s)
+    start_app 1-seed "--demo=$variants" 3600
+    wait_log "signed in as owner" 60
+    after_entry seeded
+    base_products=$(q "SELECT COUNT(*) FROM products")
+    base_product_max=$(q "SELECT COALESCE(MAX(id), 0) FROM products")
+    base_variants=$(q "SELECT COUNT(*) FROM variants")
+    base_variant_max=$(q "SELECT COALESCE(MAX(id), 0) FROM variants")
+    base_sales=$(q "SELECT COUNT(*) FROM sales")
+    base_sale_max=$(q "SELECT COALESCE(MAX(id), 0) FROM sales")
+    base_negative=$(q "SELECT COUNT(*) FROM stock_totals WHERE qty < 0")
+    [ "$base_variants" -ge "$variants" ] || fail "the sample shop has $base_variants variants, not $variants"
+    check_ledger
+    echo "ok   1b. a sample shop of $base_variants variants, $base_sales sales and" \
+      "$(q "SELECT COUNT(*) FROM stock_movements") movements filled in $(($(date +%s) - seed_started)) s"
+  fi
+}
+
 # --- 2. The catalogue comes in from XLSX --------------------------------------------------------
 
 # choose_file <path>: answers the file dialog that is opening (the toolkit's own, a window of its own)
@@ -390,7 +424,7 @@ stage_import() {
   choose_file "$work/catalogue.xlsx"
   wait_log "preview of catalogue.xlsx shown: $(plan total books 3) to create, 0 to skip" 60
   # The preview tells what will be created before anything is written.
-  expect "SELECT COUNT(*) FROM products" 0 "products before the import is confirmed"
+  expect "SELECT COUNT(*) FROM products" "$base_products" "products before the import is confirmed"
   shot import-preview
   from_here
   click 885 615
@@ -398,17 +432,22 @@ stage_import() {
   shot imported
 
   books=$(plan total books 3)
-  expect "SELECT COUNT(*) FROM products" "$books" "products after the import"
-  expect "SELECT COUNT(*) FROM variants" "$books" "variants after the import"
-  expect "SELECT COUNT(*) FROM stock_movements WHERE kind = 'receipt' AND note = 'Импорт' AND user_id = 1" \
-    "$(q "SELECT COUNT(*) FROM variants v JOIN stock_totals t ON t.variant_id = v.id WHERE t.qty <> 0")" \
-    "import movements"
-  expect "SELECT CAST(SUM(delta) AS INTEGER) FROM stock_movements" "$(plan total stock 3)" "stock after the import"
-  expect "SELECT COUNT(*) FROM categories" 8 "categories"
+  expect "SELECT COUNT(*) FROM products" $((base_products + books)) "products after the import"
+  expect "SELECT COUNT(*) FROM variants" $((base_variants + books)) "variants after the import"
+  expect "SELECT COUNT(*) FROM stock_movements
+          WHERE kind = 'receipt' AND note = 'Импорт' AND user_id = 1 AND variant_id > $base_variant_max" \
+    "$(q "SELECT COUNT(*) FROM variants v JOIN stock_totals t ON t.variant_id = v.id
+          WHERE t.qty <> 0 AND v.id > $base_variant_max")" "import movements"
+  expect "SELECT CAST(SUM(delta) AS INTEGER) FROM stock_movements WHERE variant_id > $base_variant_max" \
+    "$(plan total stock 3)" "stock after the import"
+  expect "SELECT COUNT(DISTINCT category_id) FROM products WHERE id > $base_product_max" 8 "categories of the import"
+  expect "SELECT COUNT(*) FROM categories" "$(q "SELECT COUNT(DISTINCT name) FROM categories")" \
+    "categories made twice"
   numeric=$(plan book numeric 3)
   expect "SELECT COUNT(*) FROM variants WHERE barcode = '$numeric'" 1 "a barcode from a number cell"
   expect "SELECT COUNT(*) FROM variants WHERE length(barcode) <> 13" 0 "barcodes not of 13 digits"
-  expect "SELECT COUNT(*) FROM products WHERE author IS NULL OR unit <> 'pcs'" 0 "products without author or not in pieces"
+  expect "SELECT COUNT(*) FROM products WHERE id > $base_product_max AND (author IS NULL OR unit <> 'pcs')" 0 \
+    "products without author or not in pieces"
   check_ledger
   echo "ok   2. imported $books books from XLSX"
 }
@@ -474,9 +513,10 @@ sell() {
     # "Продолжить" has the focus.
     xdotool key space
   fi
-  wait_log "sale $n posted:"
+  id=$((base_sale_max + n))
+  wait_log "sale $id posted:"
   total=$(plan sale "$n" 10)
-  seen "sale $n posted: $(plan sale "$n" 11) lines, $total kopecks" \
+  seen "sale $id posted: $(plan sale "$n" 11) lines, $total kopecks" \
     || fail "sale $n: $(tail -n "+$((from + 1))" "$log" | grep 'posted:'), expected $total kopecks"
 }
 
@@ -494,17 +534,19 @@ stage_sales() {
   done
   layout us
 
-  expect "SELECT COUNT(*) FROM sales" 20 "sales"
+  expect "SELECT COUNT(*) FROM sales" $((base_sales + 20)) "sales"
   expect "SELECT COUNT(*) FROM sales WHERE user_id = 2" 20 "sales by the cashier"
-  expected=$(awk -F'|' '$1 == "sale" { print $2 ":" $8 ":" $9 ":" $10 }' "$work/plan.txt")
-  expect "SELECT id || ':' || subtotal || ':' || discount || ':' || total FROM sales ORDER BY id" "$expected" "sale figures"
+  expected=$(awk -F'|' -v base="$base_sale_max" '$1 == "sale" { print $2 + base ":" $8 ":" $9 ":" $10 }' "$work/plan.txt")
+  expect "SELECT id || ':' || subtotal || ':' || discount || ':' || total FROM sales WHERE id > $base_sale_max ORDER BY id" \
+    "$expected" "sale figures"
   expected=$(awk -F'|' '$1 == "sale" { n += $11; q += $12 } END { print n ":" q }' "$work/plan.txt")
-  expect "SELECT COUNT(*) || ':' || CAST(SUM(qty) AS INTEGER) FROM sale_items" "$expected" "sale items"
-  expect "SELECT SUM(total) FROM sales" "$(plan total sales 3)" "takings"
-  expect "SELECT COUNT(*) FROM sale_items WHERE discount > 0" 4 "lines with a discount"
-  expect "SELECT COUNT(*) FROM stock_totals WHERE qty < 0" 1 "variants below zero"
+  expect "SELECT COUNT(*) || ':' || CAST(SUM(qty) AS INTEGER) FROM sale_items WHERE sale_id > $base_sale_max" \
+    "$expected" "sale items"
+  expect "SELECT SUM(total) FROM sales WHERE id > $base_sale_max" "$(plan total sales 3)" "takings"
+  expect "SELECT COUNT(*) FROM sale_items WHERE sale_id > $base_sale_max AND discount > 0" 4 "lines with a discount"
+  expect "SELECT COUNT(*) FROM stock_totals WHERE qty < 0" $((base_negative + 1)) "variants below zero"
   # The book scanned as 500000809X with the Russian layout is the one sold in sale 6.
-  expect "SELECT COUNT(*) FROM sale_items WHERE sale_id = 6" 1 "sale 6 lines"
+  expect "SELECT COUNT(*) FROM sale_items WHERE sale_id = $((base_sale_max + 6))" 1 "sale 6 lines"
   check_ledger
   echo "ok   4. 20 receipts sold"
 }
@@ -592,11 +634,11 @@ $(plan book new 3):1" "delivery lines"
   from_here
   click 503 165
   choose_file "$work/export/products.csv"
-  wait_log "toast info:"
+  wait_log "toast info:" 300
   from_here
   click 627 165
   choose_file "$work/export/products.xlsx"
-  wait_log "toast info:"
+  wait_log "toast info:" 300
   shot exported
   check_exports
   check_ledger
@@ -720,7 +762,7 @@ stage_restart() {
   from_here
   xdotool key Escape
   wait_log "< main"
-  expect "SELECT COUNT(*) FROM products" "$(($(plan total books 3) + 1))" "products after the cancelled import"
+  expect "SELECT COUNT(*) FROM products" "$((base_products + $(plan total books 3) + 1))" "products after the cancelled import"
   # The shop's card and the tour, shown again from there.
   from_here
   click "$shop_tab_x" "$shop_tab_y"
@@ -811,6 +853,7 @@ writeoff_x=1193
 writeoff_y=101
 
 stage_register
+stage_seed
 stage_import
 stage_cashier
 stage_sales
@@ -819,10 +862,12 @@ stage_restart
 stage_offline
 stop_app
 
-# The watchdog (when the build has one) tells each run's longest stall of the event loop; the day's is
-# the longest of them.
-stall=$(grep -h "longest stall:" "$work"/app*.log | sed 's/.*longest stall: //' | sort -n | tail -n 1)
-[ -n "$stall" ] && echo "watchdog: longest stall of the day: $stall"
+# The watchdog (when the build has one) tells each run's longest stall of the event loop, and the longest
+# stretch under its threshold.
+for f in "$work"/app*.log; do
+  stall=$(grep -h "longest stall:" "$f" | tail -n 1 | sed 's/.*longest stall: //')
+  [ -n "$stall" ] && echo "watchdog, $(basename "$f" .log): longest stall $stall"
+done
 cp "$work"/*.log "$shots/" 2>/dev/null
 echo "ok   the shop day took $(($(date +%s) - started)) s; pictures in $shots"
 exit 0

@@ -13,6 +13,7 @@
 #include "gui/kit/popup_list.h"
 #include "gui/kit/segmented_control.h"
 #include "gui/kit/select_input.h"
+#include "gui/kit/shadow.h"
 #include "gui/kit/stepper.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
@@ -87,6 +88,9 @@ private Q_SLOTS:
     void drawerWithoutMarkFocusesFirstFocusable();
 
     void themeSchemesAndTabularDigits();
+
+    void stretchedShadowMatchesWholeBlur_data();
+    void stretchedShadowMatchesWholeBlur();
 
     void outlineRingOnlyForKeyboardFocus_data();
     void outlineRingOnlyForKeyboardFocus();
@@ -762,3 +766,47 @@ void TestKit::themeSchemesAndTabularDigits()
 
 QTEST_MAIN(TestKit)
 #include "tst_kit.moc"
+
+void TestKit::stretchedShadowMatchesWholeBlur_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("radius");
+    QTest::addColumn<qreal>("blur");
+    // The shadows the kit paints: a window-wide card, a drawer, a toast, and panels just at and
+    // just under the size where stretching starts, or thin in one direction only.
+    QTest::newRow("card") << QSize(1240, 650) << qreal(Theme::radius) << qreal(2);
+    QTest::newRow("drawer") << QSize(480, 760) << qreal(12) << qreal(32);
+    QTest::newRow("toast") << QSize(360, 56) << qreal(Theme::radius) << qreal(12);
+    QTest::newRow("fractional radius") << QSize(301, 97) << qreal(6.5) << qreal(7.5);
+    QTest::newRow("small square") << QSize(30, 30) << qreal(Theme::radius) << qreal(2);
+    QTest::newRow("thin bar") << QSize(600, 4) << qreal(2) << qreal(12);
+}
+
+void TestKit::stretchedShadowMatchesWholeBlur()
+{
+    QFETCH(QSize, size);
+    QFETCH(qreal, radius);
+    QFETCH(qreal, blur);
+    const QColor color(0, 0, 0, 90);
+    const QImage painted = Shadow::image(size, radius, color, blur);
+    const QImage whole = Shadow::image(size, radius, color, blur, Shadow::Making::Whole);
+    QCOMPARE(painted.size(), whole.size());
+    // The blur's floating sums run over rows of other lengths, so a pixel may be one level apart.
+    int worst = 0;
+    QPoint at;
+    for (int y = 0; y < whole.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(painted.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(whole.constScanLine(y));
+        for (int x = 0; x < whole.width(); ++x) {
+            const int d = std::abs(qAlpha(a[x]) - qAlpha(b[x]));
+            if (d > worst) {
+                worst = d;
+                at = QPoint(x, y);
+            }
+        }
+    }
+    QVERIFY2(worst <= 1,
+        qPrintable(QStringLiteral("alpha differs by %1 at %2,%3").arg(worst).arg(at.x()).arg(at.y())));
+    // Not all empty: the comparison means something.
+    QVERIFY(qAlpha(whole.pixel(whole.width() / 2, whole.height() / 2)) > 0);
+}

@@ -740,6 +740,10 @@ inline QString demoCatalogueNotEmpty()
 {
     return QStringLiteral("Пример магазина не загружен: в каталоге уже есть товары. Пример заполняет только новый, пустой профиль.");
 }
+inline QString demoSizeInvalid()
+{
+    return QStringLiteral("Пример магазина не загружен: размер задаётся числом вариантов товаров от 100 до 1 000 000, например --demo=12000.");
+}
 inline QString demoNotFilled(const QString &detail) { return QStringLiteral("Не удалось заполнить пример магазина: %1").arg(detail); }
 inline QString demoOfferNotStored(const QString &detail) { return QStringLiteral("Не удалось запомнить ответ: %1").arg(detail); }
 } // namespace errors

@@ -71,6 +71,12 @@ Watchdog::Stall Watchdog::longestStall() const
     return m_longest;
 }
 
+Watchdog::Stall Watchdog::longestStretch() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_longestStretch;
+}
+
 int Watchdog::stallCount() const
 {
     QMutexLocker lock(&m_mutex);
@@ -80,8 +86,14 @@ int Watchdog::stallCount() const
 QString Watchdog::summary() const
 {
     const Stall longest = longestStall();
-    if (longest.ms == 0)
-        return QStringLiteral("longest stall: 0 ms (none over %1 ms)").arg(m_threshold);
+    if (longest.ms == 0) {
+        const Stall stretch = longestStretch();
+        return QStringLiteral(
+            "longest stall: 0 ms (none over %1 ms; the longest stretch was %2 ms during %3)")
+            .arg(m_threshold)
+            .arg(stretch.ms)
+            .arg(stretch.during.isEmpty() ? QStringLiteral("nothing") : stretch.during);
+    }
     return QStringLiteral("longest stall: %1 ms during %2").arg(longest.ms).arg(longest.during);
 }
 
@@ -136,7 +148,10 @@ void Watchdog::closeSpan(qint64 now)
         return;
     m_spanStart.store(0, std::memory_order_relaxed);
     const qint64 ms = now - start;
-    if (ms <= m_threshold)
+    // Only the watched thread writes the stretch's figure, so it may read it without the lock; the
+    // description is made only when the record falls, which soon becomes rare.
+    const bool newRecord = ms > m_longestStretch.ms;
+    if (ms <= m_threshold && !newRecord)
         return;
     endDelivery(now);
     QString during = describe(m_slowest);
@@ -145,6 +160,12 @@ void Watchdog::closeSpan(qint64 now)
         if (!where.isEmpty())
             during += QStringLiteral(" on ") + where;
     }
+    if (newRecord) {
+        QMutexLocker lock(&m_mutex);
+        m_longestStretch = { ms, during };
+    }
+    if (ms <= m_threshold)
+        return;
     bool longest = false;
     {
         QMutexLocker lock(&m_mutex);

@@ -43,6 +43,8 @@ public:
     static void noteActivity(const char *what) { s_activity.store(what, std::memory_order_relaxed); }
 
     Stall longestStall() const;
+    // The longest stretch of all, under the threshold too: how close the quietest run came to it.
+    Stall longestStretch() const;
     int stallCount() const;
     // The line logged at exit.
     QString summary() const;
@@ -85,6 +87,7 @@ private:
 
     mutable QMutex m_mutex;
     Stall m_longest;
+    Stall m_longestStretch;
     int m_count = 0;
 
     std::mutex m_wakeMutex;

@@ -41,6 +41,12 @@ void boxBlur(std::vector<float> &a, int w, int h, int r, bool horizontal)
     }
 }
 
+// The blur's three box passes of this radius each.
+int boxRadius(qreal blur)
+{
+    return qMax(1, int(blur / 3.0));
+}
+
 QImage blurredShape(QSize size, qreal radius, qreal blur)
 {
     const int pad = int(std::ceil(blur));
@@ -62,7 +68,7 @@ QImage blurredShape(QSize size, qreal radius, qreal blur)
             a[size_t(y) * size_t(w) + size_t(x)] = row[x] / 255.0f;
     }
     // Three box passes approximate a gaussian whose spread matches a CSS blur of the same size.
-    const int r = qMax(1, int(blur / 3.0));
+    const int r = boxRadius(blur);
     for (int pass = 0; pass < 3; ++pass) {
         boxBlur(a, w, h, r, true);
         boxBlur(a, w, h, r, false);
@@ -75,36 +81,105 @@ QImage blurredShape(QSize size, qreal radius, qreal blur)
     return shape;
 }
 
+// The blurred shape tinted with the colour, whose own alpha scales the shape's.
+QImage tintedShape(QSize size, qreal radius, qreal blur, const QColor &color)
+{
+    const QImage alpha = blurredShape(size, radius, blur);
+    QImage tinted(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(Qt::transparent);
+    QPainter p(&tinted);
+    p.drawImage(0, 0, alpha);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(tinted.rect(), color);
+    return tinted;
+}
+
+// Along a straight side the blur is the same everywhere, so the shadow of any panel larger than both
+// rounded corners plus the blur's reach around them is the shadow of a small square with its middle
+// row and column stretched: what it costs no longer grows with the panel, which a window-wide card or
+// a drawer made felt at every new size. The corner part of the padded image is this many pixels: the
+// padding, the rounding, the blur's reach past it, and one more, so that the stretched pixel's
+// neighbours are alike too.
+int stretchCorner(qreal radius, qreal blur)
+{
+    const int pad = int(std::ceil(blur));
+    const int reach = qMax(pad, 3 * boxRadius(blur));
+    return pad + int(std::ceil(radius)) + reach + 2;
+}
+
+// The side of the small square itself (unpadded) whose padded image is two corners and one pixel.
+int stretchSide(qreal radius, qreal blur)
+{
+    return 2 * stretchCorner(radius, blur) + 1 - 2 * int(std::ceil(blur));
+}
+
 } // namespace
+
+QImage Shadow::image(QSize size, qreal radius, const QColor &color, qreal blur, Making making)
+{
+    const int pad = int(std::ceil(blur));
+    const int side = stretchSide(radius, blur);
+    if (making == Making::Whole || size.width() < side || size.height() < side)
+        return tintedShape(size, radius, blur, color);
+    const QImage small = tintedShape(QSize(side, side), radius, blur, color);
+    QImage whole(size.width() + 2 * pad, size.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    QPainter p(&whole);
+    drawStretched(p, whole.rect(), small, stretchCorner(radius, blur));
+    return whole;
+}
+
+void Shadow::drawStretched(QPainter &painter, const QRect &target, const QImage &small, int corner)
+{
+    // Three columns and three rows of the target: the corners as they are, the middle pixel of the
+    // small image stretched between them.
+    const int middleWidth = target.width() - 2 * corner;
+    const int middleHeight = target.height() - 2 * corner;
+    const int xs[3] = { target.left(), target.left() + corner, target.left() + corner + middleWidth };
+    const int ys[3] = { target.top(), target.top() + corner, target.top() + corner + middleHeight };
+    const int widths[3] = { corner, middleWidth, corner };
+    const int heights[3] = { corner, middleHeight, corner };
+    const int sourceAt[3] = { 0, corner, corner + 1 };
+    const int sourceLength[3] = { corner, 1, corner };
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            painter.drawImage(QRect(xs[column], ys[row], widths[column], heights[row]), small,
+                QRect(sourceAt[column], sourceAt[row], sourceLength[column], sourceLength[row]));
+        }
+    }
+}
 
 void Shadow::paint(
     QPainter &painter, const QRectF &rect, qreal radius, const QColor &color, qreal dy, qreal blur)
 {
     if (color.alpha() == 0 || rect.isEmpty())
         return;
-    static QCache<QString, QImage> cache(24);
     const QSize size = rect.size().toSize();
+    const int pad = int(std::ceil(blur));
+    const int side = stretchSide(radius, blur);
+    const bool stretched = size.width() >= side && size.height() >= side;
+    // Stretched shadows differ only in radius, blur and colour: a handful for the whole program.
+    static QCache<QString, QImage> cache(24);
+    const QSize shapeSize = stretched ? QSize(side, side) : size;
     const QString key = QStringLiteral("%1x%2|%3|%4|%5")
-                            .arg(size.width())
-                            .arg(size.height())
+                            .arg(shapeSize.width())
+                            .arg(shapeSize.height())
                             .arg(radius)
                             .arg(blur)
                             .arg(color.name(QColor::HexArgb));
     QImage *tinted = cache.object(key);
     if (!tinted) {
-        // The alpha comes from the blurred shape, scaled by the colour's own alpha.
-        const QImage alpha = blurredShape(size, radius, blur);
-        tinted = new QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-        tinted->fill(Qt::transparent);
-        QPainter p(tinted);
-        p.drawImage(0, 0, alpha);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(tinted->rect(), color);
-        p.end();
+        tinted = new QImage(tintedShape(shapeSize, radius, blur, color));
         cache.insert(key, tinted);
     }
-    const int pad = int(std::ceil(blur));
-    painter.drawImage(QPointF(rect.left() - pad, rect.top() - pad + dy), *tinted);
+    // Whole pixels, so that the stretched pieces meet without a seam.
+    const QPoint topLeft(qRound(rect.left()) - pad, qRound(rect.top() + dy) - pad);
+    if (!stretched) {
+        painter.drawImage(topLeft, *tinted);
+        return;
+    }
+    drawStretched(painter, QRect(topLeft, size.grownBy(QMargins(pad, pad, pad, pad))), *tinted,
+        stretchCorner(radius, blur));
 }
 
 void Shadow::paintSmall(QPainter &painter, const QRectF &rect, qreal radius)

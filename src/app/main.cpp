@@ -118,6 +118,13 @@ int main(int argc, char *argv[])
         if (MainWindow *window = mainWindow())
             window->bringToFront();
     });
+
+    // A copy at start and one at quit, each only when the data changed since the last copy. Made
+    // before the storage, so that it sees the file as the last run left it and, destroyed after the
+    // storage has closed the file, takes the copy at quit of the file at rest; and before the
+    // watchdog, which is gone by then, since the copy at quit keeps no window waiting.
+    AutoBackup backups(Storage::defaultDatabasePath(), BackupFolder::defaultPath());
+
     std::unique_ptr<Watchdog> watchdog;
     if (Watchdog::wanted()) {
         watchdog = std::make_unique<Watchdog>();
@@ -126,11 +133,6 @@ int main(int argc, char *argv[])
             return window ? window->router()->route() : QString();
         });
     }
-
-    // A copy at start and one at quit, each only when the data changed since the last copy. Made
-    // before the storage, so that it sees the file as the last run left it and, destroyed after the
-    // storage has closed the file, takes the copy at quit of the file at rest.
-    AutoBackup backups(Storage::defaultDatabasePath(), BackupFolder::defaultPath());
 
     // Declared before the window so that it outlives it: the database closes last.
     Storage storage;

@@ -1,11 +1,14 @@
 // The stock list's table model and its sort over rows from a real catalogue file.
 
 #include "core/storage/catalogue_repository.h"
+#include "gui/catalogue/stock_collation.h"
 #include "gui/catalogue/stock_table_model.h"
 #include "support/repository_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
+
+#include <thread>
 
 namespace {
 
@@ -44,6 +47,7 @@ private Q_SLOTS:
     void priceSortsAsNumbers();
     void titleSortIsRussianAndStable();
     void headerArrows();
+    void listingPreparedOnAnotherThread();
     void modelTester();
 };
 
@@ -155,6 +159,44 @@ void TestStockTableModel::headerArrows()
     model.toggleSort(StockTableModel::Qty);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Название"));
     QCOMPARE(model.headerData(StockTableModel::Qty, Qt::Horizontal).toString(), QStringLiteral("Остаток ↑"));
+}
+
+void TestStockTableModel::listingPreparedOnAnotherThread()
+{
+    // The page puts its loads in order on the storage thread with the collation it shares with the
+    // model; a listing made for the sort on screen is taken as it is, one made for another is sorted
+    // again, and a load with a title never seen before gets fresh places for all.
+    auto collation = std::make_shared<StockCollation>();
+    StockTableModel model(nullptr, collation);
+    const QList<StockRow> first { row(1, QStringLiteral("Жук"), std::nullopt, 300, 1),
+        row(2, QStringLiteral("Жук"), std::nullopt, 100, 1),
+        row(3, QStringLiteral("ёлка"), std::nullopt, 200, 1) };
+    auto prepareAside = [&collation](const QList<StockRow> &rows, int column) {
+        StockTableModel::Listing listing;
+        std::thread([&] {
+            listing = StockTableModel::prepare(rows, column, Qt::AscendingOrder, *collation);
+        }).join();
+        return listing;
+    };
+    model.setListing(prepareAside(first, StockTableModel::Title));
+    QCOMPARE(column(model, StockTableModel::Title),
+        (QStringList { QStringLiteral("ёлка"), QStringLiteral("Жук"), QStringLiteral("Жук") }));
+    QCOMPARE(model.rowOfVariant(2), 2);
+    QCOMPARE(model.rowOfVariant(99), -1);
+
+    model.toggleSort(StockTableModel::Price);
+    model.setListing(prepareAside(first, StockTableModel::Title));
+    QCOMPARE(column(model, StockTableModel::Price),
+        (QStringList { QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300") }));
+
+    model.toggleSort(StockTableModel::Title);
+    QList<StockRow> second = first;
+    second.append(row(4, QStringLiteral("Азбука"), std::nullopt, 50, 1));
+    model.setListing(prepareAside(second, StockTableModel::Title));
+    QCOMPARE(column(model, StockTableModel::Title),
+        (QStringList { QStringLiteral("Азбука"), QStringLiteral("ёлка"), QStringLiteral("Жук"),
+            QStringLiteral("Жук") }));
+    QCOMPARE(model.index(2, 0).data(StockTableModel::VariantIdRole).toLongLong(), 1);
 }
 
 void TestStockTableModel::modelTester()

@@ -4,6 +4,7 @@
 #include "core/storage/catalogue_repository.h"
 #include "gui/catalogue/demo_offer.h"
 #include "gui/catalogue/product_editor.h"
+#include "gui/catalogue/stock_collation.h"
 #include "gui/catalogue/stock_table_delegate.h"
 #include "gui/catalogue/stock_table_model.h"
 #include "gui/kit/button.h"
@@ -175,7 +176,8 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
     m_cardStack = new QStackedLayout(stackHolder);
     m_table = new DataTable(stackHolder);
     m_table->setObjectName(QStringLiteral("stockTable"));
-    m_model = new StockTableModel(this);
+    m_collation = std::make_shared<StockCollation>();
+    m_model = new StockTableModel(this, m_collation);
     m_table->setModel(m_model);
     m_table->setItemDelegate(new StockTableDelegate(m_table));
     m_table->setClickable(true);
@@ -289,9 +291,15 @@ void StockPage::loadList()
     filter.categoryId = m_categoryId;
     filter.author = m_author;
     filter.lowOnly = m_lowOnly;
+    // The rows are put in the table's order before they leave the storage thread: with a whole
+    // catalogue that is what the window would otherwise be kept waiting for.
     m_context.storage->run(
-        this, m_listTicket, [filter](Database &db) { return listStock(db, filter); },
-        [this](QList<StockRow> rows) { applyRows(std::move(rows)); },
+        this, m_listTicket,
+        [filter, collation = m_collation, column = m_model->sortColumn(), order = m_model->sortOrder()](
+            Database &db) {
+            return StockTableModel::prepare(listStock(db, filter), column, order, *collation);
+        },
+        [this](StockTableModel::Listing listing) { applyRows(std::move(listing)); },
         [this](const QString &message) {
             notify(this, texts::errors::stockNotLoaded(message), NotifyLevel::Error);
         });
@@ -338,7 +346,7 @@ void StockPage::loadChoices()
         });
 }
 
-void StockPage::applyRows(QList<StockRow> rows)
+void StockPage::applyRows(StockTableModel::Listing listing)
 {
     // Keep the keyboard's place by variant across a reload.
     const QModelIndex current = m_table->currentIndex();
@@ -346,18 +354,13 @@ void StockPage::applyRows(QList<StockRow> rows)
         = current.isValid() ? current.data(StockTableModel::VariantIdRole).toLongLong() : 0;
     const int currentColumn = current.isValid() ? current.column() : 0;
     hideMarkTip();
-    m_model->setRows(std::move(rows));
+    m_model->setListing(std::move(listing));
     m_table->verticalHeader()->setDefaultSectionSize(
         m_model->hasCategories() ? kTallRow : DataTable::rowHeight);
     m_loaded = true;
     if (currentVariant) {
-        for (int r = 0; r < m_model->rowCount(); ++r) {
-            const QModelIndex i = m_model->index(r, currentColumn);
-            if (i.data(StockTableModel::VariantIdRole).toLongLong() == currentVariant) {
-                m_table->setCurrentIndex(i);
-                break;
-            }
-        }
+        if (const int row = m_model->rowOfVariant(currentVariant); row >= 0)
+            m_table->setCurrentIndex(m_model->index(row, currentColumn));
     }
     refreshCard();
     Q_EMIT rowsApplied();

@@ -2,12 +2,15 @@
 
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/storage.h"
+#include "gui/catalogue/stock_table_model.h"
 #include "gui/shell/page_context.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 class Button;
 class Card;
@@ -20,7 +23,7 @@ class ProductEditor;
 class QStackedLayout;
 class ScanListener;
 class SelectInput;
-class StockTableModel;
+class StockCollation;
 class TextInput;
 
 // The stock list, the home screen: every variant of every live product with its quantity, narrowed by
@@ -67,7 +70,7 @@ private:
     void loadList();
     void loadLowCount();
     void loadChoices();
-    void applyRows(QList<StockRow> rows);
+    void applyRows(StockTableModel::Listing listing);
     void applyRoute();
     void navigateWith(const QList<std::pair<QString, QString>> &params);
     void openProduct(qint64 productId);
@@ -102,6 +105,8 @@ private:
     EmptyState *m_empty = nullptr;
     DemoOffer *m_demoOffer = nullptr;
     StockTableModel *m_model = nullptr;
+    // Shared with the loads, which put a list in order on the storage thread.
+    std::shared_ptr<StockCollation> m_collation;
     ScanListener *m_scanListener = nullptr;
 
     // Page state.

@@ -2,20 +2,14 @@
 
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
+#include "gui/catalogue/stock_collation.h"
 
-#include <QCollator>
-#include <QLocale>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <numeric>
 
 namespace {
-
-QCollator &russianCollator()
-{
-    static QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
-    return collator;
-}
 
 QString authorText(const StockRow &row)
 {
@@ -24,18 +18,57 @@ QString authorText(const StockRow &row)
 
 } // namespace
 
-StockTableModel::StockTableModel(QObject *parent)
+StockTableModel::StockTableModel(QObject *parent, std::shared_ptr<StockCollation> collation)
     : QAbstractTableModel(parent)
+    , m_collation(collation ? std::move(collation) : std::make_shared<StockCollation>())
 { }
+
+StockTableModel::~StockTableModel() = default;
+
+StockTableModel::Listing StockTableModel::prepare(
+    QList<StockRow> rows, int column, Qt::SortOrder order, StockCollation &collation)
+{
+    Listing listing;
+    listing.order = sortedOrder(rows, column, order, collation);
+    listing.rows = std::move(rows);
+    listing.sortColumn = column;
+    listing.sortOrder = order;
+    return listing;
+}
 
 void StockTableModel::setRows(QList<StockRow> rows)
 {
+    setListing(prepare(std::move(rows), m_sortColumn, m_sortOrder, *m_collation));
+}
+
+void StockTableModel::setListing(Listing listing)
+{
     beginResetModel();
-    m_rows = std::move(rows);
+    QList<StockRow> previous = std::exchange(m_rows, std::move(listing.rows));
     m_hasCategories = std::any_of(m_rows.cbegin(), m_rows.cend(),
         [](const StockRow &r) { return r.category.has_value() && !r.category->isEmpty(); });
-    order();
+    // The user may have sorted by another column while the rows were on their way.
+    if (listing.sortColumn == m_sortColumn && listing.sortOrder == m_sortOrder
+        && listing.order.size() == size_t(m_rows.size()))
+        m_order = std::move(listing.order);
+    else
+        m_order = sortedOrder(m_rows, m_sortColumn, m_sortOrder, *m_collation);
     endResetModel();
+    // Freeing a whole catalogue's rows keeps the window's thread busy for tens of milliseconds, so a
+    // large list is let go on a pool thread; the texts in it are shared with the new rows and counted
+    // atomically.
+    constexpr qsizetype kFreeAsideFrom = 5000;
+    if (previous.size() >= kFreeAsideFrom && previous.isDetached())
+        QThreadPool::globalInstance()->start([rows = std::move(previous)]() mutable { rows = {}; });
+}
+
+int StockTableModel::rowOfVariant(qint64 variantId) const
+{
+    for (size_t r = 0; r < m_order.size(); ++r) {
+        if (m_rows.at(m_order[r]).variant_id == variantId)
+            return int(r);
+    }
+    return -1;
 }
 
 void StockTableModel::setHighlightedProduct(qint64 productId)
@@ -67,7 +100,7 @@ void StockTableModel::sort(int column, Qt::SortOrder order)
         sourceRows.append(m_order.at(size_t(i.row())));
     m_sortColumn = column;
     m_sortOrder = order;
-    this->order();
+    m_order = sortedOrder(m_rows, column, order, *m_collation);
     std::vector<int> viewRow(m_order.size());
     for (size_t r = 0; r < m_order.size(); ++r)
         viewRow[size_t(m_order[r])] = int(r);
@@ -80,83 +113,37 @@ void StockTableModel::sort(int column, Qt::SortOrder order)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
-std::vector<quint32> StockTableModel::places(int column)
+std::vector<int> StockTableModel::sortedOrder(
+    const QList<StockRow> &rows, int column, Qt::SortOrder order, StockCollation &collation)
 {
-    auto textOf = [column](const StockRow &r) -> const QString & {
-        static const QString none;
-        return column == Title ? r.title : (r.author ? *r.author : none);
-    };
-    QHash<QString, quint32> &known = m_places[column == Title ? 0 : 1];
-    const size_t n = size_t(m_rows.size());
-    std::vector<quint32> made;
-    made.reserve(n);
-    for (const StockRow &r : std::as_const(m_rows)) {
-        const auto it = known.constFind(textOf(r));
-        if (it == known.cend())
-            break;
-        made.push_back(*it);
-    }
-    if (made.size() == n)
-        return made;
-
-    // A text without a place: the places are worked out afresh for the texts of these rows, from
-    // collation keys made once per distinct text and kept.
-    if (m_keyCache.size() > 4 * (m_rows.size() + 1024))
-        m_keyCache.clear();
-    const QCollator &collator = russianCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(n);
-    for (const StockRow &r : std::as_const(m_rows)) {
-        auto it = m_keyCache.constFind(textOf(r));
-        if (it == m_keyCache.cend())
-            it = m_keyCache.insert(textOf(r), collator.sortKey(textOf(r)));
-        keys.push_back(*it);
-    }
-    std::vector<quint32> byKey(n);
-    std::iota(byKey.begin(), byKey.end(), 0);
-    std::sort(
-        byKey.begin(), byKey.end(), [&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
-    known.clear();
-    known.reserve(qsizetype(n));
-    made.assign(n, 0);
-    quint32 place = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && keys[byKey[i - 1]].compare(keys[byKey[i]]) != 0)
-            ++place;
-        made[byKey[i]] = place;
-        known.insert(textOf(m_rows.at(byKey[i])), place);
-    }
-    return made;
-}
-
-void StockTableModel::order()
-{
-    m_order.resize(size_t(m_rows.size()));
-    std::iota(m_order.begin(), m_order.end(), 0);
-    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    std::vector<int> sorted(size_t(rows.size()));
+    std::iota(sorted.begin(), sorted.end(), 0);
+    const bool descending = order == Qt::DescendingOrder;
     // Descending compares the other way round; the stable sort leaves ties in load order either way.
     auto run = [&](auto less) {
         if (descending)
-            std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return less(b, a); });
+            std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return less(b, a); });
         else
-            std::stable_sort(m_order.begin(), m_order.end(), less);
+            std::stable_sort(sorted.begin(), sorted.end(), less);
     };
-    switch (m_sortColumn) {
+    switch (column) {
     case Price:
-        run([this](int a, int b) { return m_rows.at(a).sale_price < m_rows.at(b).sale_price; });
+        run([&rows](int a, int b) { return rows.at(a).sale_price < rows.at(b).sale_price; });
         break;
     case Qty:
-        run([this](int a, int b) { return m_rows.at(a).qty < m_rows.at(b).qty; });
+        run([&rows](int a, int b) { return rows.at(a).qty < rows.at(b).qty; });
         break;
     case Title:
     case Author: {
-        const std::vector<quint32> p = places(m_sortColumn);
+        const std::vector<quint32> p = collation.places(
+            rows, column == Title ? StockCollation::Text::Title : StockCollation::Text::Author);
         run([&p](int a, int b) { return p[size_t(a)] < p[size_t(b)]; });
         break;
     }
     default:
         break;
     }
+    return sorted;
 }
 
 int StockTableModel::rowCount(const QModelIndex &parent) const

@@ -4,18 +4,17 @@
 #include "gui/kit/qty_mark.h"
 
 #include <QAbstractTableModel>
-#include <QCollatorSortKey>
-#include <QHash>
 
+#include <memory>
 #include <vector>
+
+class StockCollation;
 
 // The loaded stock rows as a four-column table, shown in the order of one sort column and direction.
 // The sort is stable: rows that compare equal keep the order listStock gave them (title, then variant
 // id) in both directions, so a product's variants stay in the order of their ids. Numbers compare
-// numerically, texts by Russian collation. Every distinct text of a text column gets its place among
-// the texts of the last load that needed new places (texts that collate equal share one), worked out
-// from collation keys made once per text and kept; a load whose texts all have a place, as every
-// keystroke's part of the whole list does, then sorts by comparing integers.
+// numerically, texts by Russian collation (StockCollation). A load of a whole list can be put in order
+// away from the window's thread (prepare), so that taking it costs the window next to nothing.
 class StockTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -32,15 +31,32 @@ public:
         MutedRole, // the cell shows the "no value" dash
     };
 
-    explicit StockTableModel(QObject *parent = nullptr);
+    // Rows in listStock's order, and the table order of one sort made from them.
+    struct Listing {
+        QList<StockRow> rows;
+        int sortColumn = Title;
+        Qt::SortOrder sortOrder = Qt::AscendingOrder;
+        std::vector<int> order; // table row -> index into rows
+    };
+
+    // Without a collation of its own to share, the model makes one.
+    explicit StockTableModel(QObject *parent = nullptr, std::shared_ptr<StockCollation> collation = {});
+    ~StockTableModel() override;
+
+    // Any thread: rows put in the order of a sort, for setListing.
+    static Listing prepare(QList<StockRow> rows, int column, Qt::SortOrder order, StockCollation &collation);
 
     // Replaces the rows (in listStock's order) and sorts them by the current sort.
     void setRows(QList<StockRow> rows);
+    // The same with the order made beforehand; a listing made for another sort is sorted again.
+    void setListing(Listing listing);
     // The rows as loaded, unsorted.
     const QList<StockRow> &rows() const { return m_rows; }
     // The row shown at a table row.
     const StockRow &rowAt(int row) const { return m_rows.at(m_order.at(size_t(row))); }
     bool hasCategories() const { return m_hasCategories; }
+    // The table row of a variant, or -1.
+    int rowOfVariant(qint64 variantId) const;
 
     void setHighlightedProduct(qint64 productId);
     qint64 highlightedProduct() const { return m_highlight; }
@@ -58,16 +74,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    void order();
-    // The place of each row's text in the column's collation order, in row order.
-    std::vector<quint32> places(int column);
+    static std::vector<int> sortedOrder(
+        const QList<StockRow> &rows, int column, Qt::SortOrder order, StockCollation &collation);
 
+    std::shared_ptr<StockCollation> m_collation;
     QList<StockRow> m_rows;
     std::vector<int> m_order; // table row -> index into m_rows
     bool m_hasCategories = false;
     qint64 m_highlight = 0;
     int m_sortColumn = Title;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    QHash<QString, QCollatorSortKey> m_keyCache;
-    QHash<QString, quint32> m_places[2]; // Title, Author
 };

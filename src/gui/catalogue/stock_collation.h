@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/storage/catalogue_repository.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QHash>
+#include <QMutex>
+
+#include <vector>
+
+// Where the stock list's titles and authors come in Russian collation order. Every distinct text
+// gets its place among the texts of the last load that needed new places (texts that collate equal
+// share one), worked out from collation keys made once per text and kept; a load whose texts all
+// have a place, as every keystroke's part of the whole list does, then sorts by comparing integers.
+//
+// The stock page's loads ask on the storage thread, so that a whole list's places are ready before
+// the rows reach the window; the model asks on the window's thread when the user sorts by the other
+// text column. One lock keeps the two apart, and the kept keys are shared.
+class StockCollation {
+public:
+    enum class Text { Title, Author };
+
+    StockCollation();
+
+    // The place of each row's text, in row order.
+    std::vector<quint32> places(const QList<StockRow> &rows, Text text);
+
+private:
+    QMutex m_mutex;
+    QCollator m_collator;
+    QHash<QString, QCollatorSortKey> m_keyCache;
+    QHash<QString, quint32> m_places[2]; // Title, Author
+};

@@ -4,25 +4,37 @@
 // document the file must keep.
 //
 //   storage_writer sale|receipt|writeoff|product|import <file> <round>
+//   storage_writer backup <file> <round> <backups folder>
 //
 // Each document carries in its own fields what makes it whole (a sale's line count in its receipt
 // discount, a product's variant count and opening stock in its title), so that the parent can judge
 // any document it finds, printed or not.
+#include "core/base/clock.h"
 #include "core/exchange/catalogue_exchange.h"
 #include "core/exchange/csv_writer.h"
+#include "core/storage/auto_backup.h"
+#include "core/storage/backup_folder.h"
+#include "core/storage/backup_store.h"
+#include "core/storage/backup_writer.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/stock_documents.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
 constexpr int kImportRows = 5000;
+// The catalogue under the copies: over a megabyte, so that a copy and its check take a while.
+constexpr int kBackupProducts = 6000;
 const QStringList kReasons { QStringLiteral("damaged"), QStringLiteral("lost"), QStringLiteral("count"),
     QStringLiteral("other") };
 
@@ -33,12 +45,13 @@ void say(const QString &line)
 }
 
 // A small catalogue for the kinds that only move stock; written before "ready", so never cut short.
-QList<StockRow> seededStock(Database &db)
+QList<StockRow> seededStock(Database &db, int products = 12)
 {
     QList<StockRow> stock = listStock(db);
     if (!stock.isEmpty())
         return stock;
-    for (int i = 0; i < 12; ++i) {
+    Transaction tx(db);
+    for (int i = 0; i < products; ++i) {
         ProductRecord product;
         product.title = QStringLiteral("Книга %1").arg(i + 1);
         product.variants.append(
@@ -47,13 +60,12 @@ QList<StockRow> seededStock(Database &db)
         saveProduct(db, product);
     }
     createSupplier(db, QStringLiteral("Поставщик"), QString(), QString());
+    tx.commit();
     return listStock(db);
 }
 
-[[noreturn]] void sales(Database &db, QRandomGenerator &rng)
+[[noreturn]] void postSales(Database &db, QRandomGenerator &rng, const QList<StockRow> &stock)
 {
-    const QList<StockRow> stock = seededStock(db);
-    say(QStringLiteral("ready"));
     for (;;) {
         // Every line pays something, and the receipt discount is the line count in kopecks: a sale
         // that lost a line shows it in its sums.
@@ -67,6 +79,47 @@ QList<StockRow> seededStock(Database &db)
         const qint64 id = postSale(db, lines, count, std::nullopt);
         say(QStringLiteral("sale %1").arg(id));
     }
+}
+
+[[noreturn]] void sales(Database &db, QRandomGenerator &rng)
+{
+    const QList<StockRow> stock = seededStock(db);
+    say(QStringLiteral("ready"));
+    postSales(db, rng, stock);
+}
+
+// Copies taken while sales are posted, as the application runs them: the backup thread copies the
+// file through a connection of its own while the storage thread writes to it. The start is the
+// application's too, so what the copy cut short by the last kill left behind is cleared away by it.
+// "copying" comes before a copy begins, "checking" when its pages are in, "copied <path>" once it
+// is in place: a sale printed before "copying" was committed before the copy began.
+[[noreturn]] void salesWhileCopying(const QString &path, const QString &folder, QRandomGenerator &rng)
+{
+    AutoBackup start(path, folder);
+    start.atStart();
+    auto db = HostDatabase::open(path);
+    const QList<StockRow> stock = seededStock(*db, kBackupProducts);
+    BackupStore::queue()->waitForDone();
+    say(QStringLiteral("ready"));
+    std::thread copier([path, folder] {
+        BackupWriter::Options options;
+        // Small steps, so that the sales restart a copy now and then before it takes the rest at once.
+        options.pagesPerStep = 64;
+        options.checking = [] { say(QStringLiteral("checking")); };
+        const BackupFolder target(folder);
+        try {
+            for (;;) {
+                say(QStringLiteral("copying"));
+                const BackupCopy copy = BackupWriter::write(path, target, Clock::now(), options);
+                say(QStringLiteral("copied ") + copy.path);
+            }
+        } catch (const std::exception &e) {
+            // An ordinary exit, which the parent tells apart from its kill.
+            std::fprintf(stderr, "copy: %s\n", e.what());
+            std::_Exit(1);
+        }
+    });
+    postSales(*db, rng, stock);
 }
 
 [[noreturn]] void receipts(Database &db, QRandomGenerator &rng, int round)
@@ -195,14 +248,18 @@ QVariantList importRow(const QString &key, int i)
 
 int main(int argc, char **argv)
 {
+    // The copies at start report back through the event loop, which nobody runs here.
+    QCoreApplication app(argc, argv);
     if (argc < 4)
         return 2;
     const QString kind = QString::fromLocal8Bit(argv[1]);
     const QString path = QString::fromLocal8Bit(argv[2]);
     const int round = QString::fromLocal8Bit(argv[3]).toInt();
     try {
-        auto db = HostDatabase::open(path);
         QRandomGenerator rng(quint32(round) * 7919u + kind.at(0).unicode());
+        if (kind == u"backup" && argc > 4)
+            salesWhileCopying(path, QString::fromLocal8Bit(argv[4]), rng);
+        auto db = HostDatabase::open(path);
         if (kind == u"sale")
             sales(*db, rng);
         if (kind == u"receipt")

@@ -1,6 +1,6 @@
 // Copies of the database on real files: rotation over two months of a faked clock, a copy and a
-// restore through the storage thread, a copy that fails its check, a writer killed mid-copy, and
-// the copies at start and quit that are made only when the data changed.
+// restore through the storage thread, a copy that fails its check, and the copies at start and quit
+// that are made only when the data changed. A copy killed halfway is a kind of the crash-safety test.
 #include "core/base/clock.h"
 #include "core/base/texts.h"
 #include "core/storage/auto_backup.h"
@@ -12,16 +12,11 @@
 #include "core/storage/storage.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
-
-#include <algorithm>
-#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -295,41 +290,6 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         // The source is untouched.
         QCOMPARE(BackupWriter::check(source), u"ok"_s);
-    }
-
-    void killedWriterLeavesAWholeCopyOrNone()
-    {
-        const QString source = fresh(u"qelbo.db"_s);
-        makeDatabase(source, 400, 10);
-        bool sawTemporary = false;
-        int copies = 0;
-        for (int round = 0; round < 10; ++round) {
-            const BackupFolder folder(fresh(u"backups"_s));
-            QProcess writer;
-            writer.start(QStringLiteral(BACKUP_CHILD), { source, folder.path() });
-            QVERIFY(writer.waitForStarted());
-            QVERIFY(writer.waitForReadyRead(20000));
-            // Short waits fall into the first copy; long ones let a few copies finish first.
-            QTest::qWait(round % 2 == 0 ? int(QRandomGenerator::global()->bounded(10, 120))
-                                        : int(QRandomGenerator::global()->bounded(500, 1500)));
-            ::kill(pid_t(writer.processId()), SIGKILL);
-            QVERIFY(writer.waitForFinished());
-
-            const QStringList all = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
-            sawTemporary = sawTemporary || std::any_of(all.begin(), all.end(), [](const QString &name) {
-                return name.startsWith(u".part-"_s);
-            });
-            for (const BackupCopy &copy : folder.list()) {
-                QCOMPARE(BackupWriter::check(copy.path), u"ok"_s);
-                QCOMPARE(BackupWriter::countProducts(copy.path), 400);
-                ++copies;
-            }
-            folder.removeTemporaries();
-            QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), folder.list().size());
-        }
-        // Both outcomes were met: the kill fell into a copy at least once, and copies were finished.
-        QVERIFY(sawTemporary);
-        QVERIFY(copies > 0);
     }
 
     void copiesAtStartAndQuitOnlyWhenChanged()

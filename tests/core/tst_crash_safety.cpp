@@ -3,10 +3,17 @@
 // own check, hold no part of a document without the rest, keep its stock totals equal to the ledger's
 // sums, and still hold every document the writer reported committed.
 //
+// One kind copies the file while it sells, as the application's backup thread does beside its
+// storage thread; after each kill the backups folder must hold only whole copies besides the
+// temporary file of the copy cut short, which the next start clears away.
+//
 // QELBO_CRASH_ROUNDS sets the kills per kind (8 by default, to keep CI quick); QELBO_CRASH_SEED
 // repeats the kill moments of an earlier run.
+#include "core/storage/backup_folder.h"
+#include "core/storage/backup_writer.h"
 #include "core/storage/host_database.h"
 
+#include <QDir>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -26,6 +33,8 @@ constexpr int kImportRows = 5000;
 // A file past this many products is set aside for a fresh one: the imports of a hundred rounds would
 // otherwise make every later check read most of a million rows.
 constexpr qint64 kFreshFileAfter = 50000;
+// The products the writer seeds under its copies.
+constexpr qint64 kBackupProducts = 6000;
 
 // What the writer printed after its commits, gathered over all rounds on one file.
 struct Reported {
@@ -33,6 +42,10 @@ struct Reported {
     QSet<QString> keys; // write-off notes, import keys
     QHash<qint64, int> edits; // product id -> the latest edit reported
     qint64 lines = 0;
+    // Copies: the path each was reported under -> the last sale reported before it began.
+    QHash<QString, qint64> copies;
+    qint64 lastSale = 0;
+    qint64 lastSaleBeforeCopy = 0;
 };
 
 qint64 scalar(Database &db, const QString &sql)
@@ -102,13 +115,17 @@ QStringList commonFaults(Database &db)
     return found;
 }
 
+// The writer's receipt discount is its line count in kopecks.
+QString salesMissingLines(Database &db)
+{
+    return faults(db, u"sales missing lines"_s,
+        u"SELECT s.id, s.discount, COUNT(i.id) FROM sales s LEFT JOIN sale_items i ON i.sale_id = s.id "
+        "GROUP BY s.id HAVING COUNT(i.id) <> s.discount"_s);
+}
+
 QStringList saleFaults(Database &db, const Reported &reported)
 {
-    QStringList found;
-    // The writer's receipt discount is its line count in kopecks.
-    found.append(faults(db, u"sales missing lines"_s,
-        u"SELECT s.id, s.discount, COUNT(i.id) FROM sales s LEFT JOIN sale_items i ON i.sale_id = s.id "
-        "GROUP BY s.id HAVING COUNT(i.id) <> s.discount"_s));
+    QStringList found { salesMissingLines(db) };
     QSet<qint64> stored;
     for (const Row &row : db.select(u"SELECT id FROM sales"_s))
         stored.insert(row.at(0).toLongLong());
@@ -289,7 +306,7 @@ QStringList importFaults(Database &db, const Reported &reported)
 
 QStringList kindFaults(const QString &kind, Database &db, const Reported &reported)
 {
-    if (kind == u"sale")
+    if (kind == u"sale" || kind == u"backup")
         return saleFaults(db, reported);
     if (kind == u"receipt")
         return receiptFaults(db, reported);
@@ -300,18 +317,40 @@ QStringList kindFaults(const QString &kind, Database &db, const Reported &report
     return importFaults(db, reported);
 }
 
+// What the kill cut short: an import or a copy the writer began and never reported done.
+struct Cut {
+    bool inside = false;
+    bool checking = false; // a copy whose pages were in, in its check or its rename
+};
+
 // Reads what the writer printed; a last line cut off by the kill ends without a newline and is no
-// report. True when the last line announced an import that never finished: the kill landed in it.
-bool readReports(QProcess &writer, Reported &reported)
+// report.
+Cut readReports(QProcess &writer, Reported &reported)
 {
-    bool importing = false;
+    Cut cut;
     while (writer.canReadLine()) {
-        const QStringList words = QString::fromUtf8(writer.readLine()).trimmed().split(u' ');
-        const QString &what = words.first();
-        importing = what == u"importing";
-        if (what == u"ready" || importing)
+        const QString line = QString::fromUtf8(writer.readLine()).trimmed();
+        const QString what = line.section(u' ', 0, 0);
+        const QString rest = line.section(u' ', 1);
+        const QStringList words = line.split(u' ');
+        if (what == u"ready")
             continue;
+        if (what == u"importing" || what == u"copying" || what == u"checking") {
+            cut = { true, what == u"checking" };
+            if (what == u"copying")
+                reported.lastSaleBeforeCopy = reported.lastSale;
+            continue;
+        }
+        // Sales go on beside a copy: only its own end ends it.
+        if (what == u"imported" || what == u"copied")
+            cut = {};
+        if (what == u"copied") {
+            reported.copies.insert(rest, reported.lastSaleBeforeCopy);
+            continue;
+        }
         ++reported.lines;
+        if (what == u"sale")
+            reported.lastSale = words.value(1).toLongLong();
         if (what == u"sale" || what == u"receipt" || what == u"created")
             reported.ids.insert(words.value(1).toLongLong());
         else if (what == u"writeoff" || what == u"imported")
@@ -320,7 +359,75 @@ bool readReports(QProcess &writer, Reported &reported)
             reported.edits[words.value(1).toLongLong()]
                 = std::max(reported.edits.value(words.value(1).toLongLong()), words.value(2).toInt());
     }
-    return importing;
+    return cut;
+}
+
+// The backups folder after a kill: the copies it lists, each whole, checked, opening with the
+// seeded products and whole sales, and holding every sale reported before it began; besides them only
+// temporary files, which it never lists, and the record of the last copy at quit. Left-over
+// temporaries are returned: the next start clears them away. The copies judged are deleted, so that
+// every round judges its own and the folder stays small.
+QStringList copyFaults(Database &live, const QString &folderPath, const QString &scratch, Reported &reported,
+    QStringList &temporaries, qint64 &judged)
+{
+    QStringList found;
+    const BackupFolder folder(folderPath);
+    const QList<BackupCopy> copies = folder.list();
+    QSet<QString> listed;
+    for (const BackupCopy &copy : copies)
+        listed.insert(QFileInfo(copy.path).fileName());
+    temporaries.clear();
+    for (const QString &name : QDir(folderPath).entryList(QDir::Files | QDir::Hidden)) {
+        if (name.startsWith(u".part-"_s))
+            temporaries.append(name);
+        else if (!listed.contains(name) && name != u"source.state")
+            found.append(u"a file the folder does not list as a copy: "_s + name);
+    }
+    for (const QString &name : std::as_const(temporaries)) {
+        if (listed.contains(name))
+            found.append(u"a temporary file listed as a copy: "_s + name);
+    }
+
+    for (const BackupCopy &copy : copies) {
+        const QString name = QFileInfo(copy.path).fileName();
+        const QString check = BackupWriter::check(copy.path);
+        if (check != u"ok") {
+            found.append(u"copy %1: integrity_check: %2"_s.arg(name, check));
+            continue;
+        }
+        const qint64 products = BackupWriter::countProducts(copy.path);
+        if (products != kBackupProducts)
+            found.append(u"copy %1 holds %2 products"_s.arg(name).arg(products));
+        // Opened as the application opens a restored file, from a duplicate: the copy stays as written.
+        for (const QString &suffix : { u""_s, u"-wal"_s, u"-shm"_s })
+            QFile::remove(scratch + suffix);
+        if (!QFile::copy(copy.path, scratch)) {
+            found.append(u"copy %1 could not be duplicated"_s.arg(name));
+            continue;
+        }
+        {
+            auto db = HostDatabase::open(scratch);
+            QStringList own = commonFaults(*db);
+            own.append(salesMissingLines(*db));
+            const auto before = reported.copies.constFind(QFileInfo(copy.path).absoluteFilePath());
+            if (before != reported.copies.cend()) {
+                const qint64 last = before.value();
+                // One writer, so ids grow in commit order: the copy holds the live file's sales up to it.
+                const QString upTo = u"SELECT COUNT(*) FROM sales WHERE id <= %1"_s.arg(last);
+                const qint64 held = scalar(*db, upTo);
+                const qint64 due = scalar(live, upTo);
+                if (held != due)
+                    own.append(u"%1 of the %2 sales committed before it began"_s.arg(held).arg(due));
+            }
+            own.removeAll(QString());
+            for (const QString &f : std::as_const(own))
+                found.append(u"copy %1: %2"_s.arg(name, f));
+        }
+        ++judged;
+        QFile::remove(copy.path);
+    }
+    reported.copies.clear();
+    return found;
 }
 
 } // namespace
@@ -371,7 +478,8 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments_data()
     QTest::newRow("write-off") << u"writeoff"_s << 20 << 400;
     QTest::newRow("product save") << u"product"_s << 20 << 400;
     QTest::newRow("import of 5000 rows") << u"import"_s << 100 << 2500;
-    // A backup taken while documents are posted belongs here too, as its own row.
+    // Copies are taken one after another while sales are posted, so the kill mostly lands in one.
+    QTest::newRow("backup while selling") << u"backup"_s << 20 << 400;
 }
 
 void TestCrashSafety::killedWriterLeavesWholeDocuments()
@@ -389,11 +497,16 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments()
     qint64 reportedTotal = 0;
     qint64 lastCount = 0;
     QStringList failures;
-    int insideImport = 0;
+    const QString backups = dir.filePath(u"backups"_s);
+    QStringList temporaries; // what the last kill left in backups
+    int inside = 0; // kills inside an import or a copy
+    int insideCheck = 0;
+    int leftTemporary = 0;
+    qint64 copiesJudged = 0;
     int faultyKills = 0; // a fault stays in the file, so later rounds find it again
     for (int round = 0; round < m_rounds; ++round) {
         QProcess writer;
-        writer.start(QStringLiteral(STORAGE_WRITER), { kind, path, QString::number(round) });
+        writer.start(QStringLiteral(STORAGE_WRITER), { kind, path, QString::number(round), backups });
         QVERIFY(writer.waitForStarted());
         while (!writer.canReadLine()) {
             QVERIFY2(writer.waitForReadyRead(30000),
@@ -407,12 +520,23 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments()
         QVERIFY2(writer.exitStatus() == QProcess::CrashExit,
             qPrintable(u"writer ended by itself: "_s + QString::fromUtf8(writer.readAllStandardError())));
         const qint64 before = reported.lines;
-        if (readReports(writer, reported))
-            ++insideImport;
+        const Cut cut = readReports(writer, reported);
+        inside += cut.inside ? 1 : 0;
+        insideCheck += cut.checking ? 1 : 0;
         reportedTotal += reported.lines - before;
 
         auto db = HostDatabase::open(path);
         QStringList found = commonFaults(*db) + kindFaults(kind, *db, reported);
+        if (kind == u"backup") {
+            // The writer said "ready" only after its start had cleared away what the last kill left.
+            for (const QString &name : std::as_const(temporaries)) {
+                if (QFileInfo::exists(QDir(backups).filePath(name)))
+                    found.append(u"left by the kill before and still there after a start: "_s + name);
+            }
+            found += copyFaults(
+                *db, backups, dir.filePath(u"scratch.db"_s), reported, temporaries, copiesJudged);
+            leftTemporary += temporaries.isEmpty() ? 0 : 1;
+        }
         // Nothing committed ever goes missing, reported or not.
         const qint64 count = scalar(*db,
             u"SELECT (SELECT COUNT(*) FROM sales) + (SELECT COUNT(*) FROM receipts) "
@@ -432,10 +556,20 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments()
             lastCount = 0;
         }
     }
-    qInfo("%s: %d kills (%d inside an import), %lld documents reported committed, %d kills found a fault",
-        qPrintable(kind), m_rounds, insideImport, reportedTotal, faultyKills);
+    if (kind == u"backup")
+        qInfo("backup: %d kills (%d inside a copy, %d of them after its pages were in; %d left a temporary "
+              "file), %lld copies judged, %lld sales reported committed, %d kills found a fault",
+            m_rounds, inside, insideCheck, leftTemporary, copiesJudged, reportedTotal, faultyKills);
+    else
+        qInfo("%s: %d kills (%d inside an import), %lld documents reported committed, %d kills found a fault",
+            qPrintable(kind), m_rounds, inside, reportedTotal, faultyKills);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 20).join(u'\n')));
     QVERIFY2(reportedTotal > 0, "the writer never committed a document");
+    if (kind == u"backup") {
+        // Both outcomes were met: copies were finished, and a kill cut one short.
+        QVERIFY(copiesJudged > 0);
+        QVERIFY(leftTemporary > 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)

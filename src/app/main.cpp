@@ -14,13 +14,13 @@
 #include "gui/kit/toast_host.h"
 
 // One running copy per profile; the event-loop watchdog.
+#include "app/second_start.h"
 #include "core/base/instance_guard.h"
 #include "core/base/watchdog.h"
 #include "gui/shell/router.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <memory>
@@ -109,11 +109,8 @@ int main(int argc, char *argv[])
     // in debug builds (QELBO_WATCHDOG=1 in any build), named with the page on screen; the longest one
     // at exit.
     InstanceGuard instance(appConfigDir());
-    if (instance.acquire() == InstanceGuard::Outcome::AlreadyRunning) {
-        instance.askToRaise();
-        QMessageBox::information(nullptr, texts::appName(), texts::app::alreadyRunning());
+    if (refuseSecondStart(instance))
         return 0;
-    }
     QObject::connect(&instance, &InstanceGuard::raiseRequested, &app, [] {
         if (MainWindow *window = mainWindow())
             window->bringToFront();

@@ -333,5 +333,19 @@ QString Theme::styleSheet() const
              .arg(c(Token::Surface), c(Token::Text), c(Token::Surface2), c(Token::Hover), c(Token::Accent),
                  c(Token::AccentText), c(Token::Muted));
     s += QStringLiteral("QCheckBox { spacing: 8px; }\n");
+
+    // A message box is a window of its own, painted by the system palette unless told otherwise: under
+    // a scheme the system does not share (pinned with QELBO_SCHEME, or a desktop whose appearance Qt
+    // cannot read) the text colour above would land on the system's background.
+    s += QStringLiteral("QMessageBox { background: %1; }\n").arg(c(Token::Surface));
+    s += QStringLiteral(
+        "QMessageBox QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+        " min-height: %5px; min-width: 72px; padding: 0 16px; }\n"
+        "QMessageBox QPushButton:hover { background: %6; }\n"
+        "QMessageBox QPushButton:focus { border-color: %7; }\n")
+             .arg(c(Token::Surface), c(Token::Text), c(Token::BorderStrong))
+             .arg(radiusSm)
+             .arg(hMd - 2)
+             .arg(c(Token::Hover), c(Token::Accent));
     return s;
 }

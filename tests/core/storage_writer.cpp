@@ -88,6 +88,15 @@ QList<StockRow> seededStock(Database &db, int products = 12)
     postSales(db, rng, stock);
 }
 
+// With two threads running, a fault ends the process at once and as an ordinary exit, which the parent
+// tells apart from its kill: unwinding past the running copier would abort, and look like one.
+[[noreturn]] void exitOnFault(const char *where, const std::exception &e)
+{
+    std::fprintf(stderr, "%s: %s\n", where, e.what());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 // Copies taken while sales are posted, as the application runs them: the backup thread copies the
 // file through a connection of its own while the storage thread writes to it. The start is the
 // application's too, so what the copy cut short by the last kill left behind is cleared away by it.
@@ -114,12 +123,14 @@ QList<StockRow> seededStock(Database &db, int products = 12)
                 say(QStringLiteral("copied ") + copy.path);
             }
         } catch (const std::exception &e) {
-            // An ordinary exit, which the parent tells apart from its kill.
-            std::fprintf(stderr, "copy: %s\n", e.what());
-            std::_Exit(1);
+            exitOnFault("copy", e);
         }
     });
-    postSales(*db, rng, stock);
+    try {
+        postSales(*db, rng, stock);
+    } catch (const std::exception &e) {
+        exitOnFault("sale", e);
+    }
 }
 
 [[noreturn]] void receipts(Database &db, QRandomGenerator &rng, int round)

@@ -104,8 +104,10 @@ void FocusRing::refresh()
     const bool want = m_target && m_target->isVisible() && parentWidget() && parentWidget() != m_target
         && (m_focused || m_forced);
     if (want) {
-        follow();
+        // Showing lays out the ancestors first (a screen just put into the page area), and that moves
+        // the target while this ring does not count as visible yet: the place is taken once shown.
         show();
+        follow();
         raise();
         update();
     } else {
@@ -140,7 +142,9 @@ bool FocusRing::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        if (isVisible())
+        // Not hidden rather than visible: a ring being shown, or one in a host that is hidden for the
+        // moment, must still follow, or it stays where the control was before the layout ran.
+        if (!isHidden())
             follow();
         break;
     case QEvent::ParentChange:

@@ -25,6 +25,9 @@ public:
 
     void setRadius(int radius);
     Kind kind() const { return m_kind; }
+    QWidget *target() const { return m_target; }
+    // How far the ring reaches outside the target on each side.
+    int margin() const;
     // Forces the ring on or off regardless of focus (an open select shows its ring).
     void setForced(bool forced);
 
@@ -34,7 +37,6 @@ protected:
 
 private:
     FocusRing(QWidget *target, Kind kind, int radius, QWidget *focusSource);
-    int margin() const;
     void follow();
     void refresh();
     void rehost();

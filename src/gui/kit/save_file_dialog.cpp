@@ -1,7 +1,5 @@
 #include "gui/kit/save_file_dialog.h"
 
-#include "gui/kit/theme.h"
-
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -20,7 +18,6 @@ QString SaveFileDialog::ask(
         folder = QDir::homePath();
     QFileDialog dialog(parent, title, QDir(folder).filePath(suggestedName), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setPalette(Theme::instance()->palette());
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 

@@ -127,9 +127,13 @@ const char *Theme::tokenName(Token token)
 
 void Theme::forceScheme(std::optional<ColorScheme> scheme)
 {
+    const bool wasForced = m_forced.has_value();
     m_forced = scheme;
+    // The system's appearance is read from the application palette, which a pinned scheme replaced.
+    if (!scheme && wasForced)
+        applyPalette();
     const ColorScheme next = scheme.value_or(systemScheme());
-    if (next == m_scheme)
+    if (next == m_scheme && wasForced == scheme.has_value())
         return;
     m_scheme = next;
     apply();
@@ -158,10 +162,33 @@ void Theme::apply()
 {
     // Restyling may itself post palette events; they must not be read as a system change.
     m_applying = true;
+    applyPalette();
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         app->setStyleSheet(styleSheet());
     m_applying = false;
     Q_EMIT changed();
+}
+
+void Theme::applyPalette()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    const bool applying = m_applying;
+    m_applying = true;
+    if (m_forced) {
+        // A pinned scheme, perhaps against the system's: Qt's own windows (the file choosers, their lists,
+        // combo boxes and buttons, a completer's popup) draw with the application palette and the
+        // per-class entries the platform adds to it, which the style sheet reaches only in part.
+        // Setting the application palette drops those entries too, so none keeps the system's look.
+        QApplication::setPalette(palette());
+        m_paletteSet = true;
+    } else if (m_paletteSet) {
+        // An empty palette gives the system's back and follows the system again. The platform's
+        // per-class entries stay dropped; only tests and the gallery unpin a scheme.
+        QApplication::setPalette(QPalette());
+        m_paletteSet = false;
+    }
+    m_applying = applying;
 }
 
 QFont Theme::font(int pixelSize, int weight)
@@ -320,6 +347,12 @@ QString Theme::styleSheet() const
              .arg(c(Token::Surface2), c(Token::Muted), c(Token::Border));
     s += QStringLiteral("DataTable QTableCornerButton::section { background: %1; border: none; }\n")
              .arg(c(Token::Surface2));
+    // Headers of Qt's own lists (the file dialog's): the see-through scroll areas above would leave
+    // their sections unpainted, black behind the text in either scheme.
+    s += QStringLiteral("QHeaderView { background: %1; border: none; }\n"
+                        "QHeaderView::section { background: %1; color: %2; border: none;"
+                        " border-bottom: 1px solid %3; padding: 2px 6px; }\n")
+             .arg(c(Token::Surface2), c(Token::Muted), c(Token::Border));
 
     // The date picker's calendar.
     s += QStringLiteral(

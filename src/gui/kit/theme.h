@@ -37,8 +37,9 @@ enum class Token {
 
 // The look shared by every screen: colour tokens in two schemes, sizes, fonts, and the application style
 // sheet generated from them. The scheme follows the system's light or dark appearance (read from the
-// application palette, which this class never sets) and switches live; tests may force either one, and
-// the environment variable QELBO_SCHEME=dark|light pins one for the whole run.
+// application palette) and switches live; tests may force either one, and the environment variable
+// QELBO_SCHEME=dark|light pins one for the whole run. A pinned scheme sets its palette() as the
+// application palette too, and following the system again gives the system's palette back.
 // The three control heights every sized kit control shares.
 enum class ControlSize { Sm, Md, Lg };
 
@@ -78,9 +79,10 @@ public:
 
     // The whole application style sheet for the current scheme.
     QString styleSheet() const;
-    // The tokens as a palette, for Qt's own dialogs (the file choosers): they are windows of their own
-    // that the style sheet reaches only in part, so a scheme pinned against the system's would leave
-    // them light text on a light window. The application palette itself stays the system's.
+    // The tokens as a palette. Qt's own dialogs (the file choosers) draw their combo boxes, buttons
+    // and popups with the application palette, which the style sheet reaches only in part; while a
+    // scheme is pinned this is the application palette, so a scheme pinned against the system's does
+    // not leave them light on a dark window or the other way round.
     QPalette palette() const;
 
     // Fonts. The interface font at 14 px unless told otherwise; weights on the 100..900 scale.
@@ -109,8 +111,10 @@ private:
     Theme();
     ColorScheme systemScheme() const;
     void apply();
+    void applyPalette();
 
     ColorScheme m_scheme = ColorScheme::Light;
     std::optional<ColorScheme> m_forced;
     bool m_applying = false;
+    bool m_paletteSet = false; // the application palette is the theme's, not the system's
 };

@@ -481,7 +481,6 @@ void ScanInput::chooseImage()
     chooser->setFileMode(QFileDialog::ExistingFile);
     chooser->setNameFilter(imagePatterns());
     chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setPalette(Theme::instance()->palette());
     connect(chooser, &QFileDialog::fileSelected, this, [this](const QString &path) {
         if (!path.isEmpty())
             readImage(path);

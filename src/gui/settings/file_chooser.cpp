@@ -1,7 +1,5 @@
 #include "gui/settings/file_chooser.h"
 
-#include "gui/kit/theme.h"
-
 #include <QDir>
 #include <QFileDialog>
 
@@ -26,7 +24,6 @@ QString FileChooser::openFile(QWidget *parent, const QString &caption, const QSt
     QFileDialog dialog(parent, caption, QDir::homePath(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setPalette(Theme::instance()->palette());
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 

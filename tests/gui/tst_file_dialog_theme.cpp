@@ -1,0 +1,165 @@
+#include "gui/kit/theme.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ColorScheme)
+
+namespace {
+
+QString schemeName(ColorScheme scheme)
+{
+    return scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+// The mean lightness of what the widget paints, 0..255.
+int meanLightness(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            sum += QColor(image.pixel(x, y)).lightness();
+    }
+    return image.isNull() ? -1 : int(sum / (qint64(image.width()) * image.height()));
+}
+
+// What a platform in the given appearance sets: the application palette and, as some platform themes
+// do, entries of its own for buttons and combo boxes.
+void simulateSystem(const QPalette &platform, ColorScheme scheme)
+{
+    QPalette p = platform;
+    if (scheme == ColorScheme::Dark) {
+        p.setColor(QPalette::Window, QColor(0x2a, 0x2a, 0x2a));
+        p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+        for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+            p.setColor(role, QColor(0xee, 0xee, 0xee));
+    }
+    QApplication::setPalette(p);
+    QApplication::setPalette(p, "QAbstractButton");
+    QApplication::setPalette(p, "QComboBox");
+}
+
+} // namespace
+
+// Qt's own file dialog (the choosers for export, import and scanning from an image) under a pinned
+// colour scheme, with the system's appearance either way: every control on it takes the scheme.
+class TestFileDialogTheme : public QObject {
+    Q_OBJECT
+
+    QPalette m_platform;
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qunsetenv("QELBO_SCHEME");
+        m_platform = QGuiApplication::palette();
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("Копии")));
+        QFile file(m_dir.filePath(QStringLiteral("остатки.xlsx")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        Theme::instance();
+    }
+
+    void controlsFollowThePinnedScheme_data()
+    {
+        QTest::addColumn<ColorScheme>("system");
+        QTest::addColumn<ColorScheme>("pinned");
+        for (const ColorScheme system : { ColorScheme::Light, ColorScheme::Dark }) {
+            for (const ColorScheme pinned : { ColorScheme::Light, ColorScheme::Dark }) {
+                QTest::addRow(
+                    "%s on a %s system", qPrintable(schemeName(pinned)), qPrintable(schemeName(system)))
+                    << system << pinned;
+            }
+        }
+    }
+
+    void controlsFollowThePinnedScheme()
+    {
+        QFETCH(ColorScheme, system);
+        QFETCH(ColorScheme, pinned);
+        Theme *theme = Theme::instance();
+        theme->forceScheme(std::nullopt);
+        simulateSystem(m_platform, system);
+        QTRY_COMPARE(theme->scheme(), system);
+        theme->forceScheme(pinned);
+        QCOMPARE(theme->scheme(), pinned);
+        const bool dark = pinned == ColorScheme::Dark;
+
+        QFileDialog dialog(
+            nullptr, QStringLiteral("Сохранить отчёт"), m_dir.path(), QStringLiteral("Excel (*.xlsx)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.selectFile(QStringLiteral("отчёт.xlsx"));
+        dialog.resize(800, 500);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_VERIFY(!dialog.findChildren<QAbstractItemView *>().isEmpty());
+
+        // Each control is drawn on the scheme's side of the middle, its text on the other.
+        QList<QWidget *> controls;
+        for (QWidget *w : dialog.findChildren<QWidget *>()) {
+            if (w->isVisible()
+                && (qobject_cast<QComboBox *>(w) || qobject_cast<QPushButton *>(w)
+                    || qobject_cast<QLineEdit *>(w) || qobject_cast<QHeaderView *>(w)))
+                controls << w;
+        }
+        QVERIFY(controls.size() >= 6); // two combo boxes, two buttons, the name field, the list's header
+        for (QWidget *w : std::as_const(controls)) {
+            const QByteArray what = QByteArray(w->metaObject()->className()) + ' ' + w->objectName().toUtf8();
+            const int lightness = meanLightness(w);
+            QVERIFY2(dark ? lightness < 110 : lightness > 150,
+                what + " lightness " + QByteArray::number(lightness));
+            if (qobject_cast<QHeaderView *>(w))
+                continue;
+            const QPalette p = w->palette();
+            const QPalette::ColorRole back = qobject_cast<QLineEdit *>(w) ? QPalette::Base : QPalette::Button;
+            const QPalette::ColorRole text
+                = qobject_cast<QLineEdit *>(w) ? QPalette::Text : QPalette::ButtonText;
+            QVERIFY2(std::abs(p.color(back).lightness() - p.color(text).lightness()) > 120, what);
+            QVERIFY2(dark == (p.color(back).lightness() < 128), what);
+        }
+        QCOMPARE(meanLightness(&dialog) < 128, dark);
+
+        // The combo box's list opens in a window of its own.
+        auto *lookIn = dialog.findChild<QComboBox *>(QStringLiteral("lookInCombo"));
+        QVERIFY(lookIn);
+        lookIn->showPopup();
+        QWidget *popup = lookIn->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(meanLightness(popup) < 128, dark);
+        QCOMPARE(lookIn->view()->palette().color(QPalette::Text), Theme::color(Token::Text));
+
+        const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir().mkpath(folder));
+            const QString name
+                = QStringLiteral("file-dialog-%1-on-%2").arg(schemeName(pinned), schemeName(system));
+            QVERIFY(popup->grab().save(QDir(folder).filePath(name + QStringLiteral("-popup.png"))));
+            lookIn->hidePopup();
+            QVERIFY(dialog.grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+        }
+        lookIn->hidePopup();
+        dialog.close();
+
+        // Following the system again gives the platform's palette back.
+        theme->forceScheme(std::nullopt);
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), m_platform.color(QPalette::Window));
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Button), m_platform.color(QPalette::Button));
+    }
+
+    void cleanupTestCase() { Theme::instance()->forceScheme(ColorScheme::Light); }
+};
+
+QTEST_MAIN(TestFileDialogTheme)
+#include "tst_file_dialog_theme.moc"

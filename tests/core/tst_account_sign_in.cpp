@@ -7,6 +7,7 @@
 #include "core/storage/storage.h"
 #include "support/account_service_process.h"
 #include "support/config_folder.h"
+#include "support/storage_wait.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -89,13 +90,7 @@ class TestAccountSignIn : public QObject {
 
     template <typename T> T onStorage(std::function<T(Database &)> job)
     {
-        std::optional<T> result;
-        QString error;
-        m_storage->run(
-            this, job, [&](T value) { result = std::move(value); }, [&](const QString &e) { error = e; });
-        if (!QTest::qWaitFor([&] { return result.has_value() || !error.isEmpty(); }, 60000) || !result)
-            qFatal("storage job failed: %s", qPrintable(error));
-        return *result;
+        return storageWait::value(*m_storage, std::move(job), 60000);
     }
 
     std::optional<Session> restored()

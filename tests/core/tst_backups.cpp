@@ -1,6 +1,8 @@
 // Copies of the database on real files: rotation over two months of a faked clock, a copy and a
 // restore through the storage thread, a copy that fails its check, and the copies at start and quit
 // that are made only when the data changed. A copy killed halfway is a kind of the crash-safety test.
+#include "support/storage_wait.h"
+
 #include "core/base/clock.h"
 #include "core/base/texts.h"
 #include "core/storage/auto_backup.h"
@@ -79,17 +81,7 @@ class TestBackups : public QObject {
     // Runs work on the storage thread and waits for its answer.
     template <typename Fn> auto onStorage(Storage &storage, Fn fn)
     {
-        using R = std::invoke_result_t<Fn &, Database &>;
-        std::optional<R> result;
-        QString failure;
-        QObject receiver;
-        storage.run(
-            &receiver, fn, [&](R value) { result = std::move(value); },
-            [&](const QString &error) { failure = error; });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(result || !failure.isEmpty(), 30000); }();
-        if (!failure.isEmpty())
-            qFatal("storage job failed: %s", qPrintable(failure));
-        return *result;
+        return storageWait::value(storage, std::move(fn));
     }
 
 private Q_SLOTS:

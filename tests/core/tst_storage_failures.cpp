@@ -2,6 +2,8 @@
 // file, a failing disk. Every family of writes (a sale, a product, an import, a settings list) fails
 // with its own clear sentence, leaves the file as it was, and writes again once there is room.
 
+#include "support/storage_wait.h"
+
 #include "core/base/texts.h"
 #include "core/exchange/catalogue_exchange.h"
 #include "core/storage/catalogue_repository.h"
@@ -67,18 +69,7 @@ QString failureOf(Family family, const QString &reason)
 // Runs the work on the storage thread as a screen would; the error text the screen gets, or empty.
 template <typename Fn> QString attempt(Storage &storage, Fn fn)
 {
-    QObject receiver;
-    bool done = false;
-    QString error;
-    storage.run(
-        &receiver, [fn](Database &db) { fn(db); }, [&] { done = true; },
-        [&](const QString &e) {
-            error = e;
-            done = true;
-        });
-    if (!QTest::qWaitFor([&] { return done; }, 30000))
-        return QStringLiteral("timed out");
-    return error;
+    return storageWait::error(storage, std::move(fn));
 }
 
 } // namespace

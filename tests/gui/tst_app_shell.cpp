@@ -22,6 +22,7 @@
 #include "gui/tour/tour_popover.h"
 #include "support/config_folder.h"
 #include "support/key_input.h"
+#include "support/storage_wait.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -121,18 +122,13 @@ class TestAppShell : public QObject {
 
     void saveLowProduct(const QString &title)
     {
-        bool done = false;
-        m_storage->run(
-            this,
-            [title](Database &db) {
-                ProductRecord p;
-                p.title = title;
-                p.min_stock = 2;
-                p.variants << VariantRecord { 0, QStringLiteral("Основной"), {}, {}, 10000, 15000 };
-                return saveProduct(db, p);
-            },
-            [&](qint64) { done = true; }, [](const QString &e) { qFatal("%s", qPrintable(e)); });
-        QTRY_VERIFY(done);
+        storageWait::value(*m_storage, [title](Database &db) {
+            ProductRecord p;
+            p.title = title;
+            p.min_stock = 2;
+            p.variants << VariantRecord { 0, QStringLiteral("Основной"), {}, {}, 10000, 15000 };
+            return saveProduct(db, p);
+        });
     }
 
 private Q_SLOTS:

@@ -1,5 +1,7 @@
 // The backups tab of the settings screen on a real database file: a copy made by the button, the
 // list, a restore behind its question, the shell signing out after it, and pictures in both schemes.
+#include "support/storage_wait.h"
+
 #include "core/storage/backup_folder.h"
 #include "core/storage/backup_store.h"
 #include "core/storage/backup_writer.h"
@@ -44,20 +46,7 @@ class TestBackupsPanel : public QObject {
     Session m_session;
     int m_db = 0;
 
-    template <typename Fn> auto onStorage(Fn fn)
-    {
-        using R = std::invoke_result_t<Fn &, Database &>;
-        std::optional<R> result;
-        QString failure;
-        QObject receiver;
-        m_storage->run(
-            &receiver, fn, [&](R value) { result = std::move(value); },
-            [&](const QString &error) { failure = error; });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(result || !failure.isEmpty(), 30000); }();
-        if (!failure.isEmpty())
-            qFatal("storage job failed: %s", qPrintable(failure));
-        return *result;
-    }
+    template <typename Fn> auto onStorage(Fn fn) { return storageWait::value(*m_storage, std::move(fn)); }
 
     qint64 addProduct(const QString &title)
     {

@@ -29,6 +29,7 @@
 #include "gui/pos/quick_add_dialog.h"
 #include "gui/scanning/scan_input.h"
 #include "support/key_input.h"
+#include "support/storage_wait.h"
 #include "support/window_key.h"
 
 #include <QAbstractButton>
@@ -693,26 +694,16 @@ void TestPosPage::fullDiskKeepsTheCart()
         auto db = HostDatabase::open(m_path);
         return findByBarcode(*db, kWar)->variant_id;
     }();
-    QString error;
-    auto onStorage = [&](const std::function<void(Database &)> &work) {
-        QObject receiver;
-        bool done = false;
-        error.clear();
-        m_storage->run(
-            &receiver, [work](Database &db) { work(db); }, [&] { done = true; },
-            [&](const QString &e) {
-                error = e;
-                done = true;
-            });
-        QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
-    };
-    onStorage([](Database &db) {
+    QString error = storageWait::error(*m_storage, [](Database &db) {
         const qint64 pages = db.select(QStringLiteral("PRAGMA page_count")).first().at(0).toLongLong();
         db.execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
     });
-    QVERIFY(error.isEmpty());
-    for (int i = 0; i < 5000 && error.isEmpty(); ++i)
-        onStorage([war](Database &db) { postSale(db, { { war, 1, 1000, 0 } }, 0, std::nullopt); });
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (int i = 0; i < 5000 && error.isEmpty(); ++i) {
+        error = storageWait::error(*m_storage, [war](Database &db) {
+            postSale(db, { { war, 1, 1000, 0 } }, 0, std::nullopt);
+        });
+    }
     QCOMPARE(error, texts::errors::diskFull());
     const qint64 salesBefore = sales();
     const double stockBefore = stockOf(kWar);
@@ -751,8 +742,9 @@ void TestPosPage::fullDiskKeepsTheCart()
     Theme::instance()->forceScheme(std::nullopt);
 
     // Room again: the same cart is sold, and the page starts afresh.
-    onStorage([](Database &db) { db.execute(QStringLiteral("PRAGMA max_page_count = 1073741823")); });
-    QVERIFY(error.isEmpty());
+    error = storageWait::error(
+        *m_storage, [](Database &db) { db.execute(QStringLiteral("PRAGMA max_page_count = 1073741823")); });
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     ConfirmQueue::setNextAnswerForTesting(true);
     m_page->completeSale();
     QTRY_VERIFY(m_page->cart().isEmpty());

@@ -1,5 +1,7 @@
 // The settings screen on a real database file: the three lists with their forms, the shop's details,
 // export and import through the file-dialog seam, and pictures of every tab in both schemes.
+#include "support/storage_wait.h"
+
 #include "core/base/texts.h"
 #include "core/exchange/csv_reader.h"
 #include "core/exchange/xlsx_reader.h"
@@ -67,29 +69,8 @@ class TestSettingsPage : public QObject {
     Session m_session;
     int m_db = 0;
 
-    // Runs work on the storage thread and waits for it.
-    template <typename Fn> auto onStorage(Fn fn)
-    {
-        using R = std::invoke_result_t<Fn &, Database &>;
-        std::optional<R> result;
-        QString failure;
-        bool done = false;
-        QObject receiver;
-        m_storage->run(
-            &receiver, fn,
-            [&](R value) {
-                result = std::move(value);
-                done = true;
-            },
-            [&](const QString &error) {
-                failure = error;
-                done = true;
-            });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(done, 30000); }();
-        if (!failure.isEmpty())
-            qWarning().noquote() << failure;
-        return *result;
-    }
+    // Runs work on the storage thread and waits for its value.
+    template <typename Fn> auto onStorage(Fn fn) { return storageWait::value(*m_storage, std::move(fn)); }
 
     void makePage(const QString &businessType = u"bookshop"_s)
     {
@@ -538,26 +519,15 @@ private Q_SLOTS:
     // field and the list as it was; with room again the same name goes in.
     void fullDiskKeepsTheNewName()
     {
-        QString error;
-        auto attempt = [&](const std::function<void(Database &)> &work) {
-            QObject receiver;
-            bool done = false;
-            error.clear();
-            m_storage->run(
-                &receiver, [work](Database &db) { work(db); }, [&] { done = true; },
-                [&](const QString &e) {
-                    error = e;
-                    done = true;
-                });
-            QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
-        };
-        attempt([](Database &db) {
+        QString error = storageWait::error(*m_storage, [](Database &db) {
             const qint64 pages = db.select(u"PRAGMA page_count"_s).first().at(0).toLongLong();
             db.execute(u"PRAGMA max_page_count = %1"_s.arg(pages));
         });
-        QVERIFY(error.isEmpty());
-        for (int i = 0; i < 5000 && error.isEmpty(); ++i)
-            attempt([i](Database &db) { createCategory(db, u"Раздел %1 "_s.arg(i) + QString(60, u'ж')); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        for (int i = 0; i < 5000 && error.isEmpty(); ++i) {
+            error = storageWait::error(*m_storage,
+                [i](Database &db) { createCategory(db, u"Раздел %1 "_s.arg(i) + QString(60, u'ж')); });
+        }
         QCOMPARE(error, texts::errors::diskFull());
 
         makePage();
@@ -571,8 +541,9 @@ private Q_SLOTS:
         QCOMPARE(p->nameInput()->text(), u"Поэзия"_s + QString(60, u'ж'));
         QCOMPARE(p->rows().size(), before);
 
-        attempt([](Database &db) { db.execute(u"PRAGMA max_page_count = 1073741823"_s); });
-        QVERIFY(error.isEmpty());
+        error = storageWait::error(
+            *m_storage, [](Database &db) { db.execute(u"PRAGMA max_page_count = 1073741823"_s); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QTest::mouseClick(p->addButton(), Qt::LeftButton);
         QTRY_COMPARE(p->rows().size(), before + 1);
         QCOMPARE(p->nameInput()->text(), QString());

@@ -16,6 +16,7 @@
 #include "gui/tour/tour_popover.h"
 #include "gui/tour/tour_step.h"
 #include "support/config_folder.h"
+#include "support/storage_wait.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -171,33 +172,13 @@ class TestTour : public QObject {
 
     std::optional<QString> tourSetting()
     {
-        std::optional<QString> value;
-        bool done = false;
-        m_storage->run(
-            this, [](Database &db) { return getSetting(db, QString::fromLatin1(kTourDoneKey)); },
-            [&](const std::optional<QString> &v) {
-                value = v;
-                done = true;
-            },
-            [&](const QString &e) { qFatal("%s", qPrintable(e)); });
-        if (!QTest::qWaitFor([&] { return done; }))
-            qFatal("no answer from storage");
-        return value;
+        return storageWait::value(
+            *m_storage, [](Database &db) { return getSetting(db, QString::fromLatin1(kTourDoneKey)); });
     }
 
     bool due()
     {
-        bool value = false, done = false;
-        m_storage->run(
-            this, [](Database &db) { return shouldShowTour(db); },
-            [&](bool v) {
-                value = v;
-                done = true;
-            },
-            [&](const QString &e) { qFatal("%s", qPrintable(e)); });
-        if (!QTest::qWaitFor([&] { return done; }))
-            qFatal("no answer from storage");
-        return value;
+        return storageWait::value(*m_storage, [](Database &db) { return shouldShowTour(db); });
     }
 
     static TourPopover *popoverOf(TourOverlay *tour) { return tour->popover(); }

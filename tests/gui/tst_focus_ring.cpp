@@ -1,23 +1,47 @@
 #include "support/screen_fixture.h"
 #include "support/window_key.h"
 
+#include "gui/kit/button.h"
 #include "gui/kit/focus_ring.h"
 #include "gui/kit/page_focus.h"
+#include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
 #include "gui/shell/app_shell.h"
 #include "gui/shell/router.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ColorScheme)
 
-// The keyboard focus ring over the shell's screen switches: the new screen is laid out after the
-// focus lands in it, and a ring placed before that must move with its control.
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString schemeName(ColorScheme scheme)
+{
+    return scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+void saveShot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+// The keyboard focus ring when a screen changes under it: the focus may land on a control before the
+// layout has put it in its place, and the ring must end up where the control is.
 class TestFocusRing : public QObject {
     Q_OBJECT
 
+    // Where the ring belongs: the target's rectangle in the ring's parent, grown by the margin.
     static QRect expectedGeometry(const FocusRing *ring)
     {
         const QWidget *target = ring->target();
@@ -40,37 +64,115 @@ class TestFocusRing : public QObject {
         return nullptr;
     }
 
-private Q_SLOTS:
-    void ringSitsOnTheFocusedControlAfterAScreenSwitch_data()
+    static void compareShownRings(QWidget *window)
     {
-        QTest::addColumn<QString>("from");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<ColorScheme>("scheme");
-        QTest::addColumn<QString>("shot");
-        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
-            const QString suffix
-                = scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
-            // The stock search hands the keyboard to the cash desk's scan field.
-            QTest::addRow("stock to pos, %s", qPrintable(suffix)) << QStringLiteral(
-                "/stock") << int(Qt::Key_F2) << scheme << QStringLiteral("ring-pos-") + suffix;
-            // The history screen has no main input: the scan field's hiding passes the focus on.
-            QTest::addRow("pos to history, %s", qPrintable(suffix)) << QStringLiteral(
-                "/pos") << int(Qt::Key_F3) << scheme << QStringLiteral("ring-history-") + suffix;
-            QTest::addRow("stock to history, %s", qPrintable(suffix)) << QStringLiteral(
-                "/stock") << int(Qt::Key_F3) << scheme << QStringLiteral("ring-stock-history-") + suffix;
+        for (FocusRing *r : window->findChildren<FocusRing *>()) {
+            if (r->isVisible())
+                QCOMPARE(r->geometry(), expectedGeometry(r));
         }
     }
 
-    void ringSitsOnTheFocusedControlAfterAScreenSwitch()
+private Q_SLOTS:
+    void cleanup() { Theme::instance()->forceScheme(ColorScheme::Light); }
+
+    // A screen put below the old one, the old one gone, and the focus arriving before the layout ran:
+    // showing the ring runs it, which moves the control while the ring is not visible yet.
+    void ringFollowsTheLayoutThatRunsAfterTheFocus_data()
+    {
+        QTest::addColumn<bool>("textInput");
+        QTest::addColumn<ColorScheme>("scheme");
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            QTest::addRow("button by Tab, %s", qPrintable(schemeName(scheme))) << false << scheme;
+            QTest::addRow("text input, %s", qPrintable(schemeName(scheme))) << true << scheme;
+        }
+    }
+
+    void ringFollowsTheLayoutThatRunsAfterTheFocus()
+    {
+        QFETCH(bool, textInput);
+        QFETCH(ColorScheme, scheme);
+        Theme::instance()->forceScheme(scheme);
+
+        QWidget window;
+        window.setProperty("themeRole", QStringLiteral("window"));
+        window.resize(640, 560);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(28, 24, 28, 24);
+        auto *old = new QWidget;
+        old->setFixedHeight(375);
+        layout->addWidget(old);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        auto *page = new QWidget;
+        auto *row = new QHBoxLayout(page);
+        row->addStretch();
+        QWidget *control
+            = textInput ? static_cast<QWidget *>(new TextInput) : new Button(QStringLiteral("Приход"));
+        QWidget *focus = textInput ? static_cast<TextInput *>(control)->lineEdit() : control;
+        row->addWidget(control);
+        layout->addWidget(page);
+        page->show();
+        old->hide();
+        focus->setFocus(Qt::TabFocusReason);
+
+        FocusRing *ring = ringOfFocus(&window);
+        QVERIFY(ring);
+        QCOMPARE(ring->target(), control);
+        QCOMPARE(ring->kind(), textInput ? FocusRing::Kind::Soft : FocusRing::Kind::Outline);
+        QCoreApplication::processEvents();
+        QVERIFY(ring->isVisible());
+        QCOMPARE(ring->geometry(), expectedGeometry(ring));
+        // Above where the old screen ended: the control did move up.
+        QVERIFY(ring->geometry().top() < 375);
+
+        // The layout moves it again when the window grows.
+        window.resize(900, 560);
+        QCoreApplication::processEvents();
+        QCOMPARE(ring->geometry(), expectedGeometry(ring));
+        saveShot(&window,
+            QStringLiteral("ring-%1-%2").arg(textInput ? u"input"_s : u"button"_s, schemeName(scheme)));
+    }
+
+    // F-keys in the shell: the keyboard goes to the new screen's main input, or to the page area,
+    // as the program's doing (no outline), and every ring shown sits on its control.
+    void keyboardMovesWithTheScreen_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("emptyCatalogue");
+        QTest::addColumn<QString>("expectedFocus"); // the focused widget or its parent
+        QTest::addColumn<ColorScheme>("scheme");
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            const char *name = scheme == ColorScheme::Dark ? "dark" : "light";
+            QTest::addRow("stock to pos, %s", name)
+                << u"/stock"_s << int(Qt::Key_F2) << false << u"scanField"_s << scheme;
+            QTest::addRow("pos to stock, %s", name)
+                << u"/pos"_s << int(Qt::Key_F1) << false << u"stockSearch"_s << scheme;
+            // An empty stock list still has its search; the receipt button is not where the keyboard
+            // goes.
+            QTest::addRow("pos to empty stock, %s", name)
+                << u"/pos"_s << int(Qt::Key_F1) << true << u"stockSearch"_s << scheme;
+            // The history has no main input: the page area takes the keyboard, not the date field.
+            QTest::addRow("pos to history, %s", name)
+                << u"/pos"_s << int(Qt::Key_F3) << false << u"pageArea"_s << scheme;
+            QTest::addRow("stock to history, %s", name)
+                << u"/stock"_s << int(Qt::Key_F3) << false << u"pageArea"_s << scheme;
+        }
+    }
+
+    void keyboardMovesWithTheScreen()
     {
         QFETCH(QString, from);
         QFETCH(int, key);
+        QFETCH(bool, emptyCatalogue);
+        QFETCH(QString, expectedFocus);
         QFETCH(ColorScheme, scheme);
-        QFETCH(QString, shot);
 
         Theme::instance()->forceScheme(scheme);
         ScreenFixture fx;
-        fx.addProduct(QStringLiteral("Мастер и Маргарита"));
+        if (!emptyCatalogue)
+            fx.addProduct(QStringLiteral("Мастер и Маргарита"));
         QWidget window;
         window.setProperty("themeRole", QStringLiteral("window"));
         window.resize(1280, 800);
@@ -83,34 +185,32 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(window.isActiveWindow());
-        // The keyboard is in the screen, as after working in it.
+        // The keyboard is in the screen's main input, as after working in it.
         QWidget *start = pageFocus::target(shell->page());
         QVERIFY(start);
         start->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), start);
+        QPointer<QWidget> oldPage = shell->page();
 
         keys::windowKey(&window, key);
-        QTRY_VERIFY(QApplication::focusWidget() && shell->page()->isAncestorOf(QApplication::focusWidget()));
-        QTRY_VERIFY(ringOfFocus(&window));
-        // Whatever is still due (layouts, the old screen's removal) is done before measuring.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(!oldPage);
         QCoreApplication::processEvents();
 
-        FocusRing *ring = ringOfFocus(&window);
-        QVERIFY(ring);
-        QCOMPARE(ring->geometry(), expectedGeometry(ring));
-        // And so does every other ring shown.
-        for (FocusRing *r : window.findChildren<FocusRing *>()) {
-            if (r->isVisible())
-                QCOMPARE(r->geometry(), expectedGeometry(r));
-        }
-
-        const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            QVERIFY(window.grab().save(QDir(folder).filePath(shot + QStringLiteral(".png"))));
-        }
-        Theme::instance()->forceScheme(ColorScheme::Light);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        auto *expected = window.findChild<QWidget *>(expectedFocus);
+        QVERIFY(expected);
+        QVERIFY2(focus == expected || focus->parentWidget() == expected,
+            qPrintable(QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName()));
+        if (FocusRing *ring = ringOfFocus(&window))
+            QCOMPARE(ring->kind(), FocusRing::Kind::Soft);
+        for (FocusRing *r : window.findChildren<FocusRing *>())
+            QVERIFY(!(r->isVisible() && r->kind() == FocusRing::Kind::Outline));
+        compareShownRings(&window);
+        saveShot(&window,
+            QStringLiteral("ring-shell-%1-%2")
+                .arg(QString::fromLatin1(QTest::currentDataTag()).section(u',', 0, 0).replace(u' ', u'-'),
+                    schemeName(scheme)));
     }
 };
 

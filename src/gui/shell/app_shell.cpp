@@ -147,7 +147,11 @@ void AppShell::showRoute()
 
 void AppShell::focusPage()
 {
-    pageFocus::give(this);
+    // The current screen's input, not the best one in the whole layout: while a new screen takes
+    // over, the old one is still shown, and its input would keep the keyboard until the old screen
+    // hides and Qt passes it on as if Tab was pressed (an outline on whatever comes next).
+    if (!pageFocus::give(m_page))
+        m_area->setFocus(Qt::OtherFocusReason);
 }
 
 void AppShell::enter()

@@ -99,6 +99,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     applyAppInfo(app);
+    if (!installQtTranslation(app))
+        qWarning("Qt's own texts stay in English: the package qt6-translations-l10n is not installed");
 #ifdef Q_OS_UNIX
     TerminationSignals termination;
 #endif

@@ -16,6 +16,7 @@ done
 if grep -q "qelbo-account-service" <<<"$files"; then echo "в пакет попал сервер для разработки"; exit 1; fi
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q "libqt6widgets6" <<<"$depends" || { echo "зависимости без Qt: $depends"; exit 1; }
+grep -q "qt6-translations-l10n" <<<"$depends" || { echo "зависимости без переводов Qt: $depends"; exit 1; }
 
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/ru.qelbo.desktop.desktop"

@@ -1,3 +1,4 @@
+#include "core/base/app_info.h"
 #include "gui/kit/theme.h"
 
 #include <QAbstractItemView>
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -156,6 +158,33 @@ private Q_SLOTS:
         theme->forceScheme(std::nullopt);
         QCOMPARE(QGuiApplication::palette().color(QPalette::Window), m_platform.color(QPalette::Window));
         QCOMPARE(QGuiApplication::palette().color(QPalette::Button), m_platform.color(QPalette::Button));
+    }
+
+    // Qt's own words on the dialog come from its translations, as the program installs them.
+    void speaksRussian()
+    {
+        QVERIFY(installQtTranslation(*QCoreApplication::instance()));
+        for (const QFileDialog::AcceptMode mode : { QFileDialog::AcceptOpen, QFileDialog::AcceptSave }) {
+            QFileDialog dialog(nullptr, QStringLiteral("Импорт"), m_dir.path());
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setAcceptMode(mode);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QStringList words;
+            for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+                if (label->isVisible() && !label->text().isEmpty())
+                    words << label->text();
+            }
+            for (const QPushButton *button : dialog.findChildren<QPushButton *>()) {
+                if (button->isVisible() && !button->text().isEmpty())
+                    words << button->text();
+            }
+            QVERIFY2(words.size() >= 5, qPrintable(words.join(u'|'))); // three labels, two buttons
+            static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+            for (const QString &word : std::as_const(words))
+                QVERIFY2(!word.contains(latin), qPrintable(words.join(u'|')));
+            QVERIFY2(words.contains(QStringLiteral("Отмена")), qPrintable(words.join(u'|')));
+        }
     }
 
     void cleanupTestCase() { Theme::instance()->forceScheme(ColorScheme::Light); }

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace {
 QString &overrideDir()
@@ -22,6 +25,17 @@ void applyAppInfo(QCoreApplication &app)
         QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kAppName));
         QGuiApplication::setDesktopFileName(QString::fromLatin1(kAppId));
     }
+}
+
+bool installQtTranslation(QCoreApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 QString appConfigDir()

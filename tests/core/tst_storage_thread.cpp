@@ -1,6 +1,8 @@
 #include "core/storage/host_database.h"
 #include "core/storage/storage.h"
 
+#include <QMutex>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -109,6 +111,41 @@ private Q_SLOTS:
         QTRY_COMPARE(applied, QList<int> { 3 });
         QTest::qWait(20);
         QCOMPARE(applied, QList<int> { 3 });
+    }
+
+    // Loads queued behind a busy storage thread and overtaken meanwhile, as a burst of keystrokes
+    // makes them, are not run at all.
+    void overtakenLoadsDoNotRun()
+    {
+        Storage storage(
+            [this] { return HostDatabase::open(m_dir.filePath(QStringLiteral("overtaken.db"))); });
+        QObject receiver;
+        LoadTicket ticket;
+        QSemaphore started;
+        QSemaphore release;
+        storage.post([&](Database *, const QString &) {
+            started.release();
+            release.acquire();
+        });
+        started.acquire();
+        QMutex mutex;
+        QList<int> ran;
+        QList<int> applied;
+        for (int i = 1; i <= 3; ++i) {
+            storage.run(
+                &receiver, ticket,
+                [i, &mutex, &ran](Database &) {
+                    QMutexLocker lock(&mutex);
+                    ran << i;
+                    return i;
+                },
+                [&](int v) { applied << v; }, [](const QString &) {});
+        }
+        release.release();
+        storage.drain();
+        QTRY_COMPARE(applied, QList<int> { 3 });
+        QMutexLocker lock(&mutex);
+        QCOMPARE(ran, QList<int> { 3 });
     }
 };
 

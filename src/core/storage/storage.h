@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -13,13 +14,18 @@
 class QThread;
 
 // "Latest wins": a widget takes a ticket per load kind; only the answer to the newest is applied.
+// The storage thread asks too, through a count it shares, so that a load overtaken while it waited
+// or ran is neither run nor handed back: a burst of keystrokes makes one search, not one per key,
+// and a large answer nobody will use is freed there rather than by the window.
 class LoadTicket {
 public:
-    quint64 take() { return ++m_latest; }
-    bool isLatest(quint64 ticket) const { return ticket == m_latest; }
+    quint64 take() { return m_latest->fetch_add(1, std::memory_order_relaxed) + 1; }
+    bool isLatest(quint64 ticket) const { return ticket == m_latest->load(std::memory_order_relaxed); }
+    // For the storage thread: outlives the ticket's owner.
+    std::shared_ptr<const std::atomic<quint64>> shared() const { return m_latest; }
 
 private:
-    quint64 m_latest = 0;
+    std::shared_ptr<std::atomic<quint64>> m_latest = std::make_shared<std::atomic<quint64>>(0);
 };
 
 // Owns the storage thread and the one database handle. Every repository call of the screens goes
@@ -74,8 +80,13 @@ private:
             Watchdog::noteActivity(who);
             return guard && (!ticket || ticket->isLatest(t));
         };
-        post([this, accept, fn = std::move(fn), onResult = std::move(onResult), onError = std::move(onError)](
-                 Database *db, const QString &openError) mutable {
+        auto overtaken = [latest = ticket ? ticket->shared() : nullptr, t] {
+            return latest && latest->load(std::memory_order_relaxed) != t;
+        };
+        post([this, accept, overtaken, fn = std::move(fn), onResult = std::move(onResult),
+                 onError = std::move(onError)](Database *db, const QString &openError) mutable {
+            if (overtaken())
+                return;
             if (!db) {
                 deliver([accept, onError, openError]() mutable {
                     if (accept())
@@ -92,6 +103,8 @@ private:
                     });
                 } else {
                     auto result = std::make_shared<R>(fn(*db));
+                    if (overtaken())
+                        return;
                     deliver([accept, onResult, result]() mutable {
                         if (accept())
                             onResult(std::move(*result));

@@ -3,6 +3,7 @@
 #include "gui/kit/drawer.h"
 #include "gui/kit/gallery/kit_gallery.h"
 #include "gui/kit/theme.h"
+#include "support/scheme_rows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,17 +20,13 @@ private Q_SLOTS:
 
 void TestKitGallery::render_data()
 {
-    QTest::addColumn<int>("scheme");
-    QTest::newRow("light") << int(ColorScheme::Light);
-    QTest::newRow("dark") << int(ColorScheme::Dark);
+    schemeRows::add();
 }
 
 void TestKitGallery::render()
 {
-    QFETCH(int, scheme);
-    const auto colorScheme = ColorScheme(scheme);
-    Theme::instance()->forceScheme(colorScheme);
-    const QString name = colorScheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+    const ColorScheme colorScheme = schemeRows::force();
+    const QString name = schemeRows::name(colorScheme);
     QString dir = qEnvironmentVariable("QELBO_KIT_SHOTS");
     if (dir.isEmpty())
         dir = QDir::currentPath();

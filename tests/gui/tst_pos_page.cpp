@@ -29,6 +29,7 @@
 #include "gui/pos/quick_add_dialog.h"
 #include "gui/scanning/scan_input.h"
 #include "support/key_input.h"
+#include "support/scheme_rows.h"
 #include "support/storage_wait.h"
 #include "support/window_key.h"
 
@@ -615,19 +616,15 @@ void TestPosPage::cashAndChange()
 
 void TestPosPage::renders_data()
 {
-    QTest::addColumn<int>("scheme");
-    QTest::newRow("light") << int(ColorScheme::Light);
-    QTest::newRow("dark") << int(ColorScheme::Dark);
+    schemeRows::add();
 }
 
 // The desk with line and receipt discounts, cash and change, then with a line's discount panel open
 // and with the quick-add dialog, as PNG files (QELBO_POS_SHOTS, else the working folder) to look at.
 void TestPosPage::renders()
 {
-    QFETCH(int, scheme);
-    const auto colorScheme = ColorScheme(scheme);
-    Theme::instance()->forceScheme(colorScheme);
-    const QString name = colorScheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+    const ColorScheme colorScheme = schemeRows::force();
+    const QString name = schemeRows::name(colorScheme);
     QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
     if (dir.isEmpty())
         dir = QDir::currentPath();

@@ -6,6 +6,7 @@
 #include "core/base/instance_guard.h"
 #include "core/base/texts.h"
 #include "gui/kit/theme.h"
+#include "support/scheme_rows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -120,16 +121,12 @@ private Q_SLOTS:
 
 void TestSecondStart::refusedWithTheFirstWindowRaised_data()
 {
-    QTest::addColumn<int>("scheme");
-    QTest::newRow("light") << int(ColorScheme::Light);
-    QTest::newRow("dark") << int(ColorScheme::Dark);
+    schemeRows::add();
 }
 
 void TestSecondStart::refusedWithTheFirstWindowRaised()
 {
-    QFETCH(int, scheme);
-    const auto colorScheme = ColorScheme(scheme);
-    Theme::instance()->forceScheme(colorScheme);
+    const ColorScheme colorScheme = schemeRows::force();
     QTemporaryDir profile;
     QVERIFY(profile.isValid());
 
@@ -166,7 +163,7 @@ void TestSecondStart::refusedWithTheFirstWindowRaised()
     if (dir.isEmpty())
         dir = QDir::currentPath();
     QVERIFY(QDir().mkpath(dir));
-    const QString name = colorScheme == ColorScheme::Dark ? u"dark"_s : u"light"_s;
+    const QString name = schemeRows::name(colorScheme);
     QVERIFY(box.picture.save(QDir(dir).filePath(u"second-start-%1.png"_s.arg(name))));
 }
 

@@ -69,6 +69,15 @@ QString faults(Database &db, const QString &what, const QString &sql)
     return u"%1: %2 rows, e.g. (%3)"_s.arg(what).arg(rows.size()).arg(shown.join(u"); ("));
 }
 
+// A document's items and its movements, per document and variant, each side checked for rows the
+// other lacks.
+QStringList itemsAgainstMovements(
+    Database &db, const QString &document, const QString &items, const QString &movements)
+{
+    return { faults(db, document + u" items without their movements"_s, items + u" EXCEPT "_s + movements),
+        faults(db, document + u" movements without their items"_s, movements + u" EXCEPT "_s + items) };
+}
+
 // Checks that hold for every kind: the engine's view of the file, whole sales and receipts, and the
 // kept totals against the ledger.
 QStringList commonFaults(Database &db)
@@ -88,28 +97,20 @@ QStringList commonFaults(Database &db)
         u"SELECT variant_id FROM stock_totals WHERE variant_id NOT IN (SELECT id FROM variants)"_s));
 
     // A sale: its items, one movement per item, and sums that add up.
-    found.append(faults(db, u"sale items without their movements"_s,
-        u"SELECT sale_id, variant_id, SUM(qty) FROM sale_items GROUP BY sale_id, variant_id "
-        "EXCEPT SELECT sale_id, variant_id, -SUM(delta) FROM stock_movements WHERE kind = 'sale' "
-        "GROUP BY sale_id, variant_id"_s));
-    found.append(faults(db, u"sale movements without their items"_s,
+    found.append(itemsAgainstMovements(db, u"sale"_s,
+        u"SELECT sale_id, variant_id, SUM(qty) FROM sale_items GROUP BY sale_id, variant_id"_s,
         u"SELECT sale_id, variant_id, -SUM(delta) FROM stock_movements WHERE kind = 'sale' "
-        "GROUP BY sale_id, variant_id "
-        "EXCEPT SELECT sale_id, variant_id, SUM(qty) FROM sale_items GROUP BY sale_id, variant_id"_s));
+        "GROUP BY sale_id, variant_id"_s));
     found.append(faults(db, u"sales whose items do not make their sums"_s,
         u"SELECT s.id, s.subtotal, s.discount, s.total, COALESCE(SUM(i.total), 0), COUNT(i.id) FROM sales s "
         "LEFT JOIN sale_items i ON i.sale_id = s.id GROUP BY s.id "
         "HAVING COUNT(i.id) = 0 OR s.subtotal <> SUM(i.total) OR s.total <> s.subtotal - s.discount"_s));
 
     // A receipt: its items, one movement per item.
-    found.append(faults(db, u"receipt items without their movements"_s,
-        u"SELECT receipt_id, variant_id, SUM(qty) FROM receipt_items GROUP BY receipt_id, variant_id "
-        "EXCEPT SELECT receipt_id, variant_id, SUM(delta) FROM stock_movements "
-        "WHERE receipt_id IS NOT NULL GROUP BY receipt_id, variant_id"_s));
-    found.append(faults(db, u"receipt movements without their items"_s,
+    found.append(itemsAgainstMovements(db, u"receipt"_s,
+        u"SELECT receipt_id, variant_id, SUM(qty) FROM receipt_items GROUP BY receipt_id, variant_id"_s,
         u"SELECT receipt_id, variant_id, SUM(delta) FROM stock_movements WHERE receipt_id IS NOT NULL "
-        "GROUP BY receipt_id, variant_id "
-        "EXCEPT SELECT receipt_id, variant_id, SUM(qty) FROM receipt_items GROUP BY receipt_id, variant_id"_s));
+        "GROUP BY receipt_id, variant_id"_s));
     found.append(faults(db, u"receipts without items"_s,
         u"SELECT id FROM receipts WHERE id NOT IN (SELECT receipt_id FROM receipt_items)"_s));
     return found;
@@ -123,14 +124,21 @@ QString salesMissingLines(Database &db)
         "GROUP BY s.id HAVING COUNT(i.id) <> s.discount"_s);
 }
 
+// How many of the documents the writer reported committed the file lacks, if any.
+template <typename Key>
+QString reportedMissing(const QString &what, const QSet<Key> &reported, const QSet<Key> &stored)
+{
+    return stored.contains(reported) ? QString()
+                                     : u"reported %1 missing: %2"_s.arg(what).arg((reported - stored).size());
+}
+
 QStringList saleFaults(Database &db, const Reported &reported)
 {
     QStringList found { salesMissingLines(db) };
     QSet<qint64> stored;
     for (const Row &row : db.select(u"SELECT id FROM sales"_s))
         stored.insert(row.at(0).toLongLong());
-    if (!stored.contains(reported.ids))
-        found.append(u"reported sales missing: %1"_s.arg((reported.ids - stored).size()));
+    found.append(reportedMissing(u"sales"_s, reported.ids, stored));
     return found;
 }
 
@@ -152,8 +160,7 @@ QStringList receiptFaults(Database &db, const Reported &reported)
         u"SELECT v.id, v.purchase_price, i.purchase_price FROM variants v "
         "JOIN receipt_items i ON i.id = (SELECT MAX(id) FROM receipt_items WHERE variant_id = v.id) "
         "WHERE v.purchase_price <> i.purchase_price"_s));
-    if (!stored.contains(reported.ids))
-        found.append(u"reported receipts missing: %1"_s.arg((reported.ids - stored).size()));
+    found.append(reportedMissing(u"receipts"_s, reported.ids, stored));
     return found;
 }
 
@@ -166,8 +173,7 @@ QStringList writeoffFaults(Database &db, const Reported &reported)
     QSet<QString> stored;
     for (const Row &row : db.select(u"SELECT note FROM stock_movements WHERE kind = 'writeoff'"_s))
         stored.insert(row.at(0).toString());
-    if (!stored.contains(reported.keys))
-        found.append(u"reported write-offs missing: %1"_s.arg((reported.keys - stored).size()));
+    found.append(reportedMissing(u"write-offs"_s, reported.keys, stored));
     return found;
 }
 

@@ -411,13 +411,63 @@ open_settings() {
   wait_log "opened /settings"
 }
 
+# open_io_tab: the settings' import and export tab.
+open_io_tab() {
+  click 724 95
+  sleep 0.5
+}
+
+# visit <key> <route> <name>: a screen by its function key, pictured once its rows are in.
+visit() {
+  from_here
+  xdotool key "$1"
+  wait_log "opened $2"
+  sleep 1
+  shot "$3"
+}
+
+# receipt_discount <percent>: the cash desk's receipt discount, typed into its editor.
+receipt_discount() {
+  from_here
+  click "$receipt_link_x" "$receipt_link_y"
+  wait_log "discountValue < receiptDiscountEditor"
+  xdotool type --delay 40 "$1"
+}
+
+# line_discount <percent>: the first line's discount, reached from the scan field (Tab Tab, Space).
+line_discount() {
+  from_here
+  xdotool key Tab Tab space
+  wait_log "< discountValue"
+  xdotool type --delay 40 "$1"
+}
+
+# to_scan_field: a click into the cash desk's scan field.
+to_scan_field() {
+  from_here
+  click "$scan_field_x" "$scan_field_y"
+  wait_log "focus: scanField"
+}
+
+# open_writeoff: the write-off book's editor, found by scanning it on the stock list, and its
+# write-off form.
+open_writeoff() {
+  search_focus
+  scan_into "$(plan book writeoff 3)" "opened /stock?p="
+  wait_log "dialog shown: productEditor"
+  shot product
+  from_here
+  click "$writeoff_x" "$writeoff_y"
+  wait_log "focus: "
+  shot writeoff
+}
+
 stage_import() {
   /usr/bin/python3 "$here/shop_day_data.py" "$work/catalogue.xlsx" "$work/plan.txt" || fail "no catalogue made"
   open_settings
   shot settings-categories
   from_here
-  click 724 95
-  sleep 0.5
+  open_io_tab
   shot settings-import-export
   from_here
   click 346 165
@@ -481,23 +531,12 @@ sell() {
   done
   # The receipt discount first: its link sits higher while no line has a discount.
   if [ "$receipt_pct" != 0 ]; then
-    from_here
-    click "$receipt_link_x" "$receipt_link_y"
-    wait_log "discountValue < receiptDiscountEditor"
-    xdotool type --delay 40 "$receipt_pct"
+    receipt_discount "$receipt_pct"
     [ "$n" = 5 ] && shot pos-receipt-discount
   fi
   if [ "$line_pct" != 0 ]; then
-    # From the scan field, Tab Tab reaches the first line's discount; Space opens it.
-    if [ "$receipt_pct" != 0 ]; then
-      from_here
-      click "$scan_field_x" "$scan_field_y"
-      wait_log "focus: scanField"
-    fi
-    from_here
-    xdotool key Tab Tab space
-    wait_log "< discountValue"
-    xdotool type --delay 40 "$line_pct"
+    [ "$receipt_pct" != 0 ] && to_scan_field
+    line_discount "$line_pct"
     [ "$n" = 3 ] && shot pos-line-discount
     from_here
     xdotool key Escape
@@ -598,14 +637,7 @@ $(plan book new 3):1" "delivery lines"
 
   # A damaged copy written off in the product's stock panel.
   writeoff=$(plan book writeoff 3)
-  search_focus
-  scan_into "$writeoff" "opened /stock?p="
-  wait_log "dialog shown: productEditor"
-  shot product
-  from_here
-  click "$writeoff_x" "$writeoff_y"
-  wait_log "focus: "
-  shot writeoff
+  open_writeoff
   xdotool key ctrl+a
   type_text 1
   xdotool key Return
@@ -615,22 +647,13 @@ $(plan book new 3):1" "delivery lines"
           WHERE v.barcode = '$writeoff'" $(($(plan book writeoff 6) - 1)) "stock of the written-off book"
   escape_until "opened /stock"
 
-  from_here
-  xdotool key F3
-  wait_log "opened /history"
-  sleep 1
-  shot history
-  from_here
-  xdotool key F4
-  wait_log "opened /reports"
-  sleep 1
-  shot reports
+  visit F3 /history history
+  visit F4 /reports reports
 
   # Both export formats, compared with the database.
   mkdir -p "$work/export"
   open_settings
-  click 724 95
-  sleep 0.5
+  open_io_tab
   from_here
   click 503 165
   choose_file "$work/export/products.csv"
@@ -710,48 +733,24 @@ stage_restart() {
   xdotool key Escape
   wait_log "focus: scanField"
   escape_until "opened /stock"
-  search_focus
-  scan_into "$(plan book writeoff 3)" "opened /stock?p="
-  wait_log "dialog shown: productEditor"
-  shot product
-  from_here
-  click "$writeoff_x" "$writeoff_y"
-  wait_log "focus: "
-  shot writeoff
+  open_writeoff
   escape_until "opened /stock"
   from_here
   xdotool key F2
   wait_log "opened /pos"
   scan_into "$(plan book delivery 3)" "cart: variant"
-  from_here
-  click "$receipt_link_x" "$receipt_link_y"
-  wait_log "discountValue < receiptDiscountEditor"
-  xdotool type --delay 40 5
-  from_here
-  click "$scan_field_x" "$scan_field_y"
-  wait_log "focus: scanField"
-  from_here
-  xdotool key Tab Tab space
-  wait_log "< discountValue"
-  xdotool type --delay 40 10
+  receipt_discount 5
+  to_scan_field
+  line_discount 10
   shot pos-discounts
   from_here
   xdotool key Escape
   wait_log "focus: "
-  from_here
-  xdotool key F3
-  wait_log "opened /history"
-  sleep 1
-  shot history
-  from_here
-  xdotool key F4
-  wait_log "opened /reports"
-  sleep 1
-  shot reports
+  visit F3 /history history
+  visit F4 /reports reports
   open_settings
   shot settings-categories
-  click 724 95
-  sleep 0.5
+  open_io_tab
   shot settings-import-export
   # The same file again: the preview shows every row skipped, and nothing is imported.
   from_here

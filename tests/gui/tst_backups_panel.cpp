@@ -1,5 +1,6 @@
 // The backups tab of the settings screen on a real database file: a copy made by the button, the
 // list, a restore behind its question, the shell signing out after it, and pictures in both schemes.
+#include "support/screen_reading.h"
 #include "support/storage_wait.h"
 
 #include "core/storage/backup_folder.h"
@@ -71,33 +72,14 @@ class TestBackupsPanel : public QObject {
 
     BackupsPanel *panel() const { return qobject_cast<BackupsPanel *>(m_page->currentPanel()); }
 
-    QStringList toastTexts() const
+    QStringList toastTexts() const { return screenReading::toastTexts(m_window.get()); }
+
+    static QStringList column(DataTable *table, int c)
     {
-        QStringList list;
-        for (Toast *t : ToastHost::forWindow(m_window.get())->toasts())
-            list.append(t->text());
-        return list;
+        return screenReading::columnTexts(table->model(), c);
     }
 
-    QStringList column(DataTable *table, int c) const
-    {
-        QStringList list;
-        for (int r = 0; r < table->model()->rowCount(); ++r)
-            list.append(table->model()->index(r, c).data().toString());
-        return list;
-    }
-
-    void shoot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("QELBO_SETTINGS_SHOTS", QDir::currentPath());
-        QDir().mkpath(folder);
-        QTest::qWait(250); // animations settle
-        QPalette palette = m_window->palette();
-        palette.setColor(QPalette::Window, Theme::color(Token::Bg));
-        m_window->setPalette(palette);
-        m_window->setAutoFillBackground(true);
-        QVERIFY(m_window->grab().save(QDir(folder).filePath(name + u".png"_s)));
-    }
+    void shoot(const QString &name) { screenReading::shoot(m_window.get(), "QELBO_SETTINGS_SHOTS", name); }
 
 private Q_SLOTS:
     void init()

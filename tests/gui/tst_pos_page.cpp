@@ -30,6 +30,7 @@
 #include "gui/scanning/scan_input.h"
 #include "support/key_input.h"
 #include "support/scheme_rows.h"
+#include "support/screen_reading.h"
 #include "support/storage_wait.h"
 #include "support/window_key.h"
 
@@ -51,13 +52,7 @@ const QString kPrimer = QStringLiteral("10000002"); // 5,00 ₽, stock 1
 const QString kWar = QStringLiteral("10000003"); // 10,00 ₽, stock 10, minimum 9
 const QString kLowAlready = QStringLiteral("10000004"); // stock 0, minimum 5
 
-QStringList toastTexts(QWidget *window)
-{
-    QStringList texts;
-    for (Toast *toast : ToastHost::forWindow(window)->toasts())
-        texts << toast->text();
-    return texts;
-}
+using screenReading::toastTexts;
 
 } // namespace
 

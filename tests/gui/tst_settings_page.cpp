@@ -1,5 +1,6 @@
 // The settings screen on a real database file: the three lists with their forms, the shop's details,
 // export and import through the file-dialog seam, and pictures of every tab in both schemes.
+#include "support/screen_reading.h"
 #include "support/storage_wait.h"
 
 #include "core/base/texts.h"
@@ -90,34 +91,14 @@ class TestSettingsPage : public QObject {
 
     template <typename Panel> Panel *panel() const { return qobject_cast<Panel *>(m_page->currentPanel()); }
 
-    QStringList toastTexts() const
+    QStringList toastTexts() const { return screenReading::toastTexts(m_window.get()); }
+
+    static QStringList column(DataTable *table, int c)
     {
-        QStringList list;
-        for (Toast *t : ToastHost::forWindow(m_window.get())->toasts())
-            list.append(t->text());
-        return list;
+        return screenReading::columnTexts(table->model(), c);
     }
 
-    QStringList column(DataTable *table, int c) const
-    {
-        QStringList list;
-        for (int r = 0; r < table->model()->rowCount(); ++r)
-            list.append(table->model()->index(r, c).data().toString());
-        return list;
-    }
-
-    void shoot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("QELBO_SETTINGS_SHOTS", QDir::currentPath());
-        QDir().mkpath(folder);
-        QTest::qWait(250); // animations settle
-        // The application's window paints the page background; this bare test window takes it here.
-        QPalette palette = m_window->palette();
-        palette.setColor(QPalette::Window, Theme::color(Token::Bg));
-        m_window->setPalette(palette);
-        m_window->setAutoFillBackground(true);
-        QVERIFY(m_window->grab().save(QDir(folder).filePath(name + u".png"_s)));
-    }
+    void shoot(const QString &name) { screenReading::shoot(m_window.get(), "QELBO_SETTINGS_SHOTS", name); }
 
     QString writeFile(const QString &name, const QByteArray &bytes)
     {

@@ -32,9 +32,9 @@ namespace {
 
 // The sample shop of this size after a year of trade, every document posted through the repository
 // by the second of three cashiers: about saleCount sales of one to four lines, the deliveries that keep the
-// books in stock and write-offs of every reason. Its ledger comes out smaller than movementCount (a
+// books in stock and write-offs of every reason. Its ledger comes out smaller than a million rows (a
 // shop restocks in deliveries of several copies), which the figures printed below show.
-void build(Database &db, int variantCount, int saleCount, int movementCount)
+void build(Database &db, int variantCount, int saleCount)
 {
     for (const QString &name : { u"Анна"_s, u"Борис"_s, u"Вера"_s })
         db.execute(u"INSERT INTO users (email, display_name, role) VALUES (?, ?, 'cashier')"_s,
@@ -46,7 +46,6 @@ void build(Database &db, int variantCount, int saleCount, int movementCount)
     options.salesPerDay = std::max(1, int(double(saleCount) / 365 / 1.07));
     options.userId = 2;
     DemoShop(options).fill(db);
-    Q_UNUSED(movementCount);
     db.execute(u"ANALYZE"_s);
 }
 
@@ -231,7 +230,6 @@ int main(int argc, char **argv)
     // bench_reports [variants [folder]]: the folder keeps (and on a later run reuses) the database.
     const int variants = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 120000;
     const int sales = variants * 5 / 3;
-    const int movements = variants * 25 / 3;
     QTemporaryDir dir;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.path();
     const QString path = folder + u"/qelbo-reports-%1.db"_s.arg(variants);
@@ -240,7 +238,7 @@ int main(int argc, char **argv)
     QElapsedTimer buildTimer;
     buildTimer.start();
     if (!reuse)
-        build(*db, variants, sales, movements);
+        build(*db, variants, sales);
     std::printf("SQLite %s\n== %d variants, %lld movements, %lld sales (%s in %.1f s)\n",
         sqlite3_libversion(), variants,
         static_cast<long long>(

@@ -75,9 +75,7 @@ bool fillDemoShop(Storage &storage, int variants)
             loop.quit();
         },
         [&](const QString &error) {
-            print(stderr,
-                error == texts::errors::demoCatalogueNotEmpty() ? error
-                                                                : texts::errors::demoNotFilled(error));
+            print(stderr, texts::errors::demoFillFailed(error));
             loop.quit();
         });
     loop.exec();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "core/accounts/user_record.h"
 
 #include <QJsonObject>
@@ -11,4 +13,6 @@ struct Session {
     QJsonObject shop;
 
     bool isOwner() const { return user.role == QLatin1String("owner"); }
+    // Who the documents posted in this session are written under; none without a stored user.
+    std::optional<qint64> userId() const { return user.id > 0 ? std::optional(user.id) : std::nullopt; }
 };

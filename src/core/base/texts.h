@@ -745,6 +745,8 @@ inline QString demoSizeInvalid()
     return QStringLiteral("Пример магазина не загружен: размер задаётся числом вариантов товаров от 100 до 1 000 000, например --demo=12000.");
 }
 inline QString demoNotFilled(const QString &detail) { return QStringLiteral("Не удалось заполнить пример магазина: %1").arg(detail); }
+// A failed fill as told: a catalogue that is not empty has its own sentence, anything else is a detail.
+inline QString demoFillFailed(const QString &error) { return error == demoCatalogueNotEmpty() ? error : demoNotFilled(error); }
 inline QString demoOfferNotStored(const QString &detail) { return QStringLiteral("Не удалось запомнить ответ: %1").arg(detail); }
 } // namespace errors
 

@@ -28,7 +28,11 @@ Watchdog::Watchdog(qint64 thresholdMs, QObject *parent)
     // Between two deliveries the loop goes back to its dispatcher: that ends the span of the last
     // one, so time spent waiting for input is never counted.
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread())) {
-        auto close = [this] { closeSpan(nowMs()); };
+        // The clock is read only when a stretch is open: the loop wakes far more often than it works.
+        auto close = [this] {
+            if (m_spanStart.load(std::memory_order_relaxed) != 0)
+                closeSpan(nowMs());
+        };
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, close, Qt::DirectConnection);
         connect(dispatcher, &QAbstractEventDispatcher::awake, this, close, Qt::DirectConnection);
     }

@@ -416,8 +416,7 @@ DemoShopSummary DemoShop::fill(Database &db, const std::function<void(int done, 
             if (f.name == name)
                 return f.id;
         }
-        createCustomField(db, name, type);
-        return listCustomFields(db).last().id;
+        return createCustomField(db, name, type);
     };
     const qint64 yearField = fieldId(u"Год издания"_s, u"number"_s);
     const qint64 ageField = fieldId(u"Возрастная маркировка"_s, u"text"_s);

@@ -48,8 +48,6 @@ class DemoShop {
 public:
     explicit DemoShop(DemoShopOptions options = {});
 
-    const DemoShopOptions &options() const { return m_options; }
-
     // Fills an empty catalogue in one transaction, so a failure leaves nothing behind. Throws
     // AppError with a Russian text when the catalogue already has products (archived ones too).
     // progress(done, total) is called on the calling thread now and then, total staying the same.

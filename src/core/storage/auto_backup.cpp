@@ -17,8 +17,6 @@
 #include <chrono>
 #include <filesystem>
 
-Q_LOGGING_CATEGORY(lcAutoBackup, "qelbo.backup")
-
 namespace {
 
 const QString kMarkerName = QStringLiteral("source.state");
@@ -31,7 +29,7 @@ bool writeUnlessSame(const QString &source, const QString &folder)
     const BackupCopy copy = BackupWriter::write(source, target, Clock::now());
     if (!before.isEmpty() && BackupWriter::sameContent(copy.path, before.first().path)) {
         QFile::remove(copy.path);
-        qCInfo(lcAutoBackup) << "data unchanged since" << before.first().path << "- no new copy";
+        qCInfo(lcBackup) << "data unchanged since" << before.first().path << "- no new copy";
         return false;
     }
     target.rotate(Clock::now().date());
@@ -97,7 +95,7 @@ void AutoBackup::writeMarker(const FileState &state) const
 {
     QSaveFile file(markerPath());
     if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcAutoBackup) << "state of the database not recorded:" << file.errorString();
+        qCWarning(lcBackup) << "state of the database not recorded:" << file.errorString();
         return;
     }
     file.write(QStringLiteral("%1\n%2\n%3\n")
@@ -106,7 +104,7 @@ void AutoBackup::writeMarker(const FileState &state) const
                    .arg(state.modified)
                    .toUtf8());
     if (!file.commit())
-        qCWarning(lcAutoBackup) << "state of the database not recorded:" << file.errorString();
+        qCWarning(lcBackup) << "state of the database not recorded:" << file.errorString();
 }
 
 void AutoBackup::atStart()
@@ -132,7 +130,7 @@ void AutoBackup::atStart()
             made = writeUnlessSame(source, folder);
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
-            qCWarning(lcAutoBackup).noquote() << "copy at start:" << failure;
+            qCWarning(lcBackup).noquote() << "copy at start:" << failure;
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -162,7 +160,7 @@ void AutoBackup::atQuit()
         writeUnlessSame(m_source, m_folder);
     } catch (const std::exception &e) {
         // No window is left to tell; the next start tries again, as nothing is recorded.
-        qCWarning(lcAutoBackup).noquote() << "copy at quit:" << QString::fromUtf8(e.what());
+        qCWarning(lcBackup).noquote() << "copy at quit:" << QString::fromUtf8(e.what());
         return;
     }
     // Read after the copy's own connection has closed, which folds any WAL it made back in.

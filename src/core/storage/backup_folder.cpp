@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcBackupFolder, "qelbo.backup")
+Q_LOGGING_CATEGORY(lcBackup, "qelbo.backup")
 
 namespace {
 
@@ -103,7 +103,7 @@ void BackupFolder::removeTemporaries() const
         = QDir(m_path).entryInfoList({ kTemporaryPrefix + QStringLiteral("*") }, QDir::Files | QDir::Hidden);
     for (const QFileInfo &file : files) {
         if (!QFile::remove(file.absoluteFilePath()))
-            qCWarning(lcBackupFolder) << "left-over temporary file not removed:" << file.absoluteFilePath();
+            qCWarning(lcBackup) << "left-over temporary file not removed:" << file.absoluteFilePath();
     }
 }
 
@@ -118,7 +118,7 @@ QStringList BackupFolder::rotate(const QDate &today) const
         if (QFile::remove(copy.path))
             removed.append(copy.path);
         else
-            qCWarning(lcBackupFolder) << "old copy not removed:" << copy.path;
+            qCWarning(lcBackup) << "old copy not removed:" << copy.path;
     }
     return removed;
 }

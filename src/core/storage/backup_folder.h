@@ -3,7 +3,11 @@
 #include "core/storage/backup_copy.h"
 
 #include <QDate>
+#include <QLoggingCategory>
 #include <QStringList>
+
+// The backups' log: copies written, checked, refused and removed.
+Q_DECLARE_LOGGING_CATEGORY(lcBackup)
 
 // The folder that holds the copies of the database, named by the moment they were made
 // ("qelbo-2026-12-15_13-40-00-123.db", UTC), so that the names sort by age and say it. A copy is

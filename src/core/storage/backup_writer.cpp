@@ -20,8 +20,6 @@
 #include <unistd.h>
 #endif
 
-Q_LOGGING_CATEGORY(lcBackup, "qelbo.backup")
-
 namespace {
 
 // A source changed by another connection makes the backup start over at its next step. After this

@@ -47,8 +47,8 @@ CatalogueBatch::CatalogueBatch(Database &db)
         7, {} }
     , m_values { QStringLiteral("INSERT INTO custom_field_values (product_id, field_id, value)"), 3, {} }
 {
-    // Whatever list the handle keeps is stale after this; the next read loads it afresh.
-    m_db.stockListCache().clear();
+    // Whatever the handle keeps is stale after this; the next reads load it afresh.
+    m_db.dropKept();
 }
 
 CatalogueBatch::~CatalogueBatch()

@@ -281,12 +281,14 @@ QList<CustomFieldRow> listCustomFields(Database &db)
 }
 
 // Custom fields and their values are not part of a listed row.
-void createCustomField(Database &db, const QString &name, const QString &type)
+qint64 createCustomField(Database &db, const QString &name, const QString &type)
 {
     StockListCache::Change change(db);
-    db.execute(
-        QStringLiteral("INSERT INTO custom_fields (name, type) VALUES (?, ?)"), { name.trimmed(), type });
+    const qint64 id = db.execute(QStringLiteral("INSERT INTO custom_fields (name, type) VALUES (?, ?)"),
+                            { name.trimmed(), type })
+                          .lastInsertId;
     change.commit();
+    return id;
 }
 
 void deleteCustomField(Database &db, qint64 fieldId)

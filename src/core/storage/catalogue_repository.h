@@ -123,6 +123,6 @@ QList<SupplierRow> listSuppliers(Database &db);
 qint64 createSupplier(Database &db, const QString &name, const QString &phone, const QString &note);
 
 QList<CustomFieldRow> listCustomFields(Database &db);
-void createCustomField(Database &db, const QString &name, const QString &type);
+qint64 createCustomField(Database &db, const QString &name, const QString &type);
 // Removes the field's values, then the field.
 void deleteCustomField(Database &db, qint64 fieldId);

@@ -21,6 +21,12 @@ TurnoverVariants &Database::turnoverVariants()
     return *m_turnoverVariants;
 }
 
+void Database::dropKept()
+{
+    m_stockListCache.reset();
+    m_turnoverVariants.reset();
+}
+
 void Database::selectEach(
     const QString &sql, const Params &params, const std::function<void(const Row &)> &each)
 {

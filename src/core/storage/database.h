@@ -140,6 +140,9 @@ public:
     // The variants the stock turnover lists, kept between turnovers while nothing is written (see
     // TurnoverVariants); owned like the stock list.
     TurnoverVariants &turnoverVariants();
+    // Forgets everything kept for this handle, for changes its own checks cannot see (a backup step,
+    // rows written past the repository); the next reads load afresh.
+    void dropKept();
 
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;

@@ -116,8 +116,8 @@ void HostDatabase::restoreFrom(const QString &copyPath, const QList<Migration> &
     if (!migrations.isEmpty())
         applyMigrations(*m_connection, migrations);
     m_connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {});
-    // The list kept for this handle cannot see a change made by a backup step.
-    stockListCache().clear();
+    // What this handle keeps cannot see a change made by a backup step.
+    dropKept();
 }
 
 void HostDatabase::selectEachRaw(

@@ -47,9 +47,9 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
     // in the movements, and shift the start.
     Savepoint snapshot(db);
     const SqlStatement movements = turnoverMovementsStatement(from, to);
-    db.selectEach(movements.sql, movements.params, [&builder](const Row &row) {
-        builder.addMovement(row.at(0).toLongLong(), row.at(1).toDouble(), int(row.at(2).toLongLong()),
-            row.at(3).toLongLong() != 0);
+    // Every movement of the period goes through here: read in place, without a QVariant per value.
+    db.selectEachRaw(movements.sql, movements.params, [&builder](const RawRow &row) {
+        builder.addMovement(row.integer(0), row.real(1), int(row.integer(2)), row.integer(3) != 0);
     });
     // After the first read, so that a commit that came before the snapshot shows in the state.
     for (const TurnoverVariants::Variant &v : db.turnoverVariants().read(db, keep))

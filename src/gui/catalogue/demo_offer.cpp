@@ -20,14 +20,6 @@ namespace {
 // Wide enough for the hint on one line and for the progress bar to read as one.
 constexpr int kWidth = 480;
 
-// The bar in the theme's colours; the style sheet follows a scheme change.
-QString barStyle()
-{
-    return QStringLiteral("QProgressBar { border: none; border-radius: 4px; background: %1; }"
-                          "QProgressBar::chunk { border-radius: 4px; background: %2; }")
-        .arg(Theme::color(Token::Surface2).name(), Theme::color(Token::Accent).name());
-}
-
 QLabel *mutedLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -79,8 +71,6 @@ DemoOffer::DemoOffer(Storage *storage, std::optional<qint64> userId, QWidget *pa
     m_bar->setObjectName(QStringLiteral("demoProgress"));
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(8);
-    m_bar->setStyleSheet(barStyle());
-    connect(Theme::instance(), &Theme::changed, m_bar, [this] { m_bar->setStyleSheet(barStyle()); });
     m_status = mutedLabel(texts::demo::filling(), m_progress);
     progress->addWidget(m_bar);
     progress->addWidget(m_status);
@@ -159,9 +149,7 @@ void DemoOffer::fill()
         },
         [this](const QString &error) {
             showRunning(false);
-            notify(this,
-                error == texts::errors::demoCatalogueNotEmpty() ? error : texts::errors::demoNotFilled(error),
-                NotifyLevel::Error);
+            notify(this, texts::errors::demoFillFailed(error), NotifyLevel::Error);
             // A catalogue that gained a product meanwhile is no longer offered one.
             check();
         });

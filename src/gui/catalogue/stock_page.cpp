@@ -204,16 +204,11 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
     m_empty->setObjectName(QStringLiteral("stockEmpty"));
     m_cardStack->addWidget(m_empty);
     if (m_context.owner()) {
-        const qint64 user = m_context.session.user.id;
-        m_demoOffer = new DemoOffer(
-            m_context.storage, user > 0 ? std::optional<qint64>(user) : std::nullopt, m_empty);
+        m_demoOffer = new DemoOffer(m_context.storage, m_context.session.userId(), m_empty);
         m_demoOffer->hide();
         m_empty->addWidget(m_demoOffer);
         connect(m_demoOffer, &DemoOffer::availabilityChanged, this, &StockPage::refreshCard);
-        connect(m_demoOffer, &DemoOffer::filled, this, [this] {
-            ++m_generation;
-            reloadAll();
-        });
+        connect(m_demoOffer, &DemoOffer::filled, this, &StockPage::reloadAfterWrite);
     }
     m_listCard->addWidget(stackHolder, 1);
     layout->addWidget(m_listCard, 1);
@@ -282,6 +277,12 @@ void StockPage::reloadAll()
     loadList();
     loadLowCount();
     loadChoices();
+}
+
+void StockPage::reloadAfterWrite()
+{
+    ++m_generation;
+    reloadAll();
 }
 
 void StockPage::loadList()
@@ -398,10 +399,7 @@ void StockPage::applyRoute()
             m_editor = new ProductEditor(
                 m_context, productId ? std::optional<qint64>(productId) : std::nullopt, barcode, this);
             connect(m_editor, &Overlay::closeRequested, this, &StockPage::clearParams);
-            connect(m_editor, &ProductEditor::saved, this, [this] {
-                ++m_generation;
-                reloadAll();
-            });
+            connect(m_editor, &ProductEditor::saved, this, &StockPage::reloadAfterWrite);
             connect(m_editor, &ProductEditor::openProductRequested, this, &StockPage::openProduct);
             m_editor->open();
         }
@@ -469,10 +467,7 @@ void StockPage::openReceiptDrawer()
     m_receiptDrawer = drawer;
     connect(drawer, &Overlay::closeRequested, this, &StockPage::clearParams);
     // A posted delivery changes the stock the list shows.
-    connect(drawer, &ReceiptDrawer::posted, this, [this] {
-        ++m_generation;
-        reloadAll();
-    });
+    connect(drawer, &ReceiptDrawer::posted, this, &StockPage::reloadAfterWrite);
     drawer->open();
 }
 

@@ -67,6 +67,8 @@ protected:
 
 private:
     void reloadAll();
+    // After a write of this page's own (a sample shop, a saved product, a posted delivery).
+    void reloadAfterWrite();
     void loadList();
     void loadLowCount();
     void loadChoices();

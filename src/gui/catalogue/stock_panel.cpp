@@ -237,8 +237,7 @@ void StockPanel::submit()
 void StockPanel::post(double qty)
 {
     const StockPanelEntry entry = m_entries.at(m_chosen);
-    const std::optional<qint64> user
-        = m_session.user.id > 0 ? std::optional<qint64>(m_session.user.id) : std::nullopt;
+    const std::optional<qint64> user = m_session.userId();
     m_busy = true;
     auto failed = [this](const QString &text) {
         m_busy = false;

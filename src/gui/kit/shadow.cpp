@@ -113,26 +113,10 @@ int stretchSide(qreal radius, qreal blur)
     return 2 * stretchCorner(radius, blur) + 1 - 2 * int(std::ceil(blur));
 }
 
-} // namespace
-
-QImage Shadow::image(QSize size, qreal radius, const QColor &color, qreal blur, Making making)
+// Draws small into target in three columns and three rows: its corners as they are, its middle row
+// and column stretched between them.
+void drawStretched(QPainter &painter, const QRect &target, const QImage &small, int corner)
 {
-    const int pad = int(std::ceil(blur));
-    const int side = stretchSide(radius, blur);
-    if (making == Making::Whole || size.width() < side || size.height() < side)
-        return tintedShape(size, radius, blur, color);
-    const QImage small = tintedShape(QSize(side, side), radius, blur, color);
-    QImage whole(size.width() + 2 * pad, size.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
-    whole.fill(Qt::transparent);
-    QPainter p(&whole);
-    drawStretched(p, whole.rect(), small, stretchCorner(radius, blur));
-    return whole;
-}
-
-void Shadow::drawStretched(QPainter &painter, const QRect &target, const QImage &small, int corner)
-{
-    // Three columns and three rows of the target: the corners as they are, the middle pixel of the
-    // small image stretched between them.
     const int middleWidth = target.width() - 2 * corner;
     const int middleHeight = target.height() - 2 * corner;
     const int xs[3] = { target.left(), target.left() + corner, target.left() + corner + middleWidth };
@@ -147,6 +131,20 @@ void Shadow::drawStretched(QPainter &painter, const QRect &target, const QImage 
                 QRect(sourceAt[column], sourceAt[row], sourceLength[column], sourceLength[row]));
         }
     }
+}
+
+} // namespace
+
+QImage Shadow::image(QSize size, qreal radius, const QColor &color, qreal blur, Making making)
+{
+    if (making == Making::Whole)
+        return tintedShape(size, radius, blur, color);
+    const int pad = int(std::ceil(blur));
+    QImage painted(size.grownBy(QMargins(pad, pad, pad, pad)), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    QPainter p(&painted);
+    paint(p, QRectF(QPointF(pad, pad), QSizeF(size)), radius, color, 0, blur);
+    return painted;
 }
 
 void Shadow::paint(

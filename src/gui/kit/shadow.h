@@ -22,8 +22,4 @@ public:
     enum class Making { AsPainted, Whole };
     static QImage image(
         QSize size, qreal radius, const QColor &color, qreal blur, Making making = Making::AsPainted);
-
-private:
-    // Draws small into target: its corners as they are, its middle row and column stretched.
-    static void drawStretched(QPainter &painter, const QRect &target, const QImage &small, int corner);
 };

@@ -340,7 +340,6 @@ QString Theme::styleSheet() const
     // The delegate paints row fills (hover, selection) and the lines between rows; cells keep only
     // their side padding here.
     s += QStringLiteral("DataTable::item { padding: 0 12px; border: none; background: transparent; }\n");
-    s += QStringLiteral("DataTable QHeaderView { background: %1; border: none; }\n").arg(c(Token::Surface2));
     s += QStringLiteral(
         "DataTable QHeaderView::section { background: %1; color: %2; border: none;"
         " border-bottom: 1px solid %3; padding: 0 12px; font-size: 12px; font-weight: 500; }\n")
@@ -353,6 +352,11 @@ QString Theme::styleSheet() const
                         "QHeaderView::section { background: %1; color: %2; border: none;"
                         " border-bottom: 1px solid %3; padding: 2px 6px; }\n")
              .arg(c(Token::Surface2), c(Token::Muted), c(Token::Border));
+
+    // Progress bars: a rounded track with the accent filling it.
+    s += QStringLiteral("QProgressBar { border: none; border-radius: 4px; background: %1; }\n"
+                        "QProgressBar::chunk { border-radius: 4px; background: %2; }\n")
+             .arg(c(Token::Surface2), c(Token::Accent));
 
     // The date picker's calendar.
     s += QStringLiteral(

@@ -111,6 +111,8 @@ void CartLineRow::setLine(const CartLine &line)
 
 void CartLineRow::setFirst(bool first)
 {
+    if (first == m_first)
+        return;
     m_first = first;
     update();
 }

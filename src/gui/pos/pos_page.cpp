@@ -44,12 +44,6 @@ bool insideDialog(const QWidget *widget)
     return false;
 }
 
-std::optional<qint64> userIdOf(const PageContext &context)
-{
-    const qint64 id = context.session.user.id;
-    return id > 0 ? std::optional(id) : std::nullopt;
-}
-
 } // namespace
 
 PosPage::PosPage(const PageContext &context, QWidget *parent)
@@ -356,7 +350,7 @@ void PosPage::completeSale()
 
 void PosPage::post(const QList<SaleLine> &lines, qint64 receiptDiscount, qint64 total)
 {
-    const std::optional<qint64> userId = userIdOf(m_context);
+    const std::optional<qint64> userId = m_context.session.userId();
     m_context.storage->run(
         this,
         [lines, receiptDiscount, userId](

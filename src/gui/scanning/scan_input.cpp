@@ -9,7 +9,6 @@
 #include "gui/kit/popover.h"
 #include "gui/kit/popup_list.h"
 #include "gui/kit/text_input.h"
-#include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
 #include "gui/scanning/camera_scanner.h"
 #include "gui/scanning/scan_listener.h"

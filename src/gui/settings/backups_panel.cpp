@@ -19,14 +19,6 @@
 
 namespace {
 
-// The bar in the theme's colours; the style sheet follows a scheme change.
-QString barStyle()
-{
-    return QStringLiteral("QProgressBar { border: none; border-radius: 4px; background: %1; }"
-                          "QProgressBar::chunk { border-radius: 4px; background: %2; }")
-        .arg(Theme::color(Token::Surface2).name(), Theme::color(Token::Accent).name());
-}
-
 QString whenText(const BackupCopy &copy)
 {
     return copy.created.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
@@ -90,12 +82,10 @@ BackupsPanel::BackupsPanel(Storage *storage, const QString &folder, QWidget *par
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(8);
-    m_bar->setStyleSheet(barStyle());
     progress->addWidget(m_status);
     progress->addWidget(m_bar);
     m_progressBox->hide();
     layout->addWidget(m_progressBox);
-    connect(Theme::instance(), &Theme::changed, m_bar, [this] { m_bar->setStyleSheet(barStyle()); });
 
     m_model = new QStandardItemModel(0, 4, this);
     m_model->setHorizontalHeaderLabels(

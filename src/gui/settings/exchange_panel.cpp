@@ -65,11 +65,9 @@ void ExchangePanel::startImport()
         = FileChooser::openFile(window(), texts::settings::importFile(), texts::exchange::csvFilter());
     if (path.isEmpty())
         return;
-    const qint64 userId = m_context.session.user.id;
     // The dialog hangs off the window, not this panel: an import goes on when the screen changes, and
     // its result is still told.
-    auto *dialog = new ImportDialog(
-        window(), m_context.storage, path, userId > 0 ? std::optional(userId) : std::nullopt);
+    auto *dialog = new ImportDialog(window(), m_context.storage, path, m_context.session.userId());
     dialog->start();
 }
 

@@ -28,14 +28,6 @@ struct ReadResult {
     ImportPreview preview;
 };
 
-// The bar in the theme's colours; the style sheet follows a scheme change.
-QString barStyle()
-{
-    return QStringLiteral("QProgressBar { border: none; border-radius: 4px; background: %1; }"
-                          "QProgressBar::chunk { border-radius: 4px; background: %2; }")
-        .arg(Theme::color(Token::Surface2).name(), Theme::color(Token::Accent).name());
-}
-
 } // namespace
 
 ImportDialog::ImportDialog(
@@ -66,14 +58,12 @@ ImportDialog::ImportDialog(
     m_bar->setObjectName(QStringLiteral("importProgress"));
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(8);
-    m_bar->setStyleSheet(barStyle());
     m_count = settings_parts::mutedLabel(QString(), m_progressBox);
     m_count->setObjectName(QStringLiteral("importCount"));
     progress->addWidget(m_bar);
     progress->addWidget(m_count);
     m_progressBox->hide();
     addBodyWidget(m_progressBox);
-    connect(Theme::instance(), &Theme::changed, m_bar, [this] { m_bar->setStyleSheet(barStyle()); });
 
     m_cancel = new Button(texts::common::cancel(), this);
     m_cancel->setObjectName(QStringLiteral("importCancel"));

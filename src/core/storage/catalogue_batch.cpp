@@ -2,7 +2,6 @@
 
 #include "core/storage/row_values.h"
 #include "core/storage/search_text.h"
-#include "core/storage/stock_list_cache.h"
 
 #include <QStringList>
 

@@ -4,13 +4,9 @@
 
 #include "core/storage/document_time.h"
 #include "core/storage/sqlite_connection.h"
-#include "core/storage/stock_list_cache.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-
-#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -87,20 +83,8 @@ void HostDatabase::restoreFrom(const QString &copyPath, const QList<Migration> &
         throw AppError(texts::errors::copyDamaged(table));
     // What the migrations would refuse after the replacement is refused before it, so that a copy
     // that cannot be brought up to date never replaces anything.
-    for (const Row &row :
-        copy.select(QStringLiteral("SELECT version, checksum, success FROM %1").arg(table), {})) {
-        if (migrations.isEmpty())
-            break;
-        const qint64 version = row.at(0).toLongLong();
-        if (!row.at(2).toBool())
-            throw DatabaseError(texts::errors::migrationUnfinished(version));
-        const auto listed = std::find_if(migrations.begin(), migrations.end(),
-            [version](const Migration &m) { return m.version == version; });
-        if (listed == migrations.end())
-            throw DatabaseError(texts::errors::databaseFromNewerVersion(version));
-        if (row.at(1).toByteArray() != QCryptographicHash::hash(listed->sql, QCryptographicHash::Sha384))
-            throw DatabaseError(texts::errors::migrationChanged(version));
-    }
+    if (!migrations.isEmpty())
+        checkRecordedMigrations(copy, migrations);
 
     sqlite3 *live = m_connection->handle();
     sqlite3_backup *backup = sqlite3_backup_init(live, "main", raw, "main");

@@ -41,19 +41,9 @@ QList<Migration> appMigrations()
     };
 }
 
-void applyMigrations(SqliteConnection &c, const QList<Migration> &migrations)
+QList<qint64> checkRecordedMigrations(SqliteConnection &c, const QList<Migration> &migrations)
 {
     const QString table = QString::fromLatin1(kMigrationTable);
-    c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
-                             "version BIGINT PRIMARY KEY, "
-                             "description TEXT NOT NULL, "
-                             "installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, "
-                             "success BOOLEAN NOT NULL, "
-                             "checksum BLOB NOT NULL, "
-                             "execution_time BIGINT NOT NULL)")
-                  .arg(table),
-        {});
-
     const auto dirty = c.select(
         QStringLiteral("SELECT version FROM %1 WHERE success = false ORDER BY version LIMIT 1").arg(table),
         {});
@@ -75,6 +65,23 @@ void applyMigrations(SqliteConnection &c, const QList<Migration> &migrations)
         if (row.value(u"checksum").toByteArray() != checksum(listed->sql))
             throw DatabaseError(texts::errors::migrationChanged(version));
     }
+    return recorded;
+}
+
+void applyMigrations(SqliteConnection &c, const QList<Migration> &migrations)
+{
+    const QString table = QString::fromLatin1(kMigrationTable);
+    c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
+                             "version BIGINT PRIMARY KEY, "
+                             "description TEXT NOT NULL, "
+                             "installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                             "success BOOLEAN NOT NULL, "
+                             "checksum BLOB NOT NULL, "
+                             "execution_time BIGINT NOT NULL)")
+                  .arg(table),
+        {});
+
+    const QList<qint64> recorded = checkRecordedMigrations(c, migrations);
 
     QList<Migration> pending;
     for (const Migration &m : migrations)

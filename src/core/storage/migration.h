@@ -19,6 +19,11 @@ QByteArray schemaText();
 
 inline constexpr char kMigrationTable[] = "schema_migrations";
 
+// What the table of an existing database records, held against the list: a migration left unfinished,
+// one the list does not know (a newer program's) or one whose text changed is refused with
+// DatabaseError. Returns the recorded versions.
+QList<qint64> checkRecordedMigrations(SqliteConnection &connection, const QList<Migration> &migrations);
+
 // Brings the database up to the list: verifies what is recorded, then applies what is missing,
 // each migration in its own transaction. Throws DatabaseError and changes nothing on failure.
 void applyMigrations(SqliteConnection &connection, const QList<Migration> &migrations);

@@ -1,6 +1,7 @@
 // The password derivation of a sign-in against the bare OpenSSL call it wraps, in the same run and
 // interleaved so that both see the same machine load; then a whole offline sign-in on a database
 // file, which should cost the derivation and little else.
+#include "bench_timing.h"
 #include "core/accounts/local_accounts.h"
 #include "core/storage/host_database.h"
 
@@ -17,13 +18,9 @@
 
 namespace {
 
-constexpr int kRounds = 15;
+using benchTiming::median;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+constexpr int kRounds = 15;
 
 template <typename Fn> double timeMs(Fn fn)
 {

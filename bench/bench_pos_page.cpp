@@ -9,6 +9,7 @@
 // bench_pos_page [variants]   (120 000 by default)
 #include "sample_stock.h"
 
+#include "bench_timing.h"
 #include "core/storage/storage.h"
 #include "gui/kit/stepper.h"
 #include "gui/kit/theme.h"
@@ -36,13 +37,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Processor time of this (the user-interface) thread: the machine is shared.
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+using benchTiming::threadCpuMs;
 
 // The storage thread's answers arrive as calls queued to the Storage object: the first one after the
 // burst is the lookup's.

@@ -1,5 +1,6 @@
 // The goods receipt drawer with a long delivery: how long one more scanned line takes, in the model
 // alone and with the table laid out and painted again, and a repeat scan of a line in the middle.
+#include "bench_timing.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/storage.h"
@@ -20,6 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using benchTiming::threadCpuMs;
+
 StockRow bookRow(int i)
 {
     StockRow row;
@@ -33,15 +36,6 @@ StockRow bookRow(int i)
     row.purchase_price = 25000 + i;
     row.sale_price = 45000;
     return row;
-}
-
-// Processor time of this thread: on a shared machine it tells what the work costs, where the wall
-// clock also counts the waits for a core.
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 struct Figures {

@@ -2,6 +2,7 @@
 // each beside its floor, the same statement on the sqlite3 C API with the rows read straight into
 // the same records. Also the turnover beside the way it avoids: the start summed over the whole
 // ledger.
+#include "bench_timing.h"
 #include "core/demo/demo_shop.h"
 #include "core/storage/host_database.h"
 #include "core/storage/report_queries.h"
@@ -29,6 +30,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using benchTiming::median;
+using benchTiming::threadCpuMs;
 
 // The sample shop of this size after a year of trade, every document posted through the repository
 // by the second of three cashiers: about saleCount sales of one to four lines, the deliveries that keep the
@@ -177,21 +181,6 @@ qsizetype wholeLedgerStart(sqlite3 *raw, const QString &from)
     return n;
 }
 
-// Processor time of this thread in ms: on a shared machine the wall clock also counts the time
-// other processes held the cores, the processor time only the work itself.
-double threadMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Ours and the floor taken in turns, so drift on a shared machine hits both; medians in ms of the
 // wall clock, and of processor time in brackets.
 // prepare runs before each of ours, untimed.
@@ -205,15 +194,15 @@ void compare(const char *label, int runs, const std::function<qsizetype()> &ours
             prepare();
         QElapsedTimer t;
         t.start();
-        double c = threadMs();
+        double c = threadCpuMs();
         rows = ours();
         a.push_back(double(t.nsecsElapsed()) / 1e6);
-        ca.push_back(threadMs() - c);
+        ca.push_back(threadCpuMs() - c);
         t.restart();
-        c = threadMs();
+        c = threadCpuMs();
         floor();
         b.push_back(double(t.nsecsElapsed()) / 1e6);
-        cb.push_back(threadMs() - c);
+        cb.push_back(threadCpuMs() - c);
     }
     const double x = median(a);
     const double y = median(b);

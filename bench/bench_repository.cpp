@@ -3,6 +3,7 @@
 // refinement, the scan field's suggestions, the first load of the stock page beside the floor of
 // its statements on the sqlite3 C API, the low-stock count and the stock value, the first
 // keystroke after a document, barcode lookups, and the memory the kept list costs.
+#include "bench_timing.h"
 #include "core/demo/demo_shop.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
@@ -34,6 +35,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using benchTiming::median;
+using benchTiming::threadCpuMs;
 
 struct Catalogue {
     QStringList barcodes;
@@ -122,27 +126,12 @@ double msSince(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// The machine these run on is shared, so beside the wall time until the answer is back, the CPU
-// time the storage thread spent on it tells what the work itself costs.
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 std::atomic<double> g_storageCpuMs { 0 };
 
 struct Timing {
     double wall = 0;
     double cpu = 0;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Medians of several runs, in milliseconds.
 Timing measure(int runs, const std::function<void()> &work)

@@ -3,6 +3,7 @@
 // in one transaction straight on the sqlite3 C API, prepared once), and the whole completion
 // (stock check, posting, low-stock check of the sold variants), with the low-stock check once more
 // the long way (the whole low-stock list, filtered afterwards) for comparison.
+#include "bench_timing.h"
 #include "core/demo/demo_shop.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
@@ -25,6 +26,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using benchTiming::median;
 
 void check(int rc, sqlite3 *db, const char *what)
 {
@@ -59,12 +62,6 @@ void build(const QString &path, int variants, int movements)
     options.salesPerDay = std::max(1, int(movements / 2.8 / 365 / 1.07));
     DemoShop(options).fill(*db);
     db->execute(u"ANALYZE"_s);
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 double elapsedMs(const std::function<void()> &work)

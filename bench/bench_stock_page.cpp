@@ -6,6 +6,7 @@
 // bench_stock_page [variants]   (120 000 by default)
 #include "sample_stock.h"
 
+#include "bench_timing.h"
 #include "core/storage/storage.h"
 #include "gui/catalogue/stock_page.h"
 #include "gui/catalogue/stock_table_model.h"
@@ -32,14 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The machine these run on is shared, so the processor time of the whole process (both threads) is
-// printed beside the wall time: it is what the work itself costs.
-double processCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+using benchTiming::processCpuMs;
 
 struct Split {
     double total = 0;

@@ -5,10 +5,10 @@
 #include "core/storage/settings_repository.h"
 #include "core/storage/storage.h"
 #include "gui/kit/button.h"
+#include "gui/kit/page_focus.h"
 #include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -100,17 +100,9 @@ void DemoOffer::setAvailable(bool available)
     Q_EMIT availabilityChanged();
 }
 
-void DemoOffer::releaseFocus()
-{
-    // Hiding the focused link would hand the focus on as if Tab had been pressed, with a keyboard
-    // ring on whatever comes next.
-    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
-}
-
 void DemoOffer::showRunning(bool running)
 {
-    releaseFocus();
+    pageFocus::release(this);
     m_running = running;
     m_choice->setVisible(!running);
     m_progress->setVisible(running);
@@ -159,7 +151,7 @@ void DemoOffer::dismiss()
 {
     if (m_running)
         return;
-    releaseFocus();
+    pageFocus::release(this);
     setAvailable(false);
     m_storage->run(
         this, [](Database &db) { setSetting(db, QLatin1String(kDemoOfferKey), QStringLiteral("dismissed")); },

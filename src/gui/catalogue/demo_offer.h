@@ -43,7 +43,6 @@ private:
     void check();
     void setAvailable(bool available);
     void showRunning(bool running);
-    void releaseFocus();
 
     Storage *m_storage;
     std::optional<qint64> m_userId;

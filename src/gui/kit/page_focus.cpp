@@ -1,5 +1,7 @@
 #include "gui/kit/page_focus.h"
 
+#include <QApplication>
+
 #include <QWidget>
 
 namespace {
@@ -55,6 +57,12 @@ bool give(QWidget *root)
         return false;
     w->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+void release(QWidget *root)
+{
+    if (QWidget *focus = QApplication::focusWidget(); focus && root->isAncestorOf(focus))
+        focus->clearFocus();
 }
 
 } // namespace pageFocus

@@ -20,4 +20,9 @@ QWidget *target(QWidget *root);
 // Focuses target(root); false when there is none.
 bool give(QWidget *root);
 
+// Takes the focus away when it is inside root, before root (or part of it) hides: hiding the focused
+// widget would make Qt hand the focus on as if Tab had been pressed, with a keyboard ring on whatever
+// comes next.
+void release(QWidget *root);
+
 } // namespace pageFocus

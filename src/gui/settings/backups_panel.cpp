@@ -11,7 +11,6 @@
 #include "gui/settings/settings_parts.h"
 
 #include <QDir>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStandardItemModel>
@@ -157,12 +156,7 @@ void BackupsPanel::showCopies(const QList<BackupCopy> &copies)
         restore->setObjectName(QStringLiteral("restoreBackup-%1").arg(m_model->rowCount() - 1));
         restore->setAccessibleName(texts::backups::restoreNamed(whenText(copy)));
         restore->setEnabled(!m_store->isBusy());
-        auto *holder = new QWidget;
-        auto *holderLayout = new QHBoxLayout(holder);
-        holderLayout->setContentsMargins(0, 0, 8, 0);
-        holderLayout->addStretch(1);
-        holderLayout->addWidget(restore);
-        m_table->setIndexWidget(m_model->index(m_model->rowCount() - 1, 3), holder);
+        settings_parts::placeInCell(m_table, m_model->rowCount() - 1, 3, restore);
         connect(restore, &QPushButton::clicked, this, [this, copy] { askRestore(copy); });
         m_restoreButtons.append(restore);
     }

@@ -36,13 +36,18 @@ Button *placeDeleteButton(
     Button *button = deleteButton(table);
     button->setObjectName(objectName);
     button->setAccessibleName(texts::common::delete_() + QLatin1Char(' ') + rowName);
+    placeInCell(table, row, column, button);
+    return button;
+}
+
+void placeInCell(DataTable *table, int row, int column, QWidget *button)
+{
     auto *cell = new QWidget;
     auto *cellLayout = new QHBoxLayout(cell);
     cellLayout->setContentsMargins(0, 0, 8, 0);
     cellLayout->addStretch(1);
     cellLayout->addWidget(button);
     table->setIndexWidget(table->model()->index(row, column), cell);
-    return button;
 }
 
 QLabel *mutedLabel(const QString &text, QWidget *parent, bool small)

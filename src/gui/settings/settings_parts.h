@@ -19,6 +19,8 @@ Button *deleteButton(QWidget *parent);
 // read out as "Удалить <rowName>"; the caller connects its click.
 Button *placeDeleteButton(
     DataTable *table, int row, int column, const QString &objectName, const QString &rowName);
+// A button (or any small widget) placed right-aligned in the cell (row, column) of the table.
+void placeInCell(DataTable *table, int row, int column, QWidget *button);
 QLabel *mutedLabel(const QString &text, QWidget *parent, bool small = false);
 // A refused addition in words a user reads: a name that exists is said plainly, anything else as
 // "could not add" with the database's own words after it.

@@ -3,13 +3,13 @@
 #include "core/accounts/account_service.h"
 #include "core/accounts/sign_in.h"
 #include "gui/kit/confirm_queue.h"
+#include "gui/kit/page_focus.h"
 #include "gui/kit/toast_host.h"
 #include "gui/shell/app_shell.h"
 #include "gui/shell/window_insets.h"
 #include "gui/signin/login_page.h"
 #include "gui/signin/service_address_dialog.h"
 
-#include <QApplication>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -106,10 +106,8 @@ void SessionGate::showEvent(QShowEvent *event)
 void SessionGate::setContent(QWidget *content)
 {
     if (m_content) {
-        // Hiding the focused field would hand the focus on as if Tab had been pressed, with a
-        // keyboard ring on whatever comes next; the new content places the focus itself.
-        if (QWidget *focus = QApplication::focusWidget(); focus && m_content->isAncestorOf(focus))
-            focus->clearFocus();
+        // The new content places the focus itself.
+        pageFocus::release(m_content);
         m_content->hide();
         m_content->deleteLater();
     }

@@ -29,27 +29,10 @@ constexpr int kMaxRestarts = 3;
 // How long a locked source is waited for (a crash recovery by another connection, say).
 constexpr int kBusyMs = 5000;
 
-struct Closer {
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-};
-using Handle = std::unique_ptr<sqlite3, Closer>;
-
-QString engineError(sqlite3 *db, int code)
+// The files a copy reads and writes, opened as the live file is: extended codes, worded errors.
+std::unique_ptr<SqliteConnection> openFile(const QString &path, int flags)
 {
-    const int extended = db ? sqlite3_extended_errcode(db) : code;
-    return formatEngineError(extended == SQLITE_OK ? code : extended,
-        QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
-}
-
-Handle openFile(const QString &path, int flags)
-{
-    sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
-    Handle handle(raw);
-    if (rc != SQLITE_OK)
-        throw DatabaseError(engineError(raw, rc));
-    sqlite3_extended_result_codes(raw, 1);
-    return handle;
+    return SqliteConnection::open(path, flags, SqliteConnection::ErrorStyle::WithCode);
 }
 
 void removeWithJournal(const QString &path)
@@ -73,11 +56,11 @@ void syncPath(const QString &path)
 #endif
 }
 
-void copyPages(sqlite3 *source, sqlite3 *target, const BackupWriter::Options &options)
+void copyPages(SqliteConnection &source, SqliteConnection &target, const BackupWriter::Options &options)
 {
-    sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
+    sqlite3_backup *backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
     if (!backup)
-        throw DatabaseError(engineError(target, sqlite3_errcode(target)));
+        target.fail(sqlite3_errcode(target.handle()));
     int restarts = 0;
     int lastRemaining = -1;
     int busyWaited = 0;
@@ -108,24 +91,17 @@ void copyPages(sqlite3 *source, sqlite3 *target, const BackupWriter::Options &op
             }
         }
         sqlite3_backup_finish(backup);
-        throw DatabaseError(engineError(target, rc));
+        target.fail(rc);
     }
     const int rc = sqlite3_backup_finish(backup);
     if (rc != SQLITE_OK)
-        throw DatabaseError(engineError(target, rc));
+        target.fail(rc);
 }
 
 std::function<void(const QString &)> &beforeCheckHook()
 {
     static std::function<void(const QString &)> hook;
     return hook;
-}
-
-void execute(sqlite3 *db, const char *sql)
-{
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throw DatabaseError(engineError(db, rc));
 }
 
 } // namespace
@@ -149,13 +125,13 @@ BackupCopy BackupWriter::write(
     try {
         // Read-write without create: a read-only connection could not clear away the WAL index it
         // may have to make, and a missing file must not be made here.
-        Handle from = openFile(source, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-        sqlite3_busy_timeout(from.get(), kBusyMs);
-        Handle to = openFile(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
-        execute(to.get(), "PRAGMA synchronous = FULL");
-        copyPages(from.get(), to.get(), options);
+        const auto from = openFile(source, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+        sqlite3_busy_timeout(from->handle(), kBusyMs);
+        const auto to = openFile(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+        to->executeScript(QStringLiteral("PRAGMA synchronous = FULL"));
+        copyPages(*from, *to, options);
         // The pages came with the source's WAL mark; a copy is one file that opens on its own.
-        execute(to.get(), "PRAGMA journal_mode = DELETE");
+        to->executeScript(QStringLiteral("PRAGMA journal_mode = DELETE"));
     } catch (const AppError &e) {
         removeWithJournal(temporary);
         throw AppError(texts::errors::backupNotMade(e.message()));
@@ -199,8 +175,8 @@ void BackupWriter::setBeforeCheckForTesting(std::function<void(const QString &)>
 QString BackupWriter::check(const QString &file)
 {
     try {
-        Handle db = openFile(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-        SqliteConnection connection(db.release(), SqliteConnection::ErrorStyle::WithCode);
+        const auto opened = openFile(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        SqliteConnection &connection = *opened;
         // The check reads every page and looks every row up in every index; read through a mapping it
         // makes no system call per page, which halves its time on a large file (measured in the bench).
         connection.execute(QStringLiteral("PRAGMA mmap_size = 268435456"), {});
@@ -219,8 +195,8 @@ QString BackupWriter::check(const QString &file)
 qint64 BackupWriter::countProducts(const QString &file)
 {
     try {
-        Handle db = openFile(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-        SqliteConnection connection(db.release(), SqliteConnection::ErrorStyle::WithCode);
+        const auto opened = openFile(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        SqliteConnection &connection = *opened;
         const QList<Row> rows
             = connection.select(QStringLiteral("SELECT COUNT(*) FROM products WHERE archived = 0"), {});
         return rows.isEmpty() ? -1 : rows.first().at(0).toLongLong();

@@ -54,12 +54,9 @@ std::unique_ptr<DevDatabase> DevDatabase::open(QSettings *store)
     if (store && store->status() == QSettings::NoError)
         entry = store->value(QLatin1String(kStoreKey));
 
-    sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(
-        ":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, DocumentTime::vfsName());
-    auto connection = std::make_unique<SqliteConnection>(raw, SqliteConnection::ErrorStyle::MessageOnly);
-    if (rc != SQLITE_OK)
-        connection->fail(rc);
+    auto connection
+        = SqliteConnection::open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+            SqliteConnection::ErrorStyle::MessageOnly, DocumentTime::vfsName());
 
     if (entry.isValid() && !entry.isNull()) {
         const auto decoded = QByteArray::fromBase64Encoding(
@@ -72,7 +69,7 @@ std::unique_ptr<DevDatabase> DevDatabase::open(QSettings *store)
             throw DatabaseError(QStringLiteral("out of memory"));
         if (!image.isEmpty())
             std::memcpy(buffer, image.constData(), size_t(image.size()));
-        const int drc = sqlite3_deserialize(raw, "main", buffer, image.size(), image.size(),
+        const int drc = sqlite3_deserialize(connection->handle(), "main", buffer, image.size(), image.size(),
             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
         if (drc != SQLITE_OK)
             connection->fail(drc);

@@ -23,13 +23,10 @@ std::unique_ptr<HostDatabase> HostDatabase::open(const QString &path, const QLis
     if (!QDir().mkpath(info.absolutePath()))
         throw DatabaseError(texts::errors::databaseFolderNotCreated(info.absolutePath()));
 
-    sqlite3 *raw = nullptr;
-    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
-    const int rc = sqlite3_open_v2(file.constData(), &raw,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, DocumentTime::vfsName());
-    auto connection = std::make_unique<SqliteConnection>(raw, SqliteConnection::ErrorStyle::WithCode);
-    if (rc != SQLITE_OK)
-        connection->fail(rc);
+    auto connection = SqliteConnection::open(info.absoluteFilePath(),
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+        SqliteConnection::ErrorStyle::WithCode, DocumentTime::vfsName());
+    sqlite3 *raw = connection->handle();
 
     // A writer may wait briefly for a reader of another process (a backup, a second copy).
     sqlite3_busy_timeout(raw, 5000);
@@ -70,12 +67,10 @@ void HostDatabase::restoreFrom(const QString &copyPath, const QList<Migration> &
     if (!QFileInfo(copyPath).isFile())
         throw AppError(texts::errors::copyMissing(copyPath));
 
-    sqlite3 *raw = nullptr;
-    const int opened = sqlite3_open_v2(
-        QFile::encodeName(copyPath).constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    SqliteConnection copy(raw, SqliteConnection::ErrorStyle::WithCode);
-    if (opened != SQLITE_OK)
-        copy.fail(opened);
+    const auto opened = SqliteConnection::open(
+        copyPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, SqliteConnection::ErrorStyle::WithCode);
+    SqliteConnection &copy = *opened;
+    sqlite3 *raw = copy.handle();
     const QString table = QString::fromLatin1(kMigrationTable);
     if (copy.select(
                 QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), { table })

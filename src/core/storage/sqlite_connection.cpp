@@ -1,5 +1,7 @@
 #include "core/storage/sqlite_connection.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 
 namespace {
@@ -77,6 +79,17 @@ SqliteConnection::SqliteConnection(sqlite3 *handle, ErrorStyle style)
     , m_style(style)
 {
     sqlite3_extended_result_codes(m_db, 1);
+}
+
+std::unique_ptr<SqliteConnection> SqliteConnection::open(
+    const QString &path, int flags, ErrorStyle style, const char *vfs)
+{
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, vfs);
+    auto connection = std::make_unique<SqliteConnection>(raw, style);
+    if (rc != SQLITE_OK)
+        connection->fail(rc);
+    return connection;
 }
 
 SqliteConnection::~SqliteConnection()

@@ -2,6 +2,7 @@
 
 #include "core/storage/database.h"
 
+#include <memory>
 #include <unordered_map>
 
 struct sqlite3;
@@ -15,6 +16,10 @@ public:
     enum class ErrorStyle { WithCode, MessageOnly };
 
     SqliteConnection(sqlite3 *handle, ErrorStyle style);
+    // Opens the file (a name of the engine's own, such as ":memory:", too) with sqlite3_open_v2's flags
+    // through the named VFS (the default when null); failing to open throws as a failed statement does.
+    static std::unique_ptr<SqliteConnection> open(
+        const QString &path, int flags, ErrorStyle style, const char *vfs = nullptr);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection &) = delete;
     SqliteConnection &operator=(const SqliteConnection &) = delete;

@@ -4,8 +4,8 @@
 #include "core/storage/backup_folder.h"
 #include "core/storage/backup_store.h"
 #include "core/storage/backup_writer.h"
+#include "core/storage/queued_call.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,16 +132,11 @@ void AutoBackup::atStart()
             failure = QString::fromUtf8(e.what());
             qCWarning(lcBackup).noquote() << "copy at start:" << failure;
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, made, failure] {
-                if (!self)
-                    return;
-                if (!failure.isEmpty())
-                    Q_EMIT self->failed(failure);
-                Q_EMIT self->startFinished(made);
-            },
-            Qt::QueuedConnection);
+        queuedCall(self, [made, failure](AutoBackup *backup) {
+            if (!failure.isEmpty())
+                Q_EMIT backup->failed(failure);
+            Q_EMIT backup->startFinished(made);
+        });
     });
 }
 

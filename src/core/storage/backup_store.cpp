@@ -1,5 +1,7 @@
 #include "core/storage/backup_store.h"
 
+#include "core/storage/queued_call.h"
+
 #include "core/base/clock.h"
 #include "core/base/texts.h"
 #include "core/storage/backup_folder.h"
@@ -7,7 +9,6 @@
 #include "core/storage/host_database.h"
 #include "core/storage/storage.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -17,19 +18,6 @@
 namespace {
 
 Q_GLOBAL_STATIC(QThreadPool, backupThread)
-
-// Runs fn with the store on its own thread, unless the store is gone by then. Posted through the
-// application object, which outlives every store, so that nothing is ever posted to a dead one.
-template <typename Fn> void deliver(const QPointer<BackupStore> &store, Fn fn)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [store, fn = std::move(fn)]() mutable {
-            if (store)
-                fn(store.data());
-        },
-        Qt::QueuedConnection);
-}
 
 // Turns page counts into whole percents and posts only the changes, so that a copy of thousands of
 // steps costs the window a hundred updates at most.
@@ -41,14 +29,14 @@ std::function<void(qint64, qint64)> percentReporter(const QPointer<BackupStore> 
         if (percent == *last)
             return;
         *last = percent;
-        deliver(store, [percent](BackupStore *s) { Q_EMIT s->progress(percent); });
+        queuedCall(store, [percent](BackupStore *s) { Q_EMIT s->progress(percent); });
     };
 }
 
 // Says the stage on the store's thread.
 std::function<void()> stageReporter(const QPointer<BackupStore> &store, BackupStore::Stage stage)
 {
-    return [store, stage] { deliver(store, [stage](BackupStore *s) { Q_EMIT s->stageChanged(stage); }); };
+    return [store, stage] { queuedCall(store, [stage](BackupStore *s) { Q_EMIT s->stageChanged(stage); }); };
 }
 
 QString databasePath(Database &db)
@@ -95,7 +83,7 @@ void BackupStore::list()
         QList<BackupCopy> copies = BackupFolder(folder).list();
         for (BackupCopy &copy : copies)
             copy.products = BackupWriter::countProducts(copy.path);
-        deliver(self, [copies, ticket](BackupStore *s) {
+        queuedCall(self, [copies, ticket](BackupStore *s) {
             if (ticket == s->m_listTicket)
                 Q_EMIT s->listed(copies);
         });
@@ -129,13 +117,13 @@ void BackupStore::writeCopy(const QString &source)
             const BackupFolder target(folder);
             const BackupCopy copy = BackupWriter::write(source, target, Clock::now(), options);
             target.rotate(Clock::now().date());
-            deliver(self, [copy](BackupStore *s) {
+            queuedCall(self, [copy](BackupStore *s) {
                 s->setBusy(false);
                 Q_EMIT s->created(copy);
             });
         } catch (const std::exception &e) {
             const QString message = QString::fromUtf8(e.what());
-            deliver(self, [message](BackupStore *s) {
+            queuedCall(self, [message](BackupStore *s) {
                 s->setBusy(false);
                 Q_EMIT s->failed(message);
             });

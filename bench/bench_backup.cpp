@@ -30,8 +30,7 @@ void build(Database &db, int variantCount, int movementCount)
     DemoShopOptions options;
     options.variants = variantCount;
     options.days = 365;
-    // The week's busier days make the average about 7 % above a weekday's.
-    options.salesPerDay = std::max(1, int(movementCount / 2.8 / 365 / 1.07));
+    options.salesPerDay = DemoShop::salesPerDayFor(qint64(movementCount / 2.8), options.days);
     DemoShop(options).fill(db);
 }
 

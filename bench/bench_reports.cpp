@@ -46,8 +46,7 @@ void build(Database &db, int variantCount, int saleCount)
     DemoShopOptions options;
     options.variants = variantCount;
     options.days = 365;
-    // The week's busier days make the average about 7 % above a weekday's.
-    options.salesPerDay = std::max(1, int(double(saleCount) / 365 / 1.07));
+    options.salesPerDay = DemoShop::salesPerDayFor(saleCount, options.days);
     options.userId = 2;
     DemoShop(options).fill(db);
     db.execute(u"ANALYZE"_s);

@@ -52,8 +52,7 @@ Catalogue build(Database &db, int variantCount)
     DemoShopOptions options;
     options.variants = variantCount;
     options.days = 365;
-    // The week's busier days make the average about 7 % above a weekday's.
-    options.salesPerDay = std::max(1, int(double(variantCount) * 5 / 3 / 365 / 1.07));
+    options.salesPerDay = DemoShop::salesPerDayFor(qint64(variantCount) * 5 / 3, options.days);
     DemoShop(options).fill(db);
     Catalogue c;
     for (const Row &row : db.select(u"SELECT id, barcode FROM variants ORDER BY id"_s)) {

@@ -58,8 +58,7 @@ void build(const QString &path, int variants, int movements)
     DemoShopOptions options;
     options.variants = variants;
     options.days = 365;
-    // The week's busier days make the average about 7 % above a weekday's.
-    options.salesPerDay = std::max(1, int(movements / 2.8 / 365 / 1.07));
+    options.salesPerDay = DemoShop::salesPerDayFor(qint64(movements / 2.8), options.days);
     DemoShop(options).fill(*db);
     db->execute(u"ANALYZE"_s);
 }

@@ -382,6 +382,14 @@ DemoShop::DemoShop(DemoShopOptions options)
     : m_options(std::move(options))
 { }
 
+int DemoShop::salesPerDayFor(qint64 sales, int days)
+{
+    double week = 0;
+    for (int day = 1; day <= 7; ++day)
+        week += kDayOfWeekFactor[day] / 100.0;
+    return std::max(1, int(double(sales) / std::max(1, days) / (week / 7)));
+}
+
 DemoShopSummary DemoShop::fill(Database &db, const std::function<void(int done, int total)> &progress) const
 {
     const int variantTarget = std::max(1, m_options.variants);

@@ -48,6 +48,10 @@ class DemoShop {
 public:
     explicit DemoShop(DemoShopOptions options = {});
 
+    // The weekday figure for salesPerDay that makes about `sales` sales over `days` days, the week's
+    // busier days included.
+    static int salesPerDayFor(qint64 sales, int days);
+
     // Fills an empty catalogue in one transaction, so a failure leaves nothing behind. Throws
     // AppError with a Russian text when the catalogue already has products (archived ones too).
     // progress(done, total) is called on the calling thread now and then, total staying the same.

@@ -9,6 +9,7 @@
 #include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>

@@ -10,6 +10,7 @@
 #include "gui/signin/login_page.h"
 #include "gui/signin/service_address_dialog.h"
 
+#include <QApplication>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QVBoxLayout>

@@ -1,4 +1,5 @@
 #include "app/focus_log.h"
+#include "app/log_rules.h"
 #include "app/main_window.h"
 #include "core/base/app_info.h"
 #include "core/base/texts.h"
@@ -97,6 +98,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     applyAppInfo(app);
+    quietInfoLinesInRelease();
     if (!installQtTranslation(app))
         qWarning("Qt's own texts stay in English: the package qt6-translations-l10n is not installed");
 #ifdef Q_OS_UNIX
@@ -109,7 +111,11 @@ int main(int argc, char *argv[])
     // in debug builds (QELBO_WATCHDOG=1 in any build), named with the page on screen; the longest one
     // at exit.
     InstanceGuard instance(appConfigDir());
-    if (refuseSecondStart(instance))
+    StartInterrupt interrupt;
+#ifdef Q_OS_UNIX
+    QObject::connect(&termination, &TerminationSignals::received, &interrupt, &StartInterrupt::interrupt);
+#endif
+    if (refuseSecondStart(instance, &interrupt))
         return 0;
     QObject::connect(&instance, &InstanceGuard::raiseRequested, &app, [] {
         if (MainWindow *window = mainWindow())
@@ -133,6 +139,7 @@ int main(int argc, char *argv[])
 
     // Declared before the window so that it outlives it: the database closes last.
     Storage storage;
+    backups.followChanges(storage.changes());
     if (const std::optional<int> demo = demoArgument(app.arguments()); demo && !fillDemoShop(storage, *demo))
         return 1;
     MainWindow window(&storage);
@@ -141,5 +148,8 @@ int main(int argc, char *argv[])
     backups.atStart();
     window.openSessionGate();
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // The copy at quit may take seconds on a large shop: a start meanwhile waits for it.
+    instance.announceClosing();
+    return code;
 }

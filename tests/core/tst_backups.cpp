@@ -334,6 +334,60 @@ private Q_SLOTS:
         QCOMPARE(count(), 3);
     }
 
+    // With the storage's count of written rows to follow, the quit writes a copy exactly when rows
+    // were written: a file whose clock moved (closing folds the WAL in) is no reason for a copy, and a
+    // written row always is, without comparing the copy with the last one.
+    void quitCopyFollowsTheStoragesWrites()
+    {
+        const QString source = fresh(u"qelbo.db"_s);
+        const QString folder = fresh(u"backups"_s);
+        makeDatabase(source, 5);
+        auto count = [&] { return BackupFolder(folder).list().size(); };
+        auto run = [&](const std::function<void(Storage &)> &meanwhile) {
+            AutoBackup backups(source, folder);
+            QSignalSpy started(&backups, &AutoBackup::startFinished);
+            {
+                Storage storage([source] { return HostDatabase::open(source); });
+                backups.followChanges(storage.changes());
+                backups.atStart();
+                [&] { QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 30000); }();
+                meanwhile(storage);
+            }
+            backups.atQuit();
+            return started.first().first().toBool();
+        };
+        auto touch = [&] {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        };
+
+        QVERIFY(run([](Storage &) {}));
+        QCOMPARE(count(), 1);
+        // Read only, and the file's clock moved meanwhile: no copy, and the record follows the file,
+        // so the next start has nothing to copy either.
+        QVERIFY(!run([&](Storage &storage) {
+            QCOMPARE(onStorage(storage, [](Database &db) { return titles(db).size(); }), qsizetype(5));
+            touch();
+        }));
+        QCOMPARE(count(), 1);
+        QVERIFY(!run([](Storage &) {}));
+        QCOMPARE(count(), 1);
+        // One product written: a copy at quit that holds it.
+        QVERIFY(!run([&](Storage &storage) {
+            onStorage(storage, [](Database &db) { return addProduct(db, u"Новинка"_s); });
+        }));
+        QCOMPARE(count(), 2);
+        QCOMPARE(BackupWriter::countProducts(BackupFolder(folder).list().first().path), 6);
+        // A file replaced under the storage (a restore reopens it) counts as written.
+        QVERIFY(!run([&](Storage &storage) {
+            storage.reopen();
+            QCOMPARE(onStorage(storage, [](Database &db) { return titles(db).size(); }), qsizetype(6));
+        }));
+        QCOMPARE(count(), 3);
+    }
+
     void firstStartHasNothingToCopy()
     {
         const QString folder = fresh(u"backups"_s);

@@ -117,6 +117,9 @@ private Q_SLOTS:
     void refusedWithTheFirstWindowRaised_data();
     void refusedWithTheFirstWindowRaised();
     void firstStartGoesOn();
+    void refusalBoxEndsOnInterrupt();
+    void startWaitsForThePreviousRunsCopy_data();
+    void startWaitsForThePreviousRunsCopy();
 };
 
 void TestSecondStart::refusedWithTheFirstWindowRaised_data()
@@ -181,6 +184,127 @@ void TestSecondStart::firstStartGoesOn()
     InstanceGuard later(profile.path());
     QCOMPARE(later.acquire(), InstanceGuard::Outcome::AlreadyRunning);
     QCOMPARE(raised.count(), 0);
+}
+
+// A termination signal while the refusal box is up closes it: the start leaves (it used to stay until
+// someone pressed "OK").
+void TestSecondStart::refusalBoxEndsOnInterrupt()
+{
+    QTemporaryDir profile;
+    QVERIFY(profile.isValid());
+    QThread firstThread;
+    firstThread.start();
+    auto *first = new InstanceGuard(profile.path());
+    first->moveToThread(&firstThread);
+    QMetaObject::invokeMethod(
+        first, [first] { QCOMPARE(first->acquire(), InstanceGuard::Outcome::First); },
+        Qt::BlockingQueuedConnection);
+    StartInterrupt interrupt;
+    bool boxSeen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            box && box->isVisible()) {
+            boxSeen = true;
+            interrupt.interrupt();
+        }
+    });
+    poll.start();
+    InstanceGuard second(profile.path());
+    QVERIFY(refuseSecondStart(second, &interrupt));
+    poll.stop();
+    QMetaObject::invokeMethod(
+        first, [first] { delete first; }, Qt::BlockingQueuedConnection);
+    firstThread.quit();
+    QVERIFY(firstThread.wait(10000));
+    QVERIFY(boxSeen);
+}
+
+void TestSecondStart::startWaitsForThePreviousRunsCopy_data()
+{
+    QTest::addColumn<int>("scheme");
+    QTest::addColumn<bool>("interrupted");
+    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+        const QString name = schemeRows::name(scheme);
+        QTest::newRow(qPrintable(u"copy ends, %1"_s.arg(name))) << int(scheme) << false;
+        QTest::newRow(qPrintable(u"signal meanwhile, %1"_s.arg(name))) << int(scheme) << true;
+    }
+}
+
+// The previous run's window has gone and it writes its copy at quit: a start meanwhile shows why it
+// waits, and opens once the profile is free (or leaves on an interrupt: a termination signal), never
+// with the "already running" box.
+void TestSecondStart::startWaitsForThePreviousRunsCopy()
+{
+    QFETCH(bool, interrupted);
+    const ColorScheme colorScheme = schemeRows::force();
+    QTemporaryDir profile;
+    QVERIFY(profile.isValid());
+    QThread firstThread;
+    firstThread.start();
+    auto *first = new InstanceGuard(profile.path());
+    first->moveToThread(&firstThread);
+    QMetaObject::invokeMethod(
+        first,
+        [first] {
+            QCOMPARE(first->acquire(), InstanceGuard::Outcome::First);
+            first->announceClosing();
+        },
+        Qt::BlockingQueuedConnection);
+    auto releaseFirst = [&] {
+        if (!first)
+            return;
+        QMetaObject::invokeMethod(
+            first, [first] { delete first; }, Qt::BlockingQueuedConnection);
+        first = nullptr;
+    };
+
+    QString waitingText;
+    QImage picture;
+    bool boxSeen = false;
+    StartInterrupt interrupt;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            boxSeen = true;
+        QWidget *waiting = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == u"waitingForPreviousRun"_s && w->isVisible())
+                waiting = w;
+        }
+        if (!waiting || !waitingText.isEmpty())
+            return;
+        const auto *label = waiting->findChild<QLabel *>();
+        waitingText = label ? label->text() : QString();
+        picture = waiting->grab().toImage();
+        if (interrupted)
+            interrupt.interrupt();
+        else
+            releaseFirst();
+    });
+    poll.start();
+    InstanceGuard second(profile.path());
+    const bool refused = refuseSecondStart(second, &interrupt);
+    poll.stop();
+    releaseFirst();
+    firstThread.quit();
+    QVERIFY(firstThread.wait(10000));
+
+    QCOMPARE(waitingText, texts::app::waitingForPreviousRun());
+    QVERIFY(!boxSeen);
+    QCOMPARE(refused, interrupted);
+    InstanceGuard later(profile.path());
+    QCOMPARE(later.acquire(),
+        interrupted ? InstanceGuard::Outcome::First : InstanceGuard::Outcome::AlreadyRunning);
+
+    QString dir = qEnvironmentVariable("QELBO_SCREENSHOTS");
+    if (dir.isEmpty())
+        dir = QDir::currentPath();
+    if (!interrupted)
+        QVERIFY(
+            picture.save(QDir(dir).filePath(u"waiting-start-%1.png"_s.arg(schemeRows::name(colorScheme)))));
 }
 
 QTEST_MAIN(TestSecondStart)

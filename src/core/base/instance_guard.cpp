@@ -1,8 +1,10 @@
 #include "core/base/instance_guard.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -29,6 +31,36 @@ InstanceGuard::~InstanceGuard()
     // The socket goes before the lock, so that nobody who finds the lock free still reaches us.
     if (m_server)
         m_server->close();
+    if (m_owner)
+        QFile::remove(closingPath());
+}
+
+QString InstanceGuard::closingPath() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("qelbo.closing"));
+}
+
+void InstanceGuard::announceClosing()
+{
+    if (!m_owner)
+        return;
+    QFile file(closingPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qCWarning(lcInstance) << "closing not announced:" << file.errorString();
+        return;
+    }
+    file.write(QByteArray::number(QCoreApplication::applicationPid()));
+}
+
+bool InstanceGuard::ownerIsClosing() const
+{
+    qint64 owner = 0;
+    if (!m_lock || !m_lock->getLockInfo(&owner, nullptr, nullptr))
+        return false;
+    // The announcement of an owner killed while it copied names a process that no longer holds
+    // the lock.
+    QFile file(closingPath());
+    return file.open(QIODevice::ReadOnly) && file.readAll().trimmed().toLongLong() == owner;
 }
 
 QString InstanceGuard::serverName(const QString &profileDir)
@@ -67,6 +99,8 @@ InstanceGuard::Outcome InstanceGuard::acquire()
         if (!m_lock->removeStaleLockFile() || !m_lock->tryLock(0))
             return Outcome::AlreadyRunning;
     }
+    m_owner = true;
+    QFile::remove(closingPath());
     listen();
     return Outcome::First;
 }

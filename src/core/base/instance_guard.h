@@ -34,7 +34,14 @@ public:
     // For a second start: asks the running copy to show its window. False when nobody answered.
     bool askToRaise(int timeoutMs = 2000);
 
+    // For the owner whose window has gone and who still writes its copy at quit: a start meanwhile
+    // learns that the profile is about to be free, and waits for it instead of being refused.
+    void announceClosing();
+    // For a second start after acquire() found the profile held: its owner has announced closing.
+    bool ownerIsClosing() const;
+
     QString lockPath() const { return m_lockPath; }
+    QString closingPath() const;
     // The local socket's name: the same for every start on this folder, different for another one.
     static QString serverName(const QString &profileDir);
 
@@ -51,4 +58,5 @@ private:
     QString m_serverName;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
+    bool m_owner = false;
 };

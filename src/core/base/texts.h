@@ -766,6 +766,12 @@ inline QString alreadyRunning()
     return QStringLiteral("Qelbo уже запущен. Переключитесь на открытое окно программы: вторая копия не открывается, "
                           "чтобы две программы не записывали данные в одну базу одновременно.");
 }
+// A start while the previous run, its window already closed, still writes its copy at quit.
+inline QString waitingForPreviousRun()
+{
+    return QStringLiteral("Qelbo завершает прошлую работу: сохраняет резервную копию данных. "
+                          "Окно программы откроется, как только копия будет готова.");
+}
 } // namespace app
 
 } // namespace texts

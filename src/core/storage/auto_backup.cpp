@@ -21,6 +21,13 @@ namespace {
 
 const QString kMarkerName = QStringLiteral("source.state");
 
+void writeCopy(const QString &source, const QString &folder)
+{
+    const BackupFolder target(folder);
+    BackupWriter::write(source, target, Clock::now());
+    target.rotate(Clock::now().date());
+}
+
 // Writes a copy unless it comes out equal to the newest copy there was; returns whether one was kept.
 bool writeUnlessSame(const QString &source, const QString &folder)
 {
@@ -107,6 +114,16 @@ void AutoBackup::writeMarker(const FileState &state) const
         qCWarning(lcBackup) << "state of the database not recorded:" << file.errorString();
 }
 
+void AutoBackup::followChanges(std::shared_ptr<const std::atomic<qint64>> changes)
+{
+    m_changes = std::move(changes);
+}
+
+bool AutoBackup::unchangedSinceCopy() const
+{
+    return m_changes && m_changes->load() == 0 && m_copyCurrent->load();
+}
+
 void AutoBackup::atStart()
 {
     if (m_started)
@@ -117,17 +134,23 @@ void AutoBackup::atStart()
     // else writes there yet: the window is not up.
     BackupStore::queue()->start([folder] { BackupFolder(folder).removeTemporaries(); });
     // The first start has nothing to copy yet.
-    if (!QFileInfo(m_source).isFile() || (m_startState && m_recorded && *m_startState == *m_recorded)) {
+    if (!QFileInfo(m_source).isFile()) {
+        Q_EMIT startFinished(false);
+        return;
+    }
+    if (m_startState && m_recorded && *m_startState == *m_recorded) {
+        m_copyCurrent->store(true);
         Q_EMIT startFinished(false);
         return;
     }
     const QPointer<AutoBackup> self(this);
     const QString source = m_source;
-    BackupStore::queue()->start([self, source, folder] {
+    BackupStore::queue()->start([self, source, folder, current = m_copyCurrent] {
         bool made = false;
         QString failure;
         try {
             made = writeUnlessSame(source, folder);
+            current->store(true);
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
             qCWarning(lcBackup).noquote() << "copy at start:" << failure;
@@ -148,11 +171,20 @@ void AutoBackup::atQuit()
     BackupStore::queue()->waitForDone();
     if (!QFileInfo(m_source).isFile())
         return;
+    if (unchangedSinceCopy()) {
+        // Closing folded the WAL back in and moved the file's clock: the record follows it.
+        if (const std::optional<FileState> after = fileState(m_source))
+            writeMarker(*after);
+        return;
+    }
     const std::optional<FileState> state = fileState(m_source);
-    if (state && m_recorded && *state == *m_recorded)
+    if (!m_changes && state && m_recorded && *state == *m_recorded)
         return;
     try {
-        writeUnlessSame(m_source, m_folder);
+        if (m_changes)
+            writeCopy(m_source, m_folder);
+        else
+            writeUnlessSame(m_source, m_folder);
     } catch (const std::exception &e) {
         // No window is left to tell; the next start tries again, as nothing is recorded.
         qCWarning(lcBackup).noquote() << "copy at quit:" << QString::fromUtf8(e.what());

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 // The copies nobody asks for: one when the application starts and one when it quits, each only when
@@ -12,9 +14,14 @@
 // after each copy at quit, with the storage closed and the WAL folded back in, the file's size and
 // modification time are recorded; a later start or quit that finds the same size and time and no
 // WAL frames knows the data are those of the newest copy, at the cost of one stat(). Anything else
-// (a crash left the WAL, a write, a restore, no record yet) makes a copy, and a copy found equal,
-// page for page, to the newest one is dropped again: so a start after a crash that wrote nothing,
-// or a quit right after a start copy, adds no copy either.
+// (a crash left the WAL, a write, a restore, no record yet) makes a copy at start, and a copy found
+// equal, page for page, to the newest one is dropped again: so a start after a crash that wrote
+// nothing adds no copy.
+//
+// At quit the storage's own count of written rows decides (followChanges()): none since the data
+// were those of the newest copy, and no copy is written (on a large shop a copy takes seconds, and
+// the file's clock moves at every close in WAL mode); any, and the copy is written without being
+// compared. Without a count to follow, the quit decides as the start does.
 class AutoBackup : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +32,8 @@ public:
 
     // Starts the copy at start on the backup thread when one is due; returns at once.
     void atStart();
+    // The count of rows the storage has written since it started (Storage::changes()).
+    void followChanges(std::shared_ptr<const std::atomic<qint64>> changes);
     // Waits for the start copy, then makes the copy at quit when one is due. Blocks: call it once
     // the window is gone and the storage has closed the file.
     void atQuit();
@@ -44,6 +53,8 @@ Q_SIGNALS:
     void startFinished(bool made);
 
 private:
+    // True when the data at quit are known to be those of the newest copy.
+    bool unchangedSinceCopy() const;
     QString markerPath() const;
     std::optional<FileState> readMarker() const;
     void writeMarker(const FileState &state) const;
@@ -52,6 +63,9 @@ private:
     QString m_folder;
     std::optional<FileState> m_startState;
     std::optional<FileState> m_recorded;
+    std::shared_ptr<const std::atomic<qint64>> m_changes;
+    // Set on the backup thread once the start found or made a copy equal to the data then.
+    std::shared_ptr<std::atomic<bool>> m_copyCurrent = std::make_shared<std::atomic<bool>>(false);
     bool m_started = false;
     bool m_quitDone = false;
 };

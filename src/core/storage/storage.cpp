@@ -13,8 +13,9 @@ Q_LOGGING_CATEGORY(lcStorage, "qelbo.storage")
 
 class Storage::Worker : public QObject {
 public:
-    explicit Worker(Factory factory)
+    Worker(Factory factory, std::shared_ptr<std::atomic<qint64>> changes)
         : m_factory(std::move(factory))
+        , m_changes(std::move(changes))
     { }
 
     void runJob(const std::function<void(Database *, const QString &)> &job)
@@ -41,17 +42,39 @@ public:
         return m_db.get();
     }
 
-    void close() { m_db.reset(); }
+    void close()
+    {
+        countChanges();
+        m_db.reset();
+    }
 
     void reopen()
     {
-        m_db.reset();
+        close();
+        // The file under the handle was replaced.
+        m_changes->fetch_add(1);
         m_opened = false;
         m_openError.clear();
     }
 
 private:
+    void countChanges()
+    {
+        if (!m_db)
+            return;
+        try {
+            if (const std::optional<DataState> state = m_db->dataState())
+                m_changes->fetch_add(state->ownChanges);
+            else
+                m_changes->fetch_add(1); // a backend that cannot tell has to be taken as written
+        } catch (const std::exception &e) {
+            qCWarning(lcStorage).noquote() << "writes of the closing handle not read:" << e.what();
+            m_changes->fetch_add(1);
+        }
+    }
+
     Factory m_factory;
+    std::shared_ptr<std::atomic<qint64>> m_changes;
     bool m_opened = false;
     std::unique_ptr<Database> m_db;
     QString m_openError;
@@ -60,7 +83,7 @@ private:
 Storage::Storage(Factory factory, QObject *parent)
     : QObject(parent)
     , m_thread(new QThread)
-    , m_worker(new Worker(std::move(factory)))
+    , m_worker(new Worker(std::move(factory), m_changes))
 {
     m_thread->setObjectName(QStringLiteral("storage"));
     m_worker->moveToThread(m_thread);

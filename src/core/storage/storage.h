@@ -68,6 +68,11 @@ public:
     // Blocks until every job queued so far has run; for shutdown and tests.
     void drain();
 
+    // Rows written through this storage since it started, by every handle it has had, counted when
+    // a handle closes (a restore, which replaces the file, counts as one): zero at the end means the
+    // data are as the run found them. Outlives the storage, for the copy made after it has closed.
+    std::shared_ptr<const std::atomic<qint64>> changes() const { return m_changes; }
+
 private:
     template <typename Fn, typename OnResult, typename OnError>
     void runImpl(QObject *receiver, LoadTicket *ticket, quint64 t, Fn fn, OnResult onResult, OnError onError)
@@ -126,6 +131,7 @@ private:
     static QString failureText(const std::exception &e);
 
     class Worker;
+    std::shared_ptr<std::atomic<qint64>> m_changes = std::make_shared<std::atomic<qint64>>(0);
     QThread *m_thread;
     Worker *m_worker;
 };

@@ -60,7 +60,16 @@ LoginPage::LoginPage(Storage *storage, QWidget *parent)
     , m_storage(storage)
 {
     setObjectName(QStringLiteral("loginPage"));
+    QVBoxLayout *layout = buildCard();
+    buildFields(layout);
+    buildActions(layout);
+    connectInputs();
+    refreshMode();
+}
 
+// The card centred in a scroll area, so that a short window still reaches every field.
+QVBoxLayout *LoginPage::buildCard()
+{
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -83,7 +92,12 @@ LoginPage::LoginPage(Storage *storage, QWidget *parent)
     layout->addWidget(m_title);
     // 18 px under the title, the gap elsewhere.
     layout->addSpacing(18 - Theme::gap);
+    return layout;
+}
 
+// Every field of both modes; refreshMode() shows those of the current one.
+void LoginPage::buildFields(QVBoxLayout *layout)
+{
     m_displayName = textInput(m_card, "displayName");
     m_displayNameField = new Field(texts::auth::displayName(), m_displayName, m_card);
     layout->addWidget(m_displayNameField);
@@ -121,7 +135,11 @@ LoginPage::LoginPage(Storage *storage, QWidget *parent)
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_error->hide();
     layout->addWidget(m_error);
+}
 
+// Submit, the switch between the modes (or Cancel while an attempt runs) and the offline note.
+void LoginPage::buildActions(QVBoxLayout *layout)
+{
     m_submit = new Button(Button::Variant::Primary, QString(), m_card);
     m_submit->setObjectName(QStringLiteral("loginSubmit"));
     m_submit->setSize(Button::Size::Lg);
@@ -152,6 +170,10 @@ LoginPage::LoginPage(Storage *storage, QWidget *parent)
         // Typing goes on in the form, not on the link that just vanished under the cursor.
         focusFirstField();
     });
+}
+
+void LoginPage::connectInputs()
+{
     // Enter in any text box submits, as in every sign-in form.
     const QList<QPair<TextInput *, Field *>> inputs { { m_displayName, m_displayNameField },
         { m_shopName, m_shopNameField }, { m_email, m_emailField }, { m_password, m_passwordField } };
@@ -166,8 +188,6 @@ LoginPage::LoginPage(Storage *storage, QWidget *parent)
             placeCard();
         });
     }
-
-    refreshMode();
 }
 
 void LoginPage::setMode(Mode mode)

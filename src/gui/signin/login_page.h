@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QVBoxLayout;
+
 class Button;
 class Field;
 class QLabel;
@@ -55,6 +57,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QVBoxLayout *buildCard();
+    void buildFields(QVBoxLayout *layout);
+    void buildActions(QVBoxLayout *layout);
+    void connectInputs();
     // Marks each failing field with its message; true when everything shown passes.
     bool validate();
     void setBusy(bool busy);

@@ -432,6 +432,7 @@ void TestPosPage::doubleClickLeavesTheQuestionOpen()
     mouse::secondClick(m_window.get(), at);
     m_storage->drain();
     QTest::qWait(20);
+    QVERIFY(question);
     QCOMPARE(ConfirmQueue::forWindow(m_page)->openDialog(), question.data());
     QVERIFY(m_page->isPosting());
     QCOMPARE(sales(), 0);

@@ -19,10 +19,12 @@
 #include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
 #include "support/key_input.h"
+#include "support/mouse_input.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void confirmAnswers_data();
     void confirmAnswers();
     void confirmTestSeam();
+    void confirmTakesOnlyPressesBegunAfterIt_data();
+    void confirmTakesOnlyPressesBegunAfterIt();
 
     void fourthToastHidesOldestWhichEndsOnItsOwnTimer();
 
@@ -596,6 +600,68 @@ void TestKit::confirmTestSeam()
     // The seam answers one question only; the next one is shown again.
     confirm(w.elsewhere, QStringLiteral("?"), [&](bool yes) { answer = yes; });
     QVERIFY(ConfirmQueue::forWindow(&w.widget)->openDialog());
+}
+
+void TestKit::confirmTakesOnlyPressesBegunAfterIt_data()
+{
+    QTest::addColumn<QString>("target"); // where the question's first press lands
+    QTest::addColumn<bool>("expected"); // the answer of a click made there after seeing the question
+    QTest::newRow("dimmed area") << QString() << false;
+    QTest::newRow("Отмена") << QStringLiteral("confirmCancel") << false;
+    QTest::newRow("Продолжить") << QStringLiteral("confirmContinue") << true;
+}
+
+// A double click on a button that asks a question: the second press lands on the question that the
+// first click opened, which the user has not seen yet. It answers nothing; a later click does.
+void TestKit::confirmTakesOnlyPressesBegunAfterIt()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, expected);
+    Window w;
+    auto *ask = new QPushButton(QStringLiteral("Провести продажу"), &w.widget);
+    ask->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    w.layout->addWidget(ask, 1);
+    std::optional<bool> answer;
+    int answers = 0;
+    connect(ask, &QPushButton::clicked, this, [&] {
+        confirm(w.elsewhere, QStringLiteral("Остаток уйдёт в минус. Продолжить?"), [&](bool yes) {
+            answer = yes;
+            ++answers;
+        });
+    });
+    QVERIFY(w.show());
+    ConfirmQueue *queue = ConfirmQueue::forWindow(&w.widget);
+
+    // Where the target lies: the question always comes up in the same place.
+    QPoint at = ask->geometry().bottomLeft() + QPoint(12, -12);
+    if (!target.isEmpty()) {
+        confirm(w.elsewhere, QStringLiteral("Остаток уйдёт в минус. Продолжить?"), [](bool) {});
+        QPointer<Modal> probe = queue->openDialog();
+        QVERIFY(probe);
+        QTRY_VERIFY(probe->isSettled());
+        at = mouse::centreInWindow(probe->findChild<Button *>(target));
+        queue->withdraw(w.elsewhere);
+        QTRY_VERIFY(!probe);
+    }
+    QVERIFY(ask->geometry().contains(at));
+
+    mouse::click(&w.widget, at);
+    QPointer<Modal> dialog = queue->openDialog();
+    QVERIFY(dialog);
+    if (!target.isEmpty()) {
+        auto *button = dialog->findChild<Button *>(target);
+        QWidget *hit = w.widget.childAt(at);
+        QVERIFY(hit == button || button->isAncestorOf(hit));
+    }
+    mouse::secondClick(&w.widget, at);
+    QCOMPARE(answers, 0);
+    QCOMPARE(queue->openDialog(), dialog.data());
+
+    QTRY_VERIFY(dialog->isSettled());
+    mouse::click(&w.widget, at);
+    QCOMPARE(answers, 1);
+    QCOMPARE(*answer, expected);
+    QTRY_VERIFY(!dialog);
 }
 
 void TestKit::fourthToastHidesOldestWhichEndsOnItsOwnTimer()

@@ -29,6 +29,7 @@
 #include "gui/pos/quick_add_dialog.h"
 #include "gui/scanning/scan_input.h"
 #include "support/key_input.h"
+#include "support/mouse_input.h"
 #include "support/scheme_rows.h"
 #include "support/screen_reading.h"
 #include "support/storage_wait.h"
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void zeroQuantityLinesAreSkipped();
     void shortcutStopsAtDialogsAndPopovers();
     void twoFastActivationsPostOneSale();
+    void doubleClickLeavesTheQuestionOpen();
     void scanDuringPostingWaitsForTheNextCustomer();
     void scanLeavesTheQuantityBoxAlone();
     void resetAfterCompletion();
@@ -413,6 +415,33 @@ void TestPosPage::twoFastActivationsPostOneSale()
     QTest::qWait(20);
     QCOMPARE(sales(), 1);
     QCOMPARE(stockOf(kWar), 9.0);
+}
+
+// A double click on "Провести продажу" with stock short: the second press lands beside the question
+// that the first click has just opened. The question stays open until the cashier answers it.
+void TestPosPage::doubleClickLeavesTheQuestionOpen()
+{
+    build(false);
+    addCode(kAbc);
+    addCode(kAbc);
+    addCode(kAbc); // 3 of a stock of 2
+    const QPoint at = mouse::centreInWindow(m_page->summary()->completeButton());
+    mouse::click(m_window.get(), at);
+    QTRY_VERIFY(ConfirmQueue::forWindow(m_page)->openDialog());
+    QPointer<Modal> question = ConfirmQueue::forWindow(m_page)->openDialog();
+    mouse::secondClick(m_window.get(), at);
+    m_storage->drain();
+    QTest::qWait(20);
+    QVERIFY(question);
+    QCOMPARE(ConfirmQueue::forWindow(m_page)->openDialog(), question.data());
+    QVERIFY(m_page->isPosting());
+    QCOMPARE(sales(), 0);
+
+    QTRY_VERIFY(question->isSettled());
+    QTest::mouseClick(question->findChild<Button *>(QStringLiteral("confirmContinue")), Qt::LeftButton);
+    QTRY_COMPARE(sales(), 1);
+    QTRY_VERIFY(m_page->cart().isEmpty());
+    QCOMPARE(stockOf(kAbc), -1.0);
 }
 
 // The next customer's first item, scanned while the sale is being posted, is not lost in the reset.

@@ -13,10 +13,13 @@
 #include "gui/kit/field.h"
 #include "gui/kit/more_section.h"
 #include "gui/kit/number_input.h"
+#include "gui/kit/popup_list.h"
 #include "gui/kit/select_input.h"
 #include "gui/kit/text_input.h"
 #include "gui/scanning/scan_input.h"
 #include "support/catalogue_env.h"
+#include "support/key_input.h"
+#include "support/switchable_database.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +51,12 @@ private Q_SLOTS:
     void panelWriteOffBeyondStock();
     void panelOtherNeedsNote();
     void panelReceive();
+    void categoryCreateEntryForOwnerOnly_data();
+    void categoryCreateEntryForOwnerOnly();
+    void panelKeepsUnsavedInput_data();
+    void panelKeepsUnsavedInput();
+    void failedReloadAfterSaveEndsBusy();
+    void panelVariantsFollowCardNames();
 
 private:
     ProductEditor *open(bool owner, std::optional<qint64> id, const QString &barcode = {});
@@ -478,6 +487,150 @@ void TestProductEditor::panelReceive()
                  .toLongLong(),
         m_env->ownerId);
     QCOMPARE(panel->mode(), StockPanel::Mode::None);
+}
+
+void TestProductEditor::categoryCreateEntryForOwnerOnly_data()
+{
+    QTest::addColumn<bool>("owner");
+    QTest::newRow("owner") << true;
+    QTest::newRow("cashier") << false;
+}
+
+// Creating a category writes it: the category list offers "Новая категория" to the owner only.
+void TestProductEditor::categoryCreateEntryForOwnerOnly()
+{
+    QFETCH(bool, owner);
+    createCategory(*m_env->data.db, QStringLiteral("Проза"));
+    const qint64 id = twoVariants(1, 1);
+    open(owner, id);
+    QTest::mouseClick(m_editor->moreSection()->trigger(), Qt::LeftButton);
+    QTRY_VERIFY(m_editor->moreSection()->isOpen());
+    SelectInput *category = m_editor->categorySelect();
+    QTest::mouseClick(category, Qt::LeftButton);
+    QTRY_VERIFY(category->isListOpen());
+    QStringList items;
+    for (const PopupItem &item : category->list()->items())
+        items << item.text;
+    QCOMPARE(items.contains(texts::product::newCategory()), owner);
+    QVERIFY(items.contains(QStringLiteral("Проза")));
+
+    // From the keyboard too: the last entry of the list is the last category.
+    QTest::keyClick(category->list(), Qt::Key_End);
+    QTest::keyClick(category->list(), Qt::Key_Return);
+    QCOMPARE(category->isCreating(), owner);
+    QTest::qWait(50);
+    QCOMPARE(m_env->data.count(QStringLiteral("categories")), 1);
+}
+
+void TestProductEditor::panelKeepsUnsavedInput_data()
+{
+    QTest::addColumn<bool>("receive");
+    QTest::newRow("Принять") << true;
+    QTest::newRow("Списать") << false;
+}
+
+// Receiving or writing off touches only the stock: what the owner typed in the form and has not saved
+// stays, and the quantities follow the ledger.
+void TestProductEditor::panelKeepsUnsavedInput()
+{
+    QFETCH(bool, receive);
+    const qint64 id = twoVariants(2, 0);
+    const qint64 first = m_env->data.variantIds(id).at(0);
+    open(true, id);
+    QLineEdit *title = m_editor->titleInput()->lineEdit();
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClick(title, Qt::Key_End);
+    typeText(title, QStringLiteral(" (подарочное)"));
+    QLineEdit *sale = m_editor->cardInputs(0).at(2)->lineEdit();
+    QTest::mouseClick(sale, Qt::LeftButton);
+    QTest::keyClick(sale, Qt::Key_A, Qt::ControlModifier);
+    typeText(sale, QStringLiteral("950"));
+
+    StockPanel *panel = m_editor->stockPanel();
+    QTest::mouseClick(receive ? panel->receiveButton() : panel->writeOffButton(), Qt::LeftButton);
+    QLineEdit *qty = panel->qtyInput()->lineEdit();
+    QTest::keyClick(qty, Qt::Key_A, Qt::ControlModifier);
+    typeText(qty, QStringLiteral("1"));
+    QSignalSpy loaded(m_editor, &ProductEditor::productLoaded);
+    QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+    QTRY_COMPARE(loaded.size(), 1);
+    QCOMPARE(m_env->qty(first), receive ? 3.0 : 1.0);
+
+    QCOMPARE(m_editor->titleInput()->text(), QStringLiteral("Мастер и Маргарита (подарочное)"));
+    QCOMPARE(m_editor->cardInputs(0).at(2)->text(), QStringLiteral("950"));
+    QCOMPARE(m_editor->entries().at(0).sale, QStringLiteral("950"));
+    QCOMPARE(m_editor->entries().at(0).qty.value_or(-1), receive ? 3.0 : 1.0);
+    QCOMPARE(panel->total(), receive ? 3.0 : 1.0);
+    QCOMPARE(m_saved->size(), 1);
+    // Nothing of the form is stored until the owner saves it.
+    QCOMPARE(loadProduct(*m_env->data.db, id).title, QStringLiteral("Мастер и Маргарита"));
+    QTest::mouseClick(m_editor->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(loadProduct(*m_env->data.db, id).title, QStringLiteral("Мастер и Маргарита (подарочное)"));
+    QCOMPARE(loadProduct(*m_env->data.db, id).variants.at(0).sale_price, 95000);
+}
+
+// The save went in but the reload after it failed: the toast says so and the editor is not stuck in
+// its busy state; the next save goes in.
+void TestProductEditor::failedReloadAfterSaveEndsBusy()
+{
+    auto failing = std::make_shared<std::atomic_bool>(false);
+    const QString path
+        = m_env->data.db->select(QStringLiteral("PRAGMA database_list")).first().value(u"file").toString();
+    m_env->storage = std::make_unique<Storage>(
+        [path, failing] { return std::make_unique<SwitchableDatabase>(HostDatabase::open(path), failing); });
+    const qint64 id = twoVariants(1, 1);
+    open(true, id);
+    // Reads fail from the moment the save has gone in.
+    connect(m_editor, &ProductEditor::saved, this, [failing] { *failing = true; });
+    QLineEdit *title = m_editor->titleInput()->lineEdit();
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClick(title, Qt::Key_End);
+    typeText(title, QStringLiteral(" 1"));
+    QTest::keyClick(title, Qt::Key_Return);
+    QTRY_COMPARE(m_saved->size(), 1);
+    auto said = [this] {
+        for (const Toast *toast : ToastHost::forWindow(m_env->window.get())->toasts()) {
+            if (toast->text().startsWith(texts::errors::productNotLoaded(QString())))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(said());
+    QTRY_VERIFY(!m_editor->isBusy());
+
+    *failing = false;
+    disconnect(m_editor, &ProductEditor::saved, this, nullptr);
+    typeText(title, QStringLiteral("2"));
+    QTest::mouseClick(m_editor->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(m_saved->size(), 2);
+    QCOMPARE(loadProduct(*m_env->data.db, id).title, QStringLiteral("Мастер и Маргарита 12"));
+    QTRY_VERIFY(!m_editor->isBusy());
+}
+
+// The stock panel names the variants as their cards do now, saved or not.
+void TestProductEditor::panelVariantsFollowCardNames()
+{
+    const qint64 id = twoVariants(1, 1);
+    open(true, id);
+    QLineEdit *name = m_editor->cardInputs(1).at(0)->lineEdit();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    typeText(name, QStringLiteral("Карманная"));
+    StockPanel *panel = m_editor->stockPanel();
+    QTest::mouseClick(panel->receiveButton(), Qt::LeftButton);
+    SelectInput *variant = panel->variantSelect();
+    QVERIFY(variant->isVisibleTo(panel));
+    QStringList labels;
+    for (const SelectOption &o : variant->options())
+        labels << o.label;
+    QCOMPARE(labels, (QStringList { QStringLiteral("Твёрдая"), QStringLiteral("Карманная") }));
+    QTest::mouseClick(variant, Qt::LeftButton);
+    QTRY_VERIFY(variant->isListOpen());
+    QCOMPARE(variant->list()->items().at(1).text, QStringLiteral("Карманная"));
+    QTest::keyClick(variant->list(), Qt::Key_End);
+    QTest::keyClick(variant->list(), Qt::Key_Return);
+    QCOMPARE(variant->currentLabel(), QStringLiteral("Карманная"));
+    QCOMPARE(panel->chosen(), 1);
 }
 
 QTEST_MAIN(TestProductEditor)

@@ -11,7 +11,9 @@
 #include "core/storage/settings_repository.h"
 #include "core/storage/storage.h"
 #include "gui/kit/button.h"
+#include "gui/kit/confirm_queue.h"
 #include "gui/kit/data_table.h"
+#include "gui/kit/modal.h"
 #include "gui/kit/save_file_dialog.h"
 #include "gui/kit/select_input.h"
 #include "gui/kit/tabs.h"
@@ -31,6 +33,7 @@
 #include "gui/shell/router.h"
 #include "gui/tour/tour_overlay.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -91,6 +94,13 @@ class TestSettingsPage : public QObject {
 
     template <typename Panel> Panel *panel() const { return qobject_cast<Panel *>(m_page->currentPanel()); }
 
+    static QStringList askedText(const QWidget *question)
+    {
+        QStringList lines;
+        for (const QLabel *label : question->findChildren<QLabel *>())
+            lines << label->text();
+        return lines;
+    }
     QStringList toastTexts() const { return screenReading::toastTexts(m_window.get()); }
 
     static QStringList column(DataTable *table, int c)
@@ -458,12 +468,68 @@ private Q_SLOTS:
                                                : u"settings-import-progress-dark"_s);
         }
         Theme::instance()->forceScheme(ColorScheme::Light);
-        if (finished.isEmpty())
+        if (finished.isEmpty()) {
+            // "Отмена" asks first; "Продолжить" takes the import back.
             QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+            Modal *question = ConfirmQueue::forWindow(dialog)->openDialog();
+            QVERIFY(question || !finished.isEmpty());
+            if (question) {
+                QVERIFY(askedText(question).contains(texts::exchange::confirmCancel()));
+                QTest::mouseClick(question->findChild<Button *>(u"confirmContinue"_s), Qt::LeftButton);
+            }
+        }
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
         QCOMPARE(finished.first().at(0).value<qsizetype>(), -1);
         QTRY_VERIFY(toastTexts().contains(u"Импорт отменён, ничего не сохранено"_s));
         QCOMPARE(onStorage([](Database &db) { return listStock(db); }).size(), 0);
+    }
+
+    // While the import runs, Escape and a click beside the dialog take nothing back; "Отмена" asks
+    // before it does, and answering "Отмена" lets the import go on to the end.
+    void runningImportIgnoresEscapeAndOutsideClicks()
+    {
+        m_page->choose(u"io"_s);
+        const int rows = 30000;
+        QByteArray text = "Название;Штрихкод;Остаток\n";
+        for (int i = 0; i < rows; ++i)
+            text += QByteArray("Товар ") + QByteArray::number(i) + ';' + QByteArray::number(i) + ";1\n";
+        ImportDialog *dialog = openImport(writeFile(u"big.csv"_s, text));
+        QSignalSpy shown(dialog, &ImportDialog::previewShown);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() == 1, 60000);
+        QSignalSpy progressed(dialog, &ImportDialog::progressed);
+        QSignalSpy finished(dialog, &ImportDialog::finished);
+        QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+        QCOMPARE(dialog->stage(), ImportDialog::Stage::Running);
+
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : dialog, Qt::Key_Escape);
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        if (finished.isEmpty()) {
+            QCOMPARE(dialog->stage(), ImportDialog::Stage::Running);
+            QVERIFY(dialog->cancelButton()->isEnabled());
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+            QPointer<Modal> question = ConfirmQueue::forWindow(m_page)->openDialog();
+            QVERIFY(question || !finished.isEmpty());
+            if (question) {
+                QVERIFY(askedText(question).contains(texts::exchange::confirmCancel()));
+                for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+                    Theme::instance()->forceScheme(scheme);
+                    shoot(scheme == ColorScheme::Light ? u"settings-import-cancel-question-light"_s
+                                                       : u"settings-import-cancel-question-dark"_s);
+                }
+                Theme::instance()->forceScheme(ColorScheme::Light);
+            }
+            if (question) {
+                QTest::mouseClick(question->findChild<Button *>(u"confirmCancel"_s), Qt::LeftButton);
+                QTRY_VERIFY(!question);
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
+        QCOMPARE(finished.first().at(0).value<qsizetype>(), qsizetype(rows));
+        QTRY_VERIFY(toastTexts().contains(u"Импортировано товаров: %1"_s.arg(rows)));
+        QCOMPARE(onStorage([](Database &db) { return listStock(db); }).size(), rows);
+        QVERIFY(!ConfirmQueue::forWindow(m_page)->openDialog());
     }
 
     void pictures_data()

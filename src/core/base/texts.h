@@ -662,6 +662,11 @@ inline QString reading() { return QStringLiteral("Читаем файл…"); }
 inline QString cancelled() { return QStringLiteral("Импорт отменён, ничего не сохранено"); }
 inline QString exported(const QString &path) { return QStringLiteral("Файл сохранён: %1").arg(path); }
 inline QString csvFilter() { return QStringLiteral("Таблицы (*.csv *.xlsx)"); }
+// Asked by "Отмена" while an import runs.
+inline QString confirmCancel()
+{
+    return QStringLiteral("Импорт будет прерван, и товары, которые уже загружены, тоже не сохранятся. Продолжить?");
+}
 } // namespace exchange
 
 // What the goods receipt says when its suppliers fail to load or to be created; the database's own

@@ -146,9 +146,10 @@ void ProductEditor::buildForm()
     // Stock panel, stored product only.
     if (m_productId) {
         m_panel = new StockPanel(m_context.storage, m_context.session);
+        // Only the stock changed: the form keeps what the user typed and has not saved.
         connect(m_panel, &StockPanel::changed, this, [this] {
             ++m_generation;
-            loadProduct();
+            loadQuantities();
             loadMovements();
             Q_EMIT saved();
         });
@@ -227,6 +228,9 @@ void ProductEditor::buildForm()
                     done(std::nullopt);
                 });
         });
+    // Creating a category is a write, and only the owner writes: a cashier's list has no create entry.
+    if (!m_context.owner())
+        m_category->setCreateHandler(QString(), {});
     m_categoryField = new Field(texts::product::category(), m_category, parking);
     m_minStock = new NumberInput;
     m_minStock->setObjectName(QStringLiteral("editorMinStock"));
@@ -458,7 +462,48 @@ void ProductEditor::loadProduct()
                 loaded.quantities.append(currentQty(db, v.id));
             return loaded;
         },
-        [this](const Loaded &loaded) { applyProduct(loaded.product, loaded.quantities); },
+        [this](const Loaded &loaded) {
+            applyProduct(loaded.product, loaded.quantities);
+            endReload();
+        },
+        [this](const QString &message) {
+            endReload();
+            notify(this, texts::errors::productNotLoaded(message), NotifyLevel::Error);
+        });
+}
+
+void ProductEditor::endReload()
+{
+    if (!m_reloading)
+        return;
+    m_reloading = false;
+    m_busy = false;
+}
+
+void ProductEditor::loadQuantities()
+{
+    QList<qint64> ids;
+    for (const Entry &e : std::as_const(m_entries))
+        ids.append(e.id);
+    m_context.storage->run(
+        this, m_quantitiesTicket,
+        [ids](Database &db) {
+            QList<std::optional<double>> quantities;
+            for (const qint64 id : ids)
+                quantities.append(id ? std::optional(currentQty(db, id)) : std::nullopt);
+            return quantities;
+        },
+        [this, ids](const QList<std::optional<double>> &quantities) {
+            // Matched by id: variants added or removed meanwhile keep what they have.
+            for (Entry &e : m_entries) {
+                const qsizetype at = e.id ? ids.indexOf(e.id) : -1;
+                if (at >= 0)
+                    e.qty = quantities.at(at);
+            }
+            refreshUnitTexts();
+            pushPanel();
+            Q_EMIT productLoaded();
+        },
         [this](const QString &message) {
             notify(this, texts::errors::productNotLoaded(message), NotifyLevel::Error);
         });
@@ -584,7 +629,10 @@ void ProductEditor::rebuildCards()
         name->setAccessibleName(texts::product::variantName());
         name->lineEdit()->setAccessibleName(texts::product::variantName());
         name->setText(e.name);
-        connect(name, &TextInput::textChanged, this, [this, i](const QString &t) { m_entries[i].name = t; });
+        connect(name, &TextInput::textChanged, this, [this, i](const QString &t) {
+            m_entries[i].name = t;
+            pushPanel();
+        });
         wireEnter(name);
         top->addWidget(name, 1);
         QLabel *qty = nullptr;
@@ -899,10 +947,10 @@ void ProductEditor::saveDone(qint64 productId, const QString &title)
     notify(this, texts::product::saved(), NotifyLevel::Info);
     Q_EMIT saved();
     ++m_generation;
-    // Busy until the stored entries are back, so a second save cannot store a new variant again.
+    // Busy until the stored entries are back, so a second save cannot store a new variant again; a
+    // reload that fails ends it as well, with its toast, so that the editor stays usable.
     m_busy = true;
-    connect(
-        this, &ProductEditor::productLoaded, this, [this] { m_busy = false; }, Qt::SingleShotConnection);
+    m_reloading = true;
     loadProduct();
     loadMovements();
 }

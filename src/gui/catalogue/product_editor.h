@@ -90,7 +90,7 @@ Q_SIGNALS:
     void saved();
     // The stock list should open this product instead.
     void openProductRequested(qint64 productId);
-    // A load finished; for tests.
+    // A load of the product or of its quantities finished; for tests.
     void productLoaded();
     void referencesLoaded();
 
@@ -99,6 +99,10 @@ private:
     void loadReferences();
     void loadProduct();
     void loadMovements();
+    // The stock of the stored variants only, after a receive or write-off.
+    void loadQuantities();
+    // The reload after a save has answered, with the product or an error.
+    void endReload();
     void applyProduct(const ProductRecord &product, const QList<double> &quantities);
     void rebuildMoreGrid();
     void rebuildCards();
@@ -132,11 +136,13 @@ private:
     QString m_error;
     int m_generation = 0;
     bool m_busy = false;
+    bool m_reloading = false; // busy with the reload after a save
     bool m_firstLoad = true;
     bool m_syncing = false;
 
     LoadTicket m_productTicket;
     LoadTicket m_movementsTicket;
+    LoadTicket m_quantitiesTicket;
     LoadTicket m_referencesTicket;
 
     // Controls.

@@ -163,6 +163,9 @@ double StockPanel::total() const
 
 void StockPanel::toggleMode(Mode mode)
 {
+    // Only the owner receives or writes off; a cashier's panel has no form to open.
+    if (!m_session.isOwner())
+        return;
     m_mode = m_mode == mode ? Mode::None : mode;
     refresh();
     if (m_mode != Mode::None)
@@ -210,7 +213,7 @@ void StockPanel::refresh()
 
 void StockPanel::submit()
 {
-    if (m_busy || m_mode == Mode::None || !m_storage)
+    if (m_busy || m_mode == Mode::None || !m_storage || !m_session.isOwner())
         return;
     const double qty = parseQty(m_qty->text()).value_or(0);
     if (!std::isfinite(qty) || qty <= 0 || m_chosen >= m_entries.size() || m_entries.at(m_chosen).id == 0)

@@ -31,6 +31,15 @@ Modal *ConfirmQueue::openDialog() const
     return m_dialog.data();
 }
 
+void ConfirmQueue::withdraw(QWidget *from)
+{
+    m_waiting.removeIf([from](const Question &q) { return q.from == from; });
+    if (m_open && m_open->from == from) {
+        m_open->callback = nullptr;
+        answer(false);
+    }
+}
+
 void ConfirmQueue::setNextAnswerForTesting(std::optional<bool> answer)
 {
     g_nextAnswer = answer;

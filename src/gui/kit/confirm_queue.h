@@ -24,6 +24,9 @@ public:
 
     // The callback runs unless the asking widget is gone by the time the answer is given.
     void ask(QWidget *from, const QString &text, Callback callback);
+    // Takes back the questions asked from this widget: the open one closes unanswered (its callback
+    // does not run) and waiting ones are dropped.
+    void withdraw(QWidget *from);
     // The dialog of the open question, if any.
     Modal *openDialog() const;
 

@@ -46,6 +46,7 @@ Overlay::Overlay(QWidget *owner)
 
 Overlay::~Overlay()
 {
+    qApp->removeEventFilter(this);
     // Give the focus back to where it was before the layer opened, once the layer is really gone.
     if (QWidget *previous = m_previousFocus) {
         QTimer::singleShot(0, previous, [previous] {
@@ -87,6 +88,10 @@ void Overlay::open()
         parentWidget()->installEventFilter(this);
     m_previousFocus = QApplication::focusWidget();
     m_open = true;
+    m_presses = 0;
+    m_refusedAt.reset();
+    // Presses on the panel's controls are seen here before the controls get them.
+    qApp->installEventFilter(this);
     relayout();
     show();
     raise();
@@ -219,11 +224,37 @@ void Overlay::paintEvent(QPaintEvent *)
     Shadow::paintLarge(p, QRectF(m_panel->geometry()), panelRadius());
 }
 
+bool Overlay::takesPress(QMouseEvent *event)
+{
+    // Qt turns the second press of a quick pair into a double click. A double click that is the
+    // first press this layer sees began with a click on what lay here before the layer opened (a
+    // double click on "Провести продажу" that opened a question): it answers nothing, and neither
+    // does a further press of the same quick series.
+    const quint64 at = event->timestamp();
+    const quint64 interval = quint64(qMax(QApplication::doubleClickInterval(), 0));
+    const bool sameSeries = m_refusedAt && at >= *m_refusedAt && at - *m_refusedAt < interval;
+    if (sameSeries || (event->type() == QEvent::MouseButtonDblClick && m_presses == 0)) {
+        if (!sameSeries)
+            qCInfo(lcDialog).noquote()
+                << "dialog" << objectName() << "ignored a press begun before it opened";
+        m_refusedAt = at;
+        return false;
+    }
+    ++m_presses;
+    return true;
+}
+
 void Overlay::mousePressEvent(QMouseEvent *event)
 {
     // Presses on the panel are stopped by the panel; what reaches here landed on the dimmed area.
     event->accept();
     Q_EMIT closeRequested();
+}
+
+void Overlay::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Taken (the event filter let it through): the first click already asked to close.
+    event->accept();
 }
 
 void Overlay::keyPressEvent(QKeyEvent *event)
@@ -238,6 +269,13 @@ void Overlay::keyPressEvent(QKeyEvent *event)
 
 bool Overlay::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    if (m_open && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && (widget == this || isAncestorOf(widget)))
+            return !takesPress(static_cast<QMouseEvent *>(event));
+        return false;
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         relayout();
     else if (watched == m_panel && event->type() == QEvent::LayoutRequest)

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 #include "gui/kit/theme.h"
 
 class QPainter;
@@ -35,7 +37,8 @@ public:
     static QList<Overlay *> openOverlays(QWidget *window);
 
 Q_SIGNALS:
-    // Escape, a click on the dimmed area, or a close control: the owner decides.
+    // Escape, a click on the dimmed area, or a close control: the owner decides. A click counts only
+    // when its press began after the layer opened (see takesPress).
     void closeRequested();
 
 protected:
@@ -55,12 +58,15 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QList<QWidget *> focusables() const;
+    // Whether a press on the layer or its panel began after the layer opened; counts it if so.
+    bool takesPress(QMouseEvent *event);
     void setProgress(qreal progress);
 
     QPointer<QWidget> m_owner;
@@ -69,4 +75,6 @@ private:
     QVariantAnimation *m_enter;
     qreal m_progress = 1.0;
     bool m_open = false;
+    int m_presses = 0; // presses taken since open()
+    std::optional<quint64> m_refusedAt; // timestamp of the last press not taken
 };

@@ -3,6 +3,7 @@
 #include "core/base/texts.h"
 #include "core/storage/storage.h"
 #include "gui/kit/button.h"
+#include "gui/kit/confirm_queue.h"
 #include "gui/kit/data_table.h"
 #include "gui/kit/key_value_row.h"
 #include "gui/kit/theme.h"
@@ -75,7 +76,12 @@ ImportDialog::ImportDialog(
 
     connect(m_cancel, &QPushButton::clicked, this, &ImportDialog::cancel);
     connect(m_import, &QPushButton::clicked, this, &ImportDialog::runImport);
-    connect(this, &Overlay::closeRequested, this, &ImportDialog::cancel);
+    // Escape or a click beside the dialog closes it before the import starts; once it runs, they would
+    // take back every record written so far, so only "Отмена" can, after asking.
+    connect(this, &Overlay::closeRequested, this, [this] {
+        if (m_stage != Stage::Running)
+            cancel();
+    });
 }
 
 ImportDialog::~ImportDialog()
@@ -237,8 +243,16 @@ void ImportDialog::cancel()
         finish(QString(), NotifyLevel::Info, -1);
         break;
     case Stage::Running:
-        m_cancelFlag->store(true);
-        m_cancel->setEnabled(false);
+        if (m_askingCancel)
+            break;
+        m_askingCancel = true;
+        confirm(this, texts::exchange::confirmCancel(), [this](bool yes) {
+            m_askingCancel = false;
+            if (yes && m_stage == Stage::Running) {
+                m_cancelFlag->store(true);
+                m_cancel->setEnabled(false);
+            }
+        });
         break;
     case Stage::Done:
         break;
@@ -260,6 +274,9 @@ void ImportDialog::finish(const QString &toast, NotifyLevel level, qsizetype cre
     if (m_stage == Stage::Done)
         return;
     m_stage = Stage::Done;
+    // A question about cancelling has nothing left to cancel.
+    if (ConfirmQueue *questions = ConfirmQueue::forWindow(this))
+        questions->withdraw(this);
     if (!toast.isEmpty())
         notify(window(), toast, level);
     Q_EMIT finished(created);

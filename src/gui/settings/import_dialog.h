@@ -17,7 +17,8 @@ class Storage;
 
 // One import from a chosen file: reads it and shows what it would do (format, encoding, delimiter,
 // how many products come and which rows are skipped and why, the first rows), then imports with a
-// progress bar and a cancel button that takes the whole import back. It tells the outcome in a toast
+// progress bar and a cancel button that takes the whole import back after a question (Escape and a
+// click beside the dialog do nothing while it runs). It tells the outcome in a toast
 // and deletes itself. It hangs off the window so that it outlives the screen that started it.
 class ImportDialog : public Modal {
     Q_OBJECT
@@ -59,6 +60,7 @@ private:
     QString m_path;
     std::optional<qint64> m_userId;
     Stage m_stage = Stage::Reading;
+    bool m_askingCancel = false;
     std::shared_ptr<const ImportTable> m_file;
     ImportPreview m_preview;
     std::shared_ptr<std::atomic_bool> m_cancelFlag;

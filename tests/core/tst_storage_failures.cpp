@@ -229,7 +229,15 @@ void TestStorageFailures::codesAreWorded()
 {
     QFETCH(int, code);
     QFETCH(QString, text);
-    QCOMPARE(storageFailureText(DatabaseError(QStringLiteral("engine words"), code)), text);
+    const DatabaseError error(QStringLiteral("engine words"), code);
+    QCOMPARE(storageFailureText(error), text);
+    // A screen that has only the text, behind its own words, finds the kind again.
+    const StorageFailure kind = storageFailureOf(error);
+    QCOMPARE(storageFailureOfText(texts::errors::saleNotPosted(text)), kind);
+    QCOMPARE(storageFailureSentence(kind), kind == StorageFailure::Other ? QString() : text);
+    // Standing alone (a screen of its own), the sentence starts with a capital letter.
+    QCOMPARE(sentenceStart(text).at(0), text.at(0).toUpper());
+    QCOMPARE(sentenceStart(text).mid(1), text.mid(1));
 }
 
 void TestStorageFailures::fullDiskLeavesTheFileAndRecovers_data()

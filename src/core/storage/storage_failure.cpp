@@ -70,6 +70,17 @@ QString storageFailureSentence(StorageFailure kind)
     return {};
 }
 
+StorageFailure storageFailureOfText(const QString &text)
+{
+    for (const StorageFailure kind : { StorageFailure::Busy, StorageFailure::CannotOpen,
+             StorageFailure::ReadOnly, StorageFailure::ReadOnlyFolder, StorageFailure::NotADatabase,
+             StorageFailure::Malformed, StorageFailure::DiskFull, StorageFailure::DiskError }) {
+        if (text.endsWith(storageFailureSentence(kind)))
+            return kind;
+    }
+    return StorageFailure::Other;
+}
+
 QString storageFailureText(const std::exception &e)
 {
     const QString sentence = storageFailureSentence(storageFailureOf(e));

@@ -26,6 +26,10 @@ StorageFailure storageFailureOf(const std::exception &e);
 
 // The sentence of a kind; empty for Other, which has none.
 QString storageFailureSentence(StorageFailure kind);
+// The kind back from a text a storage call delivered (Storage::run hands screens text only): the kind
+// whose sentence the text ends with, so that a screen's own words before it do not matter; Other
+// when none does.
+StorageFailure storageFailureOfText(const QString &text);
 
 // The text a failed storage call hands to its screen: the sentence of its kind when the engine itself
 // failed, the exception's own text otherwise. The engine's words are for the log only: logged here.

@@ -7,6 +7,7 @@
 #include "gui/shell/session_gate.h"
 #include "gui/signin/login_page.h"
 #include "support/file_permissions.h"
+#include "support/scheme_rows.h"
 #include "support/screen_reading.h"
 
 #include <QApplication>
@@ -76,6 +77,13 @@ private Q_SLOTS:
             [&done] { done = true; }, [](const QString &) {});
         QTRY_VERIFY(screenReading::toastTexts(&window).contains(texts::errors::databaseWaiting()));
         QVERIFY(!done);
+        // The toast over the bare window (waiting_toast_{light,dark}.png).
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            screenReading::shoot(
+                &window, "QELBO_START_SHOTS", QStringLiteral("waiting_toast_") + schemeRows::name(scheme));
+        }
+        Theme::instance()->forceScheme(std::nullopt);
         other.reset();
         QTRY_VERIFY(done);
     }
@@ -112,6 +120,15 @@ private Q_SLOTS:
             window.show();
             QTRY_VERIFY(gate->loginPage());
             QTRY_COMPARE(gate->loginPage()->errorText(), texts::errors::dataNotOpened(sentence));
+            // The sign-in screen as it greets the user (start_problem_{light,dark}.png).
+            if (readOnlyFolder) {
+                for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+                    Theme::instance()->forceScheme(scheme);
+                    screenReading::shoot(&window, "QELBO_START_SHOTS",
+                        QStringLiteral("start_problem_") + schemeRows::name(scheme));
+                }
+                Theme::instance()->forceScheme(std::nullopt);
+            }
         }
         filePermissions::restore();
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

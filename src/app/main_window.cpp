@@ -1,8 +1,10 @@
 #include "app/main_window.h"
 
 #include "core/base/app_info.h"
+#include "core/base/texts.h"
 #include "core/storage/storage.h"
 #include "gui/kit/theme.h"
+#include "gui/kit/toast_host.h"
 #include "gui/shell/router.h"
 #include "gui/shell/session_gate.h"
 
@@ -32,6 +34,12 @@ MainWindow::MainWindow(Storage *storage, QWidget *parent)
     applyOverlayTitleBar(this);
 #endif
     setContent(new QWidget);
+    // Whatever waits for another program's lock, up to five seconds pass before it succeeds or fails:
+    // said at once, so that the wait is not taken for a hang.
+    connect(m_storage, &Storage::lockWaitChanged, this, [this](bool waiting) {
+        if (waiting)
+            notify(this, texts::errors::databaseWaiting(), NotifyLevel::Warn);
+    });
 }
 
 MainWindow::~MainWindow() = default;

@@ -1,19 +1,27 @@
 // A disk that refuses writes: full (PRAGMA max_page_count holds the file at its size), a read-only
 // file, a failing disk. Every family of writes (a sale, a product, an import, a settings list) fails
-// with its own clear sentence, leaves the file as it was, and writes again once there is room.
+// with its own clear sentence, leaves the file as it was, and writes again once there is room. A file
+// spoiled before the start (a folder in its place, no permission, a read-only folder, garbage, a
+// damaged page) and a file another program holds are said in their own sentences too, never in the
+// engine's words, which go to the log.
 
+#include "support/file_permissions.h"
 #include "support/storage_wait.h"
 
 #include "core/base/texts.h"
 #include "core/exchange/catalogue_exchange.h"
+#include "core/storage/backup_folder.h"
+#include "core/storage/backup_writer.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/storage.h"
 #include "core/storage/storage_failure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,9 +80,47 @@ template <typename Fn> QString attempt(Storage &storage, Fn fn)
     return storageWait::error(storage, std::move(fn));
 }
 
+// How the file is spoiled before the program opens it.
+enum class Spoil { FolderInPlace, NoPermission, ReadOnlyFolder, Garbage, DamagedPage };
+
+// Another program's connection holding the write lock of the file until release() or its end.
+class LockHolder {
+public:
+    explicit LockHolder(const QString &path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
+        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~LockHolder()
+    {
+        release();
+        sqlite3_close(m_db);
+    }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_held)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
+
+// The text shows none of the engine's words: no code, no English message.
+bool inOwnWords(const QString &text)
+{
+    return !text.contains(QLatin1String("code")) && !text.contains(QLatin1String("database"))
+        && !text.contains(QLatin1String("unable")) && !text.contains(QLatin1String("attempt"))
+        && !text.contains(QLatin1String("locked")) && !text.contains(QLatin1String("malformed"));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Family)
+Q_DECLARE_METATYPE(Spoil)
 
 class TestStorageFailures : public QObject {
     Q_OBJECT
@@ -89,6 +135,12 @@ private Q_SLOTS:
     void importStoppedByAFullDiskCountsWhatIsKept();
     void readOnlyFileIsSaid_data();
     void readOnlyFileIsSaid();
+    void spoiledFileIsSaidAtStart_data();
+    void spoiledFileIsSaidAtStart();
+    void heldFileIsWaitedForThenSaid();
+    void heldFileReleasedWhileWaiting();
+    void backupRefusedIsSaid_data();
+    void backupRefusedIsSaid();
 
 private:
     // What the writes of every family change, read through a connection of the test's own.
@@ -121,6 +173,8 @@ void TestStorageFailures::init()
 void TestStorageFailures::cleanup()
 {
     m_storage.reset();
+    filePermissions::restore();
+    QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!m_path.isEmpty())
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     m_dir.reset();
@@ -155,10 +209,19 @@ void TestStorageFailures::codesAreWorded_data()
     QTest::newRow("I/O") << SQLITE_IOERR << texts::errors::diskError();
     QTest::newRow("I/O on write") << SQLITE_IOERR_WRITE << texts::errors::diskError();
     QTest::newRow("I/O on fsync") << SQLITE_IOERR_FSYNC << texts::errors::diskError();
+    QTest::newRow("busy") << SQLITE_BUSY << texts::errors::databaseBusy();
+    QTest::newRow("busy, snapshot") << SQLITE_BUSY_SNAPSHOT << texts::errors::databaseBusy();
+    QTest::newRow("locked") << SQLITE_LOCKED << texts::errors::databaseBusy();
+    QTest::newRow("cannot open") << SQLITE_CANTOPEN << texts::errors::databaseCannotOpen();
+    QTest::newRow("cannot open, a folder") << SQLITE_CANTOPEN_ISDIR << texts::errors::databaseCannotOpen();
+    QTest::newRow("no permission") << SQLITE_PERM << texts::errors::databaseCannotOpen();
+    QTest::newRow("read-only folder") << SQLITE_READONLY_DIRECTORY << texts::errors::databaseFolderReadOnly();
+    QTest::newRow("not a database") << SQLITE_NOTADB << texts::errors::databaseNotADatabase();
+    QTest::newRow("malformed") << SQLITE_CORRUPT << texts::errors::databaseMalformed();
+    QTest::newRow("malformed index") << SQLITE_CORRUPT_INDEX << texts::errors::databaseMalformed();
     // Everything else keeps the engine's words, and so does a failure that carries no code (the
     // test doubles of other tests throw those).
     QTest::newRow("constraint") << SQLITE_CONSTRAINT_UNIQUE << QStringLiteral("engine words");
-    QTest::newRow("busy") << SQLITE_BUSY << QStringLiteral("engine words");
     QTest::newRow("no code") << 0 << QStringLiteral("engine words");
 }
 
@@ -166,7 +229,15 @@ void TestStorageFailures::codesAreWorded()
 {
     QFETCH(int, code);
     QFETCH(QString, text);
-    QCOMPARE(storageFailureText(DatabaseError(QStringLiteral("engine words"), code)), text);
+    const DatabaseError error(QStringLiteral("engine words"), code);
+    QCOMPARE(storageFailureText(error), text);
+    // A screen that has only the text, behind its own words, finds the kind again.
+    const StorageFailure kind = storageFailureOf(error);
+    QCOMPARE(storageFailureOfText(texts::errors::saleNotPosted(text)), kind);
+    QCOMPARE(storageFailureSentence(kind), kind == StorageFailure::Other ? QString() : text);
+    // Standing alone (a screen of its own), the sentence starts with a capital letter.
+    QCOMPARE(sentenceStart(text).at(0), text.at(0).toUpper());
+    QCOMPARE(sentenceStart(text).mid(1), text.mid(1));
 }
 
 void TestStorageFailures::fullDiskLeavesTheFileAndRecovers_data()
@@ -289,6 +360,160 @@ void TestStorageFailures::readOnlyFileIsSaid()
     QCOMPARE(fingerprint(), before);
     // Reads still work.
     QCOMPARE(attempt(*m_storage, [](Database &db) { listStock(db); }), QString());
+}
+
+void TestStorageFailures::spoiledFileIsSaidAtStart_data()
+{
+    QTest::addColumn<Spoil>("spoil");
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("a folder in its place")
+        << Spoil::FolderInPlace << texts::errors::databaseCannotOpen() << QStringLiteral("unable to open");
+    QTest::newRow("no permission") << Spoil::NoPermission << texts::errors::databaseCannotOpen()
+                                   << QStringLiteral("unable to open");
+    QTest::newRow("read-only folder")
+        << Spoil::ReadOnlyFolder << texts::errors::databaseFolderReadOnly() << QStringLiteral("readonly");
+    QTest::newRow("garbage") << Spoil::Garbage << texts::errors::databaseNotADatabase()
+                             << QStringLiteral("not a database");
+    QTest::newRow("damaged page") << Spoil::DamagedPage << texts::errors::databaseMalformed()
+                                  << QStringLiteral("malformed");
+}
+
+void TestStorageFailures::spoiledFileIsSaidAtStart()
+{
+    QFETCH(Spoil, spoil);
+    QFETCH(QString, sentence);
+    QFETCH(QString, logged);
+    switch (spoil) {
+    case Spoil::FolderInPlace:
+        QVERIFY(QFile::remove(m_path));
+        QVERIFY(QDir().mkdir(m_path));
+        break;
+    case Spoil::NoPermission:
+        QVERIFY(QFile::setPermissions(m_path, {}));
+        break;
+    case Spoil::ReadOnlyFolder:
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        break;
+    case Spoil::Garbage: {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray bytes(64 * 1024, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919 + 13) % 251);
+        file.write(bytes);
+        break;
+    }
+    case Spoil::DamagedPage: {
+        // The products table's first page overwritten: the file opens, reading the catalogue fails.
+        qint64 page = 0;
+        qint64 pageSize = 0;
+        {
+            auto db = HostDatabase::open(m_path);
+            page = db->select(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'products'"))
+                       .first()
+                       .at(0)
+                       .toLongLong();
+            pageSize = db->select(QStringLiteral("PRAGMA page_size")).first().at(0).toLongLong();
+        }
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((page - 1) * pageSize));
+        file.write(QByteArray(int(pageSize), char(0xee)));
+        break;
+    }
+    }
+    // The bits hold for root too from here on; the storage thread starts after this.
+    QVERIFY(filePermissions::enforce());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("storage failure:.*") + logged));
+    openStorage();
+    const QString error = attempt(*m_storage, [](Database &db) { listStock(db); });
+    QCOMPARE(error, sentence);
+    QVERIFY(inOwnWords(error));
+    // Every later call is told the same.
+    QCOMPARE(attempt(*m_storage, [](Database &db) { listStock(db); }), sentence);
+}
+
+void TestStorageFailures::heldFileIsWaitedForThenSaid()
+{
+    openStorage();
+    QSignalSpy waits(m_storage.get(), &Storage::lockWaitChanged);
+    const QString before = fingerprint();
+    LockHolder other(m_path);
+    QVERIFY(other.held());
+    const QString error = attempt(*m_storage, [](Database &db) { writeOnce(Family::Sale, db, 1); });
+    QCOMPARE(error, texts::errors::databaseBusy());
+    QVERIFY(inOwnWords(error));
+    // The wait was said as it began, and its end once the sale gave up.
+    QTRY_COMPARE(waits.size(), 2);
+    QCOMPARE(waits.at(0).at(0).toBool(), true);
+    QCOMPARE(waits.at(1).at(0).toBool(), false);
+    other.release();
+    QCOMPARE(fingerprint(), before);
+    // A write that meets no lock says nothing.
+    QCOMPARE(attempt(*m_storage, [](Database &db) { writeOnce(Family::Sale, db, 2); }), QString());
+    QCOMPARE(waits.size(), 2);
+}
+
+void TestStorageFailures::heldFileReleasedWhileWaiting()
+{
+    openStorage();
+    QSignalSpy waits(m_storage.get(), &Storage::lockWaitChanged);
+    auto other = std::make_unique<LockHolder>(m_path);
+    QVERIFY(other->held());
+    QObject receiver;
+    bool done = false;
+    QString error = QStringLiteral("no answer");
+    m_storage->run(
+        &receiver, [](Database &db) { writeOnce(Family::Sale, db, 1); },
+        [&] {
+            error.clear();
+            done = true;
+        },
+        [&](const QString &message) {
+            error = message;
+            done = true;
+        });
+    QTRY_COMPARE(waits.size(), 1);
+    QCOMPARE(waits.at(0).at(0).toBool(), true);
+    QVERIFY(!done);
+    // The other program lets go: the waiting sale goes through, and the wait is over.
+    other.reset();
+    QTRY_VERIFY(done);
+    QCOMPARE(error, QString());
+    QTRY_COMPARE(waits.size(), 2);
+    QCOMPARE(waits.at(1).at(0).toBool(), false);
+}
+
+void TestStorageFailures::backupRefusedIsSaid_data()
+{
+    QTest::addColumn<bool>("sourceFolder");
+    QTest::newRow("backups folder read-only") << false;
+    QTest::newRow("database folder read-only") << true;
+}
+
+void TestStorageFailures::backupRefusedIsSaid()
+{
+    QFETCH(bool, sourceFolder);
+    const QString backups = m_dir->filePath(QStringLiteral("backups"));
+    QVERIFY(QDir().mkpath(backups));
+    const QString refusing = sourceFolder ? m_dir->path() : backups;
+    QVERIFY(QFile::setPermissions(refusing, QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(filePermissions::enforce());
+    const QString expected
+        = texts::errors::backupNotMade(sourceFolder ? texts::errors::databaseFolderReadOnly()
+                                                    : texts::errors::backupFolderNotWritable(backups));
+    QString error;
+    try {
+        BackupWriter::write(m_path, BackupFolder(backups), QDateTime::currentDateTimeUtc());
+    } catch (const AppError &e) {
+        error = e.message();
+    }
+    filePermissions::restore();
+    QFile::setPermissions(refusing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(error, expected);
+    QVERIFY(inOwnWords(error));
+    QVERIFY(BackupFolder(backups).list().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStorageFailures)

@@ -1,4 +1,5 @@
 // The workbook reader, on files written by openpyxl and by hand as other programs write them.
+#include "core/base/texts.h"
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/xlsx_reader.h"
 #include "core/exchange/xlsx_writer.h"
@@ -30,6 +31,22 @@ QByteArray workbook(const QString &kind)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("workbook %s not readable", qPrintable(kind));
+    return file.readAll();
+}
+
+// A ZIP archive that holds no workbook (a text document's part), as a renamed .docx would be.
+QByteArray foreignArchive()
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(u"foreign.zip"_s);
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s,
+        { u"-c"_s,
+            u"import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w').writestr('word/document.xml', '<w/>')"_s,
+            path });
+    QFile file(path);
+    if (!python.waitForFinished(60000) || python.exitCode() != 0 || !file.open(QIODevice::ReadOnly))
+        qFatal("foreign archive not written");
     return file.readAll();
 }
 
@@ -105,38 +122,46 @@ private Q_SLOTS:
             table.rows.last(), (QStringList { u"Книга номер 19999"_s, u"4600000019999"_s, u"20149.5"_s }));
     }
 
+    // Each failure has a sentence that says what to do; libzip's and the XML reader's own words (in
+    // English) never reach the screen.
     void hostileFilesFailCleanly_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("start");
-        const QString damaged = u"Файл XLSX повреждён"_s;
-        const QString tooLarge = u"Файл XLSX распаковывается в слишком большой объём"_s;
-        QTest::newRow("not a zip") << QByteArray("PK\x03\x04 this is no archive at all") << damaged;
-        QTest::newRow("empty") << QByteArray() << damaged;
-        QTest::newRow("CSV text") << "Название;Цена\r\nА;1"_ba << damaged;
+        QTest::addColumn<QString>("message");
+        const QString notZip = texts::errors::xlsxNotZip();
+        const QString tooLarge = texts::errors::xlsxTooLarge();
+        QTest::newRow("not a zip") << QByteArray("PK\x03\x04 this is no archive at all") << notZip;
+        QTest::newRow("empty") << QByteArray() << notZip;
+        QTest::newRow("CSV text") << "Название;Цена\r\nА;1"_ba << notZip;
         QByteArray truncated = workbook(u"openpyxl"_s);
         truncated.truncate(truncated.size() / 2);
-        QTest::newRow("truncated") << truncated << damaged;
+        QTest::newRow("truncated") << truncated << notZip;
         QByteArray flipped = workbook(u"openpyxl"_s);
         for (qsizetype i = 200; i < flipped.size() / 2; i += 97)
             flipped[i] = char(flipped.at(i) ^ 0x5A);
-        QTest::newRow("damaged inside") << flipped << damaged;
+        QTest::newRow("damaged inside") << flipped << texts::errors::xlsxArchiveBroken();
         QTest::newRow("zip bomb") << workbook(u"bomb"_s) << tooLarge;
         QTest::newRow("packed too tightly") << workbook(u"dense"_s) << tooLarge;
-        QTest::newRow("malformed XML") << workbook(u"malformed"_s) << damaged;
-        QTest::newRow("no worksheet") << workbook(u"nosheet"_s) << u"В файле XLSX нет ни одного листа"_s;
-        QTest::newRow("shared string out of range") << workbook(u"badstring"_s) << damaged;
-        QTest::newRow("rows out of order") << workbook(u"unordered"_s) << damaged;
+        QTest::newRow("malformed XML")
+            << workbook(u"malformed"_s) << texts::errors::xlsxPartBroken(u"xl/worksheets/sheet1.xml"_s, 1);
+        QTest::newRow("an archive of something else") << foreignArchive() << texts::errors::xlsxNotWorkbook();
+        QTest::newRow("no worksheet") << workbook(u"nosheet"_s) << texts::errors::xlsxNoSheet();
+        QTest::newRow("shared string out of range")
+            << workbook(u"badstring"_s) << texts::errors::xlsxDamaged(u"ссылка на строку 7"_s);
+        QTest::newRow("rows out of order")
+            << workbook(u"unordered"_s) << texts::errors::xlsxDamaged(u"строка 1 не по порядку"_s);
     }
     void hostileFilesFailCleanly()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, start);
+        QFETCH(QString, message);
         try {
             readXlsx(bytes);
             QFAIL("the read should have failed");
         } catch (const ExchangeError &e) {
-            QVERIFY2(e.message().startsWith(start), qPrintable(e.message()));
+            QCOMPARE(e.message(), message);
+            for (const char *english : { "zip", "Zip", "archive", "error", "Premature", "Not " })
+                QVERIFY2(!e.message().contains(QLatin1String(english)), qPrintable(e.message()));
         }
     }
 };

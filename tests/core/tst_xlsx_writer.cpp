@@ -1,4 +1,5 @@
 // The generic workbook writer, read back with python3-openpyxl as another program would read it.
+#include "core/base/texts.h"
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/xlsx_writer.h"
 
@@ -52,9 +53,10 @@ private Q_SLOTS:
                 { XlsxSheet { QStringLiteral("a"), {}, {} } });
             QFAIL("the write should have failed");
         } catch (const ExchangeError &e) {
-            QVERIFY2(e.message().startsWith(
-                         QStringLiteral("Не удалось записать файл /nonexistent-folder/out.xlsx: ")),
-                qPrintable(e.message()));
+            // The writer's own words ("Error creating output xlsx file...") stay in the log.
+            QCOMPARE(e.message(),
+                texts::errors::fileNotWritten(
+                    QStringLiteral("/nonexistent-folder/out.xlsx"), texts::errors::xlsxNotCreated()));
         }
     }
 };

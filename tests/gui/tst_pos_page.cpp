@@ -84,6 +84,9 @@ private Q_SLOTS:
     // A disk with no room left: the cart stays, the toast says why, and the sale goes through once
     // there is room.
     void fullDiskKeepsTheCart();
+    // Another program holds the file: the button says that the sale waits; the sale goes through when
+    // the file is let go, and fails in a Russian sentence when it is not.
+    void heldFileSaleSaysItWaits();
 
 private:
     void build(bool owner);
@@ -773,6 +776,66 @@ void TestPosPage::fullDiskKeepsTheCart()
     QCOMPARE(stockOf(kWar), stockBefore - 1);
     QVERIFY(
         toastTexts(m_window.get()).contains(texts::pos::done() + QStringLiteral(": ") + formatMoney(1000)));
+}
+
+void TestPosPage::heldFileSaleSaysItWaits()
+{
+    build(false);
+    Button *button = m_page->summary()->completeButton();
+    const qint64 salesBefore = sales();
+    // The other program's connection: it takes the write lock and keeps it until it lets go.
+    auto hold = [this] {
+        auto other = HostDatabase::open(m_path);
+        other->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        return other;
+    };
+
+    addCode(kWar);
+    auto other = hold();
+    m_page->completeSale();
+    QTRY_COMPARE(button->text(), texts::pos::waitingForDatabase());
+    QVERIFY(!button->isEnabled());
+    // The waiting button as the cashier sees it (pos_waiting_{light,dark}.png).
+    QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
+    if (dir.isEmpty())
+        dir = QDir::currentPath();
+    QVERIFY(QDir().mkpath(dir));
+    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+        Theme::instance()->forceScheme(scheme);
+        QPalette palette = m_window->palette();
+        palette.setColor(QPalette::Window, Theme::color(Token::Bg));
+        m_window->setPalette(palette);
+        m_window->setAutoFillBackground(true);
+        QTest::qWait(100);
+        const QString name = scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QVERIFY(m_window->grab().save(QDir(dir).filePath(QStringLiteral("pos_waiting_%1.png").arg(name))));
+    }
+    Theme::instance()->forceScheme(std::nullopt);
+    other->execute(QStringLiteral("ROLLBACK"));
+    other.reset();
+    QTRY_VERIFY(m_page->cart().isEmpty());
+    QCOMPARE(sales(), salesBefore + 1);
+    QTRY_VERIFY(!m_page->isPosting());
+    QCOMPARE(button->text(), texts::pos::complete());
+
+    // Held for longer than the sale waits: nothing is sold, the cart stays, and the toast says why
+    // in its own words.
+    addCode(kWar);
+    const QList<CartLine> cart = m_page->cart();
+    other = hold();
+    m_page->completeSale();
+    QTRY_COMPARE(button->text(), texts::pos::waitingForDatabase());
+    const QString failed = texts::errors::saleNotPosted(texts::errors::databaseBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(toastTexts(m_window.get()).contains(failed), 15000);
+    QTRY_VERIFY(!m_page->isPosting());
+    other.reset();
+    QCOMPARE(button->text(), texts::pos::complete());
+    QVERIFY(button->isEnabled());
+    QCOMPARE(m_page->cart(), cart);
+    QCOMPARE(sales(), salesBefore + 1);
+    for (const QString &toast : toastTexts(m_window.get()))
+        QVERIFY2(!toast.contains(QLatin1String("code")) && !toast.contains(QLatin1String("locked")),
+            qPrintable(toast));
 }
 
 QTEST_MAIN(TestPosPage)

@@ -439,10 +439,8 @@ private Q_SLOTS:
         QByteArray bytes("PK\x03\x04garbage", 11);
         openImport(writeFile(u"broken.xlsx"_s, bytes));
         QTRY_VERIFY(!m_window->findChild<ImportDialog *>());
-        bool said = false;
-        for (const QString &t : toastTexts())
-            said = said || t.startsWith(u"Файл XLSX повреждён"_s);
-        QVERIFY2(said, qPrintable(toastTexts().join(u" | "_s)));
+        // In words that say what to do; libzip's "Not a zip archive" stays in the log.
+        QVERIFY2(toastTexts().contains(texts::errors::xlsxNotZip()), qPrintable(toastTexts().join(u" | "_s)));
     }
 
     void cancelDuringImportLeavesNothing()

@@ -3,6 +3,7 @@
 #include "core/base/texts.h"
 
 #include "core/accounts/account_error.h"
+#include "core/storage/storage_failure.h"
 
 AccountFailure AccountFailure::fromCurrentException()
 {
@@ -13,7 +14,8 @@ AccountFailure AccountFailure::fromCurrentException()
     } catch (const AccountError &e) {
         return { Kind::Account, e.message() };
     } catch (const AppError &e) {
-        return { Kind::Other, e.message() };
+        // A storage step that failed in the engine is told in its own sentence, as any screen's is.
+        return { Kind::Other, storageFailureText(e) };
     } catch (const std::exception &e) {
         return { Kind::Other, QString::fromUtf8(e.what()) };
     } catch (...) {

@@ -598,6 +598,47 @@ inline QString xlsxDamaged(const QString &detail)
     return detail.isEmpty() ? QStringLiteral("Файл XLSX повреждён или это не книга Excel.")
                             : QStringLiteral("Файл XLSX повреждён или это не книга Excel: %1").arg(detail);
 }
+// What libzip found wrong with the archive a workbook is, in words a user can act on (its own words
+// go to the log).
+inline QString xlsxNotZip()
+{
+    return QStringLiteral("Файл не является книгой Excel: внутри него нет архива, каким всегда бывает файл .xlsx. "
+                          "Откройте его в своей программе таблиц и сохраните как «Книга Excel (*.xlsx)».");
+}
+inline QString xlsxNotWorkbook()
+{
+    return QStringLiteral("Файл — архив, но не книга Excel: в нём нет листов книги. Сохраните таблицу как «Книга Excel (*.xlsx)».");
+}
+inline QString xlsxEncrypted()
+{
+    return QStringLiteral("Книга Excel зашифрована паролем и не читается. Снимите пароль в Excel, сохраните книгу и загрузите снова.");
+}
+inline QString xlsxUnsupportedPacking()
+{
+    return QStringLiteral("Книга Excel сжата способом, который Qelbo не читает. Сохраните её заново как «Книга Excel (*.xlsx)».");
+}
+inline QString xlsxArchiveBroken()
+{
+    return QStringLiteral("Файл XLSX повреждён: архив внутри него не читается до конца (файл обрезан или испорчен). "
+                          "Сохраните книгу заново или возьмите другую копию файла.");
+}
+inline QString xlsxPartMissing(const QString &part)
+{
+    return QStringLiteral("Файл XLSX повреждён или это не книга Excel: в нём нет части %1.").arg(part);
+}
+inline QString xlsxPartBroken(const QString &part, qint64 line)
+{
+    return QStringLiteral("Файл XLSX повреждён: часть %1 не читается (строка %2). Сохраните книгу заново.").arg(part, QString::number(line));
+}
+// What libxlsxwriter could not do, following "Не удалось записать файл …: ".
+inline QString xlsxNotCreated()
+{
+    return QStringLiteral("нет права записи в эту папку или файл открыт в другой программе. Выберите другую папку "
+                          "или закройте файл и повторите.");
+}
+inline QString xlsxNotFinished() { return QStringLiteral("файл не дописан до конца (возможно, на диске закончилось место). Освободите место и повторите."); }
+inline QString xlsxOutOfMemory() { return QStringLiteral("не хватило памяти. Закройте другие программы и повторите."); }
+inline QString xlsxWriterFailed(int code) { return QStringLiteral("книгу Excel не удалось собрать (код ошибки %1). Повторите.").arg(code); }
 inline QString xlsxNoSheet() { return QStringLiteral("В файле XLSX нет ни одного листа."); }
 inline QString xlsxTooLarge()
 {
@@ -761,8 +802,47 @@ namespace errors {
 inline QString diskFull() { return QStringLiteral("на диске закончилось место. Освободите место на диске и повторите."); }
 inline QString databaseReadOnly() { return QStringLiteral("файл базы данных доступен только для чтения. Разрешите запись в файл qelbo.db и перезапустите Qelbo."); }
 inline QString diskError() { return QStringLiteral("ошибка чтения или записи на диске. Проверьте диск и повторите."); }
+inline QString databaseBusy()
+{
+    return QStringLiteral("база данных занята другой программой (второй копией Qelbo, программой резервного копирования "
+                          "или просмотра базы). Закройте её и повторите.");
+}
+inline QString databaseCannotOpen()
+{
+    return QStringLiteral("файл базы данных qelbo.db не открывается: нет доступа к нему или к его папке. "
+                          "Разрешите чтение и запись в папке профиля Qelbo и перезапустите программу.");
+}
+inline QString databaseFolderReadOnly()
+{
+    return QStringLiteral("папка с файлом qelbo.db доступна только для чтения. Разрешите запись в эту папку и перезапустите Qelbo.");
+}
+inline QString databaseNotADatabase()
+{
+    return QStringLiteral("файл qelbo.db — не база данных Qelbo: его заменили другим файлом или перезаписали. "
+                          "Восстановите данные из резервной копии.");
+}
+inline QString databaseMalformed()
+{
+    return QStringLiteral("файл базы данных qelbo.db повреждён. Восстановите данные из резервной копии.");
+}
+// Said while a write waits for another program to let go of the file, before it succeeds or gives up.
+inline QString databaseWaiting()
+{
+    return QStringLiteral("База данных занята другой программой. Ждём, пока она освободится (до 5 секунд)…");
+}
+// At start, before anyone signs in: the shop's file could not be read.
+inline QString dataNotOpened(const QString &detail) { return QStringLiteral("Данные магазина не открываются: %1").arg(detail); }
+inline QString backupFolderNotWritable(const QString &path)
+{
+    return QStringLiteral("нет права записи в папку резервных копий %1. Разрешите запись в эту папку и повторите.").arg(path);
+}
 inline QString importNotSaved(const QString &detail) { return QStringLiteral("Импорт не сохранён, товары из файла не записаны: %1").arg(detail); }
 } // namespace errors
+
+// The sale button while its sale waits for another program to let go of the database file.
+namespace pos {
+inline QString waitingForDatabase() { return QStringLiteral("Ждём, пока база освободится…"); }
+} // namespace pos
 
 // A second start on a profile that is already open.
 namespace app {

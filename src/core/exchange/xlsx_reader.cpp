@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -14,7 +15,38 @@
 #include <cmath>
 #include <memory>
 
+Q_LOGGING_CATEGORY(lcXlsxReader, "qelbo.exchange.xlsx")
+
 namespace {
+
+// What the archive's failure means to the user; libzip's own words go to the log only.
+QString zipProblem(int zipCode)
+{
+    switch (zipCode) {
+    case ZIP_ER_NOZIP:
+        return texts::errors::xlsxNotZip();
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return texts::errors::xlsxEncrypted();
+    case ZIP_ER_COMPNOTSUPP:
+        return texts::errors::xlsxUnsupportedPacking();
+    default:
+        return texts::errors::xlsxArchiveBroken();
+    }
+}
+
+// Logs libzip's words for the failure and hands back its code; the error stays its owner's to free.
+int loggedZipCode(zip_error_t *error)
+{
+    qCWarning(lcXlsxReader).noquote() << "archive not read:" << QString::fromUtf8(zip_error_strerror(error));
+    return zip_error_code_zip(error);
+}
+
+[[noreturn]] void zipFailed(int zipCode)
+{
+    throw ExchangeError(zipProblem(zipCode));
+}
 
 [[noreturn]] void damaged(const QString &detail = {})
 {
@@ -30,20 +62,19 @@ public:
     explicit Archive(const QByteArray &bytes)
         : m_bytes(bytes)
     {
+        // libzip takes no bytes for an archive with no entries; an empty file is no workbook at all.
+        if (m_bytes.isEmpty())
+            zipFailed(ZIP_ER_NOZIP);
         zip_error_t error;
         zip_error_init(&error);
         zip_source_t *source
             = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
-        if (!source) {
-            zip_error_fini(&error);
-            damaged();
-        }
+        if (!source)
+            failAndFree(error);
         m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
         if (!m_zip) {
             zip_source_free(source);
-            const QString detail = QString::fromUtf8(zip_error_strerror(&error));
-            zip_error_fini(&error);
-            damaged(detail);
+            failAndFree(error);
         }
         zip_error_fini(&error);
     }
@@ -69,7 +100,7 @@ public:
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(m_zip, zip_uint64_t(entry), 0, &st) != 0)
-            damaged(QString::fromUtf8(zip_strerror(m_zip)));
+            zipFailed(loggedZipCode(zip_get_error(m_zip)));
         if ((st.valid & ZIP_STAT_SIZE) && qint64(st.size) > m_budget)
             throw ExchangeError(texts::errors::xlsxTooLarge());
         if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE)
@@ -78,7 +109,7 @@ public:
             throw ExchangeError(texts::errors::xlsxTooLarge());
         zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(entry), 0);
         if (!file)
-            damaged(QString::fromUtf8(zip_strerror(m_zip)));
+            zipFailed(loggedZipCode(zip_get_error(m_zip)));
         return file;
     }
 
@@ -91,6 +122,13 @@ public:
     }
 
 private:
+    [[noreturn]] static void failAndFree(zip_error_t &error)
+    {
+        const int code = loggedZipCode(&error);
+        zip_error_fini(&error);
+        zipFailed(code);
+    }
+
     QByteArray m_bytes; // the buffer source reads from it; keep it alive
     zip_t *m_zip = nullptr;
     qint64 m_budget = kMaxXlsxUnpackedBytes;
@@ -106,9 +144,9 @@ QByteArray readEntry(Archive &archive, zip_int64_t entry)
     for (;;) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
         if (n < 0) {
-            const QString failure = QString::fromUtf8(zip_error_strerror(zip_file_get_error(file)));
+            const int code = loggedZipCode(zip_file_get_error(file));
             zip_fclose(file);
-            damaged(failure);
+            zipFailed(code);
         }
         if (n == 0)
             break;
@@ -129,13 +167,14 @@ template <typename Fn> void readPart(Archive &archive, const QString &name, Fn f
 {
     const zip_int64_t entry = archive.index(name);
     if (entry < 0)
-        damaged(name);
+        throw ExchangeError(texts::errors::xlsxPartMissing(name));
     const QByteArray bytes = readEntry(archive, entry);
     QXmlStreamReader xml(bytes);
     fn(xml);
-    if (xml.hasError())
-        damaged(QStringLiteral("%1, строка %2: %3")
-                    .arg(name, QString::number(xml.lineNumber()), xml.errorString()));
+    if (xml.hasError()) {
+        qCWarning(lcXlsxReader).noquote() << "part" << name << "not read:" << xml.errorString();
+        throw ExchangeError(texts::errors::xlsxPartBroken(name, xml.lineNumber()));
+    }
 }
 
 QString attribute(const QXmlStreamReader &xml, QLatin1String name)
@@ -181,7 +220,7 @@ Workbook readWorkbook(Archive &archive)
     QString firstSheetId;
     bool haveSheet = false;
     if (!archive.contains(QStringLiteral("xl/workbook.xml")))
-        damaged();
+        throw ExchangeError(texts::errors::xlsxNotWorkbook());
     readPart(archive, QStringLiteral("xl/workbook.xml"), [&](QXmlStreamReader &xml) {
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement)

@@ -4,14 +4,37 @@
 #include "core/exchange/exchange_error.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <xlsxwriter.h>
 
+Q_LOGGING_CATEGORY(lcXlsxWriter, "qelbo.exchange.xlsx")
+
 namespace {
+
+// What the writer's failure means to the user; its own words go to the log only.
+QString writerProblem(lxw_error error)
+{
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+        return texts::errors::xlsxNotCreated();
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return texts::errors::xlsxNotFinished();
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return texts::errors::xlsxOutOfMemory();
+    default:
+        return texts::errors::xlsxWriterFailed(int(error));
+    }
+}
 
 [[noreturn]] void fail(const QString &path, lxw_error error)
 {
-    throw ExchangeError(texts::errors::fileNotWritten(path, QString::fromUtf8(lxw_strerror(error))));
+    qCWarning(lcXlsxWriter).noquote() << "workbook" << path << "not written:" << lxw_strerror(error);
+    throw ExchangeError(texts::errors::fileNotWritten(path, writerProblem(error)));
 }
 
 // Excel refuses sheet names with these characters or longer than 31 characters.

@@ -4,6 +4,7 @@
 #include "core/storage/backup_folder.h"
 #include "core/storage/database.h"
 #include "core/storage/sqlite_connection.h"
+#include "core/storage/storage_failure.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,25 @@ constexpr int kBusyMs = 5000;
 std::unique_ptr<SqliteConnection> openFile(const QString &path, int flags)
 {
     return SqliteConnection::open(path, flags, SqliteConnection::ErrorStyle::WithCode);
+}
+
+// The new copy's file: one that cannot be made there means the folder refuses writes, which is said
+// with the folder's name rather than as the engine's "unable to open database file".
+std::unique_ptr<SqliteConnection> openTarget(const QString &path, const QString &folder)
+{
+    try {
+        return openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    } catch (const DatabaseError &e) {
+        switch (storageFailureOf(e)) {
+        case StorageFailure::CannotOpen:
+        case StorageFailure::ReadOnly:
+        case StorageFailure::ReadOnlyFolder:
+            qCWarning(lcBackup).noquote() << "copy" << path << "not created:" << e.what();
+            throw AppError(texts::errors::backupFolderNotWritable(folder));
+        default:
+            throw;
+        }
+    }
 }
 
 void removeWithJournal(const QString &path)
@@ -127,14 +147,14 @@ BackupCopy BackupWriter::write(
         // may have to make, and a missing file must not be made here.
         const auto from = openFile(source, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
         sqlite3_busy_timeout(from->handle(), kBusyMs);
-        const auto to = openFile(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+        const auto to = openTarget(temporary, folder.path());
         to->executeScript(QStringLiteral("PRAGMA synchronous = FULL"));
         copyPages(*from, *to, options);
         // The pages came with the source's WAL mark; a copy is one file that opens on its own.
         to->executeScript(QStringLiteral("PRAGMA journal_mode = DELETE"));
     } catch (const AppError &e) {
         removeWithJournal(temporary);
-        throw AppError(texts::errors::backupNotMade(e.message()));
+        throw AppError(texts::errors::backupNotMade(storageFailureText(e)));
     }
 
     if (options.checking)

@@ -3,6 +3,7 @@
 #include "core/base/texts.h"
 
 #include "core/storage/document_time.h"
+#include "core/storage/lock_wait.h"
 #include "core/storage/sqlite_connection.h"
 
 #include <QDir>
@@ -28,8 +29,9 @@ std::unique_ptr<HostDatabase> HostDatabase::open(const QString &path, const QLis
         SqliteConnection::ErrorStyle::WithCode, DocumentTime::vfsName());
     sqlite3 *raw = connection->handle();
 
-    // A writer may wait briefly for a reader of another process (a backup, a second copy).
-    sqlite3_busy_timeout(raw, 5000);
+    // A writer may wait briefly for a reader of another process (a backup, a second copy), and says
+    // that it waits.
+    LockWait::waitForLocks(raw);
     // WAL with full sync: a posted sale survives a crash or a power cut, at well under a
     // millisecond per document.
     connection->execute(QStringLiteral("PRAGMA journal_mode = WAL"), {});

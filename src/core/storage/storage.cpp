@@ -1,26 +1,31 @@
 #include "core/storage/storage.h"
 
 #include "core/base/app_info.h"
+#include "core/storage/lock_wait.h"
 #include "core/storage/sql_bridge.h"
 #include "core/storage/storage_failure.h"
 
 #include <QDir>
-#include <QLoggingCategory>
 #include <QSemaphore>
 #include <QThread>
 
-Q_LOGGING_CATEGORY(lcStorage, "qelbo.storage")
+#include <utility>
 
 class Storage::Worker : public QObject {
 public:
-    Worker(Factory factory, std::shared_ptr<std::atomic<qint64>> changes)
+    Worker(Factory factory, std::shared_ptr<std::atomic<qint64>> changes, LockWait::Observer onLockWait)
         : m_factory(std::move(factory))
         , m_changes(std::move(changes))
+        , m_onLockWait(std::move(onLockWait))
     { }
 
     void runJob(const std::function<void(Database *, const QString &)> &job)
     {
+        // The observer belongs to the thread that waits: set here, where the jobs run.
+        if (m_onLockWait)
+            LockWait::setObserver(std::exchange(m_onLockWait, {}));
         job(openDatabase(), m_openError);
+        LockWait::finished();
     }
 
     // The one handle: created by the first job, shared by every later one. A failed creation is
@@ -75,6 +80,7 @@ private:
 
     Factory m_factory;
     std::shared_ptr<std::atomic<qint64>> m_changes;
+    LockWait::Observer m_onLockWait;
     bool m_opened = false;
     std::unique_ptr<Database> m_db;
     QString m_openError;
@@ -83,7 +89,10 @@ private:
 Storage::Storage(Factory factory, QObject *parent)
     : QObject(parent)
     , m_thread(new QThread)
-    , m_worker(new Worker(std::move(factory), m_changes))
+    , m_worker(new Worker(std::move(factory), m_changes, [this](bool waiting) {
+        QMetaObject::invokeMethod(
+            this, [this, waiting] { Q_EMIT lockWaitChanged(waiting); }, Qt::QueuedConnection);
+    }))
 {
     m_thread->setObjectName(QStringLiteral("storage"));
     m_worker->moveToThread(m_thread);
@@ -126,10 +135,7 @@ void Storage::drain()
 
 QString Storage::failureText(const std::exception &e)
 {
-    QString text = storageFailureText(e);
-    if (text != QString::fromUtf8(e.what()))
-        qCWarning(lcStorage).noquote() << "storage failure:" << e.what();
-    return text;
+    return storageFailureText(e);
 }
 
 QString Storage::defaultDatabasePath()

@@ -73,6 +73,11 @@ public:
     // data are as the run found them. Outlives the storage, for the copy made after it has closed.
     std::shared_ptr<const std::atomic<qint64>> changes() const { return m_changes; }
 
+Q_SIGNALS:
+    // A job waits for a lock another program holds on the file (true), then is done waiting, whether
+    // it got the lock or gave up (false). Up to five seconds pass in between: screens say so.
+    void lockWaitChanged(bool waiting);
+
 private:
     template <typename Fn, typename OnResult, typename OnError>
     void runImpl(QObject *receiver, LoadTicket *ticket, quint64 t, Fn fn, OnResult onResult, OnError onError)
@@ -126,8 +131,9 @@ private:
     }
 
     void deliver(std::function<void()> callback);
-    // What a screen is told about a failed job: a full disk, a read-only file or a failing disk in
-    // their own words (the engine's are logged), anything else as it was thrown.
+    // What a screen is told about a failed job: an engine failure in the sentence of its kind (a held,
+    // unopenable, read-only, damaged or full file; the engine's words are logged), anything else as it
+    // was thrown.
     static QString failureText(const std::exception &e);
 
     class Worker;

@@ -103,6 +103,11 @@ void CartSummary::setCart(
     refreshChange();
 }
 
+void CartSummary::setWaiting(bool waiting)
+{
+    m_complete->setText(waiting ? texts::pos::waitingForDatabase() : texts::pos::complete());
+}
+
 void CartSummary::clearReceived()
 {
     m_received->setText(QString());

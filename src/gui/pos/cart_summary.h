@@ -25,6 +25,8 @@ public:
 
     // Programmatic: no signals.
     void setCart(qsizetype lines, const CartTotals &totals, const ReceiptDiscount &receipt, bool posting);
+    // The sale being posted waits for another program's lock on the file: the button says so.
+    void setWaiting(bool waiting);
     void clearReceived();
 
     QString itemsText() const;

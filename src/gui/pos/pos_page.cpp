@@ -107,6 +107,9 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     m_summary = new CartSummary(this);
     columns->addWidget(m_summary, 0, Qt::AlignTop);
     connect(m_summary, &CartSummary::completeRequested, this, &PosPage::completeSale);
+    // Only a sale of this page waits on this page's button; the window says it for everything else.
+    connect(m_context.storage, &Storage::lockWaitChanged, this,
+        [this](bool waiting) { m_summary->setWaiting(waiting && m_posting); });
     connect(m_summary, &CartSummary::receiptDiscountOpened, this, [this] {
         m_receipt.show = true;
         refresh();
@@ -265,6 +268,8 @@ void PosPage::updateTabOrder()
 void PosPage::setPosting(bool posting)
 {
     m_posting = posting;
+    if (!posting)
+        m_summary->setWaiting(false);
     refresh();
     if (posting)
         return;

@@ -1,5 +1,7 @@
 #include "gui/shell/session_gate.h"
 
+#include "core/base/texts.h"
+
 #include "core/accounts/account_service.h"
 #include "core/accounts/sign_in.h"
 #include "gui/kit/confirm_queue.h"
@@ -80,9 +82,11 @@ SessionGate::SessionGate(Storage *storage, Router *router, QWidget *parent)
                 showLogin();
         },
         [this](const AccountFailure &failure) {
-            // An unreadable session is the same as none: the user signs in again.
+            // An unreadable session is the same as none: the user signs in again, told at once why
+            // the shop's file cannot be read rather than only after a sign-in fails.
             qCWarning(lcSession) << "session not restored:" << failure.message;
             showLogin();
+            m_login->showStartProblem(texts::errors::dataNotOpened(failure.message));
         },
         this);
 }

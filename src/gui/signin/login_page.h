@@ -29,6 +29,8 @@ public:
     void setMode(Mode mode);
     bool isBusy() const { return m_busy; }
     QString errorText() const;
+    // A problem found before anyone signed in (the shop's file cannot be read), on the error line.
+    void showStartProblem(const QString &text) { setError(text); }
 
     // Checks the form and, when it passes, signs in or registers.
     void submit();

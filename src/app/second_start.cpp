@@ -4,11 +4,19 @@
 #include "core/base/texts.h"
 #include "gui/kit/theme.h"
 
+#include <QDir>
 #include <QMessageBox>
 
 bool refuseSecondStart(InstanceGuard &instance)
 {
-    if (instance.acquire() != InstanceGuard::Outcome::AlreadyRunning)
+    const InstanceGuard::Outcome outcome = instance.acquire();
+    if (outcome == InstanceGuard::Outcome::ReadOnlyFolder) {
+        Theme::instance();
+        QMessageBox::warning(nullptr, texts::appName(),
+            texts::app::profileReadOnly(QDir::toNativeSeparators(instance.profileDir())));
+        return true;
+    }
+    if (outcome != InstanceGuard::Outcome::AlreadyRunning)
         return false;
     instance.askToRaise();
     // In the program's own scheme and fonts, as the window it points to.

@@ -1,6 +1,7 @@
 #include "core/storage/auto_backup.h"
 
 #include "core/base/clock.h"
+#include "core/base/private_files.h"
 #include "core/storage/backup_folder.h"
 #include "core/storage/backup_store.h"
 #include "core/storage/backup_writer.h"
@@ -93,6 +94,8 @@ std::optional<AutoBackup::FileState> AutoBackup::readMarker() const
 
 void AutoBackup::writeMarker(const FileState &state) const
 {
+    // The file replaced on each write keeps the mode of the one it replaces.
+    privateFiles::makeFile(markerPath());
     QSaveFile file(markerPath());
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcBackup) << "state of the database not recorded:" << file.errorString();

@@ -148,7 +148,10 @@ void BackupsPanel::showCopies(const QList<BackupCopy> &copies)
     m_restoreButtons.clear();
     m_model->removeRows(0, m_model->rowCount());
     for (const BackupCopy &copy : copies) {
-        m_model->appendRow({ cell(whenText(copy)), cell(sizeText(copy.bytes)),
+        // The copy a restore left behind says so: it is the way back from that restore.
+        const QString when
+            = copy.beforeRestore ? texts::backups::dateBeforeRestore(whenText(copy)) : whenText(copy);
+        m_model->appendRow({ cell(when), cell(sizeText(copy.bytes)),
             cell(copy.products < 0 ? texts::common::none() : QString::number(copy.products)),
             cell(QString()) });
         auto *restore = new Button(Button::Variant::Secondary, texts::backups::restore(), m_table);

@@ -3,6 +3,7 @@
 #include "core/base/clock.h"
 #include "core/base/private_files.h"
 #include "core/base/texts.h"
+#include "core/storage/auto_backup.h"
 #include "core/storage/backup_folder.h"
 #include "core/storage/database.h"
 #include "core/storage/queued_call.h"
@@ -193,6 +194,10 @@ void StartRecovery::closeEvent(QCloseEvent *event)
 
 bool settleDatabaseAtStart(const QString &databasePath, const QString &backupsFolder)
 {
+    // Measured at 120 000 variants (126 MB), the quick check costs about 1.2 s: a start after a clean
+    // quit, whose copy checked the same pages, skips it.
+    if (AutoBackup::unchangedSinceLastCopy(databasePath, backupsFolder))
+        return true;
     const StartCheck check = StartCheck::examine(databasePath);
     if (!check.needsDecision(BackupFolder(backupsFolder).list()))
         return true;

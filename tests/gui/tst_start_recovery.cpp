@@ -8,6 +8,7 @@
 #include "app/start_recovery.h"
 #include "core/base/app_info.h"
 #include "core/base/texts.h"
+#include "core/storage/auto_backup.h"
 #include "core/storage/backup_folder.h"
 #include "core/storage/backup_writer.h"
 #include "core/storage/catalogue_repository.h"
@@ -240,6 +241,23 @@ private Q_SLOTS:
             db->select(u"SELECT COUNT(*) FROM settings WHERE key = 'session'"_s).first().at(0).toLongLong(),
             0);
         QCOMPARE(db->select(u"SELECT COUNT(*) FROM products"_s).first().at(0).toLongLong(), restore ? 3 : 0);
+    }
+
+    // A file as the last copy at quit left it is not read again at start; once changed, it is.
+    void fileAsLastQuitLeftItIsNotReadAgain()
+    {
+        freshProfile();
+        QDir().mkpath(m_config);
+        makeShop(m_database);
+        {
+            AutoBackup backups(m_database, m_backups);
+            backups.atQuit();
+        }
+        QVERIFY(AutoBackup::unchangedSinceLastCopy(m_database, m_backups));
+        QVERIFY(settleDatabaseAtStart(m_database, m_backups));
+        spoil(m_database, u"half"_s);
+        QVERIFY(!AutoBackup::unchangedSinceLastCopy(m_database, m_backups));
+        QVERIFY(StartCheck::examine(m_database).needsDecision(BackupFolder(m_backups).list()));
     }
 
     // Leaving changes nothing: the file stays where and as it was.

@@ -70,6 +70,14 @@ std::optional<AutoBackup::FileState> AutoBackup::fileState(const QString &path)
         qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count()) };
 }
 
+bool AutoBackup::unchangedSinceLastCopy(const QString &source, const QString &folder)
+{
+    AutoBackup probe(source, folder);
+    // Its destructor would take the copy at quit otherwise.
+    probe.m_quitDone = true;
+    return probe.m_startState && probe.m_recorded && *probe.m_startState == *probe.m_recorded;
+}
+
 QString AutoBackup::markerPath() const
 {
     return QDir(m_folder).filePath(kMarkerName);

@@ -121,11 +121,15 @@ void StartRecovery::showOffer(const std::optional<StartCheck::Offer> &offer)
     if (offer) {
         const QString when = offer->copy.created.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         m_offer->setText(texts::recovery::offer(when, offer->contents.products, offer->contents.sales));
+        qCInfo(lcBackup).noquote() << "copy offered at start:" << offer->copy.path;
     } else {
         m_offer->setText(texts::recovery::noCopy());
+        qCWarning(lcBackup) << "no copy passes its checks";
     }
     m_restore->setVisible(bool(offer));
     m_restore->setEnabled(bool(offer));
+    // The way back to the shop's data is the one the keyboard is on.
+    (offer ? m_restore : m_newShop)->setFocus();
     fitLabels();
     Q_EMIT searched();
 }

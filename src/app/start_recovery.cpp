@@ -198,6 +198,7 @@ void StartRecovery::closeEvent(QCloseEvent *event)
 
 bool settleDatabaseAtStart(const QString &databasePath, const QString &backupsFolder)
 {
+    RestoreScratch::removeLeftOver(databasePath);
     // Measured at 120 000 variants (126 MB), the quick check costs about 1.2 s: a start after a clean
     // quit, whose copy checked the same pages, skips it.
     if (AutoBackup::unchangedSinceLastCopy(databasePath, backupsFolder))

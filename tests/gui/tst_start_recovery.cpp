@@ -254,7 +254,12 @@ private Q_SLOTS:
             backups.atQuit();
         }
         QVERIFY(AutoBackup::unchangedSinceLastCopy(m_database, m_backups));
+        // What a restore cut off by a crash left is cleared away as well.
+        const QString leftOver = RestoreScratch::pathFor(m_database);
+        QFile(leftOver).open(QIODevice::WriteOnly);
+        QVERIFY(QFileInfo::exists(leftOver));
         QVERIFY(settleDatabaseAtStart(m_database, m_backups));
+        QVERIFY(!QFileInfo::exists(leftOver));
         spoil(m_database, u"half"_s);
         QVERIFY(!AutoBackup::unchangedSinceLastCopy(m_database, m_backups));
         QVERIFY(StartCheck::examine(m_database).needsDecision(BackupFolder(m_backups).list()));

@@ -129,6 +129,11 @@ QString RestoreScratch::pathFor(const QString &livePath)
     return live.dir().filePath(QStringLiteral(".restore-") + live.fileName());
 }
 
+void RestoreScratch::removeLeftOver(const QString &livePath)
+{
+    removeWithJournal(pathFor(livePath));
+}
+
 RestoreScratch::Contents RestoreScratch::contents() const
 {
     const auto scratch = openFile(m_path, SQLITE_OPEN_READONLY);

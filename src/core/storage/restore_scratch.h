@@ -21,6 +21,8 @@ public:
     const QString &path() const { return m_path; }
     // Where the scratch file of a live file lives: beside it, so that a rename can put it in place.
     static QString pathFor(const QString &livePath);
+    // Clears away what a restore cut off by a crash left beside the live file.
+    static void removeLeftOver(const QString &livePath);
 
     struct Contents {
         qint64 products = 0; // not in the archive

@@ -121,6 +121,8 @@ private Q_SLOTS:
         QTest::newRow("zero bytes, copies") << u"zero"_s << true << empty << true;
         QTest::newRow("zero bytes, no copies") << u"zero"_s << false << empty << false;
         QTest::newRow("no tables, copies") << u"tableless"_s << true << empty << true;
+        // Held by another program: busy, not damaged; the storage says so in its own words.
+        QTest::newRow("busy") << u"busy"_s << true << int(StartCheck::Finding::Sound) << false;
     }
     void whenTheStartAsks()
     {
@@ -144,6 +146,12 @@ private Q_SLOTS:
         }
         if (how == u"garbage" || how == u"half" || how == u"zero")
             spoil(m_database, how);
+        std::unique_ptr<HostDatabase> holder;
+        if (how == u"busy") {
+            holder = HostDatabase::open(m_database, {});
+            holder->execute(u"PRAGMA journal_mode = DELETE"_s);
+            holder->execute(u"BEGIN EXCLUSIVE"_s);
+        }
         const StartCheck check = StartCheck::examine(m_database);
         QCOMPARE(int(check.finding()), finding);
         QCOMPARE(check.needsDecision(BackupFolder(m_backups).list()), asks);

@@ -30,6 +30,21 @@ QString readProblem(SqliteConnection &connection)
     return first == QLatin1String("ok") ? QString() : first;
 }
 
+bool refusedAccess(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool hasTables(SqliteConnection &connection)
 {
     return connection.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' LIMIT 1"), {})
@@ -60,6 +75,11 @@ StartCheck StartCheck::examine(const QString &databasePath)
             check.m_finding = Finding::Damaged;
         else if (!hasTables(*connection))
             check.m_finding = Finding::Empty;
+    } catch (const DatabaseError &e) {
+        // A file that is busy, or that this account may not open or write (a read-only folder), says
+        // nothing about its pages: the storage tells that in its own words.
+        check.m_finding = refusedAccess(e.code()) ? Finding::Sound : Finding::Damaged;
+        check.m_problem = e.message();
     } catch (const AppError &e) {
         check.m_finding = Finding::Damaged;
         check.m_problem = e.message();

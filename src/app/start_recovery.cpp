@@ -184,7 +184,7 @@ void StartRecovery::fitLabels()
 {
     const int width = kCardWidth - 2 * kCardPadding;
     for (QLabel *label : findChildren<QLabel *>())
-        label->setMinimumHeight(label->heightForWidth(width));
+        label->setMinimumHeight(qMax(0, label->heightForWidth(width)));
 }
 
 void StartRecovery::closeEvent(QCloseEvent *event)

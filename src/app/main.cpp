@@ -14,9 +14,11 @@
 #include "core/storage/backup_folder.h"
 #include "gui/kit/toast_host.h"
 
-// One running copy per profile; the event-loop watchdog.
+// One running copy per profile; the start on a database that cannot be used; the event-loop watchdog.
 #include "app/second_start.h"
+#include "app/start_recovery.h"
 #include "core/base/instance_guard.h"
+#include "core/base/private_files.h"
 #include "core/base/watchdog.h"
 #include "gui/shell/router.h"
 
@@ -121,6 +123,13 @@ int main(int argc, char *argv[])
         if (MainWindow *window = mainWindow())
             window->bringToFront();
     });
+
+    // The profile readable by its owner only, also when an earlier release made it for all; then a
+    // database file that cannot be used (or is empty beside copies) is the user's to decide on, before
+    // anything opens it or copies it over the good copies.
+    privateFiles::tightenProfile(appConfigDir(), BackupFolder::defaultPath());
+    if (!settleDatabaseAtStart(Storage::defaultDatabasePath(), BackupFolder::defaultPath()))
+        return 0;
 
     // A copy at start and one at quit, each only when the data changed since the last copy. Made
     // before the storage, so that it sees the file as the last run left it and, destroyed after the

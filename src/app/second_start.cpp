@@ -4,6 +4,7 @@
 #include "core/base/texts.h"
 #include "gui/kit/theme.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,11 +17,15 @@ namespace {
 
 constexpr int kPollMs = 200;
 
-enum class WaitEnd { Owned, Taken, Interrupted };
+bool runs(InstanceGuard::Outcome outcome)
+{
+    return outcome == InstanceGuard::Outcome::First || outcome == InstanceGuard::Outcome::Unlocked;
+}
 
 // A small window that says why nothing opens yet, while the previous run writes its copy at quit;
-// it closes once this start holds the profile, or another start took it first, or on an interrupt.
-WaitEnd waitForPreviousRun(InstanceGuard &instance, StartInterrupt *interrupt)
+// it closes once the profile is no longer held by a closing owner, with the outcome found then, or
+// with none on an interrupt.
+std::optional<InstanceGuard::Outcome> waitForPreviousRun(InstanceGuard &instance, StartInterrupt *interrupt)
 {
     QWidget window;
     window.setObjectName(QStringLiteral("waitingForPreviousRun"));
@@ -33,14 +38,14 @@ WaitEnd waitForPreviousRun(InstanceGuard &instance, StartInterrupt *interrupt)
     window.show();
 
     QEventLoop loop;
-    std::optional<WaitEnd> end;
+    std::optional<InstanceGuard::Outcome> end;
     QTimer poll;
     poll.setInterval(kPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         const InstanceGuard::Outcome outcome = instance.acquire();
         if (outcome == InstanceGuard::Outcome::AlreadyRunning && instance.ownerIsClosing())
             return;
-        end = outcome == InstanceGuard::Outcome::AlreadyRunning ? WaitEnd::Taken : WaitEnd::Owned;
+        end = outcome;
         loop.quit();
     });
     if (interrupt)
@@ -48,28 +53,42 @@ WaitEnd waitForPreviousRun(InstanceGuard &instance, StartInterrupt *interrupt)
     poll.start();
     if (!interrupt || !interrupt->isInterrupted())
         loop.exec();
-    return end.value_or(WaitEnd::Interrupted);
+    return end;
+}
+
+// A box the user closes, or an interrupt does.
+void tell(QMessageBox::Icon icon, const QString &text, StartInterrupt *interrupt)
+{
+    QMessageBox box(icon, texts::appName(), text, QMessageBox::Ok);
+    if (interrupt)
+        QObject::connect(interrupt, &StartInterrupt::interrupted, &box, &QMessageBox::reject);
+    if (!interrupt || !interrupt->isInterrupted())
+        box.exec();
 }
 
 } // namespace
 
 bool refuseSecondStart(InstanceGuard &instance, StartInterrupt *interrupt)
 {
-    if (instance.acquire() != InstanceGuard::Outcome::AlreadyRunning)
+    InstanceGuard::Outcome outcome = instance.acquire();
+    if (runs(outcome))
         return false;
     // In the program's own scheme and fonts, as the window it points to.
     Theme::instance();
-    if (instance.ownerIsClosing()) {
-        const WaitEnd end = waitForPreviousRun(instance, interrupt);
-        if (end != WaitEnd::Taken)
-            return end == WaitEnd::Interrupted;
+    if (outcome == InstanceGuard::Outcome::AlreadyRunning && instance.ownerIsClosing()) {
+        const std::optional<InstanceGuard::Outcome> after = waitForPreviousRun(instance, interrupt);
+        if (!after)
+            return true;
+        outcome = *after;
+        if (runs(outcome))
+            return false;
+    }
+    if (outcome == InstanceGuard::Outcome::ReadOnlyFolder) {
+        tell(QMessageBox::Warning,
+            texts::app::profileReadOnly(QDir::toNativeSeparators(instance.profileDir())), interrupt);
+        return true;
     }
     instance.askToRaise();
-    QMessageBox box(
-        QMessageBox::Information, texts::appName(), texts::app::alreadyRunning(), QMessageBox::Ok);
-    if (interrupt)
-        QObject::connect(interrupt, &StartInterrupt::interrupted, &box, &QMessageBox::reject);
-    if (!interrupt || !interrupt->isInterrupted())
-        box.exec();
+    tell(QMessageBox::Information, texts::app::alreadyRunning(), interrupt);
     return true;
 }

@@ -1,7 +1,8 @@
 // A start of the program as far as its one-copy-per-profile rule goes: takes the profile given as the
 // argument or finds it taken. Prints "first" and then "raised" for every second start that asks for
 // the window, or "running raised" / "running" when another process holds the profile (and exits 0, as
-// the program does after telling the user), or "unlocked".
+// the program does after telling the user), or "unlocked", or "read-only" for a lock it could not
+// clear from a folder that takes no writes.
 
 #include "core/base/instance_guard.h"
 
@@ -30,6 +31,9 @@ int main(int argc, char *argv[])
     case InstanceGuard::Outcome::Unlocked:
         say("unlocked");
         return 3;
+    case InstanceGuard::Outcome::ReadOnlyFolder:
+        say("read-only");
+        return 4;
     }
     return 2;
 }

@@ -11,9 +11,11 @@
 #include "core/storage/backup_writer.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
+#include "core/storage/restore_scratch.h"
 #include "core/storage/storage.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -66,6 +68,58 @@ QStringList names(const QList<BackupCopy> &copies)
         list.append(copy.created.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s));
     list.sort();
     return list;
+}
+
+// A copy of source spoilt in the named way, at target.
+QString spoiltCopy(const QString &kind, const QString &source, const QString &target)
+{
+    if (kind == u"foreign") {
+        auto db = HostDatabase::open(target, {});
+        db->execute(u"CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
+                    "installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, success BOOLEAN NOT NULL, "
+                    "checksum BLOB NOT NULL, execution_time BIGINT NOT NULL)"_s);
+        db->execute(u"CREATE TABLE products (id INTEGER PRIMARY KEY, name TEXT, price REAL)"_s);
+        db->execute(u"INSERT INTO products (name, price) VALUES ('Чужой товар', 9.5)"_s);
+        db->execute(u"PRAGMA journal_mode = DELETE"_s);
+        return target;
+    }
+    if (kind == u"garbage") {
+        QFile file(target);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(64 * 1024, '\x3C'));
+        return target;
+    }
+    const BackupCopy copy
+        = BackupWriter::write(source, BackupFolder(QFileInfo(target).absolutePath() + u"/made"_s),
+            QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+    QFile::rename(copy.path, target);
+    if (kind == u"newer") {
+        auto db = HostDatabase::open(target, {});
+        db->execute(
+            u"INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
+            "VALUES (999, 'future', true, x'00', 0)"_s);
+        db->execute(u"PRAGMA journal_mode = DELETE"_s);
+        return target;
+    }
+    QFile file(target);
+    if (!file.open(QIODevice::ReadWrite))
+        return target;
+    if (kind == u"truncated") {
+        file.resize(file.size() / 2);
+        return target;
+    }
+    // Whole pages of noise, never the first (the header alone would make it "not a database").
+    QRandomGenerator random(20261219);
+    constexpr qint64 kPage = 4096;
+    const qint64 pages = file.size() / kPage;
+    for (int i = 0; i < 6; ++i) {
+        QByteArray noise(kPage, Qt::Uninitialized);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        file.seek((1 + random.bounded(pages - 1)) * kPage);
+        file.write(noise);
+    }
+    return target;
 }
 
 } // namespace
@@ -126,6 +180,48 @@ private Q_SLOTS:
             QCOMPARE(BackupWriter::countProducts(copy.path), 3);
     }
 
+    // The clock set back a week finds thirteen copies dated the real day: none is collapsed while
+    // its day is still to come, and the two kept before restores outlive every rule for 30 days.
+    void rotationKeepsFutureCopiesAndCopiesBeforeRestores()
+    {
+        const QString source = fresh(u"qelbo.db"_s);
+        makeDatabase(source, 2);
+        const BackupFolder folder(fresh(u"backups"_s));
+        const QDate realDay(2026, 3, 10);
+        for (int hour = 8; hour <= 20; ++hour) {
+            BackupWriter::Options options;
+            options.pauseMs = 0;
+            options.beforeRestore = hour == 9 || hour == 10;
+            BackupWriter::write(source, folder, QDateTime(realDay, QTime(hour, 0)), options);
+        }
+        auto countOn = [&](const QDate &day, bool beforeRestore) {
+            int n = 0;
+            for (const BackupCopy &copy : folder.list())
+                n += copy.created.toLocalTime().date() == day && copy.beforeRestore == beforeRestore;
+            return n;
+        };
+        QCOMPARE(countOn(realDay, true), 2);
+
+        Clock::setForTesting(QDateTime(realDay.addDays(-7), QTime(12, 0)));
+        BackupWriter::write(source, folder, Clock::now());
+        QCOMPARE(folder.rotate(Clock::now().date()), QStringList());
+        QCOMPARE(folder.list().size(), 14);
+
+        // Once the day is past, it keeps its newest as any day does; the copies before restores stay.
+        Clock::setForTesting(QDateTime(realDay.addDays(1), QTime(12, 0)));
+        folder.rotate(Clock::now().date());
+        QCOMPARE(countOn(realDay, false), 1);
+        QCOMPARE(countOn(realDay, true), 2);
+        QCOMPARE(folder.list().size(), 4);
+        Clock::setForTesting(QDateTime(realDay.addDays(30), QTime(12, 0)));
+        folder.rotate(Clock::now().date());
+        QCOMPARE(countOn(realDay, true), 2);
+        Clock::setForTesting(QDateTime(realDay.addDays(31), QTime(12, 0)));
+        folder.rotate(Clock::now().date());
+        QCOMPARE(countOn(realDay, true), 0);
+        QCOMPARE(countOn(realDay, false), 1);
+    }
+
     void copyAndRestoreThroughTheStorage()
     {
         const QString path = fresh(u"qelbo.db"_s);
@@ -164,7 +260,12 @@ private Q_SLOTS:
         // The data replaced were saved first.
         const auto safety = restored.first().first().value<BackupCopy>();
         QCOMPARE(BackupWriter::countProducts(safety.path), 2);
-        QCOMPARE(BackupFolder(folder).list().size(), 2);
+        QVERIFY(safety.beforeRestore);
+        const QList<BackupCopy> listed = BackupFolder(folder).list();
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed.first().path, safety.path);
+        QVERIFY(listed.first().beforeRestore);
+        QVERIFY(!listed.last().beforeRestore);
         // The storage goes on working on the restored file, and so does another connection to it.
         onStorage(storage, [](Database &db) { return addProduct(db, u"Буквы"_s); });
         QCOMPARE(onStorage(storage, [](Database &db) { return titles(db); }),
@@ -255,6 +356,81 @@ private Q_SLOTS:
         // Nothing replaced, and no safety copy made for nothing.
         QCOMPARE(onStorage(storage, [](Database &db) { return titles(db).size(); }), qsizetype(300));
         QCOMPARE(BackupFolder(folder).list().size(), 1);
+    }
+
+    // A copy that cannot become the shop's data is refused before anything is written: the live file
+    // keeps its data, no safety copy is made, and no scratch file is left.
+    void restoreRefusesWhatItCannotUse_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString refused = texts::errors::restoreFailed(QString());
+        // Another program's file: the bookkeeping table of the same shape, empty, and its own products.
+        QTest::newRow("foreign file")
+            << u"foreign"_s << texts::errors::restoreFailed(texts::errors::copyNotOurs());
+        QTest::newRow("cut in half")
+            << u"truncated"_s
+            << texts::errors::restoreFailed(texts::errors::copyDamaged(QString())).chopped(1);
+        QTest::newRow("random pages")
+            << u"random"_s << texts::errors::restoreFailed(texts::errors::copyDamaged(QString())).chopped(1);
+        QTest::newRow("newer release")
+            << u"newer"_s << texts::errors::restoreFailed(texts::errors::databaseFromNewerVersion(999));
+        QTest::newRow("not a database") << u"garbage"_s << refused;
+    }
+    void restoreRefusesWhatItCannotUse()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString path = fresh(u"qelbo.db"_s);
+        const QString folder = fresh(u"backups"_s);
+        makeDatabase(path, 300, 2);
+        const QString copy = spoiltCopy(kind, path, fresh(u"copy.db"_s));
+        const int before = BackupFolder(folder).list().size();
+
+        Storage storage([path] { return HostDatabase::open(path); });
+        BackupStore store(&storage, folder);
+        QSignalSpy failed(&store, &BackupStore::failed);
+        QSignalSpy restored(&store, &BackupStore::restored);
+        store.restore(copy);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        QCOMPARE(restored.count(), 0);
+        const QString said = failed.first().first().toString();
+        QVERIFY2(said.startsWith(message), qPrintable(said));
+        QCOMPARE(onStorage(storage, [](Database &db) { return titles(db).size(); }), qsizetype(300));
+        QCOMPARE(BackupFolder(folder).list().size(), before);
+        QVERIFY(!QFileInfo::exists(RestoreScratch::pathFor(path)));
+        storage.drain();
+        QCOMPARE(BackupWriter::check(path), u"ok"_s);
+    }
+
+    // A copy from an older release restores through the storage and takes the migrations it lacks.
+    void restoreThroughTheStorageMigratesAnOlderCopy()
+    {
+        const QString older = fresh(u"older.db"_s);
+        {
+            auto db = HostDatabase::open(older, appMigrations().mid(0, 1));
+            db->execute(u"INSERT INTO products (id, title) VALUES (1, 'Старая книга')"_s);
+            db->execute(u"INSERT INTO variants (product_id, name) VALUES (1, 'Основной')"_s);
+            db->execute(u"PRAGMA journal_mode = DELETE"_s);
+        }
+        const QString path = fresh(u"qelbo.db"_s);
+        makeDatabase(path, 4);
+        Storage storage([path] { return HostDatabase::open(path); });
+        BackupStore store(&storage, fresh(u"backups"_s));
+        QSignalSpy restored(&store, &BackupStore::restored);
+        QSignalSpy failed(&store, &BackupStore::failed);
+        store.restore(older);
+        QTRY_COMPARE_WITH_TIMEOUT(restored.count() + failed.count(), 1, 30000);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(
+            onStorage(storage, [](Database &db) { return titles(db); }), QStringList { u"Старая книга"_s });
+        QCOMPARE(
+            onStorage(storage,
+                [](Database &db) {
+                    return db.select(u"SELECT COUNT(*) FROM schema_migrations"_s).first().at(0).toLongLong();
+                }),
+            qint64(appMigrations().size()));
+        QVERIFY(!QFileInfo::exists(RestoreScratch::pathFor(path)));
     }
 
     void copyFailingItsCheckIsDeleted()

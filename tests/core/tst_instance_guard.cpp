@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 // Starts the holder on dir and waits for its first line.
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void otherFoldersDoNotMeet();
     void lockWithoutOwnerLine_data();
     void lockWithoutOwnerLine();
+    void staleLockInReadOnlyFolder();
 };
 
 void TestInstanceGuard::secondStartIsRefusedUntilTheFirstIsKilled()
@@ -126,6 +129,37 @@ void TestInstanceGuard::lockWithoutOwnerLine()
     lock.close();
     InstanceGuard guard(dir.path());
     QCOMPARE(guard.acquire(), outcome);
+}
+
+// The owner was killed, then the folder lost its write permission: the lock cannot be cleared, and
+// the next start says the folder is read-only instead of claiming that the program runs. As root the
+// start runs as "nobody", for whom the permission holds.
+void TestInstanceGuard::staleLockInReadOnlyFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess first;
+    QCOMPARE(startHolder(first, dir.path()), QStringLiteral("first"));
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("qelbo.lock"))));
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(dir.path(), readOnly));
+
+    QProcess next;
+    if (::geteuid() == 0) {
+        next.start(QStringLiteral("setpriv"),
+            { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                QStringLiteral("--clear-groups"), QStringLiteral(INSTANCE_HOLDER), dir.path() });
+    } else {
+        next.start(QStringLiteral(INSTANCE_HOLDER), { dir.path() });
+    }
+    QVERIFY(next.waitForFinished(20000));
+    const QString said = QString::fromUtf8(next.readAllStandardOutput()).trimmed();
+    QFile::setPermissions(dir.path(), readOnly | QFileDevice::WriteOwner);
+    QCOMPARE(said, QStringLiteral("read-only"));
+    QCOMPARE(next.exitCode(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestInstanceGuard)

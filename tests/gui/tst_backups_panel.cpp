@@ -152,6 +152,14 @@ private Q_SLOTS:
         // The data replaced were kept as a copy of their own, listed with the others.
         QCOMPARE(BackupFolder(m_folder).list().size(), 2);
         QCOMPARE(BackupWriter::countProducts(BackupFolder(m_folder).list().first().path), 3);
+        // …and marked in the list as the copy made before the restore.
+        QSignalSpy relisted(p, &BackupsPanel::loaded);
+        p->store()->list();
+        QTRY_COMPARE(relisted.count(), 1);
+        const QStringList dates = column(p->table(), 0);
+        QCOMPARE(dates.size(), 2);
+        QVERIFY2(dates.first().endsWith(u" · перед восстановлением"_s), qPrintable(dates.first()));
+        QCOMPARE(dates.last(), when);
     }
 
     void copyFailingItsCheckIsToldAndGone()
@@ -209,7 +217,9 @@ private Q_SLOTS:
             = onStorage([](Database &db) { return dynamic_cast<HostDatabase &>(db).path(); });
         m_storage->drain();
         for (const QTime &at : { QTime(9, 5), QTime(21, 40) }) {
-            BackupWriter::write(source, BackupFolder(m_folder), QDateTime(QDate(2026, 12, 14), at));
+            BackupWriter::Options options;
+            options.beforeRestore = at.hour() == 21;
+            BackupWriter::write(source, BackupFolder(m_folder), QDateTime(QDate(2026, 12, 14), at), options);
         }
         m_page->choose(u"backups"_s);
         BackupsPanel *p = panel();

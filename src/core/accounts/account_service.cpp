@@ -4,6 +4,7 @@
 
 #include "core/accounts/account_error.h"
 #include "core/base/app_info.h"
+#include "core/base/private_files.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -86,6 +87,10 @@ bool isAccountServiceConfigured()
 void storeAccountServiceAddress(const QString &address)
 {
     const QUrl url = checkAccountServiceAddress(address);
+    // Private before the first write: the settings file replaced on each write keeps the mode of the
+    // one it replaces.
+    privateFiles::makeFolder(appConfigDir());
+    privateFiles::makeFile(accountServiceSettingsPath());
     QSettings settings(accountServiceSettingsPath(), QSettings::IniFormat);
     settings.setValue(QLatin1String(kAccountServiceKey), url.toString());
     settings.sync();

@@ -10,6 +10,10 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcInstance, "qelbo.instance")
 
 namespace {
@@ -89,6 +93,12 @@ InstanceGuard::Outcome InstanceGuard::acquire()
         // or a file whose owner cannot be read.
         qint64 pid = 0;
         if (m_lock->getLockInfo(&pid, nullptr, nullptr)) {
+            // Qt could not remove the lock of a process that is gone when the folder takes no
+            // writes; a live owner would answer on the socket.
+            if (!folderTakesWrites() && !answersOnSocket(500)) {
+                qCWarning(lcInstance) << "lock of process" << pid << "left in a read-only folder:" << m_dir;
+                return Outcome::ReadOnlyFolder;
+            }
             qCInfo(lcInstance) << "profile in use by process" << pid;
             return Outcome::AlreadyRunning;
         }
@@ -148,6 +158,15 @@ bool InstanceGuard::askToRaise(int timeoutMs)
             return false;
     }
     return socket.readLine() == kDone;
+}
+
+bool InstanceGuard::folderTakesWrites() const
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(m_dir).constData(), W_OK) == 0;
+#else
+    return QFileInfo(m_dir).isWritable();
+#endif
 }
 
 bool InstanceGuard::answersOnSocket(int timeoutMs)

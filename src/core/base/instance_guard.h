@@ -23,6 +23,9 @@ public:
         First, // this process owns the profile
         AlreadyRunning, // another live process owns it
         Unlocked, // the folder takes no lock file (read-only, say): run, the database will say more
+        // A lock left by an owner that is gone could not be removed because the folder takes no
+        // writes: nothing runs, and the program cannot work there either.
+        ReadOnlyFolder,
     };
     Q_ENUM(Outcome)
 
@@ -42,6 +45,7 @@ public:
 
     QString lockPath() const { return m_lockPath; }
     QString closingPath() const;
+    const QString &profileDir() const { return m_dir; }
     // The local socket's name: the same for every start on this folder, different for another one.
     static QString serverName(const QString &profileDir);
 
@@ -51,6 +55,7 @@ Q_SIGNALS:
 
 private:
     bool answersOnSocket(int timeoutMs);
+    bool folderTakesWrites() const;
     void listen();
 
     QString m_dir;

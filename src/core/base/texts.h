@@ -859,4 +859,58 @@ inline QString waitingForPreviousRun()
 }
 } // namespace app
 
+// Restores that check the copy first, the copy kept before a restore, and the start on a database
+// that cannot be used.
+namespace errors {
+inline QString copyNotOurs() { return QStringLiteral("в файле нет данных Qelbo: это не резервная копия программы"); }
+inline QString copyNotUpgraded(const QString &detail)
+{
+    return QStringLiteral("копию не удалось перевести на текущую версию программы (%1)").arg(detail);
+}
+inline QString copyBrokenReferences(const QString &table) { return QStringLiteral("в таблице %1 есть ссылки на несуществующие записи").arg(table); }
+inline QString damagedNotMoved(const QString &path)
+{
+    return QStringLiteral("не удалось переименовать файл %1: проверьте, что папка доступна для записи").arg(path);
+}
+} // namespace errors
+// The start on a database file that cannot be used: what was found and the two ways on.
+namespace recovery {
+inline QString damagedTitle() { return QStringLiteral("Данные магазина не открываются"); }
+inline QString damaged()
+{
+    return QStringLiteral("Файл базы данных повреждён или не читается, поэтому программа не будет с ним работать. "
+                          "Сам файл не удаляется: он останется в той же папке под именем с датой.");
+}
+inline QString emptyTitle() { return QStringLiteral("Файл данных магазина пуст"); }
+inline QString empty()
+{
+    return QStringLiteral("В файле базы данных нет ни одной таблицы, хотя резервные копии есть. Программа не будет "
+                          "создавать поверх него новый магазин молча. Сам файл останется в той же папке под именем с датой.");
+}
+inline QString file(const QString &path) { return QStringLiteral("Файл: %1").arg(path); }
+inline QString detail(const QString &engine) { return QStringLiteral("Подробности: %1").arg(engine); }
+inline QString searching() { return QStringLiteral("Ищем исправную резервную копию…"); }
+inline QString offer(const QString &when, qint64 products, qint64 sales)
+{
+    return QStringLiteral("Последняя исправная копия — от %1: товаров — %2, продаж — %3.")
+        .arg(when, QString::number(products), QString::number(sales));
+}
+inline QString noCopy() { return QStringLiteral("Исправных резервных копий нет."); }
+inline QString restore() { return QStringLiteral("Восстановить из этой копии"); }
+inline QString newShop() { return QStringLiteral("Начать с пустого магазина"); }
+inline QString quit() { return QStringLiteral("Выйти"); }
+inline QString failed(const QString &detail) { return QStringLiteral("Не получилось: %1").arg(detail); }
+} // namespace recovery
+namespace app {
+inline QString profileReadOnly(const QString &folder)
+{
+    return QStringLiteral("Qelbo не может начать работу: папка профиля %1 доступна только для чтения. Разрешите "
+                          "запись в эту папку и запустите программу снова.").arg(folder);
+}
+} // namespace app
+namespace backups {
+inline QString beforeRestore() { return QStringLiteral("перед восстановлением"); }
+inline QString dateBeforeRestore(const QString &when) { return QStringLiteral("%1 · перед восстановлением").arg(when); }
+} // namespace backups
+
 } // namespace texts

@@ -1,6 +1,7 @@
 #include "core/storage/auto_backup.h"
 
 #include "core/base/clock.h"
+#include "core/base/private_files.h"
 #include "core/storage/backup_folder.h"
 #include "core/storage/backup_store.h"
 #include "core/storage/backup_writer.h"
@@ -76,6 +77,14 @@ std::optional<AutoBackup::FileState> AutoBackup::fileState(const QString &path)
         qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count()) };
 }
 
+bool AutoBackup::unchangedSinceLastCopy(const QString &source, const QString &folder)
+{
+    AutoBackup probe(source, folder);
+    // Its destructor would take the copy at quit otherwise.
+    probe.m_quitDone = true;
+    return probe.m_startState && probe.m_recorded && *probe.m_startState == *probe.m_recorded;
+}
+
 QString AutoBackup::markerPath() const
 {
     return QDir(m_folder).filePath(kMarkerName);
@@ -100,6 +109,8 @@ std::optional<AutoBackup::FileState> AutoBackup::readMarker() const
 
 void AutoBackup::writeMarker(const FileState &state) const
 {
+    // The file replaced on each write keeps the mode of the one it replaces.
+    privateFiles::makeFile(markerPath());
     QSaveFile file(markerPath());
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcBackup) << "state of the database not recorded:" << file.errorString();

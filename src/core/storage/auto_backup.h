@@ -45,6 +45,9 @@ public:
     };
     // None when the file is missing or WAL frames lie beside it.
     static std::optional<FileState> fileState(const QString &path);
+    // Whether the file is, to the nanosecond, as the last copy at quit left it: that copy read and
+    // checked every page of it, so the start need not read them again.
+    static bool unchangedSinceLastCopy(const QString &source, const QString &folder);
 
 Q_SIGNALS:
     // The copy at start could not be made or failed its check.

@@ -16,6 +16,7 @@ namespace {
 
 const QString kPrefix = QStringLiteral("qelbo-");
 const QString kSuffix = QStringLiteral(".db");
+const QString kBeforeRestoreMark = QStringLiteral("-before-restore");
 const QString kTemporaryPrefix = QStringLiteral(".part-");
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz");
 
@@ -74,6 +75,7 @@ QList<BackupCopy> BackupFolder::list() const
         copy.path = file.absoluteFilePath();
         copy.created = moment;
         copy.bytes = file.size();
+        copy.beforeRestore = file.completeBaseName().endsWith(kBeforeRestoreMark);
         copies.append(copy);
     }
     std::stable_sort(copies.begin(), copies.end(),
@@ -81,13 +83,14 @@ QList<BackupCopy> BackupFolder::list() const
     return copies;
 }
 
-QString BackupFolder::newCopyPath(const QDateTime &moment) const
+QString BackupFolder::newCopyPath(const QDateTime &moment, bool beforeRestore) const
 {
     const QString stamp = moment.toUTC().toString(kStampFormat);
+    const QString mark = beforeRestore ? kBeforeRestoreMark : QString();
     const QDir dir(m_path);
-    QString path = dir.filePath(kPrefix + stamp + kSuffix);
+    QString path = dir.filePath(kPrefix + stamp + mark + kSuffix);
     for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(temporaryPath(path)); ++n)
-        path = dir.filePath(kPrefix + stamp + QStringLiteral("-%1").arg(n) + kSuffix);
+        path = dir.filePath(kPrefix + stamp + QStringLiteral("-%1").arg(n) + mark + kSuffix);
     return path;
 }
 

@@ -12,7 +12,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcBackup)
 // The folder that holds the copies of the database, named by the moment they were made
 // ("qelbo-2026-12-15_13-40-00-123.db", UTC), so that the names sort by age and say it. A copy is
 // written under a temporary name first and renamed when whole and checked; temporary files are
-// never listed and are cleared away when left behind by a crash.
+// never listed and are cleared away when left behind by a crash. The copy of the data a restore
+// replaced carries a mark after the moment ("…-123-before-restore.db").
 class BackupFolder {
 public:
     explicit BackupFolder(QString path);
@@ -25,7 +26,7 @@ public:
     // The copies, newest first, without opening them (products stays -1).
     QList<BackupCopy> list() const;
     // A free name for a copy made at moment.
-    QString newCopyPath(const QDateTime &moment) const;
+    QString newCopyPath(const QDateTime &moment, bool beforeRestore = false) const;
     // Where a copy is written before it is renamed to finalPath.
     static QString temporaryPath(const QString &finalPath);
     // Deletes what an interrupted write left: temporary files and their journals.

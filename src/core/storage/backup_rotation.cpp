@@ -27,9 +27,12 @@ QSet<QString> BackupRotation::kept(const QList<BackupCopy> &copies, const QDate 
     QSet<qint64> weeks;
     for (const BackupCopy &copy : newestFirst) {
         const QDate day = copy.created.toLocalTime().date();
-        if (day == today) {
+        if (day > today) {
             keep.insert(copy.path);
+            continue;
         }
+        if (day == today || (copy.beforeRestore && day.daysTo(today) <= kBeforeRestoreDays))
+            keep.insert(copy.path);
         // Going from the newest, the first copy met of a day or a week is that day's or week's newest.
         if (!days.contains(day) && days.size() < kDaily) {
             days.insert(day);

@@ -7,6 +7,7 @@
 #include "core/storage/backup_folder.h"
 #include "core/storage/backup_writer.h"
 #include "core/storage/host_database.h"
+#include "core/storage/restore_scratch.h"
 #include "core/storage/storage.h"
 
 #include <QPointer>
@@ -151,13 +152,14 @@ void BackupStore::restore(const QString &copyPath)
             BackupCopy safety;
             try {
                 const QString source = databasePath(db);
-                const QString problem = BackupWriter::check(copyPath);
-                if (problem != QLatin1String("ok"))
-                    throw AppError(texts::errors::copyDamaged(problem));
+                // Everything that can refuse the copy comes before anything is written outside the
+                // scratch file: a refused copy leaves no safety copy either.
+                const RestoreScratch scratch(source, copyPath);
                 copying();
                 BackupWriter::Options options;
                 options.progress = progress;
                 options.checking = checking;
+                options.beforeRestore = true;
                 try {
                     safety = BackupWriter::write(source, BackupFolder(folder), Clock::now(), options);
                 } catch (const AppError &e) {
@@ -166,7 +168,7 @@ void BackupStore::restore(const QString &copyPath)
                         texts::errors::restoreWithoutSafetyCopy(e.message()).toStdString());
                 }
                 replacing();
-                dynamic_cast<HostDatabase &>(db).restoreFrom(copyPath);
+                dynamic_cast<HostDatabase &>(db).replaceWith(scratch.path());
             } catch (const AppError &e) {
                 throw AppError(texts::errors::restoreFailed(e.message()));
             }

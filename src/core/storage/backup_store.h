@@ -29,8 +29,10 @@ public:
     void list();
     // Copies the database the storage has open, then rotates the folder. → progress…, created or failed
     void create();
-    // Saves the current data as a copy of its own, replaces it with the copy at copyPath and reopens
-    // the storage. → progress…, restored or failed
+    // Checks the copy at copyPath and brings it up to date in a scratch file; only a copy that passes
+    // all of it goes on: the current data are saved as a copy of their own (marked as the one before
+    // a restore), replaced by the prepared copy in one step, and the storage reopens.
+    // → progress…, restored or failed
     void restore(const QString &copyPath);
 
     // The backup thread: whatever is queued here runs after what was queued before.

@@ -1,5 +1,6 @@
 #include "core/storage/backup_writer.h"
 
+#include "core/base/private_files.h"
 #include "core/base/texts.h"
 #include "core/storage/backup_folder.h"
 #include "core/storage/database.h"
@@ -136,12 +137,14 @@ BackupCopy BackupWriter::write(
 {
     if (!QFileInfo(source).isFile())
         throw AppError(texts::errors::backupNotMade(texts::errors::backupNoDatabase(source)));
-    if (!QDir().mkpath(folder.path()))
+    if (!privateFiles::makeFolder(folder.path()))
         throw AppError(texts::errors::backupNotMade(texts::errors::backupFolderNotCreated(folder.path())));
 
-    const QString finalPath = folder.newCopyPath(moment);
+    const QString finalPath = folder.newCopyPath(moment, options.beforeRestore);
     const QString temporary = BackupFolder::temporaryPath(finalPath);
     removeWithJournal(temporary);
+    // Private before the engine writes a page into it; the rename keeps the mode.
+    privateFiles::makeFile(temporary);
     try {
         // Read-write without create: a read-only connection could not clear away the WAL index it
         // may have to make, and a missing file must not be made here.
@@ -183,6 +186,7 @@ BackupCopy BackupWriter::write(
     copy.created = moment.toUTC();
     copy.bytes = QFileInfo(finalPath).size();
     copy.products = countProducts(finalPath);
+    copy.beforeRestore = options.beforeRestore;
     qCInfo(lcBackup).noquote() << "copy written:" << finalPath << copy.bytes << "bytes";
     return copy;
 }

@@ -24,6 +24,8 @@ public:
         std::function<void(qint64 done, qint64 total)> progress;
         // Called when the pages are copied and the check begins (it tells no progress of its own).
         std::function<void()> checking;
+        // The copy keeps the data a restore is about to replace; its name says so.
+        bool beforeRestore = false;
         // Test seam: runs on the written temporary file before it is checked.
         std::function<void(const QString &temporaryPath)> beforeCheck;
     };

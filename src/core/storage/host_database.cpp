@@ -1,9 +1,11 @@
 #include "core/storage/host_database.h"
 
+#include "core/base/private_files.h"
 #include "core/base/texts.h"
 
 #include "core/storage/document_time.h"
 #include "core/storage/lock_wait.h"
+#include "core/storage/restore_scratch.h"
 #include "core/storage/sqlite_connection.h"
 
 #include <QDir>
@@ -21,8 +23,13 @@ HostDatabase::~HostDatabase() = default;
 std::unique_ptr<HostDatabase> HostDatabase::open(const QString &path, const QList<Migration> &migrations)
 {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!privateFiles::makeFolder(info.absolutePath()))
         throw DatabaseError(texts::errors::databaseFolderNotCreated(info.absolutePath()));
+    // Made private before the engine opens it: the journal, the WAL and its index take its mode.
+    // Those an earlier release left readable by all are narrowed too.
+    privateFiles::makeFile(info.absoluteFilePath());
+    for (const char *suffix : { "-wal", "-shm", "-journal" })
+        privateFiles::tighten(info.absoluteFilePath() + QLatin1String(suffix));
 
     auto connection = SqliteConnection::open(info.absoluteFilePath(),
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -66,23 +73,15 @@ void HostDatabase::selectEach(
 
 void HostDatabase::restoreFrom(const QString &copyPath, const QList<Migration> &migrations)
 {
-    if (!QFileInfo(copyPath).isFile())
-        throw AppError(texts::errors::copyMissing(copyPath));
+    const RestoreScratch scratch(m_path, copyPath, migrations);
+    replaceWith(scratch.path());
+}
 
+void HostDatabase::replaceWith(const QString &preparedPath)
+{
     const auto opened = SqliteConnection::open(
-        copyPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, SqliteConnection::ErrorStyle::WithCode);
-    SqliteConnection &copy = *opened;
-    sqlite3 *raw = copy.handle();
-    const QString table = QString::fromLatin1(kMigrationTable);
-    if (copy.select(
-                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), { table })
-            .isEmpty())
-        throw AppError(texts::errors::copyDamaged(table));
-    // What the migrations would refuse after the replacement is refused before it, so that a copy
-    // that cannot be brought up to date never replaces anything.
-    if (!migrations.isEmpty())
-        checkRecordedMigrations(copy, migrations);
-
+        preparedPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, SqliteConnection::ErrorStyle::WithCode);
+    sqlite3 *raw = opened->handle();
     sqlite3 *live = m_connection->handle();
     sqlite3_backup *backup = sqlite3_backup_init(live, "main", raw, "main");
     if (!backup)
@@ -94,8 +93,6 @@ void HostDatabase::restoreFrom(const QString &copyPath, const QList<Migration> &
     if (finished != SQLITE_OK)
         m_connection->fail(finished);
 
-    if (!migrations.isEmpty())
-        applyMigrations(*m_connection, migrations);
     m_connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {});
     // What this handle keeps cannot see a change made by a backup step.
     dropKept();

@@ -26,12 +26,14 @@ public:
 
     const QString &path() const { return m_path; }
 
-    // Replaces the whole content of this file with the copy at copyPath: one backup step from the
-    // copy into this connection, which is one write transaction (all of the copy or nothing of it),
-    // then the migrations the copy lacks. A copy made by a newer version is refused; whether its pages
-    // are sound is the caller's to check first (BackupWriter::check), as that reads the whole file.
-    // Whoever keeps anything read from this handle must drop it (Storage::reopen).
+    // Replaces the whole content of this file with the copy at copyPath, once the copy has passed
+    // every check and taken the migrations it lacks in a scratch file (RestoreScratch); a copy that
+    // fails any of that changes nothing here. Whoever keeps anything read from this handle must drop
+    // it (Storage::reopen).
     void restoreFrom(const QString &copyPath, const QList<Migration> &migrations = appMigrations());
+    // Replaces the whole content of this file with a prepared scratch file: one backup step into this
+    // connection, which is one write transaction, so the file holds all of the new data or none.
+    void replaceWith(const QString &preparedPath);
 
 private:
     HostDatabase(std::unique_ptr<SqliteConnection> connection, QString path);

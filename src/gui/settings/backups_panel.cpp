@@ -11,6 +11,7 @@
 #include "gui/settings/settings_parts.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStandardItemModel>
@@ -92,6 +93,13 @@ BackupsPanel::BackupsPanel(Storage *storage, const QString &folder, QWidget *par
     m_table = settings_parts::listTable(m_model, this);
     m_table->setObjectName(QStringLiteral("backupsTable"));
     m_table->setNumberColumns({ 1, 2 });
+    // The date of a copy made before a restore carries that mark, and neither it nor the restore
+    // button may be cut off; the numbers share what is left.
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(3, QHeaderView::Fixed);
+
     for (const int column : { 1, 2 })
         m_model->setHeaderData(
             column, Qt::Horizontal, QVariant(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
@@ -148,7 +156,10 @@ void BackupsPanel::showCopies(const QList<BackupCopy> &copies)
     m_restoreButtons.clear();
     m_model->removeRows(0, m_model->rowCount());
     for (const BackupCopy &copy : copies) {
-        m_model->appendRow({ cell(whenText(copy)), cell(sizeText(copy.bytes)),
+        // The copy a restore left behind says so: it is the way back from that restore.
+        const QString when
+            = copy.beforeRestore ? texts::backups::dateBeforeRestore(whenText(copy)) : whenText(copy);
+        m_model->appendRow({ cell(when), cell(sizeText(copy.bytes)),
             cell(copy.products < 0 ? texts::common::none() : QString::number(copy.products)),
             cell(QString()) });
         auto *restore = new Button(Button::Variant::Secondary, texts::backups::restore(), m_table);
@@ -159,6 +170,12 @@ void BackupsPanel::showCopies(const QList<BackupCopy> &copies)
         settings_parts::placeInCell(m_table, m_model->rowCount() - 1, 3, restore);
         connect(restore, &QPushButton::clicked, this, [this, copy] { askRestore(copy); });
         m_restoreButtons.append(restore);
+    }
+    if (!m_restoreButtons.isEmpty()) {
+        Button *first = m_restoreButtons.first();
+        first->ensurePolished();
+        // The cell's right margin, and the gap on both sides.
+        m_table->horizontalHeader()->resizeSection(3, first->sizeHint().width() + 8 + 2 * Theme::gap);
     }
     m_table->setVisible(!copies.isEmpty());
     m_empty->setVisible(copies.isEmpty());

@@ -161,9 +161,13 @@ void TstExactAmounts::sweepMatchesExactArithmetic()
             const qint64 expected = exactGross(k, price);
             halves += (k * price) % 1000 == 500;
             const qint64 gross = grossKopecks(qty, price);
-            if (gross != expected || lineTotal({ 1, qty, price, 0 }) != expected) {
-                if (mismatches++ == 0)
-                    first = u"%1 × %2: %3, exactly %4"_s.arg(typed).arg(price).arg(gross).arg(expected);
+            const qint64 stored = lineTotal({ 1, qty, price, 0 });
+            if ((gross != expected || stored != expected) && mismatches++ == 0) {
+                first = u"%1 × %2: %3, stored %4, exactly %5"_s.arg(typed)
+                            .arg(price)
+                            .arg(gross)
+                            .arg(stored)
+                            .arg(expected);
             }
         }
     }

@@ -81,9 +81,9 @@ void grossKopecksFunction(sqlite3_context *context, int, sqlite3_value **args)
         context, grossKopecks(sqlite3_value_double(args[0]), qint64(sqlite3_value_int64(args[1]))));
 }
 
-// What every connection gets before its first statement: extended result codes for the messages,
-// and the functions the statements use.
-void prepareHandle(sqlite3 *handle)
+} // namespace
+
+void prepareSqliteHandle(sqlite3 *handle)
 {
     if (!handle)
         return;
@@ -91,8 +91,6 @@ void prepareHandle(sqlite3 *handle)
     sqlite3_create_function_v2(handle, "gross_kopecks", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
         grossKopecksFunction, nullptr, nullptr, nullptr);
 }
-
-} // namespace
 
 QString formatEngineError(int extendedCode, const QString &message)
 {
@@ -103,7 +101,7 @@ SqliteConnection::SqliteConnection(sqlite3 *handle, ErrorStyle style)
     : m_db(handle)
     , m_style(style)
 {
-    prepareHandle(m_db);
+    prepareSqliteHandle(m_db);
 }
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(
@@ -128,7 +126,7 @@ void SqliteConnection::reset(sqlite3 *handle)
     finalizeAll();
     sqlite3_close_v2(m_db);
     m_db = handle;
-    prepareHandle(m_db);
+    prepareSqliteHandle(m_db);
 }
 
 QString SqliteConnection::errorText(int code) const

@@ -9,8 +9,8 @@ BEGIN
 END;
 
 -- The totals kept so far, taken afresh from the ledger; the live table follows through its trigger.
-UPDATE stock_totals SET qty = (
-  SELECT round(SUM(m.delta), 6) FROM stock_movements m WHERE m.variant_id = stock_totals.variant_id);
+UPDATE stock_totals SET qty = COALESCE((
+  SELECT round(SUM(m.delta), 6) FROM stock_movements m WHERE m.variant_id = stock_totals.variant_id), 0);
 
 DROP VIEW variant_stock;
 CREATE VIEW variant_stock AS

@@ -7,6 +7,7 @@
 #include "core/storage/host_database.h"
 #include "core/storage/report_queries.h"
 #include "core/storage/row_values.h"
+#include "core/storage/sqlite_connection.h"
 #include "core/storage/turnover_builder.h"
 #include "core/storage/turnover_query.h"
 
@@ -237,6 +238,7 @@ int main(int argc, char **argv)
 
     sqlite3 *raw = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    prepareSqliteHandle(raw); // the statements value stock with the connection's own function
     const QDate today = QDate::currentDate();
     const QString to = today.toString(Qt::ISODate);
     const QString month = today.addDays(-30).toString(Qt::ISODate);

@@ -87,11 +87,11 @@ private Q_SLOTS:
                 QStringLiteral("movements_created_cover") }));
         QCOMPARE(objects(*db, QStringLiteral("trigger")),
             QStringList({ QStringLiteral("movements_no_update"), QStringLiteral("movements_no_delete"),
-                QStringLiteral("movements_total"), QStringLiteral("stock_live_total_new"),
-                QStringLiteral("stock_live_total"), QStringLiteral("stock_live_total_gone"),
-                QStringLiteral("stock_live_variant_new"), QStringLiteral("stock_live_variant"),
-                QStringLiteral("stock_live_variant_gone"), QStringLiteral("stock_live_product_new"),
-                QStringLiteral("stock_live_product"), QStringLiteral("stock_live_product_gone") }));
+                QStringLiteral("stock_live_total_new"), QStringLiteral("stock_live_total"),
+                QStringLiteral("stock_live_total_gone"), QStringLiteral("stock_live_variant_new"),
+                QStringLiteral("stock_live_variant"), QStringLiteral("stock_live_variant_gone"),
+                QStringLiteral("stock_live_product_new"), QStringLiteral("stock_live_product"),
+                QStringLiteral("stock_live_product_gone"), QStringLiteral("movements_total") }));
         QCOMPARE(objects(*db, QStringLiteral("view")), QStringList({ QStringLiteral("variant_stock") }));
 
         const auto records
@@ -111,7 +111,8 @@ private Q_SLOTS:
         QCOMPARE(records[0].value(u"description").toString(), QStringLiteral("init"));
         QCOMPARE(records[1].value(u"description").toString(), QStringLiteral("stock_lookup"));
         QCOMPARE(records[2].value(u"description").toString(), QStringLiteral("stock_totals"));
-        QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("report_speed"));
+        QCOMPARE(records.at(4).value(u"description").toString(), QStringLiteral("report_speed"));
+        QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("stock_exact"));
         QVERIFY(schemaText().startsWith("-- Money is stored as integer kopecks"));
         QCOMPARE(db->select(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toLongLong(), 1);
     }

@@ -396,7 +396,8 @@ void TestReportQueries::agreesWithThePerRowConversion()
 
     QList<WriteoffRow> writeoffs;
     for (const Row &row :
-        db.select(u"SELECT m.reason, SUM(-m.delta) AS qty, SUM(-m.delta * v.purchase_price) AS value "
+        db.select(u"SELECT m.reason, round(SUM(-m.delta), 6) AS qty, "
+                  "SUM(gross_kopecks(-m.delta, v.purchase_price)) AS value "
                   "FROM stock_movements m JOIN variants v ON v.id = m.variant_id WHERE m.kind = 'writeoff' "
                   "AND date(m.created_at, 'localtime') BETWEEN ? AND ? GROUP BY m.reason "
                   "ORDER BY qty DESC, m.reason"_s,

@@ -3,11 +3,14 @@
 #include "support/ledger_stock_query.h"
 #include "support/repository_fixture.h"
 
+#include "core/base/formatting.h"
+
 #include "core/storage/dev_database.h"
 #include "core/storage/migration.h"
 #include "core/storage/report_queries.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/stock_list_cache.h"
+#include "core/storage/turnover_query.h"
 
 #include <QRandomGenerator>
 #include <QSettings>
@@ -83,6 +86,66 @@ const QStringList kWords { u"Морс"_s, u"море"_s, u"Ёлка"_s, u"елк
     u"Арка"_s, u"мОрозко"_s, u"Яр"_s };
 const QStringList kAuthors { QString(), u"Пушкин"_s, u"Толстой"_s, u"Chekhov"_s, u"Морозов"_s };
 
+// "+0,1 -0,4": the movements of a ledger, in posting order.
+QList<double> movementsOf(const QString &text)
+{
+    QList<double> deltas;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+        deltas.append(parseQty(word).value());
+    return deltas;
+}
+
+// Each movement as a document would post it: receipts and imports in, sales and write-offs out.
+void postMovements(Database &db, qint64 variant, const QList<double> &deltas)
+{
+    for (qsizetype i = 0; i < deltas.size(); ++i) {
+        const double d = deltas.at(i);
+        if (d > 0 && i % 2 == 0)
+            postReceipt(db, { { variant, d, 100 } }, std::nullopt, {}, std::nullopt);
+        else if (d > 0)
+            postImportStock(db, variant, d, std::nullopt);
+        else if (i % 2 == 0)
+            postWriteoff(db, variant, -d, u"damaged"_s, {}, std::nullopt);
+        else
+            postSale(db, { { variant, -d, 100, 0 } }, 0, std::nullopt);
+    }
+}
+
+QString bits(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+// Every read of one variant's stock, each of which must be exactly `total`, not merely near it.
+void checkExactStock(Database &db, qint64 variant, double total, const QString &when)
+{
+    const auto exact = [&](const char *what, double value) {
+        QVERIFY2(value == total,
+            qPrintable(u"%1: %2 is %3, not %4"_s.arg(when, QLatin1String(what), bits(value), bits(total))));
+    };
+    exact("currentQty", currentQty(db, variant));
+    exact("the view",
+        db.select(u"SELECT qty FROM variant_stock WHERE variant_id = ?"_s, { variant })
+            .first()
+            .value(u"qty")
+            .toDouble());
+    exact("the live table",
+        db.select(u"SELECT qty FROM stock_live WHERE variant_id = ?"_s, { variant })
+            .first()
+            .value(u"qty")
+            .toDouble());
+    const QList<StockRow> list = listStock(db);
+    const auto row = std::find_if(
+        list.cbegin(), list.cend(), [&](const StockRow &r) { return r.variant_id == variant; });
+    QVERIFY2(row != list.cend(), qPrintable(when));
+    exact("the stock list", row->qty);
+    const QList<TurnoverRow> turnover = stockTurnover(db, {}, u"2999-12-31"_s);
+    const auto moved = std::find_if(
+        turnover.cbegin(), turnover.cend(), [&](const TurnoverRow &r) { return r.variant_id == variant; });
+    QVERIFY2(moved != turnover.cend(), qPrintable(when));
+    exact("the turnover's end", moved->end);
+    QVERIFY2(moved->start == 0, qPrintable(when + u": the turnover starts at "_s + bits(moved->start)));
+}
 } // namespace
 
 class TestStockTotals : public QObject {
@@ -98,6 +161,9 @@ private Q_SLOTS:
     void devDatabaseKeepsTotals();
     void keptListIsInTheStatementsOrder();
     void statementsAreKeptAndReset();
+    void fractionalLedgerInAnyOrder_data();
+    void fractionalLedgerInAnyOrder();
+    void upgradeRecomputesKeptTotals();
 
 private:
     // Products with one to three variants, some without barcode, category or author; returns
@@ -230,9 +296,11 @@ void TestStockTotals::everyPostingKeepsReadsEqualToTheLedger()
     for (const Row &row : f.db->select(u"SELECT id FROM variants ORDER BY id"_s))
         variants.append(row.value(u"id").toLongLong());
     auto anyVariant = [&] { return variants.at(random.bounded(variants.size())); };
-    // Quarters, thirds and tenths: sums that binary fractions cannot hold exactly.
+    // Quarters, thirds and tenths, as typed at the three decimals quantities carry: sums that
+    // binary fractions cannot hold exactly.
     auto anyQty = [&] {
-        return (1 + random.bounded(40)) / double(QList { 1, 3, 4, 10 }.at(random.bounded(4)));
+        const double exact = (1 + random.bounded(40)) / double(QList { 1, 3, 4, 10 }.at(random.bounded(4)));
+        return std::round(exact * 1000) / 1000;
     };
 
     checkEverything(f, categories, u"before any movement"_s);
@@ -524,6 +592,75 @@ void TestStockTotals::statementsAreKeptAndReset()
         QCOMPARE(f.db->select(u"SELECT %1 AS n"_s.arg(i)).first().value(u"n").toLongLong(), i);
     QVERIFY(findByBarcode(*f.db, u" 111 "_s));
     QCOMPARE(f.db->select(u"  -- nothing to run"_s).size(), 0);
+}
+
+void TestStockTotals::fractionalLedgerInAnyOrder_data()
+{
+    QTest::addColumn<QString>("movements");
+    QTest::addColumn<double>("total");
+    for (const QString &order : { u"+0,1 +0,3 -0,4"_s, u"+0,1 -0,4 +0,3"_s, u"+0,3 -0,4 +0,1"_s,
+             u"-0,4 +0,1 +0,3"_s, u"-0,4 +0,3 +0,1"_s, u"+0,3 +0,1 -0,4"_s, u"+0,1 +0,2 -0,3"_s,
+             u"+0,2 +0,1 -0,3"_s, u"-0,3 +0,2 +0,1"_s, u"+0,1 -0,3 +0,2"_s })
+        QTest::newRow(qPrintable(order)) << order << 0.0;
+    QTest::newRow("tenths that stay") << u"+0,1 +0,2"_s << 0.3;
+    QTest::newRow("thousandths") << u"+1,001 -0,333 -0,334 -0,334"_s << 0.0;
+    QTest::newRow("thousandths left over") << u"-0,007 +2,5 -0,993"_s << 1.5;
+}
+
+void TestStockTotals::fractionalLedgerInAnyOrder()
+{
+    QFETCH(QString, movements);
+    QFETCH(double, total);
+    RepositoryFixture f;
+    const qint64 product = f.addProduct(u"Сыр"_s, {}, { u"4600000000001"_s }, 0);
+    const qint64 variant = f.firstVariant(product);
+    // Read once first, so that the kept list follows the postings too.
+    QCOMPARE(listStock(*f.db).size(), 1);
+    postMovements(*f.db, variant, movementsOf(movements));
+    checkExactStock(*f.db, variant, total, movements);
+    if (total == 0) {
+        // Exactly 0 at a minimum of 0 is not running low.
+        QCOMPARE(countLowStock(*f.db), 0);
+        QVERIFY(listStock(*f.db, { 0, {}, true, {} }).isEmpty());
+        QVERIFY(listLowStockOf(*f.db, { variant }).isEmpty());
+    }
+}
+
+void TestStockTotals::upgradeRecomputesKeptTotals()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"qelbo.db"_s);
+    QList<Migration> previous = appMigrations();
+    previous.removeLast();
+    qint64 crumbed = 0;
+    qint64 exact = 0;
+    {
+        // The previous release kept the totals as binary sums.
+        auto db = HostDatabase::open(path, previous);
+        ProductRecord p;
+        p.title = u"Крупа"_s;
+        p.variants = { { 0, u"Первая"_s, {}, {}, 100, 200 }, { 0, u"Вторая"_s, {}, {}, 100, 200 } };
+        const qint64 product = saveProduct(*db, p);
+        const QList<Row> ids
+            = db->select(u"SELECT id FROM variants WHERE product_id = ? ORDER BY id"_s, { product });
+        crumbed = ids.at(0).value(u"id").toLongLong();
+        exact = ids.at(1).value(u"id").toLongLong();
+        postMovements(*db, crumbed, movementsOf(u"+0,1 -0,4 +0,3"_s));
+        postMovements(*db, exact, movementsOf(u"+0,1 +0,2"_s));
+        // What the fault looked like: a crumb below 0, counted as running low.
+        QVERIFY(currentQty(*db, crumbed) < 0);
+        QCOMPARE(countLowStock(*db), 1);
+    }
+    auto db = HostDatabase::open(path);
+    QCOMPARE(db->select(u"SELECT COUNT(*) FROM schema_migrations"_s).first().at(0).toLongLong(),
+        qint64(appMigrations().size()));
+    checkExactStock(*db, crumbed, 0.0, u"after the upgrade"_s);
+    checkExactStock(*db, exact, 0.3, u"after the upgrade"_s);
+    QCOMPARE(countLowStock(*db), 0);
+    // And the totals are kept the new way from then on.
+    postMovements(*db, exact, movementsOf(u"-0,4 +0,1"_s));
+    checkExactStock(*db, exact, 0.0, u"posted after the upgrade"_s);
+    QCOMPARE(countLowStock(*db), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStockTotals)

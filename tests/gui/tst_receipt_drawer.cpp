@@ -206,6 +206,9 @@ void TestReceiptDrawer::lineAmount_data()
     QTest::newRow("half up") << u"1,5"_s << u"0,33"_s << qint64(50);
     QTest::newRow("exact") << u"3"_s << u"33,33"_s << qint64(9999);
     QTest::newRow("half a kopeck") << u"0,5"_s << u"1,99"_s << qint64(100);
+    // Exact halves that the binary product puts a hair below.
+    QTest::newRow("0,141 kg at 125 ₽") << u"0,141"_s << u"125"_s << qint64(1763);
+    QTest::newRow("0,7 at 0,45 ₽") << u"0,7"_s << u"0,45"_s << qint64(32);
     QTest::newRow("negative half goes up") << u"-1,5"_s << u"0,33"_s << qint64(-49);
     QTest::newRow("no price") << u"4"_s << QString() << qint64(0);
     QTest::newRow("unreadable quantity") << u"abc"_s << u"5"_s << qint64(0);

@@ -50,10 +50,11 @@ inline SqlStatement ledgerFindByBarcodeStatement(const QString &code)
 
 inline QString ledgerStockValueQuery()
 {
-    return QStringLiteral("SELECT COALESCE(SUM(MAX(s.qty, 0) * v.purchase_price), 0) AS at_purchase, "
-                          "COALESCE(SUM(MAX(s.qty, 0) * v.sale_price), 0) AS at_sale "
-                          "FROM variants v JOIN variant_stock s ON s.variant_id = v.id "
-                          "JOIN products p ON p.id = v.product_id WHERE p.archived = 0");
+    return QStringLiteral(
+        "SELECT COALESCE(SUM(gross_kopecks(MAX(s.qty, 0), v.purchase_price)), 0) AS at_purchase, "
+        "COALESCE(SUM(gross_kopecks(MAX(s.qty, 0), v.sale_price)), 0) AS at_sale "
+        "FROM variants v JOIN variant_stock s ON s.variant_id = v.id "
+        "JOIN products p ON p.id = v.product_id WHERE p.archived = 0");
 }
 
 inline QString ledgerCurrentQtyQuery()

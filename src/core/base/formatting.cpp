@@ -42,6 +42,48 @@ void incrementDigits(std::string &digits)
     digits.insert(digits.begin(), '1');
 }
 
+// A finite quantity as formatQty shows it: the shortest decimal text that reads back as this double
+// (what the user typed, 1.0005, not the binary 1.000499999…), cut to three fraction digits with
+// halves going away from zero, as the Russian number format rounds. The magnitude only.
+struct ShownQty {
+    std::string intDigits;
+    int thousandths = 0;
+};
+
+ShownQty shownQty(double qty)
+{
+    // Scientific, because the fixed form of a large double spells out its exact binary value
+    // instead of the shortest digits followed by zeros.
+    char buffer[64];
+    const auto r
+        = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(qty), std::chars_format::scientific);
+    const std::string text(buffer, r.ptr); // "d.ddde±xx"
+    const std::size_t e = text.find('e');
+    std::string significant = text.substr(0, e);
+    significant.erase(std::remove(significant.begin(), significant.end(), '.'), significant.end());
+    // Digits before the decimal point: one, moved by the exponent.
+    const long long before = 1 + std::stoll(text.substr(e + 1));
+    ShownQty shown;
+    std::string fraction;
+    if (before <= 0) {
+        shown.intDigits = "0";
+        fraction = std::string(std::size_t(-before), '0') + significant;
+    } else if (std::size_t(before) >= significant.size()) {
+        shown.intDigits = significant + std::string(std::size_t(before) - significant.size(), '0');
+    } else {
+        shown.intDigits = significant.substr(0, std::size_t(before));
+        fraction = significant.substr(std::size_t(before));
+    }
+    const bool roundUp = fraction.size() > 3 && fraction[3] >= '5';
+    fraction.resize(3, '0');
+    shown.thousandths = std::stoi(fraction);
+    if (roundUp && ++shown.thousandths == 1000) {
+        incrementDigits(shown.intDigits);
+        shown.thousandths = 0;
+    }
+    return shown;
+}
+
 QString pad2(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
@@ -170,51 +212,43 @@ QString formatQty(double qty)
     if (std::isinf(qty))
         return qty < 0 ? QStringLiteral("-∞") : QStringLiteral("∞");
 
-    // Rounded as the Russian number format rounds: the shortest decimal text that reads back as this
-    // double (what the user typed, 1.0005, not the binary 1.000499999…), cut to three fraction digits
-    // with halves going away from zero.
-    // Scientific, because the fixed form of a large double spells out its exact binary value
-    // instead of the shortest digits followed by zeros.
-    char buffer[64];
-    const auto r
-        = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(qty), std::chars_format::scientific);
-    const std::string text(buffer, r.ptr); // "d.ddde±xx"
-    const std::size_t e = text.find('e');
-    std::string significant = text.substr(0, e);
-    significant.erase(std::remove(significant.begin(), significant.end(), '.'), significant.end());
-    // Digits before the decimal point: one, moved by the exponent.
-    const long long before = 1 + std::stoll(text.substr(e + 1));
-    std::string intDigits, fraction;
-    if (before <= 0) {
-        intDigits = "0";
-        fraction = std::string(std::size_t(-before), '0') + significant;
-    } else if (std::size_t(before) >= significant.size()) {
-        intDigits = significant + std::string(std::size_t(before) - significant.size(), '0');
-    } else {
-        intDigits = significant.substr(0, std::size_t(before));
-        fraction = significant.substr(std::size_t(before));
-    }
-    const bool roundUp = fraction.size() > 3 && fraction[3] >= '5';
-    fraction.resize(3, '0');
-    int thousandths = std::stoi(fraction);
-    if (roundUp && ++thousandths == 1000) {
-        incrementDigits(intDigits);
-        thousandths = 0;
-    }
-
+    const ShownQty shown = shownQty(qty);
     QString out;
     // A value that rounds to zero shows no sign: "-0" would only puzzle.
-    if (qty < 0 && (thousandths != 0 || intDigits != "0"))
+    if (qty < 0 && (shown.thousandths != 0 || shown.intDigits != "0"))
         out.append(u'-');
-    out.append(groupThousands(QString::fromLatin1(intDigits.data(), qsizetype(intDigits.size()))));
-    if (thousandths != 0) {
-        QString fractionDigits = QStringLiteral("%1").arg(thousandths, 3, 10, QLatin1Char('0'));
+    out.append(
+        groupThousands(QString::fromLatin1(shown.intDigits.data(), qsizetype(shown.intDigits.size()))));
+    if (shown.thousandths != 0) {
+        QString fractionDigits = QStringLiteral("%1").arg(shown.thousandths, 3, 10, QLatin1Char('0'));
         while (fractionDigits.endsWith(u'0'))
             fractionDigits.chop(1);
         out.append(u',');
         out.append(fractionDigits);
     }
     return out;
+}
+
+std::optional<qint64> qtyThousandths(double qty)
+{
+    // Up to 10^15 units the thousandths fit in 64 bits with room to spare for the callers' products.
+    if (!std::isfinite(qty) || std::fabs(qty) >= 1e15)
+        return std::nullopt;
+    // Reports value every variant this way, so the common case skips the decimal text: below 2^40
+    // thousandths the binary product is within 3e-4 of the shown digits' own, and unless it lies near
+    // a half the nearest whole number is the same for both.
+    const double scaled = std::fabs(qty) * 1000;
+    if (scaled < 1099511627776.0) {
+        const double down = std::floor(scaled);
+        const double fraction = scaled - down;
+        if (std::fabs(fraction - 0.5) > 1e-3) {
+            const qint64 magnitude = qint64(down) + (fraction > 0.5 ? 1 : 0);
+            return qty < 0 ? -magnitude : magnitude;
+        }
+    }
+    const ShownQty shown = shownQty(qty);
+    const qint64 magnitude = std::stoll(shown.intDigits) * 1000 + shown.thousandths;
+    return qty < 0 ? -magnitude : magnitude;
 }
 
 std::optional<qint64> parseMoney(QStringView text)

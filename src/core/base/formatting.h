@@ -17,6 +17,9 @@ QString formatMoney(qint64 kopecks);
 // At most three fraction digits, trailing zeros dropped: "1 234,568", "2,5". Rounds the shortest decimal
 // form of the value half away from zero, so 1.0005 (stored as 1.000499…) shows "1,001".
 QString formatQty(double qty);
+// The same rounding as a whole number of thousandths, with the sign: 0.1415 gives 142, -2.5 gives
+// -2500. Nothing for NaN, an infinity or a magnitude of 10^15 and more.
+std::optional<qint64> qtyThousandths(double qty);
 
 // Reads a typed price: every kind of white space is ignored, the first comma is the decimal point, an
 // exponent is allowed, an empty text is 0. Gives nothing when the text is no usable number (letters,

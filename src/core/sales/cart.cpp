@@ -1,5 +1,6 @@
 #include "core/sales/cart.h"
 
+#include "core/base/exact_amounts.h"
 #include "core/base/formatting.h"
 
 #include <algorithm>
@@ -10,20 +11,9 @@ namespace {
 
 using Wide = unsigned __int128;
 
-// Above 2^53 kopecks a double no longer holds every whole kopeck; the ledger refuses such lines, and
-// here they only have to stay finite and orderly.
-constexpr double kMaxAmount = 9007199254740992.0;
-
 // Digits kept after the decimal point of a typed discount. Nobody types more; the cut keeps the
 // arithmetic below in 128 bits.
 constexpr int kMaxFractionDigits = 16;
-
-// Nearest integer, a half going towards plus infinity.
-double roundHalfUp(double value)
-{
-    const double down = std::floor(value);
-    return value - down >= 0.5 ? down + 1 : down;
-}
 
 qint64 saturatedAdd(qint64 a, qint64 b)
 {
@@ -183,10 +173,7 @@ double lineQty(const CartLine &line)
 
 qint64 lineGross(const CartLine &line)
 {
-    const double gross = roundHalfUp(lineQty(line) * double(line.row.sale_price));
-    if (std::isnan(gross))
-        return 0;
-    return qint64(std::clamp(gross, -kMaxAmount, kMaxAmount));
+    return grossKopecks(lineQty(line), line.row.sale_price);
 }
 
 qint64 lineDiscount(const CartLine &line)

@@ -45,7 +45,7 @@ qint64 discountAmount(const QString &text, DiscountMode mode, qint64 base);
 
 // The line's quantity as a number (0 when unreadable).
 double lineQty(const CartLine &line);
-// qty × price rounded to the nearest kopeck, halves upward.
+// The line's grossKopecks: its quantity as shown times its price, to the kopeck, halves upward.
 qint64 lineGross(const CartLine &line);
 qint64 lineDiscount(const CartLine &line);
 // What postSale gets for the line.

@@ -38,6 +38,7 @@ QList<Migration> appMigrations()
         { 3, QStringLiteral("stock_totals"), readResource(QStringLiteral(":/storage/stock_totals.sql")) },
         { 4, QStringLiteral("stock_live"), readResource(QStringLiteral(":/storage/stock_live.sql")) },
         { 5, QStringLiteral("report_speed"), readResource(QStringLiteral(":/storage/report_speed.sql")) },
+        { 6, QStringLiteral("stock_exact"), readResource(QStringLiteral(":/storage/stock_exact.sql")) },
     };
 }
 

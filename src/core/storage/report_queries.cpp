@@ -92,9 +92,11 @@ SqlStatement topSellersStatement(const QString &from, const QString &to, qint64 
 SqlStatement stockValueStatement()
 {
     // stock_live holds exactly the live variants with their totals and prices, in the order the
-    // join of variants, totals and products gave them.
-    return { QStringLiteral("SELECT COALESCE(SUM(MAX(qty, 0) * purchase_price), 0) AS at_purchase, "
-                            "COALESCE(SUM(MAX(qty, 0) * sale_price), 0) AS at_sale FROM stock_live"),
+    // join of variants, totals and products gave them. Each variant is valued in whole kopecks as a
+    // document line would be, then summed, so the value is the same whatever the order of the rows.
+    return { QStringLiteral(
+                 "SELECT COALESCE(SUM(gross_kopecks(MAX(qty, 0), purchase_price)), 0) AS at_purchase, "
+                 "COALESCE(SUM(gross_kopecks(MAX(qty, 0), sale_price)), 0) AS at_sale FROM stock_live"),
         {} };
 }
 
@@ -103,10 +105,12 @@ SqlStatement writeoffsByReasonStatement(const QString &from, const QString &to)
     Params params;
     const QString after = onOrAfterLocalDay(QStringLiteral("m.created_at"), from, params);
     const QString before = onOrBeforeLocalDay(QStringLiteral("m.created_at"), to, params);
-    return { QStringLiteral(
-                 "SELECT m.reason, SUM(-m.delta) AS qty, SUM(-m.delta * v.purchase_price) AS value "
-                 "FROM stock_movements m JOIN variants v ON v.id = m.variant_id "
-                 "WHERE m.kind = 'writeoff' AND ")
+    // Each write-off is valued in whole kopecks as a document line would be, then summed; the
+    // quantity is a stock sum and carries no more than its 6 decimals.
+    return { QStringLiteral("SELECT m.reason, round(SUM(-m.delta), 6) AS qty, "
+                            "SUM(gross_kopecks(-m.delta, v.purchase_price)) AS value "
+                            "FROM stock_movements m JOIN variants v ON v.id = m.variant_id "
+                            "WHERE m.kind = 'writeoff' AND ")
             + after + QStringLiteral(" AND ") + before
             + QStringLiteral(" GROUP BY m.reason ORDER BY qty DESC"),
         params };

@@ -1,5 +1,7 @@
 #include "core/storage/sqlite_connection.h"
 
+#include "core/base/exact_amounts.h"
+
 #include <QFile>
 
 #include <sqlite3.h>
@@ -67,7 +69,28 @@ QVariant columnValue(sqlite3_stmt *stmt, int i)
     }
 }
 
+// gross_kopecks(qty, price): the line gross of grossKopecks, so that a statement that values a
+// quantity at a price rounds exactly as the documents do. NULL when either is NULL, so sums skip it.
+void grossKopecksFunction(sqlite3_context *context, int, sqlite3_value **args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_int64(
+        context, grossKopecks(sqlite3_value_double(args[0]), qint64(sqlite3_value_int64(args[1]))));
+}
+
 } // namespace
+
+void prepareSqliteHandle(sqlite3 *handle)
+{
+    if (!handle)
+        return;
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_create_function_v2(handle, "gross_kopecks", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        grossKopecksFunction, nullptr, nullptr, nullptr);
+}
 
 QString formatEngineError(int extendedCode, const QString &message)
 {
@@ -78,7 +101,7 @@ SqliteConnection::SqliteConnection(sqlite3 *handle, ErrorStyle style)
     : m_db(handle)
     , m_style(style)
 {
-    sqlite3_extended_result_codes(m_db, 1);
+    prepareSqliteHandle(m_db);
 }
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(
@@ -103,7 +126,7 @@ void SqliteConnection::reset(sqlite3 *handle)
     finalizeAll();
     sqlite3_close_v2(m_db);
     m_db = handle;
-    sqlite3_extended_result_codes(m_db, 1);
+    prepareSqliteHandle(m_db);
 }
 
 QString SqliteConnection::errorText(int code) const

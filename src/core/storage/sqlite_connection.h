@@ -69,5 +69,10 @@ private:
     quint64 m_useCounter = 0;
 };
 
+// What every connection gets before its first statement: extended result codes, and the functions
+// the repository's statements call (gross_kopecks). For a handle opened without this class, such as
+// a benchmark's floor.
+void prepareSqliteHandle(sqlite3 *handle);
+
 // Formats a failure the way the file backend reports it.
 QString formatEngineError(int extendedCode, const QString &message);

@@ -1,5 +1,6 @@
 #include "core/storage/stock_documents.h"
 
+#include "core/base/exact_amounts.h"
 #include "core/base/texts.h"
 
 #include "core/storage/exchange_queries.h"
@@ -26,22 +27,12 @@ void requireFinite(double qty)
         throw AppError(texts::errors::qtyNotFinite());
 }
 
-// Nearest integer, a half going towards plus infinity (so -99.5 becomes -99).
-double roundHalfUp(double value)
-{
-    const double down = std::floor(value);
-    return value - down >= 0.5 ? down + 1 : down;
-}
-
 } // namespace
 
 qint64 lineTotal(const SaleLine &line)
 {
-    const double gross = roundHalfUp(line.qty * double(line.price));
-    if (std::isnan(gross))
-        return 0;
-    // Saturated rather than converted out of range; postSale refuses such lines anyway.
-    const qint64 amount = qint64(std::clamp(gross, -kMaxAmount, kMaxAmount));
+    // Held within range rather than converted out of it; postSale refuses such lines anyway.
+    const qint64 amount = grossKopecks(line.qty, line.price);
     qint64 total = 0;
     if (__builtin_sub_overflow(amount, line.discount, &total))
         return line.discount < 0 ? std::numeric_limits<qint64>::max() : 0;

@@ -22,7 +22,7 @@ struct ReceiptLine {
     qint64 purchase_price = 0; // kopecks per unit
 };
 
-// qty × price rounded to the nearest kopeck (halves upward), less the line discount, never below 0.
+// grossKopecks of qty and price (halves upward), less the line discount, never below 0.
 qint64 lineTotal(const SaleLine &line);
 
 // Stores the sale with its items and one movement per line; the receipt discount is capped at the

@@ -1,6 +1,7 @@
 #include "core/storage/turnover_builder.h"
 
-#include <cmath>
+#include "core/base/exact_amounts.h"
+
 #include <utility>
 
 void TurnoverBuilder::addMovement(qint64 variantId, double delta, int kind, bool inRange)
@@ -34,9 +35,9 @@ void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &tit
     ++m_variantCounts[productId];
     const auto found = m_moved.constFind(id);
     const Moved moved = found == m_moved.constEnd() ? Moved {} : *found;
-    const double start = total - moved.sinceStart;
-    // Sums of fractions may leave a crumb such as 1e-16 where the stock is really 0.
-    if (moved.moves == 0 && !(std::fabs(start) > 1e-9))
+    // Every figure is a stock sum: at 6 decimals it is the same whatever order the movements came in.
+    const double start = roundStockQty(total - moved.sinceStart);
+    if (moved.moves == 0 && start == 0)
         return;
     TurnoverRow r;
     r.variant_id = id;
@@ -46,11 +47,11 @@ void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &tit
     r.sku = sku;
     r.archived = archived;
     r.start = start;
-    r.end = total - moved.afterEnd;
-    r.received = moved.received;
-    r.imported = moved.imported;
-    r.sold = moved.sold;
-    r.written_off = moved.writtenOff;
+    r.end = roundStockQty(total - moved.afterEnd);
+    r.received = roundStockQty(moved.received);
+    r.imported = roundStockQty(moved.imported);
+    r.sold = roundStockQty(moved.sold);
+    r.written_off = roundStockQty(moved.writtenOff);
     m_rows.append(std::move(r));
     m_productOf.append(productId);
 }

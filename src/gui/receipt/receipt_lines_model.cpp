@@ -1,5 +1,6 @@
 #include "gui/receipt/receipt_lines_model.h"
 
+#include "core/base/exact_amounts.h"
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
 
@@ -179,12 +180,12 @@ QList<ReceiptLine> ReceiptLinesModel::postingLines() const
 
 qint64 ReceiptLinesModel::lineAmount(const QString &qty, const QString &price)
 {
-    const double product = parseQty(qty).value_or(0) * double(parseMoney(price).value_or(0));
+    const double qtyValue = parseQty(qty).value_or(0);
+    const qint64 unitPrice = parseMoney(price).value_or(0);
+    const double product = qtyValue * double(unitPrice);
     if (!std::isfinite(product) || std::fabs(product) >= kMaxAmount)
         return 0;
-    // The nearest kopeck, a half going up (towards plus infinity): 49.5 gives 50, -49.5 gives -49.
-    const double down = std::floor(product);
-    return qint64(product - down >= 0.5 ? down + 1 : down);
+    return grossKopecks(qtyValue, unitPrice);
 }
 
 QString ReceiptLinesModel::oneMore(const QString &qty)

@@ -1,0 +1,20 @@
+-- Stock totals at 6 decimal places. Quantities carry at most 3, but a binary sum of them carries
+-- crumbs that depend on the order of summing: +0.1 +0.3 -0.4 left -5.55e-17, which counted as
+-- below a minimum of 0. Rounded at every step, any order of the same movements gives the same total.
+DROP TRIGGER movements_total;
+CREATE TRIGGER movements_total AFTER INSERT ON stock_movements
+BEGIN
+  INSERT INTO stock_totals (variant_id, qty) VALUES (NEW.variant_id, round(NEW.delta, 6))
+    ON CONFLICT (variant_id) DO UPDATE SET qty = round(qty + excluded.qty, 6);
+END;
+
+-- The totals kept so far, taken afresh from the ledger; the live table follows through its trigger.
+UPDATE stock_totals SET qty = COALESCE((
+  SELECT round(SUM(m.delta), 6) FROM stock_movements m WHERE m.variant_id = stock_totals.variant_id), 0);
+
+DROP VIEW variant_stock;
+CREATE VIEW variant_stock AS
+  SELECT v.id AS variant_id, COALESCE(round(SUM(m.delta), 6), 0) AS qty
+  FROM variants v
+  LEFT JOIN stock_movements m ON m.variant_id = v.id
+  GROUP BY v.id;

@@ -20,15 +20,19 @@ namespace {
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
 
+// Only takes rights away: a file or folder its owner made read-only (or unreadable) stays so, and
+// the failure to use it is then said in its own words.
 void narrow(const QString &path, mode_t mode)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat info { };
     if (::lstat(name.constData(), &info) != 0 || S_ISLNK(info.st_mode))
         return;
-    if ((info.st_mode & 07777) == mode)
+    const mode_t current = info.st_mode & 07777;
+    const mode_t narrowed = current & mode;
+    if (narrowed == current)
         return;
-    if (::chmod(name.constData(), mode) != 0)
+    if (::chmod(name.constData(), narrowed) != 0)
         qCWarning(lcPrivate) << "permissions not narrowed:" << path;
 }
 #endif

@@ -386,6 +386,17 @@ void TestHistoryPage::screenshots()
         auto *page = window->findChild<HistoryPage *>();
         return page && page->model()->rowCount() > 0;
     }));
+    // A period with more movements than the table holds: the note under it.
+    QVERIFY(f->shoot(u"/history"_s, u"history-part-shown"_s, [](QWidget *window) {
+        auto *page = window->findChild<HistoryPage *>();
+        if (!page)
+            return false;
+        if (page->to() != u"2026-06-30"_s) {
+            page->rangeInput()->setRange(u"2026-06-01"_s, u"2026-06-30"_s);
+            Q_EMIT page->rangeInput()->changed(u"2026-06-01"_s, u"2026-06-30"_s);
+        }
+        return page->noteLabel()->isVisible();
+    }));
 }
 
 QTEST_MAIN(TestHistoryPage)

@@ -797,9 +797,7 @@ inline QString partShown(const QString &shown, const QString &total) { return QS
 } // namespace history
 namespace forms {
 inline QString textTooLong(qint64 length) { return QStringLiteral("Не длиннее 32 767 символов (сейчас %1).").arg(QString::number(length)); }
-inline QString cutTitle() { return QStringLiteral("Сократить длинный текст?"); }
 inline QString cutQuestion(const QString &fields) { return QStringLiteral("Поле «%1» длиннее 32 767 символов: столько хранит Qelbo. При сохранении текст будет сокращён до 32 767 символов, остальное пропадёт.").arg(fields); }
-inline QString cutConfirm() { return QStringLiteral("Сократить и сохранить"); }
 } // namespace forms
 
 } // namespace texts

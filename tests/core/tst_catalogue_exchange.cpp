@@ -6,6 +6,7 @@
 #include "core/exchange/csv_reader.h"
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/xlsx_reader.h"
+#include "core/exchange/xlsx_writer.h"
 #include "core/storage/stock_documents.h"
 
 #include <QFile>
@@ -421,6 +422,177 @@ private Q_SLOTS:
         // Committed for good: a second connection sees them.
         QVERIFY(findByBarcode(*f->db, u"2"_s));
         QVERIFY(!findByBarcode(*f->db, u"4"_s));
+    }
+
+    // Every text a product can hold comes back from either file exactly: a CR, a literal "_xHHHH_",
+    // texts a spreadsheet would run as formulas (written with an apostrophe, read without it).
+    void textsComeBackUnchanged_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        const QList<std::pair<const char *, QString>> texts {
+            { "CR", u"Строка1\rСтрока2"_s },
+            { "CR LF", u"Строка1\r\nСтрока2"_s },
+            { "literal escape", u"Код _x000D_ как есть"_s },
+            { "escaped underscore", u"_x005F_"_s },
+            { "escapes back to back", u"a_x0041_x0042_b"_s },
+            { "formula", u"=СУММ(A1:A3)"_s },
+            { "plus", u"+7 900 000-00-00"_s },
+            { "minus", u"-10% на всё"_s },
+            { "at", u"@магазин"_s },
+            { "apostrophe before formula", u"'=уже с апострофом"_s },
+            { "two apostrophes", u"''-"_s },
+            { "apostrophe alone", u"'Цитата'"_s },
+        };
+        for (const QString &name : { u"products.csv"_s, u"products.xlsx"_s }) {
+            for (const auto &[tag, text] : texts)
+                QTest::addRow("%s, %s", qPrintable(name), tag) << name << text;
+        }
+    }
+    void textsComeBackUnchanged()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        const qint64 id = addVariants(u"x"_s, { { 0, {}, {}, {}, 0, 0 } });
+        f->db->execute(u"UPDATE products SET title = ?, author = ? WHERE id = ?"_s,
+            { u"Книга "_s + text + u" конец"_s, text, id });
+        if (name.endsWith(u".csv"_s))
+            exportCsv(*f->db, path(name));
+        else
+            exportXlsx(*f->db, path(name));
+
+        const ImportTable table = readImportFile(path(name));
+        QCOMPARE(table.rows.size(), 1);
+        QCOMPARE(table.rows.at(0).at(0), u"Книга "_s + text + u" конец"_s);
+        QCOMPARE(table.rows.at(0).at(2), text);
+        f = std::make_unique<RepositoryFixture>();
+        QCOMPARE(importProducts(*f->db, table, std::nullopt), 1);
+        QCOMPARE(listStock(*f->db).first().author, std::optional(text));
+    }
+
+    void csvFieldsThatSpreadsheetsRun_data()
+    {
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("formula") << u"=1+2"_s << u"Книга;;'=1+2;;;;;0;0;-3;0"_s;
+        QTest::newRow("at") << u"@x"_s << u"Книга;;'@x;;;;;0;0;-3;0"_s;
+        QTest::newRow("apostrophe then minus") << u"'-"_s << u"Книга;;''-;;;;;0;0;-3;0"_s;
+        QTest::newRow("plain") << u"Толстой"_s << u"Книга;;Толстой;;;;;0;0;-3;0"_s;
+    }
+    void csvFieldsThatSpreadsheetsRun()
+    {
+        QFETCH(QString, author);
+        QFETCH(QString, line);
+        const qint64 id = addVariants(u"Книга"_s, { { 0, {}, {}, {}, 0, 0 } });
+        f->db->execute(u"UPDATE products SET author = ? WHERE id = ?"_s, { author, id });
+        // A negative stock is a number: it stays bare.
+        postImportStock(*f->db, f->variantIds(id).at(0), -3, std::nullopt);
+        exportCsv(*f->db, path(u"products.csv"_s));
+        const QString text = QString::fromUtf8(readAll(path(u"products.csv"_s)).mid(3));
+        QCOMPARE(text.split(u"\r\n"_s).at(1), line);
+    }
+
+    // A text stored before texts had a limit: the workbook keeps what a cell holds and says how many it
+    // cut; the CSV file keeps it whole.
+    void longTextCutOnlyInWorkbooks()
+    {
+        const QString longTitle = QString(40000, u'ж');
+        const qint64 id = addVariants(u"x"_s, { { 0, {}, {}, {}, 0, 0 } });
+        f->db->execute(
+            u"UPDATE products SET title = ?, author = ? WHERE id = ?"_s, { longTitle, longTitle, id });
+        addVariants(u"Короткий"_s, { { 0, {}, {}, {}, 0, 0 } });
+
+        QCOMPARE(exportXlsx(*f->db, path(u"products.xlsx"_s)), 2);
+        const ImportTable book = readImportFile(path(u"products.xlsx"_s));
+        QCOMPARE(book.rows.size(), 2);
+        QCOMPARE(book.rows.at(1).at(0), longTitle.left(32767));
+        QCOMPARE(book.rows.at(1).at(2), longTitle.left(32767));
+        QCOMPARE(book.rows.at(0).at(0), u"Короткий"_s);
+
+        exportCsv(*f->db, path(u"products.csv"_s));
+        const ImportTable csv = readImportFile(path(u"products.csv"_s));
+        QCOMPARE(csv.rows.at(1).at(0), longTitle);
+    }
+
+    // A row of blank cells is a record in both formats, so the preview counts the same.
+    void blankRowsAreRecordsInBothFormats()
+    {
+        writeXlsx(path(u"blank.xlsx"_s),
+            { XlsxSheet { u"Товары"_s, {},
+                { { u"Название"_s, u"Штрихкод"_s }, { u"А"_s, u"1"_s }, { u" "_s, u"  "_s },
+                    { QVariant(), u"\t"_s }, { u"Б"_s, u"2"_s } } } });
+        QFile csvFile(path(u"blank.csv"_s));
+        QVERIFY(csvFile.open(QIODevice::WriteOnly));
+        csvFile.write(u"Название;Штрихкод\r\nА;1\r\n ;  \r\n;\t\r\nБ;2"_s.toUtf8());
+        csvFile.close();
+        for (const QString &name : { u"blank.xlsx"_s, u"blank.csv"_s }) {
+            const ImportTable table = readImportFile(path(name));
+            QCOMPARE(table.rows.size(), 4);
+            const ImportPreview preview = previewImport(*f->db, table);
+            QCOMPARE(preview.rows, 4);
+            QCOMPARE(preview.noTitle, 2);
+            QCOMPARE(preview.toCreate, 2);
+        }
+    }
+
+    void importFileNeverReadsPastTheLimit_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("device") << false;
+        QTest::newRow("pipe") << true;
+    }
+    void importFileNeverReadsPastTheLimit()
+    {
+        QFETCH(bool, pipe);
+        QString file = u"/dev/zero"_s;
+        QProcess writer;
+        if (pipe) {
+            file = path(u"endless.csv"_s);
+            QCOMPARE(QProcess::execute(u"mkfifo"_s, { file }), 0);
+            // An endless stream of text lines, into the pipe; it ends when the reader closes the pipe.
+            writer.start(u"/bin/sh"_s, { u"-c"_s, u"yes 'Название;Штрихкод' > \"$0\""_s, file });
+            QVERIFY(writer.waitForStarted());
+        }
+        try {
+            readImportFile(file);
+            QFAIL("the read should have been refused");
+        } catch (const ExchangeError &e) {
+            QVERIFY2(
+                e.message().startsWith(u"Файл слишком большой или не кончается"_s), qPrintable(e.message()));
+        }
+        if (pipe) {
+            writer.kill();
+            writer.waitForFinished();
+        }
+    }
+
+    // A text no field holds and a quantity no field takes are refused, listed, and not imported.
+    void refusedRecordsAreListed()
+    {
+        const QString tooLong(32768, u'я');
+        const QString longest(32767, u'я');
+        QString text = u"Название;Автор;Остаток;Мин. остаток\n"_s;
+        text += u"Первый;;1;0\n"_s; // 1
+        text += tooLong + u";;1;0\n"_s; // 2
+        text += u"Третий;"_s + tooLong + u";1;0\n"_s; // 3
+        text += u"Четвёртый;"_s + longest + u";999999;0\n"_s; // 4: at the limits
+        text += u"Пятый;;1000000;0\n"_s; // 5
+        text += u"Шестой;;\"1 000 000,5\";0\n"_s; // 6
+        text += u"Седьмой;;-1000000;0\n"_s; // 7
+        text += u"Восьмой;;1;1000000\n"_s; // 8
+        text += u";;1000000;0\n"_s; // 9: no title counts first
+        const ImportTable table = csvTable(text);
+        const ImportPreview preview = previewImport(*f->db, table);
+        QCOMPARE(preview.rows, 9);
+        QCOMPARE(preview.noTitle, 1);
+        QCOMPARE(preview.textTooLong, 2);
+        QCOMPARE(preview.textTooLongRecords, (QList<qsizetype> { 2, 3 }));
+        QCOMPARE(preview.qtyTooLarge, 4);
+        QCOMPARE(preview.qtyTooLargeRecords, (QList<qsizetype> { 5, 6, 7, 8 }));
+        QCOMPARE(preview.toCreate, 2);
+        QCOMPARE(importProducts(*f->db, table, m_user), 2);
+        QCOMPARE(f->count(u"products"_s), 2);
+        QCOMPARE(scalar(u"SELECT MAX(ABS(delta)) FROM stock_movements"_s), 999999);
     }
 
     void unreadableFileSaysWhy()

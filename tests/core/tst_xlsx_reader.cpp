@@ -2,6 +2,7 @@
 #include "core/base/texts.h"
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/xlsx_reader.h"
+#include "core/exchange/xlsx_text.h"
 #include "core/exchange/xlsx_writer.h"
 
 #include <QDate>
@@ -120,6 +121,39 @@ private Q_SLOTS:
         QCOMPARE(table.rows.size(), 20000);
         QCOMPARE(
             table.rows.last(), (QStringList { u"Книга номер 19999"_s, u"4600000019999"_s, u"20149.5"_s }));
+    }
+
+    // What other programs write: "_xHHHH_" in either case of hex stands for its character, "_x005F_"
+    // for an underscore; anything else that merely looks like one stays as it is.
+    void escapesDecode_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR") << u"Строка1_x000D_Строка2"_s << u"Строка1\rСтрока2"_s;
+        QTest::newRow("lower-case hex") << u"a_x000d__x000a_b"_s << u"a\r\nb"_s;
+        QTest::newRow("escaped literal") << u"_x005F_x0041_"_s << u"_x0041_"_s;
+        QTest::newRow("too short") << u"_x41_"_s << u"_x41_"_s;
+        QTest::newRow("not hex") << u"_x00G1_"_s << u"_x00G1_"_s;
+        QTest::newRow("unclosed") << u"_x0041"_s << u"_x0041"_s;
+    }
+    void escapesDecode()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, text);
+        QCOMPARE(decodeXlsxText(stored), text);
+    }
+
+    void escapesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const QString &text : { u"_x000D_"_s, u"_x005F_"_s, u"a_x0041_x0042_b"_s, u"__x0041__"_s,
+                 u"_x0041_x"_s, u"без подчёркиваний"_s, u"_x"_s, u"\r\n\t"_s })
+            QTest::newRow(qPrintable(text)) << text;
+    }
+    void escapesRoundTrip()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(decodeXlsxText(escapeXlsxText(text)), text);
     }
 
     // Each failure has a sentence that says what to do; libzip's and the XML reader's own words (in

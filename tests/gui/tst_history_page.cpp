@@ -13,6 +13,7 @@
 #include "gui/reports/history_page.h"
 #include "gui/reports/workbook_export.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void latestFilterWins();
     void failedLoadKeepsRows();
     void exportWritesWhatIsShown();
+    void exportWritesTheWholePeriod();
     void cashierSeesIt();
     void screenshots();
 
@@ -326,6 +328,50 @@ void TestHistoryPage::exportWritesWhatIsShown()
     QVERIFY(!page->workbookExport()->isBusy());
 }
 
+// June holds 1 005 movements: the table keeps the newest 1 000 and says the file holds all of them,
+// and the file does, newest first, streamed with its progress told.
+void TestHistoryPage::exportWritesTheWholePeriod()
+{
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &HistoryPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    QVERIFY(page->noteLabel()->isHidden()); // five movements: all of them are shown
+    typeDate(page->rangeInput()->fromInput(), u"01.06.2026"_s);
+    typeDate(page->rangeInput()->toInput(), u"30.06.2026"_s);
+    QTRY_COMPARE(page->to(), u"2026-06-30"_s);
+    QTRY_COMPARE(page->periodTotal(), 1005);
+    QCOMPARE(page->model()->rowCount(), 1000);
+    QVERIFY(page->noteLabel()->isVisibleTo(page.get()));
+    QCOMPARE(page->noteLabel()->text(),
+        u"Показаны последние 1\u00A0000 из 1\u00A0005 движений за период. В файл Excel попадут все 1\u00A0005."_s);
+
+    QSignalSpy finished(page->workbookExport(), &WorkbookExport::finished);
+    QSignalSpy progressed(page->workbookExport(), &WorkbookExport::progressed);
+    const QString path = f->path(u"июнь.xlsx"_s);
+    SaveFileDialog::setNextAnswerForTesting(path);
+    page->exportButton()->click();
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(1).toString(), QString());
+    QVERIFY(!progressed.isEmpty());
+    QCOMPARE(progressed.last().at(0).toLongLong(), 1005);
+    QCOMPARE(progressed.last().at(1).toLongLong(), 1005);
+
+    QString error;
+    const QJsonObject book = readWorkbook(path, &error);
+    QVERIFY2(!book.isEmpty(), qPrintable(error));
+    const QJsonArray sheet = book.value(u"История"_s).toArray();
+    QCOMPARE(sheet.size(), 1 + 1005);
+    QCOMPARE(sheet.at(1).toArray().at(0).toString(), page->model()->rows().first().created_at);
+    const QList<Row> oldest = f->db->select(u"SELECT datetime(created_at, 'localtime') AS at FROM "
+                                            u"stock_movements WHERE created_at >= '2026-06-01' "
+                                            "AND created_at < '2026-07-01' ORDER BY id LIMIT 1"_s);
+    QCOMPARE(sheet.at(1005).toArray().at(0).toString(), oldest.first().value(u"at").toString());
+    // The note is back once the file is written.
+    QTRY_COMPARE(page->noteLabel()->text(),
+        u"Показаны последние 1\u00A0000 из 1\u00A0005 движений за период. В файл Excel попадут все 1\u00A0005."_s);
+    QVERIFY(page->exportButton()->isEnabled());
+}
+
 void TestHistoryPage::cashierSeesIt()
 {
     HistoryPage page(f->context(u"cashier"_s));
@@ -339,6 +385,17 @@ void TestHistoryPage::screenshots()
     QVERIFY(f->shoot(u"/history"_s, u"history"_s, [](QWidget *window) {
         auto *page = window->findChild<HistoryPage *>();
         return page && page->model()->rowCount() > 0;
+    }));
+    // A period with more movements than the table holds: the note under it.
+    QVERIFY(f->shoot(u"/history"_s, u"history-part-shown"_s, [](QWidget *window) {
+        auto *page = window->findChild<HistoryPage *>();
+        if (!page)
+            return false;
+        if (page->to() != u"2026-06-30"_s) {
+            page->rangeInput()->setRange(u"2026-06-01"_s, u"2026-06-30"_s);
+            Q_EMIT page->rangeInput()->changed(u"2026-06-01"_s, u"2026-06-30"_s);
+        }
+        return page->noteLabel()->isVisible();
     }));
 }
 

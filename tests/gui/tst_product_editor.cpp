@@ -57,6 +57,9 @@ private Q_SLOTS:
     void panelKeepsUnsavedInput();
     void failedReloadAfterSaveEndsBusy();
     void panelVariantsFollowCardNames();
+    void longStoredTitleIsCutOnlyWhenAsked();
+    void longTypedTextsAreRefused_data();
+    void longTypedTextsAreRefused();
 
 private:
     ProductEditor *open(bool owner, std::optional<qint64> id, const QString &barcode = {});
@@ -631,6 +634,87 @@ void TestProductEditor::panelVariantsFollowCardNames()
     QTest::keyClick(variant->list(), Qt::Key_Return);
     QCOMPARE(variant->currentLabel(), QStringLiteral("Карманная"));
     QCOMPARE(panel->chosen(), 1);
+// A title stored before texts had a limit is shown whole, and saving asks before cutting it: a "no"
+// stores nothing, a "yes" stores the first 32 767 characters.
+void TestProductEditor::longStoredTitleIsCutOnlyWhenAsked()
+{
+    const QString longTitle = QString(100000, QChar(u'к'));
+    const qint64 id = m_env->data.addProduct(QStringLiteral("Азбука"));
+    m_env->data.db->execute(QStringLiteral("UPDATE products SET title = ? WHERE id = ?"), { longTitle, id });
+    open(true, id);
+    QCOMPARE(m_editor->titleInput()->text(), longTitle);
+
+    auto storedTitle = [&] {
+        return m_env->data.db->select(QStringLiteral("SELECT title FROM products WHERE id = ?"), { id })
+            .first()
+            .value(u"title")
+            .toString();
+    };
+    ConfirmQueue::setNextAnswerForTesting(false);
+    m_editor->save();
+    QTRY_VERIFY(!m_editor->isBusy());
+    QTest::qWait(50);
+    QCOMPARE(m_saved->size(), 0);
+    QCOMPARE(storedTitle(), longTitle);
+    QCOMPARE(m_editor->titleInput()->text(), longTitle);
+
+    QSignalSpy loaded(m_editor, &ProductEditor::productLoaded);
+    ConfirmQueue::setNextAnswerForTesting(true);
+    m_editor->save();
+    QTRY_COMPARE(loaded.size(), 1);
+    QCOMPARE(m_saved->size(), 1);
+    QCOMPARE(storedTitle(), longTitle.left(32767));
+}
+
+// A text typed or changed in the form beyond the limit is refused with a message, nothing is stored,
+// and the form keeps it whole.
+void TestProductEditor::longTypedTextsAreRefused_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("field"); // 0 title, 1 author, 2 SKU
+    QTest::addColumn<QString>("label");
+    QTest::newRow("new title") << false << 0 << QStringLiteral("Название");
+    QTest::newRow("new author") << false << 1 << QStringLiteral("Автор");
+    QTest::newRow("stored title") << true << 0 << QStringLiteral("Название");
+    QTest::newRow("stored SKU") << true << 2 << QStringLiteral("Артикул");
+}
+void TestProductEditor::longTypedTextsAreRefused()
+{
+    QFETCH(bool, stored);
+    QFETCH(int, field);
+    QFETCH(QString, label);
+    std::optional<qint64> id;
+    if (stored)
+        id = m_env->data.addProduct(QStringLiteral("Азбука"));
+    open(true, id);
+    if (!stored)
+        m_editor->titleInput()->setText(QStringLiteral("Азбука"));
+    TextInput *input = field == 0 ? m_editor->titleInput() : field == 1 ? m_editor->authorInput() : nullptr;
+    if (!input) {
+        m_editor->moreSection()->setOpen(true);
+        input = m_editor->findChildren<TextInput *>().value(0);
+        for (Field *f : m_editor->findChildren<Field *>()) {
+            if (f->label() == label)
+                input = qobject_cast<TextInput *>(f->control());
+        }
+    }
+    QVERIFY(input);
+    const QString tooLong = QString(32768, QChar(u'ы'));
+    // As a paste arrives: in one go.
+    input->lineEdit()->selectAll();
+    input->lineEdit()->insert(tooLong);
+    QCOMPARE(input->text(), tooLong);
+    m_editor->save();
+    QCOMPARE(m_editor->error(), label + QStringLiteral(": Не длиннее 32 767 символов (сейчас 32768)."));
+    QTest::qWait(50);
+    QCOMPARE(m_saved->size(), 0);
+    QCOMPARE(m_env->data.count(QStringLiteral("products")), stored ? 1 : 0);
+    if (stored) {
+        QCOMPARE(
+            m_env->data.db->select(QStringLiteral("SELECT title FROM products")).first().at(0).toString(),
+            QStringLiteral("Азбука"));
+    }
+    QCOMPARE(input->text(), tooLong);
 }
 
 QTEST_MAIN(TestProductEditor)

@@ -14,6 +14,7 @@
 #include "gui/kit/confirm_queue.h"
 #include "gui/kit/data_table.h"
 #include "gui/kit/modal.h"
+#include "gui/kit/key_value_row.h"
 #include "gui/kit/save_file_dialog.h"
 #include "gui/kit/select_input.h"
 #include "gui/kit/tabs.h"
@@ -420,6 +421,59 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(!m_window->findChild<ImportDialog *>());
         QCOMPARE(onStorage([](Database &db) { return listStock(db); }).size(), 3);
+    }
+
+    // Records a field could not hold are listed in the preview by number, and not imported.
+    void importListsRefusedRecords()
+    {
+        m_page->choose(u"io"_s);
+        QByteArray text = u"Название;Автор;Остаток\r\nПервый;;1\r\nВторой;;1000000\r\nТретий;"_s.toUtf8();
+        text += QString(32768, u'я').toUtf8() + "\r\n";
+        text += u"Четвёртый;;999999"_s.toUtf8();
+        ImportDialog *dialog = openImport(writeFile(u"refused.csv"_s, text));
+        QSignalSpy shown(dialog, &ImportDialog::previewShown);
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(dialog->preview().toCreate, 2);
+        QMap<QString, QString> facts;
+        for (KeyValueRow *row : dialog->findChildren<KeyValueRow *>())
+            facts.insert(row->labelWidget()->text(), row->valueWidget()->text());
+        QCOMPARE(facts.value(u"Не будет загружено: количество больше 999 999"_s), u"1 (записи 2)"_s);
+        QCOMPARE(facts.value(u"Не будет загружено: текст длиннее 32 767 символов"_s), u"1 (записи 3)"_s);
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            shoot(scheme == ColorScheme::Light ? u"settings-import-refused-light"_s
+                                               : u"settings-import-refused-dark"_s);
+        }
+        Theme::instance()->forceScheme(ColorScheme::Light);
+        QSignalSpy finished(dialog, &ImportDialog::finished);
+        QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(0).value<qsizetype>(), 2);
+    }
+
+    // A text stored before texts had a limit is cut in the workbook, and the toast says so.
+    void xlsxExportSaysWhatWasCut()
+    {
+        onStorage([](Database &db) {
+            ProductRecord product;
+            product.title = u"Книга"_s;
+            product.variants = { VariantRecord { 0, {}, {}, {}, 0, 0 } };
+            const qint64 id = saveProduct(db, product);
+            db.execute(u"UPDATE products SET title = ? WHERE id = ?"_s, { QString(40000, u'ж'), id });
+            return id;
+        });
+        m_page->choose(u"io"_s);
+        auto *p = panel<ExchangePanel>();
+        QSignalSpy finished(p, &ExchangePanel::exportFinished);
+        const QString xlsx = m_dir.filePath(u"cut/products.xlsx"_s);
+        QDir().mkpath(QFileInfo(xlsx).path());
+        SaveFileDialog::setNextAnswerForTesting(xlsx);
+        QTest::mouseClick(p->exportXlsxButton(), Qt::LeftButton);
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY2(
+            toastTexts().contains(u"Файл сохранён: "_s + xlsx
+                + u". Тексты длиннее 32 767 символов (в Excel больше не помещается) сокращены до 32 767: 1."_s),
+            qPrintable(toastTexts().join(u" | "_s)));
     }
 
     void importWithoutTitleColumnCreatesNothing()

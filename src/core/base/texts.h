@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // One line per key keeps the table easy to read against the list of texts; the formatter would spread
@@ -912,5 +913,35 @@ namespace backups {
 inline QString beforeRestore() { return QStringLiteral("перед восстановлением"); }
 inline QString dateBeforeRestore(const QString &when) { return QStringLiteral("%1 · перед восстановлением").arg(when); }
 } // namespace backups
+// Files that look complete are complete, and texts are never cut unasked: the import's refusals, the
+// export's cuts, the history's whole period and the forms' length limit.
+namespace errors {
+inline QString importFileOverLimit(qint64 limit) { return QStringLiteral("Файл слишком большой или не кончается (устройство, канал). Можно загрузить файл не больше %1 МБ.").arg(QString::number(limit / (1024ll * 1024))); }
+} // namespace errors
+namespace exchange {
+inline QString records(const QList<qsizetype> &numbers, qsizetype total)
+{
+    QStringList list;
+    for (const qsizetype n : numbers)
+        list.append(QString::number(n));
+    QString text = QString::number(total) + QStringLiteral(" (записи ") + list.join(QStringLiteral(", "));
+    return text + (total > numbers.size() ? QStringLiteral(" и другие)") : QStringLiteral(")"));
+}
+inline QString refusedTextTooLong() { return QStringLiteral("Не будет загружено: текст длиннее 32 767 символов"); }
+inline QString refusedQtyTooLarge() { return QStringLiteral("Не будет загружено: количество больше 999 999"); }
+inline QString exportedCut(const QString &path, qint64 cut) { return QStringLiteral("Файл сохранён: %1. Тексты длиннее 32 767 символов (в Excel больше не помещается) сокращены до 32 767: %2.").arg(path, QString::number(cut)); }
+} // namespace exchange
+namespace exportFile {
+inline QString savedCut(const QString &fileName, qint64 cut) { return QStringLiteral("Сохранено в файл %1. Тексты длиннее 32 767 символов сокращены до 32 767: %2.").arg(fileName, QString::number(cut)); }
+inline QString writing(const QString &done, const QString &total) { return QStringLiteral("Запись в файл: %1 из %2").arg(done, total); }
+} // namespace exportFile
+namespace history {
+// Below the table when the period holds more movements than it shows; the counts come formatted.
+inline QString partShown(const QString &shown, const QString &total) { return QStringLiteral("Показаны последние %1 из %2 движений за период. В файл Excel попадут все %2.").arg(shown, total); }
+} // namespace history
+namespace forms {
+inline QString textTooLong(qint64 length) { return QStringLiteral("Не длиннее 32 767 символов (сейчас %1).").arg(QString::number(length)); }
+inline QString cutQuestion(const QString &fields) { return QStringLiteral("Поле «%1» длиннее 32 767 символов: столько хранит Qelbo. При сохранении текст будет сокращён до 32 767 символов, остальное пропадёт.").arg(fields); }
+} // namespace forms
 
 } // namespace texts

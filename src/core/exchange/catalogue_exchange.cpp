@@ -19,6 +19,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <cmath>
+
 namespace {
 
 // File-format words, not interface texts: other installations read the same names.
@@ -60,12 +62,54 @@ struct Columns {
         minStock;
 };
 
+enum class Refusal { None, TextTooLong, QtyTooLarge };
+
+// Why a record with a title is not imported whatever the catalogue holds: a text no field stores, or a
+// quantity no field accepts. Cutting or clamping it would store something the file does not say.
+Refusal refusal(const ImportTable &table, const Columns &col, qsizetype row)
+{
+    for (const qsizetype c :
+        { col.title, col.variant, col.author, col.publisher, col.category, col.barcode, col.sku }) {
+        if (table.value(row, c).trimmed().size() > kMaxTextLength)
+            return Refusal::TextTooLong;
+    }
+    for (const qsizetype c : { col.qty, col.minStock }) {
+        if (std::abs(parseQty(table.value(row, c)).value_or(0)) > kMaxQuantity)
+            return Refusal::QtyTooLarge;
+    }
+    return Refusal::None;
+}
+
+void note(qsizetype &count, QList<qsizetype> &records, qsizetype row)
+{
+    ++count;
+    if (records.size() < kListedRecords)
+        records.append(row + 1);
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     // Written beside the target and renamed over it: a failed export never leaves half a file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw ExchangeError(texts::errors::fileNotWritten(path, file.errorString()));
+}
+
+// A device or a pipe says it holds nothing and may never end: read in pieces, and stop one byte past
+// the limit.
+QByteArray readAtMostLimit(QFile &file, const QString &path)
+{
+    constexpr qint64 kPiece = 1024 * 1024;
+    QByteArray bytes;
+    while (bytes.size() <= kMaxImportFileBytes) {
+        const QByteArray piece = file.read(qMin(kPiece, kMaxImportFileBytes + 1 - bytes.size()));
+        if (file.error() != QFileDevice::NoError)
+            throw ExchangeError(texts::errors::fileNotRead(path, file.errorString()));
+        if (piece.isEmpty())
+            return bytes;
+        bytes += piece;
+    }
+    throw ExchangeError(texts::errors::importFileOverLimit(kMaxImportFileBytes));
 }
 
 } // namespace
@@ -95,7 +139,7 @@ void exportCsv(Database &db, const QString &path)
     writeFile(path, writeCsv(importColumns(), exportRows(db)));
 }
 
-void exportXlsx(Database &db, const QString &path)
+qsizetype exportXlsx(Database &db, const QString &path)
 {
     XlsxSheet sheet;
     sheet.name = QStringLiteral("Товары");
@@ -109,7 +153,7 @@ void exportXlsx(Database &db, const QString &path)
         header.append(name);
     sheet.rows.append(header);
     sheet.rows.append(rows);
-    writeXlsx(path, { sheet });
+    return writeXlsx(path, { sheet });
 }
 
 ImportTable readImportFile(const QString &fileName, const QByteArray &bytes)
@@ -124,13 +168,10 @@ ImportTable readImportFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ExchangeError(texts::errors::fileNotRead(path, file.errorString()));
-    // Refused before reading: both formats are read whole in memory.
+    // Refused before reading when the size is known: both formats are read whole in memory.
     if (file.size() > kMaxImportFileBytes)
         throw ExchangeError(texts::errors::importFileTooLarge(file.size(), kMaxImportFileBytes));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ExchangeError(texts::errors::fileNotRead(path, file.errorString()));
-    return readImportFile(QFileInfo(path).fileName(), bytes);
+    return readImportFile(QFileInfo(path).fileName(), readAtMostLimit(file, path));
 }
 
 ImportPreview previewImport(Database &db, const ImportTable &table)
@@ -143,6 +184,15 @@ ImportPreview previewImport(Database &db, const ImportTable &table)
     for (qsizetype i = 0; i < table.rows.size(); ++i) {
         if (table.value(i, col.title).trimmed().isEmpty()) {
             ++preview.noTitle;
+            continue;
+        }
+        const Refusal refused = refusal(table, col, i);
+        if (refused == Refusal::TextTooLong) {
+            note(preview.textTooLong, preview.textTooLongRecords, i);
+            continue;
+        }
+        if (refused == Refusal::QtyTooLarge) {
+            note(preview.qtyTooLarge, preview.qtyTooLargeRecords, i);
             continue;
         }
         const QString barcode = table.value(i, col.barcode).trimmed();
@@ -196,7 +246,7 @@ qsizetype importProducts(
         }
 
         const QString title = table.value(i, col.title).trimmed();
-        if (title.isEmpty())
+        if (title.isEmpty() || refusal(table, col, i) != Refusal::None)
             continue;
         const QString barcode = table.value(i, col.barcode).trimmed();
         try {

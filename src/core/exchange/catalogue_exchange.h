@@ -20,13 +20,16 @@ const QStringList &importColumns();
 // ("" for a missing value), the two prices in roubles and the two quantities as double.
 QList<QVariantList> exportRows(Database &db);
 // Write the catalogue to path, replacing the file there. Throw ExchangeError saying why a file could
-// not be written.
+// not be written. The CSV file holds every text whole; the workbook cuts a text longer than a cell
+// holds to kMaxTextLength and returns how many it cut.
 void exportCsv(Database &db, const QString &path);
-void exportXlsx(Database &db, const QString &path);
+qsizetype exportXlsx(Database &db, const QString &path);
 
 // Reads a chosen file: a name ending in ".xlsx" (any case) as a workbook, anything else as CSV.
 ImportTable readImportFile(const QString &fileName, const QByteArray &bytes);
-// The same from a file on disk; throws ExchangeError when it cannot be read or is too large.
+// The same from a file on disk; throws ExchangeError when it cannot be read or is too large. Never
+// reads more than kMaxImportFileBytes (and one byte to know), whatever the file is: a device or a pipe
+// tells no size.
 ImportTable readImportFile(const QString &path);
 
 // What an import of the table would do to the catalogue as it is now.
@@ -36,8 +39,15 @@ struct ImportPreview {
     qsizetype noTitle = 0;
     qsizetype barcodeStored = 0; // held by a stored variant, archived products included
     qsizetype barcodeRepeated = 0; // new, but an earlier row of the file has it
+    // Refused, and listed by record number (from 1, the first few): a text longer than kMaxTextLength,
+    // an "Остаток" or "Мин. остаток" beyond kMaxQuantity either way.
+    qsizetype textTooLong = 0;
+    qsizetype qtyTooLarge = 0;
+    QList<qsizetype> textTooLongRecords;
+    QList<qsizetype> qtyTooLargeRecords;
     bool hasTitleColumn = false;
 };
+inline constexpr qsizetype kListedRecords = 10;
 ImportPreview previewImport(Database &db, const ImportTable &table);
 
 // Progress and cancellation of a running import. progress is called on the storage thread every few
@@ -55,7 +65,8 @@ public:
 };
 
 // Creates one product with one variant per usable record, in file order, and posts each record's
-// stock. A record without a title, or whose barcode a stored variant holds, is skipped. All in one
+// stock. A record without a title, refused by the preview's limits, or whose barcode a stored variant
+// holds, is skipped. All in one
 // transaction with a savepoint per record: a database error takes back only that record, keeps the
 // ones before it and throws DatabaseError with a Russian sentence naming the line; a cancel takes back
 // everything and throws ImportCancelled. Returns the number of products created.

@@ -1,6 +1,7 @@
 #include "core/exchange/csv_reader.h"
 
 #include "core/base/texts.h"
+#include "core/exchange/csv_writer.h"
 #include "core/exchange/exchange_error.h"
 
 #include <QStringDecoder>
@@ -275,7 +276,7 @@ ImportTable readCsv(const QByteArray &bytes)
         for (const qsizetype pos : positions) {
             if (pos >= fields.size() || pos >= headerSize)
                 break;
-            values.append(std::move(fields[pos]));
+            values.append(csvValue(fields.at(pos)));
         }
         table.rows.append(std::move(values));
     }

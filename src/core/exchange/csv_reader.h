@@ -15,7 +15,9 @@
 // of ",", tab, "|", ";", U+001E and U+001F, those giving more than 1.99 fields per non-empty line on
 // average qualify; the one whose field count changes least from line to line wins, then the higher
 // average, then the earlier candidate; "," when none qualifies. Quoted fields may hold the delimiter,
-// line breaks and doubled quotes; values are kept as they are. Header names are trimmed; lines with
+// line breaks and doubled quotes; values are kept as they are, but for the apostrophe the writer puts
+// before a text that a spreadsheet would run as a formula ("'=…", "'+…", "'-…", "'@…", see csvValue),
+// which is dropped. Header names are trimmed; lines with
 // nothing on them are skipped; a short line lacks its last columns; fields past the header are ignored;
 // of two equal header names the first counts.
 //

@@ -69,7 +69,30 @@ void appendLine(QString &out, const QStringList &fields)
     }
 }
 
+// A spreadsheet opening the file runs a field beginning with one of these as a formula.
+bool startsLikeFormula(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == u'\'')
+        ++i;
+    return i < text.size()
+        && (text.at(i) == u'=' || text.at(i) == u'+' || text.at(i) == u'-' || text.at(i) == u'@');
+}
+
 } // namespace
+
+QString csvText(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return exchangeText(value);
+    const QString text = value.toString();
+    return startsLikeFormula(text) ? QLatin1Char('\'') + text : text;
+}
+
+QString csvValue(const QString &field)
+{
+    return field.startsWith(u'\'') && startsLikeFormula(field) ? field.mid(1) : field;
+}
 
 QByteArray writeCsv(const QStringList &header, const QList<QVariantList> &rows)
 {
@@ -83,7 +106,7 @@ QByteArray writeCsv(const QStringList &header, const QList<QVariantList> &rows)
         text += QLatin1String("\r\n");
         fields.clear();
         for (const QVariant &value : row)
-            fields.append(exchangeText(value));
+            fields.append(csvText(value));
         appendLine(text, fields);
     }
     return text.toUtf8();

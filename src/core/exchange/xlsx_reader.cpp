@@ -4,6 +4,7 @@
 #include "core/exchange/csv_reader.h"
 #include "core/exchange/csv_writer.h"
 #include "core/exchange/exchange_error.h"
+#include "core/exchange/xlsx_text.h"
 
 #include <QDate>
 #include <QHash>
@@ -306,7 +307,7 @@ QStringList readSharedStrings(Archive &archive, const QString &path)
     readPart(archive, path, [&](QXmlStreamReader &xml) {
         while (!xml.atEnd()) {
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-                strings.append(runText(xml));
+                strings.append(decodeXlsxText(runText(xml)));
         }
     });
     return strings;
@@ -412,6 +413,7 @@ QString serialDate(double serial, bool date1904)
 struct Cell {
     int column = 0;
     QString text;
+    bool hasValue = false; // something to show, if only blanks; an empty text is no value
 };
 
 class SheetReader {
@@ -485,7 +487,9 @@ private:
                 xml.skipCurrentElement();
             }
         }
-        cell.text = cellText(type, style, value, haveInline ? inlineText : QString()).trimmed();
+        const QString text = cellText(type, style, value, haveInline ? inlineText : QString());
+        cell.hasValue = !text.isEmpty();
+        cell.text = text.trimmed();
         return cell;
     }
 
@@ -499,8 +503,10 @@ private:
             return m_shared.at(index);
         }
         if (type == QLatin1String("inlineStr"))
-            return inlineText.isNull() ? value : inlineText;
-        if (type == QLatin1String("str") || type == QLatin1String("e"))
+            return decodeXlsxText(inlineText.isNull() ? value : inlineText);
+        if (type == QLatin1String("str"))
+            return decodeXlsxText(value);
+        if (type == QLatin1String("e"))
             return value;
         if (type == QLatin1String("b"))
             return value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true")
@@ -509,7 +515,7 @@ private:
         if (type == QLatin1String("d"))
             return value.trimmed().left(10);
         if (value.isEmpty())
-            return inlineText;
+            return decodeXlsxText(inlineText);
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);
         if (!ok)
@@ -540,9 +546,11 @@ private:
         }
         if (rowNumber < 1)
             return;
+        // A row of blank cells is a record of empty values, as a CSV line of blanks is; only a row whose
+        // cells hold nothing at all (formatting alone, an empty text) is none.
         bool any = false;
         for (const Cell &cell : cells)
-            any = any || !cell.text.isEmpty();
+            any = any || cell.hasValue;
         if (!any)
             return;
         QStringList values(m_columns.size());

@@ -15,7 +15,7 @@ const QString kVariantCount
 qint64 movementLimit(const std::optional<double> &limit)
 {
     if (!limit || std::isnan(*limit))
-        return 1000;
+        return kMovementLimit;
     const double down = std::floor(*limit);
     if (down <= 0)
         return 0;
@@ -116,27 +116,66 @@ SqlStatement writeoffsByReasonStatement(const QString &from, const QString &to)
         params };
 }
 
+namespace {
+
+MovementRow movementRow(const Row &row)
+{
+    MovementRow r;
+    r.id = row.value(u"id").toLongLong();
+    r.created_at = row.value(u"created_at").toString();
+    r.kind = row.value(u"kind").toString();
+    r.reason = optionalText(row.value(u"reason"));
+    r.note = optionalText(row.value(u"note"));
+    r.delta = row.value(u"delta").toDouble();
+    r.title = row.value(u"title").toString();
+    r.variant_name = row.value(u"variant_name").toString();
+    r.variant_count = row.value(u"variant_count").toLongLong();
+    r.user_name = optionalText(row.value(u"user_name"));
+    return r;
+}
+
+} // namespace
+
 QList<MovementRow> listMovements(Database &db, const MovementFilter &filter)
 {
     const SqlStatement statement = listMovementsStatement(filter);
     const QList<Row> rows = db.select(statement.sql, statement.params);
     QList<MovementRow> result;
     result.reserve(rows.size());
-    for (const Row &row : rows) {
-        MovementRow r;
-        r.id = row.value(u"id").toLongLong();
-        r.created_at = row.value(u"created_at").toString();
-        r.kind = row.value(u"kind").toString();
-        r.reason = optionalText(row.value(u"reason"));
-        r.note = optionalText(row.value(u"note"));
-        r.delta = row.value(u"delta").toDouble();
-        r.title = row.value(u"title").toString();
-        r.variant_name = row.value(u"variant_name").toString();
-        r.variant_count = row.value(u"variant_count").toLongLong();
-        r.user_name = optionalText(row.value(u"user_name"));
-        result.append(r);
-    }
+    for (const Row &row : rows)
+        result.append(movementRow(row));
     return result;
+}
+
+qint64 countMovements(Database &db, const MovementFilter &filter)
+{
+    // Every movement has its variant and every variant its product (foreign keys): the count needs
+    // no join, and the time index serves the range.
+    Params params;
+    QStringList conditions;
+    if (filter.productId != 0) {
+        conditions.append(QStringLiteral("m.variant_id IN (SELECT id FROM variants WHERE product_id = ?)"));
+        params.append(filter.productId);
+    }
+    if (!filter.from.isEmpty())
+        conditions.append(onOrAfterLocalDay(QStringLiteral("m.created_at"), filter.from, params));
+    if (!filter.to.isEmpty())
+        conditions.append(onOrBeforeLocalDay(QStringLiteral("m.created_at"), filter.to, params));
+    if (!filter.kind.isEmpty()) {
+        conditions.append(QStringLiteral("m.kind = ?"));
+        params.append(filter.kind);
+    }
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM stock_movements m");
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return db.select(sql, params).first().at(0).toLongLong();
+}
+
+void eachMovement(Database &db, MovementFilter filter, const std::function<void(const MovementRow &)> &each)
+{
+    filter.limit = 9.0e15;
+    const SqlStatement statement = listMovementsStatement(filter);
+    db.selectEach(statement.sql, statement.params, [&each](const Row &row) { each(movementRow(row)); });
 }
 
 QList<SalesDayRow> salesByDay(Database &db, const QString &from, const QString &to)

@@ -3,12 +3,16 @@
 #include "core/storage/database.h"
 #include "core/storage/stock_query.h"
 
+#include <functional>
 #include <optional>
 
 // Read-only views of the ledger and the sales. Dates are local calendar days "YYYY-MM-DD", and
 // ranges include both ends: a stored UTC time counts on the local day it falls on (the day bounds
 // are turned into UTC once, see local_day_bounds.h). Nullable texts are std::optional<QString> (no
 // value = NULL).
+
+// The movements listMovements returns when the filter names no limit.
+inline constexpr qint64 kMovementLimit = 1000;
 
 // Empty texts and 0 leave a key out.
 struct MovementFilter {
@@ -65,6 +69,11 @@ struct WriteoffRow {
 
 // Newest first; archived products included.
 QList<MovementRow> listMovements(Database &db, const MovementFilter &filter = {});
+// How many movements the filter selects without a limit (its limit is not looked at).
+qint64 countMovements(Database &db, const MovementFilter &filter = {});
+// Every movement the filter selects, in listMovements' order and without its limit, one at a time:
+// for a file of a whole period, which never sits in memory.
+void eachMovement(Database &db, MovementFilter filter, const std::function<void(const MovementRow &)> &each);
 // Latest day first; days without sales are absent.
 QList<SalesDayRow> salesByDay(Database &db, const QString &from, const QString &to);
 // One row per variant, largest quantity first.

@@ -3,10 +3,12 @@
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
 #include "core/storage/stock_documents.h"
+#include "gui/catalogue/product_texts.h"
 #include "gui/catalogue/stock_panel.h"
 #include "gui/kit/button.h"
 #include "gui/kit/card.h"
 #include "gui/kit/chip.h"
+#include "gui/kit/confirm_queue.h"
 #include "gui/kit/date_input.h"
 #include "gui/kit/field.h"
 #include "gui/kit/form_grid.h"
@@ -25,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -48,6 +51,14 @@ QList<SelectOption> unitOptions()
     return options;
 }
 
+// A line edit cuts what it is given at 32 767 characters, silently, on load as on paste: the editor
+// lets every text in whole and says itself what is too long when it is saved.
+template <typename Input> Input *whole(Input *input)
+{
+    input->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+    return input;
+}
+
 } // namespace
 
 ProductEditor::ProductEditor(const PageContext &context, std::optional<qint64> productId,
@@ -65,6 +76,8 @@ ProductEditor::ProductEditor(const PageContext &context, std::optional<qint64> p
     }
     m_entries.append(first);
     buildForm();
+    for (TextInput *input : findChildren<TextInput *>())
+        whole(input);
     loadReferences();
     if (m_productId) {
         loadProduct();
@@ -376,7 +389,7 @@ QWidget *ProductEditor::makeCustomControl(const CustomFieldRow &field)
         connect(date, &DateInput::valueChanged, this, remember);
         return date;
     }
-    auto *input = field.type == QLatin1String("number") ? new NumberInput : new TextInput;
+    auto *input = whole(field.type == QLatin1String("number") ? new NumberInput : new TextInput);
     connect(input, &TextInput::textChanged, this, remember);
     wireEnter(input);
     return input;
@@ -527,6 +540,7 @@ void ProductEditor::loadMovements()
 
 void ProductEditor::applyProduct(const ProductRecord &product, const QList<double> &quantities)
 {
+    m_stored = product;
     m_syncing = true;
     m_title->setText(product.title);
     m_author->setText(product.author);
@@ -624,7 +638,7 @@ void ProductEditor::rebuildCards()
         card->setObjectName(QStringLiteral("variantCard"));
         auto *top = new QHBoxLayout;
         top->setSpacing(8);
-        auto *name = new TextInput;
+        auto *name = whole(new TextInput);
         name->setPlaceholderText(texts::product::variantName());
         name->setAccessibleName(texts::product::variantName());
         name->lineEdit()->setAccessibleName(texts::product::variantName());
@@ -656,7 +670,7 @@ void ProductEditor::rebuildCards()
         top->setContentsMargins(0, 0, 0, 0);
         card->addWidget(topHolder);
         auto *grid = new FormGrid(2);
-        auto *barcode = new TextInput;
+        auto *barcode = whole(new TextInput);
         barcode->setText(e.barcode);
         connect(barcode, &TextInput::textChanged, this, [this, i](const QString &t) {
             m_entries[i].barcode = t;
@@ -669,7 +683,7 @@ void ProductEditor::rebuildCards()
         connect(sale, &TextInput::textChanged, this, [this, i](const QString &t) { m_entries[i].sale = t; });
         wireEnter(sale);
         grid->addField(new Field(texts::product::salePrice(), sale));
-        auto *sku = new TextInput;
+        auto *sku = whole(new TextInput);
         sku->setText(e.sku);
         connect(sku, &TextInput::textChanged, this, [this, i](const QString &t) { m_entries[i].sku = t; });
         wireEnter(sku);
@@ -886,15 +900,46 @@ void ProductEditor::save()
             opening = 0;
     }
     const qint64 openingPrice = parseMoney(m_entries.first().purchase).value_or(0);
+    checkTexts(record, opening, openingPrice);
+}
 
+void ProductEditor::checkTexts(ProductRecord record, double opening, qint64 openingPrice)
+{
+    const QList<LongText> longOnes = longTexts(record, m_stored, m_fields);
+    QStringList storedLabels;
+    for (const LongText &t : longOnes) {
+        if (!t.stored) {
+            setError(t.label + QStringLiteral(": ") + texts::forms::textTooLong(t.length));
+            return;
+        }
+        storedLabels.append(t.label);
+    }
+    if (storedLabels.isEmpty()) {
+        checkAndSave(record, opening, openingPrice);
+        return;
+    }
+    // Stored before texts had a limit: cut only when the user agrees, and say what goes.
+    m_busy = true;
+    confirm(this, texts::forms::cutQuestion(storedLabels.join(QStringLiteral("», «"))),
+        [this, record, opening, openingPrice](bool yes) mutable {
+            m_busy = false;
+            if (!yes)
+                return;
+            cutLongTexts(record);
+            checkAndSave(record, opening, openingPrice);
+        });
+}
+
+void ProductEditor::checkAndSave(const ProductRecord &record, double opening, qint64 openingPrice)
+{
     m_busy = true;
     struct Check {
         qint64 id;
         QString barcode;
     };
     QList<Check> checks;
-    for (const Entry &e : m_entries)
-        checks.append({ e.id, e.barcode });
+    for (const VariantRecord &v : record.variants)
+        checks.append({ v.id, v.barcode });
     m_context.storage->run(
         this,
         [checks](Database &db) {

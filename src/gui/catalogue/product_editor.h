@@ -117,6 +117,8 @@ private:
     void setCustomValues();
     void onEnter();
     void wireEnter(TextInput *input);
+    void checkTexts(ProductRecord record, double opening, qint64 openingPrice);
+    void checkAndSave(const ProductRecord &record, double opening, qint64 openingPrice);
     void runSave(const ProductRecord &record, double opening, qint64 openingPrice);
     void saveDone(qint64 productId, const QString &title);
     QWidget *makeCustomControl(const CustomFieldRow &field);
@@ -127,6 +129,7 @@ private:
 
     // Form state.
     QList<Entry> m_entries;
+    std::optional<ProductRecord> m_stored; // as last loaded
     QMap<qint64, QString> m_custom;
     QString m_unitCode = QStringLiteral("pcs");
     std::optional<qint64> m_categoryId;

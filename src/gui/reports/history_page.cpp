@@ -10,11 +10,13 @@
 #include "gui/kit/empty_state.h"
 #include "gui/kit/page_head.h"
 #include "gui/kit/select_input.h"
+#include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
 #include "gui/reports/history_model.h"
 #include "gui/reports/workbook_export.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -79,9 +81,24 @@ HistoryPage::HistoryPage(const PageContext &context, QWidget *parent)
     m_stack->setCurrentWidget(m_empty);
     m_card->addWidget(holder, 1);
     layout->addWidget(m_card, 0);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("historyNote"));
+    m_note->setProperty("tone", QStringLiteral("muted"));
+    m_note->setContentsMargins(Theme::gap, Theme::gap / 2, Theme::gap, 0);
+    m_note->setWordWrap(true);
+    m_note->hide();
+    layout->addWidget(m_note);
     layout->addStretch(1);
 
     m_workbook = new WorkbookExport(this);
+    connect(m_workbook, &WorkbookExport::progressed, this, [this](qint64 done, qint64 total) {
+        m_note->setText(texts::exportFile::writing(formatQty(double(done)), formatQty(double(total))));
+        m_note->show();
+    });
+    connect(m_workbook, &WorkbookExport::finished, this, [this] {
+        m_export->setEnabled(true);
+        showNote();
+    });
 
     connect(m_range, &DateRangeInput::changed, this, [this](const QString &from, const QString &to) {
         m_from = from;
@@ -102,17 +119,35 @@ bool HistoryPage::showsEmptyState() const
     return m_stack->currentWidget() == m_empty;
 }
 
-void HistoryPage::load()
+struct HistoryPage::Answer {
+    QList<MovementRow> rows;
+    qint64 total = 0;
+};
+
+MovementFilter HistoryPage::filter() const
 {
-    if (!m_context.storage)
-        return;
     MovementFilter filter;
     filter.from = m_from;
     filter.to = m_to;
     filter.kind = m_kind;
+    return filter;
+}
+
+void HistoryPage::load()
+{
+    if (!m_context.storage)
+        return;
+    const MovementFilter filter = this->filter();
     m_context.storage->run(
-        this, m_ticket, [filter](Database &db) { return listMovements(db, filter); },
-        [this](const QList<MovementRow> &rows) { apply(rows); },
+        this, m_ticket,
+        [filter](Database &db) {
+            Answer answer { listMovements(db, filter), 0 };
+            // Counted only when the table is full: then the period may hold more than it shows.
+            answer.total
+                = answer.rows.size() < kMovementLimit ? answer.rows.size() : countMovements(db, filter);
+            return answer;
+        },
+        [this](const Answer &answer) { apply(answer.rows, answer.total); },
         [this](const QString &error) {
             const QString message = texts::errors::historyNotLoaded(error);
             notify(this, message, NotifyLevel::Error);
@@ -120,9 +155,12 @@ void HistoryPage::load()
         });
 }
 
-void HistoryPage::apply(const QList<MovementRow> &rows)
+void HistoryPage::apply(const QList<MovementRow> &rows, qint64 total)
 {
     m_model->setRows(rows);
+    m_total = total;
+    if (!m_workbook->isBusy())
+        showNote();
     const bool empty = rows.isEmpty();
     m_stack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_table);
     // A filled table takes the height of the window below the head; the empty state only its own.
@@ -133,20 +171,37 @@ void HistoryPage::apply(const QList<MovementRow> &rows)
     Q_EMIT loaded();
 }
 
+void HistoryPage::showNote()
+{
+    const qint64 shown = m_model->rowCount();
+    m_note->setVisible(m_total > shown);
+    if (m_total > shown)
+        m_note->setText(texts::history::partShown(formatQty(double(shown)), formatQty(double(m_total))));
+}
+
 void HistoryPage::exportWorkbook()
 {
-    XlsxSheet sheet;
-    sheet.name = texts::exportFile::historySheet();
-    sheet.columnWidths = { 20, 36, 44, 12, 30, 22 };
-    QList<QVariant> header;
-    for (int c = 0; c < HistoryModel::ColumnCount; ++c)
-        header.append(HistoryModel::headerText(c));
-    sheet.rows.append(header);
-    for (const MovementRow &row : m_model->rows()) {
+    // The period as the filters say now, read again while the file is written: every movement of it,
+    // not only the ones the table holds.
+    const MovementFilter filter = this->filter();
+    auto write = [filter](Database &db, XlsxStream &stream, const WorkbookExport::Progress &progress) {
+        stream.addSheet(texts::exportFile::historySheet(), { 20, 36, 44, 12, 30, 22 });
         QList<QVariant> line;
         for (int c = 0; c < HistoryModel::ColumnCount; ++c)
-            line.append(HistoryModel::sheetValue(row, c));
-        sheet.rows.append(line);
-    }
-    m_workbook->start(WorkbookExport::fileName(texts::exportFile::historyStem(), m_from, m_to), { sheet });
+            line.append(HistoryModel::headerText(c));
+        stream.appendRow(line);
+        const qint64 total = countMovements(db, filter);
+        qint64 done = 0;
+        progress(0, total);
+        eachMovement(db, filter, [&](const MovementRow &row) {
+            line.clear();
+            for (int c = 0; c < HistoryModel::ColumnCount; ++c)
+                line.append(HistoryModel::sheetValue(row, c));
+            stream.appendRow(line);
+            progress(++done, qMax(total, done));
+        });
+    };
+    m_workbook->startStreamed(
+        WorkbookExport::fileName(texts::exportFile::historyStem(), m_from, m_to), m_context.storage, write);
+    m_export->setEnabled(!m_workbook->isBusy());
 }

@@ -13,12 +13,14 @@ class DataTable;
 class DateRangeInput;
 class EmptyState;
 class HistoryModel;
+class QLabel;
 class QStackedLayout;
 class SelectInput;
 class WorkbookExport;
 
 // The movement history, newest first, for a range of days and optionally one kind of movement.
-// Owners and cashiers alike; nothing on it changes anything.
+// Owners and cashiers alike; nothing on it changes anything. The table holds the newest 1 000 movements
+// and says so when the period has more; "Экспорт в Excel" writes every movement of the period.
 class HistoryPage : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +35,10 @@ public:
     DataTable *table() const { return m_table; }
     HistoryModel *model() const { return m_model; }
     EmptyState *emptyState() const { return m_empty; }
+    // Below the table: how many of the period's movements it shows, or the export's progress.
+    QLabel *noteLabel() const { return m_note; }
+    // The movements of the period, as last counted (the table's rows when they are all of them).
+    qint64 periodTotal() const { return m_total; }
     Button *exportButton() const { return m_export; }
     WorkbookExport *workbookExport() const { return m_workbook; }
     bool showsEmptyState() const;
@@ -44,7 +50,10 @@ Q_SIGNALS:
 
 private:
     void load();
-    void apply(const QList<MovementRow> &rows);
+    struct Answer;
+    void apply(const QList<MovementRow> &rows, qint64 total);
+    void showNote();
+    MovementFilter filter() const;
     void exportWorkbook();
 
     PageContext m_context;
@@ -52,6 +61,7 @@ private:
     QString m_to;
     QString m_kind;
     LoadTicket m_ticket;
+    qint64 m_total = 0;
 
     DateRangeInput *m_range;
     SelectInput *m_kindSelect;
@@ -61,5 +71,6 @@ private:
     DataTable *m_table;
     HistoryModel *m_model;
     EmptyState *m_empty;
+    QLabel *m_note;
     WorkbookExport *m_workbook;
 };

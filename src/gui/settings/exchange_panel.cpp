@@ -92,15 +92,17 @@ void ExchangePanel::startExport(Format format)
     };
     m_context.storage->run(
         this,
-        [path, csv](Database &db) {
-            if (csv)
-                exportCsv(db, path);
-            else
-                exportXlsx(db, path);
+        [path, csv](Database &db) -> qsizetype {
+            if (!csv)
+                return exportXlsx(db, path);
+            exportCsv(db, path);
+            return 0;
         },
-        [this, done, path] {
+        [this, done, path](qsizetype cut) {
             done();
-            notify(this, texts::exchange::exported(path), NotifyLevel::Info);
+            // A cut text is told, never left to be found in the file.
+            notify(this, cut > 0 ? texts::exchange::exportedCut(path, cut) : texts::exchange::exported(path),
+                cut > 0 ? NotifyLevel::Warn : NotifyLevel::Info);
             Q_EMIT exportFinished(path);
         },
         [this, done](const QString &error) {

@@ -143,6 +143,12 @@ void ImportDialog::showPreview(const ImportPreview &preview)
         facts.append({ texts::exchange::skippedStored(), QString::number(preview.barcodeStored) });
     if (preview.barcodeRepeated > 0)
         facts.append({ texts::exchange::skippedRepeated(), QString::number(preview.barcodeRepeated) });
+    if (preview.textTooLong > 0)
+        facts.append({ texts::exchange::refusedTextTooLong(),
+            texts::exchange::records(preview.textTooLongRecords, preview.textTooLong) });
+    if (preview.qtyTooLarge > 0)
+        facts.append({ texts::exchange::refusedQtyTooLarge(),
+            texts::exchange::records(preview.qtyTooLargeRecords, preview.qtyTooLarge) });
     for (const auto &[label, value] : facts) {
         auto *row = new KeyValueRow(label, value, m_previewBox);
         row->labelWidget()->setProperty("tone", QStringLiteral("muted"));
@@ -190,6 +196,7 @@ void ImportDialog::showPreview(const ImportPreview &preview)
     qCInfo(lcImport).noquote() << "preview of" << QFileInfo(m_path).fileName() << "shown:" << preview.toCreate
                                << "to create,"
                                << preview.noTitle + preview.barcodeStored + preview.barcodeRepeated
+            + preview.textTooLong + preview.qtyTooLarge
                                << "to skip";
     Q_EMIT previewShown();
 }

@@ -2,9 +2,8 @@
 
 #include "core/base/instance_guard.h"
 #include "core/base/texts.h"
+#include "gui/kit/system_dialogs.h"
 #include "gui/kit/theme.h"
-
-#include <QMessageBox>
 
 bool refuseSecondStart(InstanceGuard &instance)
 {
@@ -13,6 +12,6 @@ bool refuseSecondStart(InstanceGuard &instance)
     instance.askToRaise();
     // In the program's own scheme and fonts, as the window it points to.
     Theme::instance();
-    QMessageBox::information(nullptr, texts::appName(), texts::app::alreadyRunning());
+    systemDialogs::inform(nullptr, texts::appName(), texts::app::alreadyRunning());
     return true;
 }

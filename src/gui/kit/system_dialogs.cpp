@@ -1,0 +1,94 @@
+#include "gui/kit/system_dialogs.h"
+
+#include "core/base/texts.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTreeView>
+
+namespace {
+
+// The file system model writes sizes and dates in the system's locale, which on many desktops is not
+// Russian ("17.75 KiB", "19 Dec"); this layer rewrites those two columns in Russian.
+class RussianFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files || role != Qt::DisplayRole || (index.column() != kSize && index.column() != kDate))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kSize)
+            return files->isDir(source) ? QString() : fileSize(files->size(source));
+        return files->lastModified(source).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    }
+
+    // Qt has no Russian names for the units; these are the ones Russian desktops show, in steps of
+    // 1024, with a decimal comma.
+    static QString fileSize(qint64 bytes)
+    {
+        static const QLocale russian(QLocale::Russian, QLocale::Russia);
+        const QString nbsp(QChar(0x00a0));
+        if (bytes < 1024)
+            return QString::number(bytes) + nbsp + texts::fileSizes::bytes();
+        const QString units[] = { texts::fileSizes::kilobytes(), texts::fileSizes::megabytes(),
+            texts::fileSizes::gigabytes(), texts::fileSizes::terabytes() };
+        double value = bytes / 1024.0;
+        int unit = 0;
+        for (; value >= 1024 && unit < 3; ++unit)
+            value /= 1024;
+        return russian.toString(value, 'f', 1) + nbsp + units[unit];
+    }
+
+private:
+    static constexpr int kSize = 1;
+    static constexpr int kDate = 3;
+};
+
+} // namespace
+
+namespace systemDialogs {
+
+QString startFolder()
+{
+    for (const auto location : { QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation }) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        // A folder that is only the home itself is no Downloads: the platform's answer when it has none.
+        if (!folder.isEmpty() && QDir(folder) != QDir::home() && QDir(folder).exists())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
+void prepare(QFileDialog &dialog)
+{
+    dialog.setViewMode(QFileDialog::Detail);
+    // Room for long names beside the size, type and date columns.
+    dialog.resize(dialog.size().expandedTo(QSize(880, 540)));
+    dialog.setProxyModel(new RussianFileColumns(&dialog));
+    if (auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+}
+
+void inform(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("kitMessageBox"));
+    box.exec();
+}
+
+} // namespace systemDialogs

@@ -258,9 +258,11 @@ void TestReportsPage::chartLabelsStayInside_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::newRow("a week") << u"01.12.2026"_s << u"07.12.2026"_s;
-    QTest::newRow("74 days") << u"01.10.2026"_s << u"13.12.2026"_s;
-    QTest::newRow("a month") << u"14.11.2026"_s << u"13.12.2026"_s;
+    QTest::addColumn<int>("days");
+    QTest::newRow("a week") << u"01.12.2026"_s << u"07.12.2026"_s << 7;
+    QTest::newRow("74 days") << u"01.10.2026"_s << u"13.12.2026"_s << 74;
+    QTest::newRow("30 days") << u"14.11.2026"_s << u"13.12.2026"_s << 30;
+    QTest::newRow("31 days") << u"15.11.2026"_s << u"15.12.2026"_s << 31;
 }
 
 // Whatever the range and the width, every label under the axis is drawn whole inside the chart, the
@@ -274,9 +276,10 @@ void TestReportsPage::chartLabelsStayInside()
     QTRY_COMPARE(loaded.size(), 1);
     setRange(page.get(), from, to);
     QTRY_COMPARE(page->to(), DateInput::parse(to));
-    QTRY_VERIFY(page->chart()->barCount() > 0);
+    QFETCH(int, days);
+    QTRY_COMPARE(page->chart()->barCount(), days);
     BarChart *chart = page->chart();
-    for (int width = 760; width <= 1400; width += 20) {
+    for (int width = 700; width <= 1600; width += 10) {
         page->resize(width, 1400);
         QTRY_COMPARE(page->width(), width);
         const QList<QPair<int, QRectF>> labels = chart->axisLabels();

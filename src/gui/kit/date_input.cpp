@@ -71,7 +71,6 @@ DateInput::DateInput(QWidget *parent)
     layout()->setContentsMargins(10, 1, 4, 1);
     connect(pick, &QPushButton::clicked, this, &DateInput::openCalendar);
     connect(this, &TextInput::textEdited, this, &DateInput::onEdited);
-    lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::editingFinished, this, [this] {
         finishPart();
         // Tidy what was typed once the user is done, but keep text that is no date for correction.
@@ -290,6 +289,7 @@ bool DateInput::step(int direction)
     return true;
 }
 
+// The text box's events come here through the filter the frame already has on it.
 bool DateInput::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lineEdit() && event->type() == QEvent::KeyPress) {

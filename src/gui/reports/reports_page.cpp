@@ -144,7 +144,8 @@ void ReportsPage::build()
         card->contentLayout()->setContentsMargins(16, 14, 16, 16);
         card->contentLayout()->setSpacing(2);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        auto *label = new QLabel(labels.at(i), card);
+        auto *label = new ElidedLabel(card);
+        label->setText(labels.at(i));
         label->setProperty("tone", QStringLiteral("muted"));
         label->setFont(Theme::smallFont());
         label->setTextInteractionFlags(Qt::NoTextInteraction);

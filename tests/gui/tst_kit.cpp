@@ -21,6 +21,7 @@
 #include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
 #include "gui/kit/tooltip.h"
+#include "gui/scanning/scan_listener.h"
 #include "support/key_input.h"
 
 #include <QAction>
@@ -64,6 +65,20 @@ struct Window {
         return QTest::qWaitForWindowExposed(&widget) && QTest::qWaitForWindowActive(&widget);
     }
 };
+
+// The middle of the stretch of the box where a click puts the cursor at position; x is -1 if none.
+QPoint pointAt(QLineEdit *edit, int position)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < edit->width(); ++x) {
+        if (edit->cursorPositionAt(QPoint(x, edit->height() / 2)) == position) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    return QPoint(first < 0 ? -1 : (first + last) / 2, edit->height() / 2);
+}
 
 // Pictures for looking at, when QELBO_SCREENSHOTS names a folder.
 void shoot(QWidget *widget, const QString &name, ColorScheme scheme)
@@ -121,6 +136,8 @@ private Q_SLOTS:
     void dateCalendarInTheKitsColours();
     void datePartsTypedOverAndStepped_data();
     void datePartsTypedOverAndStepped();
+
+    void datePartsSurviveAScannerBurst();
 
     void tooltipLeavesWithPointerAndFocus();
     void qtTooltipsLookLikeTheKit();
@@ -957,16 +974,8 @@ void TestKit::datePartsTypedOverAndStepped()
     QLineEdit *edit = date->lineEdit();
     // A click between two characters of the box, which then picks the part there.
     edit->setFocus(Qt::MouseFocusReason);
-    int first = -1;
-    int last = -1;
-    for (int x = 0; x < edit->width(); ++x) {
-        if (edit->cursorPositionAt(QPoint(x, edit->height() / 2)) == clickAt) {
-            first = first < 0 ? x : first;
-            last = x;
-        }
-    }
-    QVERIFY(first >= 0);
-    const QPoint at((first + last) / 2, edit->height() / 2);
+    const QPoint at = pointAt(edit, clickAt);
+    QVERIFY(at.x() >= 0);
     QTest::mouseClick(edit, Qt::LeftButton, {}, at);
     QTRY_VERIFY(edit->hasSelectedText());
     for (const QChar key : keys) {
@@ -980,6 +989,31 @@ void TestKit::datePartsTypedOverAndStepped()
     // Leaving the box shows the value in full.
     w.elsewhere->setFocus();
     QCOMPARE(date->text(), DateInput::display(value));
+}
+
+// A barcode scanned while the day is selected goes to the scan, and the box shows and holds the date
+// it had; its Enter saves nothing.
+void TestKit::datePartsSurviveAScannerBurst()
+{
+    Window w;
+    auto *date = new DateInput;
+    date->setValue(QStringLiteral("2026-12-19"));
+    w.layout->addWidget(date);
+    auto *listener = new ScanListener(&w.widget);
+    QSignalSpy scanned(listener, &ScanListener::codeScanned);
+    QVERIFY(w.show());
+    QLineEdit *edit = date->lineEdit();
+    edit->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, pointAt(edit, 1));
+    QTRY_COMPARE(edit->selectedText(), QStringLiteral("19"));
+    QSignalSpy returned(date, &TextInput::returnPressed);
+    QTest::keyClicks(edit, QStringLiteral("4607123456789"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(scanned.size(), 1);
+    QCOMPARE(scanned.at(0).at(0).toString(), QStringLiteral("4607123456789"));
+    QCOMPARE(returned.size(), 0);
+    QCOMPARE(date->value(), QStringLiteral("2026-12-19"));
+    QCOMPARE(date->text(), QStringLiteral("19.12.2026"));
 }
 
 void TestKit::tooltipLeavesWithPointerAndFocus()

@@ -196,6 +196,7 @@ private Q_SLOTS:
     // names as wide as what it shows.
     void listInRussianWithColumnsThatFit()
     {
+        QVERIFY(installQtTranslation(*QCoreApplication::instance()));
         QFile file(m_dir.filePath(QStringLiteral("продажи за декабрь.csv")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(18176, 'x')); // 17.75 KiB
@@ -203,7 +204,6 @@ private Q_SLOTS:
         QFileDialog dialog(nullptr, QStringLiteral("Импорт"), m_dir.path());
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         systemDialogs::prepare(dialog);
-        dialog.resize(640, 420);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
@@ -216,6 +216,12 @@ private Q_SLOTS:
                                 .value(0))
                         .isValid());
         const QString size = name.siblingAtColumn(1).data().toString();
+        const QModelIndex copies = model
+                                       ->match(model->index(0, 0, list->rootIndex()), Qt::DisplayRole,
+                                           QStringLiteral("Копии"), 1, Qt::MatchExactly)
+                                       .value(0);
+        QVERIFY(copies.isValid());
+        QCOMPARE(copies.siblingAtColumn(2).data().toString(), u"Папка"_s);
         const QString date = name.siblingAtColumn(3).data().toString();
         QCOMPARE(size, u"17,8\u00a0КБ"_s);
         QVERIFY2(size.contains(u',') && !size.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),

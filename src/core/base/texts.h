@@ -768,13 +768,14 @@ inline QString alreadyRunning()
 }
 } // namespace app
 
-// Sizes in the list of a file chooser: bytes and their multiples of 1024.
-namespace fileSizes {
+// The list of a file chooser: a folder's kind, sizes in bytes and their multiples of 1024.
+namespace fileList {
+inline QString folder() { return QStringLiteral("Папка"); }
 inline QString bytes() { return QStringLiteral("Б"); }
 inline QString kilobytes() { return QStringLiteral("КБ"); }
 inline QString megabytes() { return QStringLiteral("МБ"); }
 inline QString gigabytes() { return QStringLiteral("ГБ"); }
 inline QString terabytes() { return QStringLiteral("ТБ"); }
-} // namespace fileSizes
+} // namespace fileList
 
 } // namespace texts

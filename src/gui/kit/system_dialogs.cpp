@@ -10,6 +10,7 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeView>
 
@@ -24,9 +25,12 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
-        if (!files || role != Qt::DisplayRole || (index.column() != kSize && index.column() != kDate))
+        if (!files || role != Qt::DisplayRole || index.column() < kSize || index.column() > kDate)
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
+        // Qt's translations leave a folder's kind in English; the files' kinds are the system's own.
+        if (index.column() == kType)
+            return files->isDir(source) ? texts::fileList::folder() : QIdentityProxyModel::data(index, role);
         if (index.column() == kSize)
             return files->isDir(source) ? QString() : fileSize(files->size(source));
         return files->lastModified(source).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
@@ -39,9 +43,9 @@ public:
         static const QLocale russian(QLocale::Russian, QLocale::Russia);
         const QString nbsp(QChar(0x00a0));
         if (bytes < 1024)
-            return QString::number(bytes) + nbsp + texts::fileSizes::bytes();
-        const QString units[] = { texts::fileSizes::kilobytes(), texts::fileSizes::megabytes(),
-            texts::fileSizes::gigabytes(), texts::fileSizes::terabytes() };
+            return QString::number(bytes) + nbsp + texts::fileList::bytes();
+        const QString units[] = { texts::fileList::kilobytes(), texts::fileList::megabytes(),
+            texts::fileList::gigabytes(), texts::fileList::terabytes() };
         double value = bytes / 1024.0;
         int unit = 0;
         for (; value >= 1024 && unit < 3; ++unit)
@@ -51,6 +55,7 @@ public:
 
 private:
     static constexpr int kSize = 1;
+    static constexpr int kType = 2;
     static constexpr int kDate = 3;
 };
 
@@ -75,6 +80,9 @@ void prepare(QFileDialog &dialog)
     // Room for long names beside the size, type and date columns.
     dialog.resize(dialog.size().expandedTo(QSize(880, 540)));
     dialog.setProxyModel(new RussianFileColumns(&dialog));
+    // The places at the left wide enough for "Компьютер".
+    if (auto *split = dialog.findChild<QSplitter *>(QStringLiteral("splitter")))
+        split->setSizes({ 160, dialog.width() - 160 });
     if (auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
         QHeaderView *header = list->header();
         header->setStretchLastSection(false);

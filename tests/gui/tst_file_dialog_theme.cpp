@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -242,6 +243,22 @@ private Q_SLOTS:
                                .arg(column)
                                .arg(header->sectionSize(column))
                                .arg(needed)));
+        }
+        // The buttons over the list carry the kit's icons, drawn in the text colour only.
+        for (const char *name : { "backButton", "forwardButton", "toParentButton", "newFolderButton" }) {
+            auto *button = dialog.findChild<QToolButton *>(QLatin1String(name));
+            QVERIFY2(button, name);
+            const QImage icon = button->icon().pixmap(16, 16).toImage();
+            int drawn = 0;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    if (icon.pixelColor(x, y).alpha() < 200)
+                        continue;
+                    ++drawn;
+                    QCOMPARE(icon.pixelColor(x, y).rgb(), Theme::color(Token::Text).rgb());
+                }
+            }
+            QVERIFY2(drawn >= 4, name);
         }
         QTRY_COMPARE(
             header->sectionViewportPosition(header->count() - 1) + header->sectionSize(header->count() - 1),

@@ -1,6 +1,8 @@
 #include "gui/kit/system_dialogs.h"
 
 #include "core/base/texts.h"
+#include "gui/kit/icon.h"
+#include "gui/kit/theme.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QToolButton>
+#include <QTransform>
 #include <QTreeView>
 
 namespace {
@@ -59,6 +63,30 @@ private:
     static constexpr int kDate = 3;
 };
 
+// The kit's line icon turned by degrees, in the text colour.
+QIcon turnedIcon(const QString &name, int degrees)
+{
+    const QPixmap icon = Icon::pixmap(name, 16, Theme::color(Token::Text), 2.0);
+    QPixmap turned = icon.transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
+    turned.setDevicePixelRatio(icon.devicePixelRatio());
+    return QIcon(turned);
+}
+
+// Qt's own tool buttons over the list (green arrows, a yellow folder) drawn with the kit's icons.
+void useKitIcons(QFileDialog &dialog)
+{
+    const struct {
+        const char *button;
+        const char *icon;
+        int degrees;
+    } buttons[] = { { "backButton", "chevron-right", 180 }, { "forwardButton", "chevron-right", 0 },
+        { "toParentButton", "chevron-down", 180 }, { "newFolderButton", "plus", 0 } };
+    for (const auto &b : buttons) {
+        if (auto *button = dialog.findChild<QToolButton *>(QLatin1String(b.button)))
+            button->setIcon(turnedIcon(QLatin1String(b.icon), b.degrees));
+    }
+}
+
 } // namespace
 
 namespace systemDialogs {
@@ -80,6 +108,8 @@ void prepare(QFileDialog &dialog)
     // Room for long names beside the size, type and date columns.
     dialog.resize(dialog.size().expandedTo(QSize(880, 540)));
     dialog.setProxyModel(new RussianFileColumns(&dialog));
+    useKitIcons(dialog);
+    QObject::connect(Theme::instance(), &Theme::changed, &dialog, [&dialog] { useKitIcons(dialog); });
     // The places at the left wide enough for "Компьютер".
     if (auto *split = dialog.findChild<QSplitter *>(QStringLiteral("splitter")))
         split->setSizes({ 160, dialog.width() - 160 });

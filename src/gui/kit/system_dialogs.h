@@ -14,7 +14,8 @@ namespace systemDialogs {
 QString startFolder();
 
 // A file chooser's list in Russian (sizes such as "17,8 КБ", dates as "19.12.2026 14:03"), its
-// columns as wide as their contents and the names taking the rest, shown as a detailed list.
+// columns as wide as their contents and the names taking the rest, shown as a detailed list, with the
+// kit's icons on its back, forward, up and new-folder buttons.
 void prepare(QFileDialog &dialog);
 
 // A modal message with a single "ОК" button, in the kit's colours and without the platform's icons.

@@ -292,6 +292,18 @@ void TestReportsPage::chartLabelsStayInside()
             QVERIFY2(box.width() >= fm.horizontalAdvance(chart->bars().at(index).label), qPrintable(what));
         }
     }
+    const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+    if (!folder.isEmpty() && days == 74) {
+        QDir().mkpath(folder);
+        page->resize(700, 1400);
+        QTRY_COMPARE(page->width(), 700);
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            const QString name = scheme == ColorScheme::Light ? u"light"_s : u"dark"_s;
+            QVERIFY(chart->grab().save(u"%1/reports-chart-74-days-%2.png"_s.arg(folder, name)));
+        }
+        Theme::instance()->forceScheme(ColorScheme::Light);
+    }
 }
 
 void TestReportsPage::longFiguresEndInAnEllipsis()

@@ -84,7 +84,9 @@ Tooltip::~Tooltip()
 void Tooltip::setText(const QString &text)
 {
     m_text = text;
-    if (isShown())
+    if (text.isEmpty())
+        hideNow();
+    else if (isShown())
         showNow();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/instance_guard.h"
 #include "core/base/texts.h"
+#include "gui/kit/system_dialogs.h"
 #include "gui/kit/theme.h"
 
 #include <QDir>
@@ -56,10 +57,11 @@ std::optional<InstanceGuard::Outcome> waitForPreviousRun(InstanceGuard &instance
     return end;
 }
 
-// A box the user closes, or an interrupt does.
-void tell(QMessageBox::Icon icon, const QString &text, StartInterrupt *interrupt)
+// A box in the kit's look that the user closes, or an interrupt does.
+void tell(const QString &text, StartInterrupt *interrupt)
 {
-    QMessageBox box(icon, texts::appName(), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, texts::appName(), text, QMessageBox::Ok);
+    systemDialogs::prepare(box);
     if (interrupt)
         QObject::connect(interrupt, &StartInterrupt::interrupted, &box, &QMessageBox::reject);
     if (!interrupt || !interrupt->isInterrupted())
@@ -84,11 +86,10 @@ bool refuseSecondStart(InstanceGuard &instance, StartInterrupt *interrupt)
             return false;
     }
     if (outcome == InstanceGuard::Outcome::ReadOnlyFolder) {
-        tell(QMessageBox::Warning,
-            texts::app::profileReadOnly(QDir::toNativeSeparators(instance.profileDir())), interrupt);
+        tell(texts::app::profileReadOnly(QDir::toNativeSeparators(instance.profileDir())), interrupt);
         return true;
     }
     instance.askToRaise();
-    tell(QMessageBox::Information, texts::app::alreadyRunning(), interrupt);
+    tell(texts::app::alreadyRunning(), interrupt);
     return true;
 }

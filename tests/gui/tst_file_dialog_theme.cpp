@@ -1,4 +1,5 @@
 #include "core/base/app_info.h"
+#include "gui/kit/system_dialogs.h"
 #include "gui/kit/theme.h"
 
 #include <QAbstractItemView>
@@ -10,10 +11,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ColorScheme)
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -185,6 +191,123 @@ private Q_SLOTS:
                 QVERIFY2(!word.contains(latin), qPrintable(words.join(u'|')));
             QVERIFY2(words.contains(QStringLiteral("Отмена")), qPrintable(words.join(u'|')));
         }
+    }
+
+    // The list's sizes and dates in Russian whatever the desktop's locale, and every column but the
+    // names as wide as what it shows.
+    void listInRussianWithColumnsThatFit()
+    {
+        QVERIFY(installQtTranslation(*QCoreApplication::instance()));
+        QFile file(m_dir.filePath(QStringLiteral("продажи за декабрь.csv")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(18176, 'x')); // 17.75 KiB
+        file.close();
+        QFileDialog dialog(nullptr, QStringLiteral("Импорт"), m_dir.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        systemDialogs::prepare(dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(list && list->isVisible());
+        QAbstractItemModel *model = list->model();
+        QModelIndex name;
+        QTRY_VERIFY((name = model
+                                ->match(model->index(0, 0, list->rootIndex()), Qt::DisplayRole,
+                                    file.fileName().section(u'/', -1), 1, Qt::MatchExactly)
+                                .value(0))
+                        .isValid());
+        const QString size = name.siblingAtColumn(1).data().toString();
+        const QModelIndex copies = model
+                                       ->match(model->index(0, 0, list->rootIndex()), Qt::DisplayRole,
+                                           QStringLiteral("Копии"), 1, Qt::MatchExactly)
+                                       .value(0);
+        QVERIFY(copies.isValid());
+        QCOMPARE(copies.siblingAtColumn(2).data().toString(), u"Папка"_s);
+        const QString date = name.siblingAtColumn(3).data().toString();
+        QCOMPARE(size, u"17,8\u00a0КБ"_s);
+        QVERIFY2(size.contains(u',') && !size.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+            qPrintable(size));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4} \\d{2}:\\d{2}$"))
+                     .match(date)
+                     .hasMatch(),
+            qPrintable(date));
+        QHeaderView *header = list->header();
+        QTRY_VERIFY(header->sectionSize(1) > 0);
+        for (int column = 1; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const int needed = std::max(static_cast<QAbstractItemView *>(list)->sizeHintForColumn(column),
+                header->sectionSizeHint(column));
+            QVERIFY2(header->sectionSize(column) >= needed,
+                qPrintable(QStringLiteral("column %1: %2 < %3")
+                               .arg(column)
+                               .arg(header->sectionSize(column))
+                               .arg(needed)));
+        }
+        // The buttons over the list carry the kit's icons, drawn in the text colour only.
+        for (const char *name : { "backButton", "forwardButton", "toParentButton", "newFolderButton" }) {
+            auto *button = dialog.findChild<QToolButton *>(QLatin1String(name));
+            QVERIFY2(button, name);
+            const QImage icon = button->icon().pixmap(16, 16).toImage();
+            int drawn = 0;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    if (icon.pixelColor(x, y).alpha() < 200)
+                        continue;
+                    ++drawn;
+                    QCOMPARE(icon.pixelColor(x, y).rgb(), Theme::color(Token::Text).rgb());
+                }
+            }
+            QVERIFY2(drawn >= 4, name);
+        }
+        QTRY_COMPARE(
+            header->sectionViewportPosition(header->count() - 1) + header->sectionSize(header->count() - 1),
+            header->viewport()->width());
+        const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir().mkpath(folder));
+            for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+                Theme::instance()->forceScheme(scheme);
+                QVERIFY(dialog.grab().save(QDir(folder).filePath(
+                    QStringLiteral("file-dialog-list-%1.png").arg(schemeName(scheme)))));
+            }
+        }
+    }
+
+    // A chooser starts in Downloads, else Documents, else the home folder: never the working folder.
+    void startsInDownloadsElseDocumentsElseHome_data()
+    {
+        QTest::addColumn<bool>("downloads");
+        QTest::addColumn<bool>("documents");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both") << true << true << QStringLiteral("Downloads");
+        QTest::newRow("documents only") << false << true << QStringLiteral("Documents");
+        QTest::newRow("neither") << false << false << QString();
+    }
+
+    void startsInDownloadsElseDocumentsElseHome()
+    {
+        QFETCH(bool, downloads);
+        QFETCH(bool, documents);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+        if (downloads)
+            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Downloads")));
+        if (documents)
+            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+        const QString folder = systemDialogs::startFolder();
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        QCOMPARE(QDir(folder), QDir(expected.isEmpty() ? home.path() : home.filePath(expected)));
+        QVERIFY(QDir(folder) != QDir::current());
     }
 
     void cleanupTestCase() { Theme::instance()->forceScheme(ColorScheme::Light); }

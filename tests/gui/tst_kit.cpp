@@ -1,9 +1,11 @@
 // Behaviours of the kit that screens rely on and that can break: the select's create flow, the menu's
 // actions and keys, the popover's opening and closing, the stepper's arithmetic, the segmented control
-// that never empties, confirm's answers, the toast stack and the drawer's first focus. Everything runs in a
+// that never empties, confirm's answers, the toast stack, the drawer's first focus, the date box's parts
+// and calendar, and the tooltip's lifetime. Everything runs in a
 // real window on the offscreen platform.
 #include "gui/kit/button.h"
 #include "gui/kit/confirm_queue.h"
+#include "gui/kit/date_input.h"
 #include "gui/kit/drawer.h"
 #include "gui/kit/focus_ring.h"
 #include "gui/kit/menu_button.h"
@@ -18,18 +20,28 @@
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
+#include "gui/kit/tooltip.h"
+#include "gui/scanning/scan_listener.h"
 #include "support/key_input.h"
 #include "support/mouse_input.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -55,6 +67,31 @@ struct Window {
         return QTest::qWaitForWindowExposed(&widget) && QTest::qWaitForWindowActive(&widget);
     }
 };
+
+// The middle of the stretch of the box where a click puts the cursor at position; x is -1 if none.
+QPoint pointAt(QLineEdit *edit, int position)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < edit->width(); ++x) {
+        if (edit->cursorPositionAt(QPoint(x, edit->height() / 2)) == position) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    return QPoint(first < 0 ? -1 : (first + last) / 2, edit->height() / 2);
+}
+
+// Pictures for looking at, when QELBO_SCREENSHOTS names a folder.
+void shoot(QWidget *widget, const QString &name, ColorScheme scheme)
+{
+    const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    const QString suffix = scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+    widget->grab().save(QDir(folder).filePath(name + u'-' + suffix + QStringLiteral(".png")));
+}
 
 } // namespace
 
@@ -98,6 +135,16 @@ private Q_SLOTS:
 
     void outlineRingOnlyForKeyboardFocus_data();
     void outlineRingOnlyForKeyboardFocus();
+
+    void dateCalendarTakesADayOnOneClick();
+    void dateCalendarInTheKitsColours();
+    void datePartsTypedOverAndStepped_data();
+    void datePartsTypedOverAndStepped();
+
+    void datePartsSurviveAScannerBurst();
+
+    void tooltipLeavesWithPointerAndFocus();
+    void qtTooltipsLookLikeTheKit();
 };
 
 void TestKit::initTestCase()
@@ -875,4 +922,224 @@ void TestKit::stretchedShadowMatchesWholeBlur()
         qPrintable(QStringLiteral("alpha differs by %1 at %2,%3").arg(worst).arg(at.x()).arg(at.y())));
     // Not all empty: the comparison means something.
     QVERIFY(qAlpha(whole.pixel(whole.width() / 2, whole.height() / 2)) > 0);
+}
+
+void TestKit::dateCalendarTakesADayOnOneClick()
+{
+    Window w;
+    auto *date = new DateInput;
+    date->setValue(QStringLiteral("2026-12-19"));
+    w.layout->addWidget(date);
+    QVERIFY(w.show());
+    QSignalSpy changed(date, &DateInput::valueChanged);
+    QTest::mouseClick(date->findChild<QPushButton *>(QStringLiteral("datePick")), Qt::LeftButton);
+    auto *popover = w.widget.findChild<Popover *>(QStringLiteral("datePopover"));
+    QVERIFY(popover);
+    QTRY_VERIFY(popover->isOpen());
+    auto *view = popover->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(view);
+    // The 15th is in every month's grid once.
+    QModelIndex fifteenth;
+    for (int r = 0; r < view->model()->rowCount() && !fifteenth.isValid(); ++r) {
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            const QModelIndex index = view->model()->index(r, c);
+            if (index.data().toString() == QLatin1String("15"))
+                fifteenth = index;
+        }
+    }
+    QVERIFY(fifteenth.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(fifteenth).center());
+    QCOMPARE(date->value(), QStringLiteral("2026-12-15"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(date->text(), QStringLiteral("15.12.2026"));
+    QTRY_VERIFY(!popover->isOpen());
+    QVERIFY(date->lineEdit()->hasFocus());
+}
+
+void TestKit::dateCalendarInTheKitsColours()
+{
+    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+        Theme::instance()->forceScheme(scheme);
+        Window w;
+        w.widget.resize(420, 340);
+        auto *date = new DateInput;
+        date->setValue(QStringLiteral("2026-12-19"));
+        w.layout->addWidget(date);
+        w.layout->addStretch(1);
+        QVERIFY(w.show());
+        QTest::mouseClick(date->findChild<QPushButton *>(QStringLiteral("datePick")), Qt::LeftButton);
+        auto *calendar = w.widget.findChild<QCalendarWidget *>();
+        QVERIFY(calendar);
+        // Weekends in the body colour, not Qt's red.
+        for (const Qt::DayOfWeek day : { Qt::Saturday, Qt::Sunday })
+            QCOMPARE(calendar->weekdayTextFormat(day).foreground().color(), Theme::color(Token::Text));
+        // The month arrows are the kit's chevrons in the text colour: every drawn pixel of them is
+        // that colour (Qt's own arrows are green).
+        for (const char *name : { "qt_calendar_prevmonth", "qt_calendar_nextmonth" }) {
+            auto *arrow = calendar->findChild<QToolButton *>(QLatin1String(name));
+            QVERIFY(arrow);
+            const QImage icon = arrow->icon().pixmap(16, 16).toImage();
+            int drawn = 0;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    const QColor pixel = icon.pixelColor(x, y);
+                    if (pixel.alpha() < 200)
+                        continue;
+                    ++drawn;
+                    QCOMPARE(pixel.rgb(), Theme::color(Token::Text).rgb());
+                }
+            }
+            QVERIFY2(drawn >= 4,
+                qPrintable(QStringLiteral("%1: %2 drawn of %3x%4")
+                               .arg(QLatin1String(name))
+                               .arg(drawn)
+                               .arg(icon.width())
+                               .arg(icon.height())));
+        }
+        if (!qEnvironmentVariable("QELBO_SCREENSHOTS").isEmpty()) {
+            QTest::qWait(400); // the popover's fade
+            shoot(&w.widget, QStringLiteral("date-calendar"), scheme);
+        }
+    }
+    Theme::instance()->forceScheme(ColorScheme::Light);
+}
+
+void TestKit::datePartsTypedOverAndStepped_data()
+{
+    QTest::addColumn<int>("clickAt"); // a character position in "19.12.2026"
+    QTest::addColumn<QString>("keys"); // digits and separators typed; "+"/"-" are Up/Down
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("selected"); // the part selected afterwards
+
+    QTest::newRow("day typed over") << 1 << u"05"_s << u"2026-12-05"_s << u"12"_s;
+    QTest::newRow("a day digit above 3 is a whole day") << 0 << u"7"_s << u"2026-12-07"_s << u"12"_s;
+    QTest::newRow("day then month") << 0 << u"0103"_s << u"2026-03-01"_s << u"2026"_s;
+    QTest::newRow("month typed over") << 4 << u"02"_s << u"2026-02-19"_s << u"2026"_s;
+    QTest::newRow("a day past the month's end is its last") << 0 << u"312"_s << u"2026-02-28"_s << u"2026"_s;
+    QTest::newRow("year typed over") << 8 << u"2025"_s << u"2025-12-19"_s << u"2025"_s;
+    QTest::newRow("a two-digit year ended by a dot") << 8 << u"25."_s << u"2025-12-19"_s << u"2025"_s;
+    QTest::newRow("a dot ends the day") << 0 << u"3."_s << u"2026-12-03"_s << u"12"_s;
+    QTest::newRow("day up") << 1 << u"+"_s << u"2026-12-20"_s << u"20"_s;
+    QTest::newRow("day down twice") << 1 << u"--"_s << u"2026-12-17"_s << u"17"_s;
+    QTest::newRow("month up into the next year") << 3 << u"+"_s << u"2027-01-19"_s << u"01"_s;
+    QTest::newRow("year down") << 10 << u"-"_s << u"2025-12-19"_s << u"2025"_s;
+    QTest::newRow("typed then stepped") << 0 << u"31+"_s << u"2027-01-31"_s << u"01"_s;
+}
+
+void TestKit::datePartsTypedOverAndStepped()
+{
+    QFETCH(int, clickAt);
+    QFETCH(QString, keys);
+    QFETCH(QString, value);
+    QFETCH(QString, selected);
+    Window w;
+    auto *date = new DateInput;
+    date->setValue(QStringLiteral("2026-12-19"));
+    w.layout->addWidget(date);
+    QVERIFY(w.show());
+    QLineEdit *edit = date->lineEdit();
+    // A click between two characters of the box, which then picks the part there.
+    edit->setFocus(Qt::MouseFocusReason);
+    const QPoint at = pointAt(edit, clickAt);
+    QVERIFY(at.x() >= 0);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, at);
+    QTRY_VERIFY(edit->hasSelectedText());
+    for (const QChar key : keys) {
+        if (key == u'+' || key == u'-')
+            QTest::keyClick(edit, key == u'+' ? Qt::Key_Up : Qt::Key_Down);
+        else
+            QTest::keyClick(edit, key.toLatin1());
+    }
+    QCOMPARE(date->value(), value);
+    QCOMPARE(edit->selectedText(), selected);
+    // Leaving the box shows the value in full.
+    w.elsewhere->setFocus();
+    QCOMPARE(date->text(), DateInput::display(value));
+}
+
+// A barcode scanned while the day is selected goes to the scan, and the box shows and holds the date
+// it had; its Enter saves nothing.
+void TestKit::datePartsSurviveAScannerBurst()
+{
+    Window w;
+    auto *date = new DateInput;
+    date->setValue(QStringLiteral("2026-12-19"));
+    w.layout->addWidget(date);
+    auto *listener = new ScanListener(&w.widget);
+    QSignalSpy scanned(listener, &ScanListener::codeScanned);
+    QVERIFY(w.show());
+    QLineEdit *edit = date->lineEdit();
+    edit->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, pointAt(edit, 1));
+    QTRY_COMPARE(edit->selectedText(), QStringLiteral("19"));
+    QSignalSpy returned(date, &TextInput::returnPressed);
+    QTest::keyClicks(edit, QStringLiteral("4607123456789"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(scanned.size(), 1);
+    QCOMPARE(scanned.at(0).at(0).toString(), QStringLiteral("4607123456789"));
+    QCOMPARE(returned.size(), 0);
+    QCOMPARE(date->value(), QStringLiteral("2026-12-19"));
+    QCOMPARE(date->text(), QStringLiteral("19.12.2026"));
+}
+
+void TestKit::tooltipLeavesWithPointerAndFocus()
+{
+    Window w;
+    auto *trigger = new Button(Button::Variant::Ghost, QStringLiteral("%"));
+    w.layout->addWidget(trigger);
+    Tooltip *tip = Tooltip::attach(trigger, QStringLiteral("Скидка на эту позицию"));
+    QVERIFY(w.show());
+
+    // The pointer rests on the trigger: the bubble shows; it leaves: the bubble goes.
+    QTest::mouseMove(trigger, trigger->rect().center());
+    QTRY_VERIFY(tip->isShown());
+    QTest::mouseMove(w.elsewhere, w.elsewhere->rect().center());
+    QTRY_VERIFY(!tip->isShown());
+    // A new text (the line's discount recomputed) does not bring the closed bubble back.
+    tip->setText(QStringLiteral("Скидка на позицию: −10,00 ₽"));
+    QVERIFY(!tip->isShown());
+
+    // The keyboard focus brings it at once and takes it along when it moves on.
+    trigger->setFocus(Qt::TabFocusReason);
+    QVERIFY(tip->isShown());
+    tip->setText(QStringLiteral("Скидка на эту позицию"));
+    QVERIFY(tip->isShown());
+    w.elsewhere->setFocus(Qt::TabFocusReason);
+    QVERIFY(!tip->isShown());
+    tip->setText(QStringLiteral("Скидка на позицию: −5,00 ₽"));
+    QVERIFY(!tip->isShown());
+
+    // The trigger moves away from under a resting pointer (its row re-laid out): no Leave comes, and
+    // the bubble goes all the same.
+    QTest::mouseMove(trigger, trigger->rect().center());
+    QTRY_VERIFY(tip->isShown());
+    w.layout->removeWidget(trigger);
+    trigger->move(trigger->x(), trigger->y() + 300);
+    QTRY_VERIFY(!tip->isShown());
+}
+
+void TestKit::qtTooltipsLookLikeTheKit()
+{
+    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+        Theme::instance()->forceScheme(scheme);
+        Window w;
+        QVERIFY(w.show());
+        QToolTip::showText(
+            w.elsewhere->mapToGlobal(QPoint(10, 10)), QStringLiteral("Скидка на эту позицию"), w.elsewhere);
+        QWidget *tip = nullptr;
+        QTRY_VERIFY((tip = [] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->inherits("QTipLabel") && top->isVisible())
+                    return top;
+            }
+            return static_cast<QWidget *>(nullptr);
+        }()));
+        // The kit's bubble: the body-text colour behind, the surface colour for the letters.
+        const QImage picture = tip->grab().toImage();
+        QCOMPARE(picture.pixelColor(picture.width() / 2, 1).rgb(), Theme::color(Token::Text).rgb());
+        QCOMPARE(tip->palette().color(QPalette::ToolTipText), Theme::color(Token::Surface));
+        shoot(tip, QStringLiteral("qt-tooltip"), scheme);
+        QToolTip::hideText();
+    }
+    Theme::instance()->forceScheme(ColorScheme::Light);
 }

@@ -5,6 +5,7 @@
 #include "gui/kit/button.h"
 #include "gui/kit/date_input.h"
 #include "gui/kit/date_range_input.h"
+#include "gui/kit/elided_label.h"
 #include "gui/kit/save_file_dialog.h"
 #include "gui/kit/text_input.h"
 #include "gui/reports/report_table_model.h"
@@ -32,6 +33,9 @@ private Q_SLOTS:
     void openEndsOfTheRange();
     void chartHasADayPerSlot_data();
     void chartHasADayPerSlot();
+    void chartLabelsStayInside_data();
+    void chartLabelsStayInside();
+    void longFiguresEndInAnEllipsis();
     void latestRangeWins();
     void failedLoadKeepsTheScreen();
     void turnoverSearchAndTotals();
@@ -247,6 +251,86 @@ void TestReportsPage::chartHasADayPerSlot()
             }
             Theme::instance()->forceScheme(ColorScheme::Light);
         }
+    }
+}
+
+void TestReportsPage::chartLabelsStayInside_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("days");
+    QTest::newRow("a week") << u"01.12.2026"_s << u"07.12.2026"_s << 7;
+    QTest::newRow("74 days") << u"01.10.2026"_s << u"13.12.2026"_s << 74;
+    QTest::newRow("30 days") << u"14.11.2026"_s << u"13.12.2026"_s << 30;
+    QTest::newRow("31 days") << u"15.11.2026"_s << u"15.12.2026"_s << 31;
+}
+
+// Whatever the range and the width, every label under the axis is drawn whole inside the chart, the
+// last slot's end included.
+void TestReportsPage::chartLabelsStayInside()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &ReportsPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    setRange(page.get(), from, to);
+    QTRY_COMPARE(page->to(), DateInput::parse(to));
+    QFETCH(int, days);
+    QTRY_COMPARE(page->chart()->barCount(), days);
+    BarChart *chart = page->chart();
+    for (int width = 700; width <= 1600; width += 10) {
+        page->resize(width, 1400);
+        QTRY_COMPARE(page->width(), width);
+        const QList<QPair<int, QRectF>> labels = chart->axisLabels();
+        QVERIFY(!labels.isEmpty());
+        const QFontMetricsF fm(Theme::numberFont(Theme::smallPx));
+        for (const auto &[index, box] : labels) {
+            const QString what
+                = u"width %1, label %2 %3"_s.arg(width).arg(index).arg(chart->bars().at(index).label);
+            QVERIFY2(QRectF(chart->rect()).contains(box), qPrintable(what));
+            QVERIFY2(box.width() >= fm.horizontalAdvance(chart->bars().at(index).label), qPrintable(what));
+        }
+    }
+    const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+    if (!folder.isEmpty() && days == 74) {
+        QDir().mkpath(folder);
+        page->resize(700, 1400);
+        QTRY_COMPARE(page->width(), 700);
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            const QString name = scheme == ColorScheme::Light ? u"light"_s : u"dark"_s;
+            QVERIFY(chart->grab().save(u"%1/reports-chart-74-days-%2.png"_s.arg(folder, name)));
+        }
+        Theme::instance()->forceScheme(ColorScheme::Light);
+    }
+}
+
+void TestReportsPage::longFiguresEndInAnEllipsis()
+{
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &ReportsPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    page->resize(760, 1400);
+    auto *revenue = qobject_cast<ElidedLabel *>(page->figure(0));
+    QVERIFY(revenue);
+    // The page's own figure fits; a sum of a large shop's year does not, and ends in "…".
+    QCOMPARE(revenue->shownText(), revenue->text());
+    const QString large = u"123\u00a0456\u00a0789\u00a0012,34\u00a0₽"_s;
+    revenue->setText(large);
+    QTRY_VERIFY(revenue->shownText().endsWith(u'…'));
+    QCOMPARE(revenue->text(), large);
+    QVERIFY(
+        revenue->fontMetrics().horizontalAdvance(revenue->shownText()) <= revenue->contentsRect().width());
+    const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            const QString name = scheme == ColorScheme::Light ? u"light"_s : u"dark"_s;
+            QVERIFY(page->grab().save(u"%1/reports-long-figure-%2.png"_s.arg(folder, name)));
+        }
+        Theme::instance()->forceScheme(ColorScheme::Light);
     }
 }
 

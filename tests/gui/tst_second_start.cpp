@@ -34,6 +34,7 @@ struct SeenBox {
     QString text;
     QImage picture;
     double textContrast = 0; // of the message and of its button's caption, the lower one
+    bool platformPictures = false; // the box's icon, or one on a button (the green tick on "OK")
 };
 
 double luminance(QRgb rgb)
@@ -99,6 +100,9 @@ template <typename Step> auto withBoxClosed(SeenBox &box, Step step)
                 contrastIn(box.picture, inPicture(shownButtons.first(), 4)));
         }
         const QList<QAbstractButton *> buttons = shown->buttons();
+        box.platformPictures = shown->icon() != QMessageBox::NoIcon;
+        for (const QAbstractButton *button : buttons)
+            box.platformPictures = box.platformPictures || !button->icon().isNull();
         if (buttons.size() == 1)
             buttons.first()->click();
         else
@@ -161,6 +165,8 @@ void TestSecondStart::refusedWithTheFirstWindowRaised()
     QCOMPARE(raised.count(), 1);
     // Readable in either scheme: the ratio the usual guideline asks of body text.
     QVERIFY2(box.textContrast >= 4.5, qPrintable(u"text contrast %1"_s.arg(box.textContrast)));
+    // In the kit's look: no pictures of the platform's on the box or its button.
+    QVERIFY(!box.platformPictures);
 
     QString dir = qEnvironmentVariable("QELBO_SCREENSHOTS");
     if (dir.isEmpty())

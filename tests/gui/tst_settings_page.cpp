@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,6 +229,32 @@ private Q_SLOTS:
         QTest::keyClick(p->noteInput()->lineEdit(), Qt::Key_Return);
         QTRY_COMPARE(column(p->table(), 0), (QStringList { u"АСТ"_s, u"Эксмо"_s }));
         QCOMPARE(column(p->table(), 2), (QStringList { u"по вторникам"_s, QString() }));
+    }
+
+    // Each heading of the list starts where its box of the form does, at any width of the window.
+    void supplierHeadingsStandOverTheirBoxes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280 wide window") << 1100;
+        QTest::newRow("narrowest window") << 800;
+        QTest::newRow("wide") << 1600;
+    }
+
+    void supplierHeadingsStandOverTheirBoxes()
+    {
+        QFETCH(int, width);
+        m_window->resize(width, 760);
+        m_page->choose(u"suppliers"_s);
+        auto *p = panel<SuppliersPanel>();
+        QVERIFY(p);
+        QHeaderView *header = p->table()->horizontalHeader();
+        const auto left = [p](QWidget *w, int x = 0) { return w->mapTo(p, QPoint(x, 0)).x(); };
+        const QList<TextInput *> boxes { p->nameInput(), p->phoneInput(), p->noteInput() };
+        for (int c = 0; c < boxes.size(); ++c) {
+            QTRY_COMPARE(left(header->viewport(), header->sectionViewportPosition(c)), left(boxes.at(c)));
+        }
+        // The last heading takes the rest, under the note box and the button.
+        QCOMPARE(header->sectionViewportPosition(2) + header->sectionSize(2), header->viewport()->width());
     }
 
     void customFields()

@@ -29,6 +29,9 @@ void applyAppInfo(QCoreApplication &app)
 
 bool installQtTranslation(QCoreApplication &app)
 {
+    // Qt's own widgets (file choosers, calendars) write numbers, dates and month names in the default
+    // locale, which otherwise is whatever the desktop says.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     auto *translator = new QTranslator(&app);
     if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

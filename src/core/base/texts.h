@@ -943,5 +943,14 @@ namespace forms {
 inline QString textTooLong(qint64 length) { return QStringLiteral("Не длиннее 32 767 символов (сейчас %1).").arg(QString::number(length)); }
 inline QString cutQuestion(const QString &fields) { return QStringLiteral("Поле «%1» длиннее 32 767 символов: столько хранит Qelbo. При сохранении текст будет сокращён до 32 767 символов, остальное пропадёт.").arg(fields); }
 } // namespace forms
+// The list of a file chooser: a folder's kind, sizes in bytes and their multiples of 1024.
+namespace fileList {
+inline QString folder() { return QStringLiteral("Папка"); }
+inline QString bytes() { return QStringLiteral("Б"); }
+inline QString kilobytes() { return QStringLiteral("КБ"); }
+inline QString megabytes() { return QStringLiteral("МБ"); }
+inline QString gigabytes() { return QStringLiteral("ГБ"); }
+inline QString terabytes() { return QStringLiteral("ТБ"); }
+} // namespace fileList
 
 } // namespace texts

@@ -108,6 +108,27 @@ int BarChart::slotAt(const QPointF &pos) const
     return index >= 0 && index < m_bars.size() ? index : -1;
 }
 
+QList<QPair<int, QRectF>> BarChart::axisLabels() const
+{
+    QList<QPair<int, QRectF>> labels;
+    if (m_bars.isEmpty())
+        return labels;
+    const QFontMetricsF fm(Theme::numberFont(Theme::smallPx));
+    const QRectF plot = plotRect();
+    const double slot = plot.width() / m_bars.size();
+    double widest = 0;
+    for (const Bar &bar : m_bars)
+        widest = std::max(widest, fm.horizontalAdvance(bar.label));
+    const int every = std::max(1, int(std::ceil((widest + 12) / slot)));
+    for (int i = 0; i < m_bars.size(); i += every) {
+        // Centred under its slot, but a label at either end is pushed back in rather than clipped.
+        const double w = std::ceil(fm.horizontalAdvance(m_bars.at(i).label)) + 1;
+        const double left = std::clamp(slotRect(i).center().x() - w / 2, 0.0, std::max(0.0, width() - w));
+        labels.append({ i, QRectF(left, plot.bottom() + 4, w, fm.height()) });
+    }
+    return labels;
+}
+
 void BarChart::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -131,18 +152,9 @@ void BarChart::paintEvent(QPaintEvent *)
     if (m_bars.isEmpty())
         return;
 
-    // Slot labels where they fit: every n-th slot, so that labels never run into each other.
-    const double slot = plot.width() / m_bars.size();
-    int widest = 0;
-    for (const Bar &bar : m_bars)
-        widest = std::max(widest, fm.horizontalAdvance(bar.label));
-    const int every = std::max(1, int(std::ceil((widest + 12) / slot)));
     p.setPen(Theme::color(Token::Muted));
-    for (int i = 0; i < m_bars.size(); i += every) {
-        const QRectF s = slotRect(i);
-        const QRectF box(s.center().x() - widest, plot.bottom() + 4, 2 * widest, fm.height());
-        p.drawText(box, Qt::AlignHCenter | Qt::AlignTop, m_bars.at(i).label);
-    }
+    for (const auto &[index, box] : axisLabels())
+        p.drawText(box, Qt::AlignHCenter | Qt::AlignTop, m_bars.at(index).label);
 
     if (m_hover >= 0)
         p.fillRect(slotRect(m_hover), Theme::color(Token::Surface2));

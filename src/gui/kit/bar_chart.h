@@ -27,6 +27,9 @@ public:
     int hoveredBar() const { return m_hover; }
     // The slot of bar index in widget coordinates (the whole column, bar or not).
     QRectF slotRect(int index) const;
+    // The slot labels drawn under the axis, each with the box its text takes: every n-th slot, so
+    // that they never run into each other, and each kept inside the chart at its ends.
+    QList<QPair<int, QRectF>> axisLabels() const;
     // The painted bar itself; empty for a zero value.
     QRectF barRect(int index) const;
 

@@ -1,8 +1,9 @@
 #include "gui/kit/save_file_dialog.h"
 
+#include "gui/kit/system_dialogs.h"
+
 #include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 
 QString SaveFileDialog::ask(
     QWidget *parent, const QString &title, const QString &suggestedName, const QString &filter)
@@ -13,11 +14,9 @@ QString SaveFileDialog::ask(
         nextAnswer().reset();
         return answer;
     }
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    QFileDialog dialog(parent, title, QDir(folder).filePath(suggestedName), filter);
+    QFileDialog dialog(parent, title, QDir(systemDialogs::startFolder()).filePath(suggestedName), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    systemDialogs::prepare(dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// Where an export goes: the system's save dialog, opened in the Downloads folder with a suggested
-// name. Tests set the next answer instead of driving a modal dialog.
+// Where an export goes: the system's save dialog, opened in Downloads (else Documents, else the home
+// folder) with a suggested name. Tests set the next answer instead of driving a modal dialog.
 class SaveFileDialog {
 public:
     // The chosen path, or empty when the user cancelled.

@@ -280,8 +280,9 @@ QPalette Theme::palette() const
     set(QPalette::Highlight, Token::Accent);
     set(QPalette::HighlightedText, Token::AccentText);
     set(QPalette::PlaceholderText, Token::Muted);
-    set(QPalette::ToolTipBase, Token::Surface);
-    set(QPalette::ToolTipText, Token::Text);
+    // Qt's own tooltips look like the kit's bubble: body-text colour behind, surface colour in front.
+    set(QPalette::ToolTipBase, Token::Text);
+    set(QPalette::ToolTipText, Token::Surface);
     set(QPalette::Link, Token::Accent);
     set(QPalette::Light, Token::Hover);
     set(QPalette::Midlight, Token::Border);
@@ -384,5 +385,13 @@ QString Theme::styleSheet() const
              .arg(radiusSm)
              .arg(hMd - 2)
              .arg(c(Token::Hover), c(Token::Accent));
+    // The platform's pictures on dialog buttons (a green tick on "ОК") belong to no scheme of ours.
+    s += QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }\n");
+
+    // Tooltips Qt shows itself (an item's text in a list) as the kit's bubble.
+    s += QStringLiteral("QToolTip { background: %1; color: %2; border: none; border-radius: 6px;"
+                        " padding: 3px 7px; font-size: %3px; }\n")
+             .arg(c(Token::Text), c(Token::Surface))
+             .arg(smallPx);
     return s;
 }

@@ -2,6 +2,7 @@
 
 #include "gui/kit/theme.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLabel>
@@ -60,7 +61,15 @@ Tooltip::Tooltip(QWidget *trigger, const QString &text)
     setObjectName(QStringLiteral("tooltip"));
     m_delay.setSingleShot(true);
     m_delay.setInterval(delayMs);
-    connect(&m_delay, &QTimer::timeout, this, &Tooltip::showNow);
+    connect(&m_delay, &QTimer::timeout, this, [this] {
+        if (isWanted())
+            showWatched();
+    });
+    m_watch.setInterval(250);
+    connect(&m_watch, &QTimer::timeout, this, [this] {
+        if (!isWanted())
+            hideNow();
+    });
     trigger->setAttribute(Qt::WA_Hover);
     trigger->installEventFilter(this);
     if (trigger->accessibleDescription().isEmpty())
@@ -75,10 +84,10 @@ Tooltip::~Tooltip()
 void Tooltip::setText(const QString &text)
 {
     m_text = text;
-    if (m_bubble) {
-        m_bubble->setText(text);
+    if (text.isEmpty())
+        hideNow();
+    else if (isShown())
         showNow();
-    }
 }
 
 bool Tooltip::isShown() const
@@ -110,9 +119,26 @@ void Tooltip::showNow()
     m_bubble->raise();
 }
 
+void Tooltip::showWatched()
+{
+    showNow();
+    if (isShown())
+        m_watch.start();
+}
+
+bool Tooltip::isWanted() const
+{
+    if (!m_trigger || !m_trigger->isVisible())
+        return false;
+    if (m_trigger->hasFocus())
+        return true;
+    return m_trigger->rect().contains(m_trigger->mapFromGlobal(QCursor::pos()));
+}
+
 void Tooltip::hideNow()
 {
     m_delay.stop();
+    m_watch.stop();
     if (m_bubble)
         m_bubble->hide();
 }
@@ -132,7 +158,7 @@ bool Tooltip::eventFilter(QObject *watched, QEvent *event)
         case QEvent::FocusIn: {
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
             if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason)
-                showNow();
+                showWatched();
             break;
         }
         case QEvent::FocusOut:

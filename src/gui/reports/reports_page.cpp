@@ -8,6 +8,7 @@
 #include "gui/kit/card.h"
 #include "gui/kit/data_table.h"
 #include "gui/kit/date_range_input.h"
+#include "gui/kit/elided_label.h"
 #include "gui/kit/page_head.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
@@ -143,11 +144,13 @@ void ReportsPage::build()
         card->contentLayout()->setContentsMargins(16, 14, 16, 16);
         card->contentLayout()->setSpacing(2);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        auto *label = new QLabel(labels.at(i), card);
+        auto *label = new ElidedLabel(card);
+        label->setText(labels.at(i));
         label->setProperty("tone", QStringLiteral("muted"));
         label->setFont(Theme::smallFont());
         label->setTextInteractionFlags(Qt::NoTextInteraction);
-        auto *value = new QLabel(card);
+        // A sum too long for its quarter of the page ends in "…" instead of being cut.
+        auto *value = new ElidedLabel(card);
         value->setObjectName(QStringLiteral("reportsFigure%1").arg(i));
         value->setFont(Theme::numberFont(22, 650));
         card->addWidget(label);

@@ -8,6 +8,7 @@
 #include "gui/kit/menu_button.h"
 #include "gui/kit/popover.h"
 #include "gui/kit/popup_list.h"
+#include "gui/kit/system_dialogs.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/toast_host.h"
 #include "gui/scanning/camera_scanner.h"
@@ -476,8 +477,9 @@ void ScanInput::chooseImage()
         return;
     }
     // A new chooser every time, so choosing the same file again is read again.
-    auto *chooser = new QFileDialog(window(), texts::scanner::fromImage());
+    auto *chooser = new QFileDialog(window(), texts::scanner::fromImage(), systemDialogs::startFolder());
     chooser->setFileMode(QFileDialog::ExistingFile);
+    systemDialogs::prepare(*chooser);
     chooser->setNameFilter(imagePatterns());
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     connect(chooser, &QFileDialog::fileSelected, this, [this](const QString &path) {

@@ -1,6 +1,7 @@
 #include "gui/settings/file_chooser.h"
 
-#include <QDir>
+#include "gui/kit/system_dialogs.h"
+
 #include <QFileDialog>
 
 #include <optional>
@@ -21,9 +22,10 @@ QString FileChooser::openFile(QWidget *parent, const QString &caption, const QSt
         nextAnswer().reset();
         return *answer;
     }
-    QFileDialog dialog(parent, caption, QDir::homePath(), filter);
+    QFileDialog dialog(parent, caption, systemDialogs::startFolder(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    systemDialogs::prepare(dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 

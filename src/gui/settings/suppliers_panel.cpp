@@ -9,7 +9,9 @@
 #include "gui/kit/toast_host.h"
 #include "gui/settings/settings_parts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -55,13 +57,36 @@ SuppliersPanel::SuppliersPanel(Storage *storage, QWidget *parent)
     m_model->setHorizontalHeaderLabels(
         { texts::settings::name(), texts::settings::phone(), texts::common::note() });
     m_table = settings_parts::listTable(m_model, this);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_table);
+    for (QWidget *w :
+        { static_cast<QWidget *>(m_phone), static_cast<QWidget *>(m_note), m_table->viewport() })
+        w->installEventFilter(this);
 
     connect(m_add, &QPushButton::clicked, this, &SuppliersPanel::submit);
     for (TextInput *box : { m_name, m_phone, m_note })
         connect(box, &TextInput::returnPressed, this, &SuppliersPanel::submit);
     connect(Theme::instance(), &Theme::changed, this, [this] { show(m_rows); });
     load();
+}
+
+bool SuppliersPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        alignColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SuppliersPanel::alignColumns()
+{
+    const auto left = [this](QWidget *w) { return w->mapTo(this, QPoint(0, 0)).x(); };
+    const int table = left(m_table->viewport());
+    const int phone = left(m_phone);
+    const int note = left(m_note);
+    QHeaderView *header = m_table->horizontalHeader();
+    header->resizeSection(0, qMax(0, phone - table));
+    header->resizeSection(1, qMax(0, note - phone));
 }
 
 void SuppliersPanel::load()

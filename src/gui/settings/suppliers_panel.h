@@ -27,7 +27,12 @@ public:
 Q_SIGNALS:
     void loaded();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The list's columns start where the form's boxes do, so each heading stands under its box.
+    void alignColumns();
     void load();
     void submit();
     void show(const QList<SupplierRow> &rows);

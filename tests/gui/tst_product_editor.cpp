@@ -634,6 +634,8 @@ void TestProductEditor::panelVariantsFollowCardNames()
     QTest::keyClick(variant->list(), Qt::Key_Return);
     QCOMPARE(variant->currentLabel(), QStringLiteral("Карманная"));
     QCOMPARE(panel->chosen(), 1);
+}
+
 // A title stored before texts had a limit is shown whole, and saving asks before cutting it: a "no"
 // stores nothing, a "yes" stores the first 32 767 characters.
 void TestProductEditor::longStoredTitleIsCutOnlyWhenAsked()

@@ -568,6 +568,8 @@ void TestPosPage::unknownCode()
     }
     typeText(dialog->titleInput()->lineEdit(), QStringLiteral("Новинка"));
     typeText(dialog->priceInput()->lineEdit(), QStringLiteral("250"));
+    // A person's Enter comes well after the last key; at once, it would close a scanner's burst.
+    g_now += 1000;
     QTest::keyClick(dialog->priceInput()->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE(m_page->cart().size(), 2);
     QCOMPARE(m_page->cart().at(1).row.title, QStringLiteral("Новинка"));

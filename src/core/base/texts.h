@@ -768,4 +768,16 @@ inline QString alreadyRunning()
 }
 } // namespace app
 
+// A scanner's code that reached a field not meant for it, and quantities beyond what a shop counts.
+namespace scanGuard {
+inline QString codeNotTaken() { return QStringLiteral("Штрихкод не принят: в этом окне его некуда вставить"); }
+inline QString codeNotTakenHere(const QString &code)
+{
+    return QStringLiteral("Штрихкод %1 не принят. Чтобы его записать, щёлкните в поле «Штрихкод» и отсканируйте снова.").arg(code);
+}
+inline QString qtyTooLarge() { return QStringLiteral("Количество не может быть больше 999 999"); }
+// Where a sum would be shown for lines whose sum cannot be counted.
+inline QString totalUnknown() { return QStringLiteral("Сумма не посчитана"); }
+} // namespace scanGuard
+
 } // namespace texts

@@ -1,6 +1,7 @@
 #include "gui/catalogue/product_editor.h"
 
 #include "core/base/formatting.h"
+#include "core/base/quantity_limit.h"
 #include "core/base/texts.h"
 #include "core/storage/stock_documents.h"
 #include "gui/catalogue/stock_panel.h"
@@ -17,6 +18,7 @@
 #include "gui/kit/toast_host.h"
 #include "gui/kit/tooltip.h"
 #include "gui/scanning/scan_input.h"
+#include "gui/scanning/scan_listener.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,6 +67,14 @@ ProductEditor::ProductEditor(const PageContext &context, std::optional<qint64> p
     }
     m_entries.append(first);
     buildForm();
+    // A scan made in a text or number box of the form was taken back out of it by the window's
+    // listener; a new product takes it as its barcode, a stored one only in its "Штрихкод" box.
+    ScanListener::setCodeSink(this, [this](const QString &code) {
+        if (isNew())
+            handleCode(code);
+        else
+            notify(this, texts::scanGuard::codeNotTakenHere(code), NotifyLevel::Warn);
+    });
     loadReferences();
     if (m_productId) {
         loadProduct();
@@ -246,6 +256,7 @@ void ProductEditor::buildForm()
     m_purchaseField = new Field(texts::product::purchasePrice(), m_purchase, parking);
     m_barcode = new TextInput;
     m_barcode->setObjectName(QStringLiteral("editorBarcode"));
+    m_barcode->setProperty("codeField", true);
     // Enter here does nothing: a scanner's closing Enter must never save.
     connect(m_barcode, &TextInput::textChanged, this, [this](const QString &t) {
         if (m_syncing)
@@ -609,6 +620,7 @@ void ProductEditor::rebuildCards()
         card->addWidget(topHolder);
         auto *grid = new FormGrid(2);
         auto *barcode = new TextInput;
+        barcode->setProperty("codeField", true);
         barcode->setText(e.barcode);
         connect(barcode, &TextInput::textChanged, this, [this, i](const QString &t) {
             m_entries[i].barcode = t;
@@ -814,6 +826,11 @@ void ProductEditor::save()
             return;
         }
         seen.insert(code);
+    }
+    if (quantityLimit::exceeded(m_minStock->text())
+        || (isNew() && quantityLimit::exceeded(m_opening->text()))) {
+        setError(texts::scanGuard::qtyTooLarge());
+        return;
     }
 
     ProductRecord record;

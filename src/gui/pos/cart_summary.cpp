@@ -103,6 +103,13 @@ void CartSummary::setCart(
     refreshChange();
 }
 
+void CartSummary::markUncounted()
+{
+    m_total->setText(texts::scanGuard::totalUnknown());
+    m_total->setNegative(true);
+    m_change->setValue(QString());
+}
+
 void CartSummary::clearReceived()
 {
     m_received->setText(QString());

@@ -25,6 +25,8 @@ public:
 
     // Programmatic: no signals.
     void setCart(qsizetype lines, const CartTotals &totals, const ReceiptDiscount &receipt, bool posting);
+    // After setCart: a line cannot be counted (its quantity is beyond the limit), so no sum is shown.
+    void markUncounted();
     void clearReceived();
 
     QString itemsText() const;

@@ -1,10 +1,12 @@
 #include "gui/receipt/receipt_lines_model.h"
 
 #include "core/base/formatting.h"
+#include "core/base/quantity_limit.h"
 #include "core/base/texts.h"
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -185,6 +187,26 @@ qint64 ReceiptLinesModel::lineAmount(const QString &qty, const QString &price)
     // The nearest kopeck, a half going up (towards plus infinity): 49.5 gives 50, -49.5 gives -49.
     const double down = std::floor(product);
     return qint64(product - down >= 0.5 ? down + 1 : down);
+}
+
+bool ReceiptLinesModel::lineCounted(const QString &qty, const QString &price)
+{
+    if (quantityLimit::exceeded(qty))
+        return false;
+    const double product = parseQty(qty).value_or(0) * double(parseMoney(price).value_or(0));
+    return std::isfinite(product) && std::fabs(product) < kMaxAmount;
+}
+
+bool ReceiptLinesModel::totalCounted() const
+{
+    return std::all_of(m_lines.cbegin(), m_lines.cend(),
+        [](const ReceiptDraftLine &line) { return lineCounted(line.qty, line.price); });
+}
+
+bool ReceiptLinesModel::qtyTooLarge() const
+{
+    return std::any_of(m_lines.cbegin(), m_lines.cend(),
+        [](const ReceiptDraftLine &line) { return quantityLimit::exceeded(line.qty); });
 }
 
 QString ReceiptLinesModel::oneMore(const QString &qty)

@@ -61,6 +61,8 @@ class TestPosPage : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void quantityLimit_data();
+    void quantityLimit();
     void cleanup();
 
     void addsLinesAndShowsSums();
@@ -183,6 +185,38 @@ void TestPosPage::addCode(const QString &code)
     QTRY_VERIFY(m_page->cart().size() > before
         || std::any_of(m_page->cart().cbegin(), m_page->cart().cend(),
             [&](const CartLine &l) { return l.row.barcode == code && lineQty(l) > qtyBefore; }));
+}
+
+void TestPosPage::quantityLimit_data()
+{
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<bool>("sells");
+    QTest::newRow("999 999") << QStringLiteral("999999") << true;
+    QTest::newRow("1 000 000") << QStringLiteral("1000000") << false;
+    QTest::newRow("a barcode") << QStringLiteral("19785521905294") << false;
+}
+
+// Beyond 999 999 a cart line has no sum: the total says so instead of an amount, and the sale is
+// refused with the reason; nothing is written.
+void TestPosPage::quantityLimit()
+{
+    QFETCH(QString, qty);
+    QFETCH(bool, sells);
+    build(false);
+    addCode(kAbc);
+    m_page->rows().at(0)->stepper()->lineEdit()->setText(qty);
+    Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(qty);
+    QCOMPARE(m_page->summary()->totalText() == texts::scanGuard::totalUnknown(), !sells);
+    ConfirmQueue::setNextAnswerForTesting(true);
+    m_page->completeSale();
+    if (sells) {
+        QTRY_COMPARE(sales(), 1);
+        return;
+    }
+    QVERIFY(!m_page->isPosting());
+    QVERIFY(toastTexts(m_window.get()).contains(texts::scanGuard::qtyTooLarge()));
+    m_storage->drain();
+    QCOMPARE(sales(), 0);
 }
 
 qint64 TestPosPage::sales() const

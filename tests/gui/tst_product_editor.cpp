@@ -54,6 +54,8 @@ private Q_SLOTS:
     void panelWriteOffBeyondStock();
     void panelOtherNeedsNote();
     void panelReceive();
+    void panelQuantityLimit_data();
+    void panelQuantityLimit();
 
 private:
     ProductEditor *open(bool owner, std::optional<qint64> id, const QString &barcode = {});
@@ -587,6 +589,32 @@ void TestProductEditor::panelReceive()
                  .toLongLong(),
         m_env->ownerId);
     QCOMPARE(panel->mode(), StockPanel::Mode::None);
+}
+
+void TestProductEditor::panelQuantityLimit_data()
+{
+    QTest::addColumn<bool>("writeOff");
+    QTest::addColumn<QString>("qty");
+    QTest::newRow("receive 1 000 000") << false << "1000000";
+    QTest::newRow("write off a barcode") << true << "19785521905294";
+}
+
+// Receiving or writing off more than 999 999 is refused with the reason; the stock stays.
+void TestProductEditor::panelQuantityLimit()
+{
+    QFETCH(bool, writeOff);
+    QFETCH(QString, qty);
+    const qint64 id = twoVariants(5, 0);
+    const qint64 first = m_env->data.variantIds(id).at(0);
+    open(true, id);
+    StockPanel *panel = m_editor->stockPanel();
+    QTest::mouseClick(writeOff ? panel->writeOffButton() : panel->receiveButton(), Qt::LeftButton);
+    panel->qtyInput()->setText(qty);
+    ConfirmQueue::setNextAnswerForTesting(true);
+    QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+    QCOMPARE(m_env->lastToast(), texts::scanGuard::qtyTooLarge());
+    m_env->storage->drain();
+    QCOMPARE(m_env->qty(first), 5.0);
 }
 
 QTEST_MAIN(TestProductEditor)

@@ -207,12 +207,13 @@ void TestPosPage::quantityLimit()
     m_page->rows().at(0)->stepper()->lineEdit()->setText(qty);
     Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(qty);
     QCOMPARE(m_page->summary()->totalText() == texts::scanGuard::totalUnknown(), !sells);
-    ConfirmQueue::setNextAnswerForTesting(true);
-    m_page->completeSale();
     if (sells) {
+        ConfirmQueue::setNextAnswerForTesting(true); // more than the stock: asked, and yes
+        m_page->completeSale();
         QTRY_COMPARE(sales(), 1);
         return;
     }
+    m_page->completeSale();
     QVERIFY(!m_page->isPosting());
     QVERIFY(toastTexts(m_window.get()).contains(texts::scanGuard::qtyTooLarge()));
     m_storage->drain();
@@ -710,6 +711,13 @@ void TestPosPage::renders()
     typeText(m_page->quickAddDialog()->titleInput()->lineEdit(), QStringLiteral("Новинка"));
     m_page->quickAddDialog()->moreSection()->setOpen(true);
     shoot(QStringLiteral("_quick_add"));
+    QTest::keyClick(m_page->quickAddDialog()->titleInput()->lineEdit(), Qt::Key_Escape);
+    QTRY_VERIFY(!m_page->quickAddDialog());
+    // A quantity no line can have: no sum is shown, and the sale is refused with the reason.
+    m_page->rows().at(0)->stepper()->lineEdit()->setText(QStringLiteral("1000000"));
+    Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(QStringLiteral("1000000"));
+    m_page->completeSale();
+    shoot(QStringLiteral("_uncounted"));
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u' ')));
     Theme::instance()->forceScheme(std::nullopt);
 }

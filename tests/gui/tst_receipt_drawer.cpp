@@ -685,6 +685,12 @@ void TestReceiptDrawer::render()
         m_drawer->findChild<MoreSection *>()->setOpen(true);
         QTest::qWait(400);
         QVERIFY(m_window->grab().save(u"%1/receipt-lines-%2.png"_s.arg(folder, suffix)));
+        // A quantity no line can have: the footer says the sum is not counted, and posting says why.
+        typeIntoCell(0, ReceiptLinesModel::QtyColumn, u"19785521905294"_s);
+        m_drawer->scanInput()->focus();
+        QTest::mouseClick(m_drawer->postButton(), Qt::LeftButton);
+        QTest::qWait(400);
+        QVERIFY(m_window->grab().save(u"%1/receipt-uncounted-%2.png"_s.arg(folder, suffix)));
         delete m_drawer;
         m_drawer = nullptr;
     }

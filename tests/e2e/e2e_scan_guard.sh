@@ -112,7 +112,9 @@ burst 9780306406157
 wait_for "quick-add focus=quickAddTitle"
 burst 9785521905294
 wait_for "toast Штрихкод не принят"
-xdotool type --delay 40 "Dune"
+xdotool type --delay 80 "Dune"
+# A person's Enter comes a moment after the last letter (at once it would end a scanner's burst).
+sleep 0.3
 xdotool key Return
 wait_for "lines=3 qty=1,1,1"
 

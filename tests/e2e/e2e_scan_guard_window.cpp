@@ -104,6 +104,7 @@ public:
             say(QStringLiteral("post=%1,%2").arg(at.x()).arg(at.y()));
         } else if (verb == QLatin1String("editor") && words.size() >= 2) {
             m_router->navigate(QStringLiteral("/stock?p=") + words.at(1));
+            waitForEditor(0);
         } else if (verb == QLatin1String("quit")) {
             say(QStringLiteral("bye"));
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -134,6 +135,21 @@ private:
         Q_UNUSED(box);
     }
 
+    // The editor loads its product and settles its focus; then the focused box is named.
+    void waitForEditor(int tries)
+    {
+        QTimer::singleShot(200, this, [this, tries] {
+            hookDrawers();
+            if (m_editor && !m_editor->entries().first().barcode.isEmpty()) {
+                QTimer::singleShot(
+                    600, this, [] { say(QStringLiteral("editor open focus=") + focusName()); });
+                return;
+            }
+            if (tries < 100)
+                waitForEditor(tries + 1);
+        });
+    }
+
     void hookDrawers()
     {
         if (!m_receipt) {
@@ -146,9 +162,6 @@ private:
             if (auto *editor = m_window->findChild<ProductEditor *>()) {
                 m_editor = editor;
                 connect(editor, &ProductEditor::saved, this, [] { say(QStringLiteral("saved")); });
-                connect(editor, &ProductEditor::productLoaded, this, [] {
-                    QTimer::singleShot(500, [] { say(QStringLiteral("editor open focus=") + focusName()); });
-                });
             }
         }
     }

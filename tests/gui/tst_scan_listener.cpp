@@ -167,6 +167,7 @@ private Q_SLOTS:
     void correctsTheKeyboardLayout_data();
     void correctsTheKeyboardLayout();
     void followsItsOwner();
+    void lastResortYieldsToAScreensListener();
     void pressTravellingUpCountsOnce();
 };
 
@@ -465,6 +466,36 @@ void TestScanListener::followsItsOwner()
     type(&window, Route::Window, QStringLiteral("55556666"), 5);
     QCOMPARE(heard.size(), 1);
     QCOMPARE(box->text(), QStringLiteral("55556666"));
+}
+
+// The window's listener of last resort hears only what no screen's listener listens for; either way
+// the box keeps its text.
+void TestScanListener::lastResortYieldsToAScreensListener()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *box = new QLineEdit(QStringLiteral("Лавка"), &window);
+    layout->addWidget(box);
+    auto *page = new QWidget(&window);
+    layout->addWidget(page);
+    auto *guard = new ScanListener(&window);
+    guard->setFallback(true);
+    QSignalSpy lastResort(guard, &ScanListener::codeScanned);
+    auto *screen = new ScanListener(page);
+    QSignalSpy screenHeard(screen, &ScanListener::codeScanned);
+    showAndFocus(&window, box);
+
+    type(&window, Route::Window, QStringLiteral("11112222"), 5);
+    QCOMPARE(screenHeard.size(), 1);
+    QCOMPARE(lastResort.size(), 0);
+    QCOMPARE(box->text(), QStringLiteral("Лавка"));
+
+    page->hide();
+    g_now += 1000;
+    type(&window, Route::Window, QStringLiteral("33334444"), 5);
+    QCOMPARE(screenHeard.size(), 1);
+    QCOMPARE(lastResort.size(), 1);
+    QCOMPARE(box->text(), QStringLiteral("Лавка"));
 }
 
 QTEST_MAIN(TestScanListener)

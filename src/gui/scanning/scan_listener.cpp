@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 bool isEnter(const QKeyEvent *event)
@@ -70,6 +72,13 @@ SinkHolder *sinkOf(const QWidget *widget)
     return nullptr;
 }
 
+// Every listener alive, so that one of last resort can see whether another listens.
+QList<ScanListener *> &liveListeners()
+{
+    static QList<ScanListener *> all;
+    return all;
+}
+
 // The field whose text a key press changes: the box itself, or the box inside a spin box.
 QLineEdit *editedField(QWidget *target)
 {
@@ -97,11 +106,13 @@ ScanListener::ScanListener(QWidget *owner)
     , m_owner(owner)
 {
     qApp->installEventFilter(this);
+    liveListeners().append(this);
 }
 
 ScanListener::~ScanListener()
 {
     qApp->removeEventFilter(this);
+    liveListeners().removeOne(this);
 }
 
 void ScanListener::setCodeSink(QWidget *widget, CodeSink sink)
@@ -158,10 +169,21 @@ bool ScanListener::eventFilter(QObject *watched, QEvent *event)
     return handleKeyPress(target, key);
 }
 
+bool ScanListener::listensIn(const QWidget *window) const
+{
+    return m_owner && m_owner->isVisible() && m_owner->window() == window;
+}
+
 bool ScanListener::isIgnored(QWidget *target) const
 {
-    if (!m_owner || !m_owner->isVisible() || target->window() != m_owner->window())
+    if (!listensIn(target->window()))
         return true;
+    if (m_fallback) {
+        const QList<ScanListener *> &all = liveListeners();
+        if (std::any_of(all.cbegin(), all.cend(),
+                [&](const ScanListener *l) { return !l->m_fallback && l->listensIn(target->window()); }))
+            return true;
+    }
     if (QApplication::activePopupWidget())
         return true; // an open selection list, completer or menu has the keys
     if (carries(target, "scanField"))

@@ -42,6 +42,10 @@ public:
     // removes it. The sink ends with the widget.
     static void setCodeSink(QWidget *widget, CodeSink sink);
 
+    // A listener of last resort for its window: it stays quiet while another listener of the window
+    // listens (a screen's own decides), and takes a burst back where none does.
+    void setFallback(bool fallback) { m_fallback = fallback; }
+
 Q_SIGNALS:
     void codeScanned(const QString &code);
 
@@ -51,10 +55,12 @@ protected:
 private:
     bool handleKeyPress(QWidget *target, QKeyEvent *event);
     bool isIgnored(QWidget *target) const;
+    bool listensIn(const QWidget *window) const;
     void restoreTarget();
     void deliver(const QString &code, QWidget *target);
 
     QPointer<QWidget> m_owner;
+    bool m_fallback = false;
     ScanBurst m_burst;
     // The field the burst began in, and what it showed then.
     QPointer<QLineEdit> m_field;

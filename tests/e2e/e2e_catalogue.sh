@@ -88,6 +88,9 @@ shot 2-variants
 click 950 480   # "Добавить вариант"
 xdotool type --delay 40 "Myagkaya"
 shot 3-second
+# A person's Enter comes a moment after the last letter; xdotool's 40 ms can bunch on a loaded machine
+# into a scanner's burst, whose Enter saves nothing.
+sleep 0.3
 xdotool key Return
 wait_sql "SELECT COUNT(*) FROM variants v JOIN products p ON p.id = v.product_id WHERE p.title = 'Master i Margarita'" 2
 wait_sql "SELECT barcode FROM variants ORDER BY id LIMIT 1" 4600000000011

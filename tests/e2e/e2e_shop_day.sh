@@ -253,9 +253,11 @@ layout() {
   fi
 }
 
-# type_text <text>: typed by a person, with the keyboard layout as it is.
+# type_text <text>: typed by a person, with the keyboard layout as it is, who then pauses: xdotool's
+# 40 ms can bunch on a loaded machine, and four letters with an Enter at once are a scanner's burst.
 type_text() {
   xdotool type --delay 40 "$1"
+  sleep 0.2
 }
 
 # sign_in <email> <password> <role>: the sign-in form from the start, which has the e-mail field focused.

@@ -62,6 +62,8 @@ class TestPosPage : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void quantityLimit_data();
+    void quantityLimit();
     void cleanup();
 
     void addsLinesAndShowsSums();
@@ -188,6 +190,39 @@ void TestPosPage::addCode(const QString &code)
     QTRY_VERIFY(m_page->cart().size() > before
         || std::any_of(m_page->cart().cbegin(), m_page->cart().cend(),
             [&](const CartLine &l) { return l.row.barcode == code && lineQty(l) > qtyBefore; }));
+}
+
+void TestPosPage::quantityLimit_data()
+{
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<bool>("sells");
+    QTest::newRow("999 999") << QStringLiteral("999999") << true;
+    QTest::newRow("1 000 000") << QStringLiteral("1000000") << false;
+    QTest::newRow("a barcode") << QStringLiteral("19785521905294") << false;
+}
+
+// Beyond 999 999 a cart line has no sum: the total says so instead of an amount, and the sale is
+// refused with the reason; nothing is written.
+void TestPosPage::quantityLimit()
+{
+    QFETCH(QString, qty);
+    QFETCH(bool, sells);
+    build(false);
+    addCode(kAbc);
+    m_page->rows().at(0)->stepper()->lineEdit()->setText(qty);
+    Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(qty);
+    QCOMPARE(m_page->summary()->totalText() == texts::scanGuard::totalUnknown(), !sells);
+    if (sells) {
+        ConfirmQueue::setNextAnswerForTesting(true); // more than the stock: asked, and yes
+        m_page->completeSale();
+        QTRY_COMPARE(sales(), 1);
+        return;
+    }
+    m_page->completeSale();
+    QVERIFY(!m_page->isPosting());
+    QVERIFY(toastTexts(m_window.get()).contains(texts::scanGuard::qtyTooLarge()));
+    m_storage->drain();
+    QCOMPARE(sales(), 0);
 }
 
 qint64 TestPosPage::sales() const
@@ -600,6 +635,8 @@ void TestPosPage::unknownCode()
     }
     typeText(dialog->titleInput()->lineEdit(), QStringLiteral("Новинка"));
     typeText(dialog->priceInput()->lineEdit(), QStringLiteral("250"));
+    // A person's Enter comes well after the last key; at once, it would close a scanner's burst.
+    g_now += 1000;
     QTest::keyClick(dialog->priceInput()->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE(m_page->cart().size(), 2);
     QCOMPARE(m_page->cart().at(1).row.title, QStringLiteral("Новинка"));
@@ -706,6 +743,13 @@ void TestPosPage::renders()
     typeText(m_page->quickAddDialog()->titleInput()->lineEdit(), QStringLiteral("Новинка"));
     m_page->quickAddDialog()->moreSection()->setOpen(true);
     shoot(QStringLiteral("_quick_add"));
+    QTest::keyClick(m_page->quickAddDialog()->titleInput()->lineEdit(), Qt::Key_Escape);
+    QTRY_VERIFY(!m_page->quickAddDialog());
+    // A quantity no line can have: no sum is shown, and the sale is refused with the reason.
+    m_page->rows().at(0)->stepper()->lineEdit()->setText(QStringLiteral("1000000"));
+    Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(QStringLiteral("1000000"));
+    m_page->completeSale();
+    shoot(QStringLiteral("_uncounted"));
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u' ')));
     Theme::instance()->forceScheme(std::nullopt);
 }

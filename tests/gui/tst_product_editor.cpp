@@ -17,6 +17,7 @@
 #include "gui/kit/select_input.h"
 #include "gui/kit/text_input.h"
 #include "gui/scanning/scan_input.h"
+#include "gui/scanning/scan_listener.h"
 #include "support/catalogue_env.h"
 #include "support/key_input.h"
 #include "support/switchable_database.h"
@@ -46,6 +47,10 @@ private Q_SLOTS:
     void archive();
     void threeVariants();
     void scannedCodes();
+    void scannerBurstsInTheForm_data();
+    void scannerBurstsInTheForm();
+    void quantitiesAboveTheLimit_data();
+    void quantitiesAboveTheLimit();
     void recentShowsEight();
     void panelTotalAndMark();
     void panelWriteOffBeyondStock();
@@ -60,6 +65,8 @@ private Q_SLOTS:
     void longStoredTitleIsCutOnlyWhenAsked();
     void longTypedTextsAreRefused_data();
     void longTypedTextsAreRefused();
+    void panelQuantityLimit_data();
+    void panelQuantityLimit();
 
 private:
     ProductEditor *open(bool owner, std::optional<qint64> id, const QString &barcode = {});
@@ -378,6 +385,109 @@ void TestProductEditor::scannedCodes()
     QCOMPARE(opened.first().first().toLongLong(), other);
     QCOMPARE(m_env->lastToast(), QStringLiteral("Этот штрихкод уже есть: Война и мир"));
     QCOMPARE(m_editor->entries().first().barcode, QStringLiteral("9780000000002"));
+}
+
+void TestProductEditor::scannerBurstsInTheForm_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("barcodeAfter");
+    QTest::addColumn<bool>("toast"); // the code was not taken, and the toast names it
+
+    const QString code = QStringLiteral("9785521905294");
+    QTest::newRow("new product, title: the barcode area takes it") << false << "title" << code << false;
+    QTest::newRow("new product, purchase price: the barcode area takes it")
+        << false << "purchase" << code << false;
+    QTest::newRow("stored product, title: nowhere") << true << "title"
+                                                    << "4600000000011" << true;
+    QTest::newRow("stored product, purchase price: nowhere") << true << "purchase"
+                                                             << "4600000000011" << true;
+    QTest::newRow("stored product, its barcode box takes it") << true << "barcode" << code << false;
+}
+
+// A scanner used while a text or number box of the form has the focus: the box keeps its text, the
+// scanner's Enter saves nothing, and the code goes where the editor takes codes. The window's listener
+// stands for the stock list's.
+void TestProductEditor::scannerBurstsInTheForm()
+{
+    QFETCH(bool, stored);
+    QFETCH(QString, box);
+    QFETCH(QString, barcodeAfter);
+    QFETCH(bool, toast);
+
+    const qint64 id = stored ? m_env->data.addProduct(
+                          QStringLiteral("Азбука для малышей"), {}, { QStringLiteral("4600000000011") })
+                             : 0;
+    open(true, stored ? std::optional<qint64>(id) : std::nullopt);
+    auto *listener = new ScanListener(m_env->window.get());
+    QSignalSpy heard(listener, &ScanListener::codeScanned);
+    if (!stored)
+        m_editor->titleInput()->setText(QStringLiteral("Азбука для малышей"));
+    m_editor->moreSection()->setOpen(true);
+    TextInput *input = box == QStringLiteral("title") ? m_editor->titleInput()
+        : box == QStringLiteral("purchase")           ? static_cast<TextInput *>(m_editor->purchaseInput())
+                                                      : m_editor->barcodeInput();
+    input->lineEdit()->setFocus();
+    QTRY_VERIFY(input->lineEdit()->hasFocus());
+    const QString before = input->text();
+
+    scanAtWindow(m_env->window.get(), QStringLiteral("9785521905294"));
+    m_env->storage->drain();
+    QTest::qWait(50);
+    QCOMPARE(m_editor->titleInput()->text(), QStringLiteral("Азбука для малышей"));
+    if (box != QStringLiteral("barcode"))
+        QCOMPARE(input->text(), before);
+    QTRY_COMPARE(m_editor->entries().first().barcode, barcodeAfter);
+    QCOMPARE(m_env->lastToast(),
+        toast ? texts::scanGuard::codeNotTakenHere(QStringLiteral("9785521905294")) : QString());
+    QCOMPARE(m_saved->size(), 0);
+    QVERIFY(heard.isEmpty());
+    QCOMPARE(m_env->data.db->select(QStringLiteral("SELECT COUNT(*) AS n FROM products"))
+                 .first()
+                 .value(QStringLiteral("n"))
+                 .toLongLong(),
+        stored ? 1 : 0);
+    delete listener;
+}
+
+void TestProductEditor::quantitiesAboveTheLimit_data()
+{
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("minimum");
+    QTest::addColumn<bool>("saves");
+
+    QTest::newRow("both at the limit") << "999999"
+                                       << "999999" << true;
+    QTest::newRow("opening beyond") << "1000000"
+                                    << "" << false;
+    QTest::newRow("minimum beyond") << ""
+                                    << "19785521905294" << false;
+}
+
+// An opening quantity or a minimum above 999 999 is refused under the form; nothing is written.
+void TestProductEditor::quantitiesAboveTheLimit()
+{
+    QFETCH(QString, opening);
+    QFETCH(QString, minimum);
+    QFETCH(bool, saves);
+
+    open(true, std::nullopt);
+    m_editor->titleInput()->setText(QStringLiteral("Тетрадь"));
+    m_editor->openingInput()->setText(opening);
+    m_editor->minStockInput()->setText(minimum);
+    m_editor->save();
+    if (saves) {
+        QTRY_COMPARE(m_saved->size(), 1);
+        return;
+    }
+    QCOMPARE(m_editor->error(), texts::scanGuard::qtyTooLarge());
+    m_env->storage->drain();
+    QCOMPARE(m_saved->size(), 0);
+    QCOMPARE(m_env->data.db->select(QStringLiteral("SELECT COUNT(*) AS n FROM products"))
+                 .first()
+                 .value(QStringLiteral("n"))
+                 .toLongLong(),
+        0);
 }
 
 void TestProductEditor::recentShowsEight()
@@ -717,6 +827,32 @@ void TestProductEditor::longTypedTextsAreRefused()
             QStringLiteral("Азбука"));
     }
     QCOMPARE(input->text(), tooLong);
+}
+
+void TestProductEditor::panelQuantityLimit_data()
+{
+    QTest::addColumn<bool>("writeOff");
+    QTest::addColumn<QString>("qty");
+    QTest::newRow("receive 1 000 000") << false << "1000000";
+    QTest::newRow("write off a barcode") << true << "19785521905294";
+}
+
+// Receiving or writing off more than 999 999 is refused with the reason; the stock stays.
+void TestProductEditor::panelQuantityLimit()
+{
+    QFETCH(bool, writeOff);
+    QFETCH(QString, qty);
+    const qint64 id = twoVariants(5, 0);
+    const qint64 first = m_env->data.variantIds(id).at(0);
+    open(true, id);
+    StockPanel *panel = m_editor->stockPanel();
+    QTest::mouseClick(writeOff ? panel->writeOffButton() : panel->receiveButton(), Qt::LeftButton);
+    panel->qtyInput()->setText(qty);
+    ConfirmQueue::setNextAnswerForTesting(true);
+    QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+    QCOMPARE(m_env->lastToast(), texts::scanGuard::qtyTooLarge());
+    m_env->storage->drain();
+    QCOMPARE(m_env->qty(first), 5.0);
 }
 
 QTEST_MAIN(TestProductEditor)

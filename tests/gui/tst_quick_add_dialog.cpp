@@ -11,6 +11,7 @@
 #include "gui/kit/more_section.h"
 #include "gui/kit/number_input.h"
 #include "gui/kit/text_input.h"
+#include "gui/kit/toast.h"
 #include "gui/kit/toast_host.h"
 #include "gui/pos/quick_add_dialog.h"
 #include "gui/scanning/scan_listener.h"
@@ -47,7 +48,7 @@ private Q_SLOTS:
     void failedSaveKeepsTheDialog();
     void cancelling_data();
     void cancelling();
-    void scannerTypesIntoTheDialog();
+    void scannerBurstIsTakenBack();
 
 private:
     void open(const QString &barcode);
@@ -266,24 +267,37 @@ void TestQuickAddDialog::cancelling()
     QCOMPARE(products(), 0);
 }
 
-// A scanner's burst while the dialog is open goes into its focused box like typing; the window's scan
-// listener catches nothing.
-void TestQuickAddDialog::scannerTypesIntoTheDialog()
+// A scanner's burst while the dialog is open is taken back out of its focused box, its Enter submits
+// nothing, and a toast says the code went nowhere; the window's listener catches nothing. A person's
+// typing there stays typing, and their Enter submits.
+void TestQuickAddDialog::scannerBurstIsTakenBack()
 {
     ScanBurst::setClockForTesting([] { return g_now; });
     auto *listener = new ScanListener(m_window.get());
     QSignalSpy caught(listener, &ScanListener::codeScanned);
     open(QStringLiteral("4600000000073"));
+    auto press = [&](const QString &text, qint64 gap) {
+        for (QChar c : text) {
+            g_now += gap;
+            keys::windowKey(m_window.get(), int(c.unicode()), QString(c));
+        }
+        g_now += gap;
+        keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"));
+    };
     g_now += 1000;
-    for (QChar c : QStringLiteral("12345678")) {
-        g_now += 8;
-        keys::windowKey(m_window.get(), int(c.unicode()), QString(c));
-    }
-    g_now += 8;
-    keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"));
+    press(QStringLiteral("12345678"), 8);
     QCOMPARE(caught.size(), 0);
-    QCOMPARE(m_dialog->titleInput()->text(), QStringLiteral("12345678"));
-    // The Enter submitted the form, as Enter in a box does.
+    QCOMPARE(m_dialog->titleInput()->text(), QString());
+    const QList<Toast *> toasts = ToastHost::forWindow(m_window.get())->toasts();
+    QVERIFY(!toasts.isEmpty());
+    QCOMPARE(toasts.last()->text(), texts::scanGuard::codeNotTaken());
+    m_storage->drain();
+    QTest::qWait(50);
+    QCOMPARE(m_done->size(), 0);
+
+    g_now += 1000;
+    press(QStringLiteral("1234"), 120);
+    QCOMPARE(m_dialog->titleInput()->text(), QStringLiteral("1234"));
     QTRY_COMPARE(m_done->size(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include "support/repository_fixture.h"
 
 #include "core/base/formatting.h"
+#include "core/base/texts.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/storage.h"
@@ -23,6 +24,7 @@
 #include "gui/receipt/receipt_lines_delegate.h"
 #include "gui/receipt/receipt_lines_model.h"
 #include "gui/scanning/scan_input.h"
+#include "gui/scanning/scan_listener.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,6 +82,10 @@ private Q_SLOTS:
     void createsSupplierInPlace();
     void quickAddedBookLandsInTheDelivery();
     void cancelledQuickAddChangesNothing();
+    void scanIntoBoxesIsAScan_data();
+    void scanIntoBoxesIsAScan();
+    void quantityLimit_data();
+    void quantityLimit();
     void render();
 
 private:
@@ -366,6 +372,105 @@ void TestReceiptDrawer::postsReceiptWithSupplierAndNote()
     QCOMPARE(count(u"SELECT purchase_price FROM variants WHERE barcode = ?"_s, { kMaster }), 25050);
 }
 
+void TestReceiptDrawer::scanIntoBoxesIsAScan_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("qtys"); // the lines' quantities after the scan
+
+    QTest::newRow("quantity box, the same book: one more") << "qty" << kMaster << QStringList { u"2"_s };
+    QTest::newRow("quantity box, another item: a new line")
+        << "qty" << kSugar << QStringList { u"1"_s, u"1"_s };
+    QTest::newRow("price box") << "price" << kSugar << QStringList { u"1"_s, u"1"_s };
+    QTest::newRow("note") << "note" << kMaster << QStringList { u"2"_s };
+}
+
+// A scanner used while a quantity, a price or the note has the focus: the box keeps what it held, the
+// code counts as a scan in the scan field, and the scanner's Enter posts nothing. The window's
+// listener stands for the stock list's.
+void TestReceiptDrawer::scanIntoBoxesIsAScan()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, code);
+    QFETCH(QStringList, qtys);
+
+    auto *listener = new ScanListener(m_window.get());
+    QSignalSpy heard(listener, &ScanListener::codeScanned);
+    open();
+    scan(kMaster);
+    QLineEdit *field = nullptr;
+    if (box == u"note"_s) {
+        m_drawer->noteInput()->setText(u"счёт 12"_s);
+        field = m_drawer->noteInput()->lineEdit();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+    } else {
+        const int column = box == u"qty"_s ? ReceiptLinesModel::QtyColumn : ReceiptLinesModel::PriceColumn;
+        const QRect rect = m_drawer->table()->visualRect(m_drawer->lines()->index(0, column));
+        QTest::mouseClick(m_drawer->table()->viewport(), Qt::LeftButton, {}, rect.center());
+        NumberInput *editor = nullptr;
+        QTRY_VERIFY((editor = focusedEditor(box == u"qty"_s ? u"lineQty"_s : u"linePrice"_s)));
+        field = editor->lineEdit();
+    }
+    const QString before = field->text();
+    QSignalSpy posted(m_drawer, &ReceiptDrawer::posted);
+
+    scanAtWindow(m_window.get(), code);
+    QCOMPARE(field->text(), before);
+    QTRY_COMPARE(m_drawer->lines()->lines().size(), qtys.size());
+    QTRY_VERIFY(m_drawer->scanInput()->lineEdit()->hasFocus());
+    QStringList got;
+    for (const ReceiptDraftLine &line : m_drawer->lines()->lines())
+        got << line.qty;
+    QCOMPARE(got, qtys);
+    QCOMPARE(m_drawer->lines()->lines().first().price, u"1"_s);
+    if (box == u"note"_s)
+        QCOMPARE(m_drawer->noteInput()->text(), u"счёт 12"_s);
+    QCOMPARE(m_drawer->totalLabel()->text(), formatMoney(m_drawer->lines()->total()));
+    QTest::qWait(50);
+    QCOMPARE(posted.size(), 0);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM receipts"_s), 0);
+    QVERIFY(heard.isEmpty());
+    delete listener;
+}
+
+void TestReceiptDrawer::quantityLimit_data()
+{
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<bool>("posts");
+
+    QTest::newRow("999 999: the limit") << u"999999"_s << true;
+    QTest::newRow("999 999,5: beyond") << u"999999,5"_s << false;
+    QTest::newRow("a barcode typed in") << u"19785521905294"_s << false;
+    QTest::newRow("negative beyond") << u"-1000000"_s << false;
+}
+
+// Beyond 999 999 a line has no sum: the footer says so instead of any amount, and posting is refused
+// with the reason; nothing is written.
+void TestReceiptDrawer::quantityLimit()
+{
+    QFETCH(QString, qty);
+    QFETCH(bool, posts);
+
+    open();
+    scan(kMaster);
+    typeIntoCell(0, ReceiptLinesModel::QtyColumn, qty);
+    m_drawer->scanInput()->lineEdit()->setFocus();
+    QCOMPARE(m_drawer->totalLabel()->text(),
+        posts ? formatMoney(m_drawer->lines()->total()) : texts::scanGuard::totalUnknown());
+    QVERIFY(m_drawer->totalLabel()->text() != formatMoney(0));
+    QSignalSpy posted(m_drawer, &ReceiptDrawer::posted);
+    QTest::mouseClick(m_drawer->postButton(), Qt::LeftButton);
+    if (posts) {
+        QTRY_COMPARE(posted.size(), 1);
+        QCOMPARE(count(u"SELECT CAST(SUM(delta) AS INTEGER) FROM stock_movements"_s), 999999);
+    } else {
+        QTRY_COMPARE(lastToast(m_window.get()), texts::scanGuard::qtyTooLarge());
+        QCOMPARE(posted.size(), 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM receipts"_s), 0);
+    }
+}
+
 void TestReceiptDrawer::postsWithoutPriceAsZero()
 {
     // What the quick-add dialog hands back: a new product whose one variant has no purchase price.
@@ -583,6 +688,12 @@ void TestReceiptDrawer::render()
         m_drawer->findChild<MoreSection *>()->setOpen(true);
         QTest::qWait(400);
         QVERIFY(m_window->grab().save(u"%1/receipt-lines-%2.png"_s.arg(folder, suffix)));
+        // A quantity no line can have: the footer says the sum is not counted, and posting says why.
+        typeIntoCell(0, ReceiptLinesModel::QtyColumn, u"19785521905294"_s);
+        m_drawer->scanInput()->focus();
+        QTest::mouseClick(m_drawer->postButton(), Qt::LeftButton);
+        QTest::qWait(400);
+        QVERIFY(m_window->grab().save(u"%1/receipt-uncounted-%2.png"_s.arg(folder, suffix)));
         delete m_drawer;
         m_drawer = nullptr;
     }

@@ -101,7 +101,8 @@ private Q_SLOTS:
     void latestSearchWins();
     void scannerIntoTheFieldWithRussianLayout();
     void globalScanLeavesOtherFieldsAlone();
-    void noScanInsideAModal();
+    void scanInsideAModalIsTakenBack();
+    void rejectedCodeIsReplacedByTheNextScan();
     void imageFiles();
     void camera();
 
@@ -475,21 +476,39 @@ void TestScanInput::globalScanLeavesOtherFieldsAlone()
     QCOMPARE(picked().size(), 1);
 }
 
-void TestScanInput::noScanInsideAModal()
+// A scan into a box of a modal without code handling is taken back out of it and picks nothing; a
+// toast says the code went nowhere.
+void TestScanInput::scanInsideAModalIsTakenBack()
 {
     build(true, false, true);
     auto *modal = new Modal(m_window.get(), QStringLiteral("Новый товар"));
     auto *box = new TextInput(modal->panel());
+    box->setText(QStringLiteral("Азбука"));
     modal->addBodyWidget(box);
     modal->open();
     box->lineEdit()->setFocus();
     QTRY_VERIFY(box->lineEdit()->hasFocus());
     scan(m_window.get(), QStringLiteral("4006381333931"));
-    QCOMPARE(box->text(), QStringLiteral("4006381333931"));
+    QCOMPARE(box->text(), QStringLiteral("Азбука"));
+    QCOMPARE(lastToast(m_window.get()), texts::scanGuard::codeNotTaken());
     m_storage->drain();
     QTest::qWait(20);
     QVERIFY(picked().isEmpty());
     delete modal;
+}
+
+// After "Товар не найден" the rejected code stays to be read, selected: the next scan replaces it
+// and is found, instead of being glued to it.
+void TestScanInput::rejectedCodeIsReplacedByTheNextScan()
+{
+    build(true, false);
+    QLineEdit *edit = m_input->lineEdit();
+    scan(m_window.get(), QStringLiteral("46099999999999"));
+    QTRY_COMPARE(lastToast(m_window.get()), QStringLiteral("Товар не найден: 46099999999999"));
+    QCOMPARE(edit->text(), QStringLiteral("46099999999999"));
+    QCOMPARE(edit->selectedText(), QStringLiteral("46099999999999"));
+    scan(m_window.get(), QStringLiteral("4006381333931"));
+    QTRY_COMPARE(picked(), QStringList { QStringLiteral("Война и мир") });
 }
 
 void TestScanInput::imageFiles()

@@ -2,7 +2,10 @@
 // speed on a stopped clock, through the window (as the window system delivers keys) and straight to
 // the widget (as widget tests do).
 
+#include "core/base/texts.h"
 #include "core/scanning/scan_burst.h"
+#include "gui/kit/toast.h"
+#include "gui/kit/toast_host.h"
 #include "gui/scanning/scan_listener.h"
 
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -65,7 +69,8 @@ void type(QWidget *window, Route route, const QString &text, qint64 gap, bool en
 }
 
 // A small screen: a quantity box bound to a value, a notes area, a closed list, a scan field, a
-// dimmed overlay dialog with its own box, a window shortcut on Enter.
+// password, a spin box, and a dimmed overlay dialog with a plain box, a barcode box and a part that
+// takes codes.
 class Screen : public QWidget {
 public:
     Screen()
@@ -85,9 +90,24 @@ public:
         modal = new QFrame(this);
         modal->setProperty("dialog", true);
         auto *modalLayout = new QVBoxLayout(modal);
-        modalBox = new QLineEdit(modal);
+        modalBox = new QLineEdit(QStringLiteral("Азбука"), modal);
         modalLayout->addWidget(modalBox);
+        modalCode = new QLineEdit(QStringLiteral("111"), modal);
+        modalCode->setProperty("codeField", true);
+        modalLayout->addWidget(modalCode);
+        sinkPart = new QFrame(modal);
+        sinkBox = new QLineEdit(QStringLiteral("3"), sinkPart);
+        (new QVBoxLayout(sinkPart))->addWidget(sinkBox);
+        ScanListener::setCodeSink(sinkPart, [this](const QString &code) { sunk << code; });
+        modalLayout->addWidget(sinkPart);
         layout->addWidget(modal);
+        password = new QLineEdit(this);
+        password->setEchoMode(QLineEdit::Password);
+        layout->addWidget(password);
+        spin = new QSpinBox(this);
+        spin->setRange(0, 999999);
+        spin->setValue(2);
+        layout->addWidget(spin);
         button = new QPushButton(QStringLiteral("ok"), this);
         layout->addWidget(button);
         listener = new ScanListener(this);
@@ -102,6 +122,12 @@ public:
     QLineEdit *scanField;
     QFrame *modal;
     QLineEdit *modalBox;
+    QLineEdit *modalCode;
+    QFrame *sinkPart;
+    QLineEdit *sinkBox;
+    QStringList sunk;
+    QLineEdit *password;
+    QSpinBox *spin;
     QPushButton *button;
     ScanListener *listener;
     QStringList codes;
@@ -132,12 +158,16 @@ private Q_SLOTS:
     void burstsAndTyping();
     void placesThatKeepTheirKeys_data();
     void placesThatKeepTheirKeys();
+    void dialogsGetNoText_data();
+    void dialogsGetNoText();
+    void spinBoxKeepsItsValue();
     void openListKeepsItsKeys();
     void closedListGetsItsEntryBack();
     void scannerEnterFiresNoShortcut();
     void correctsTheKeyboardLayout_data();
     void correctsTheKeyboardLayout();
     void followsItsOwner();
+    void lastResortYieldsToAScreensListener();
     void pressTravellingUpCountsOnce();
 };
 
@@ -209,7 +239,7 @@ void TestScanListener::placesThatKeepTheirKeys_data()
     QTest::addColumn<QString>("place");
     QTest::newRow("scan field") << "scanField";
     QTest::newRow("multi-line text") << "notes";
-    QTest::newRow("box inside a modal") << "modalBox";
+    QTest::newRow("password") << "password";
     QTest::newRow("box inside a dialog window") << "dialog";
 }
 
@@ -225,8 +255,8 @@ void TestScanListener::placesThatKeepTheirKeys()
         target = screen.scanField;
     else if (place == QStringLiteral("notes"))
         target = screen.notes;
-    else if (place == QStringLiteral("modalBox"))
-        target = screen.modalBox;
+    else if (place == QStringLiteral("password"))
+        target = screen.password;
     QWidget *window = target == dialogBox ? static_cast<QWidget *>(&dialog) : &screen;
     if (window == &dialog)
         screen.show();
@@ -238,6 +268,71 @@ void TestScanListener::placesThatKeepTheirKeys()
         QCOMPARE(screen.notes->toPlainText(), QStringLiteral("AB-12345\n"));
     else
         QCOMPARE(static_cast<QLineEdit *>(target)->text(), QStringLiteral("AB-12345"));
+}
+
+void TestScanListener::dialogsGetNoText_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<QString>("sunk"); // what the dialog's code sink got
+    QTest::addColumn<bool>("toast"); // "not taken"
+
+    QTest::newRow("box of a dialog without a sink") << "modalBox"
+                                                    << "Азбука"
+                                                    << "" << true;
+    QTest::newRow("box of a part with a sink") << "sinkBox"
+                                               << "3"
+                                               << "9785521905294" << false;
+    QTest::newRow("barcode box: the code replaces its text") << "modalCode"
+                                                             << "9785521905294"
+                                                             << "" << false;
+}
+
+// A burst typed into a dialog leaves the box as it was and never reaches the dialog's Enter; the code
+// goes to a barcode box, else to the dialog's sink, else nowhere with a toast. The page's owner hears
+// none of it.
+void TestScanListener::dialogsGetNoText()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, textAfter);
+    QFETCH(QString, sunk);
+    QFETCH(bool, toast);
+
+    Screen screen;
+    QLineEdit *box = place == QStringLiteral("modalBox") ? screen.modalBox
+        : place == QStringLiteral("sinkBox")             ? screen.sinkBox
+                                                         : screen.modalCode;
+    showAndFocus(&screen, box);
+    box->end(false);
+    QSignalSpy returns(box, &QLineEdit::returnPressed);
+    type(&screen, Route::Window, QStringLiteral("9785521905294"), 10);
+
+    QCOMPARE(box->text(), textAfter);
+    QCOMPARE(returns.size(), 0);
+    QVERIFY(screen.codes.isEmpty());
+    QCOMPARE(screen.sunk, sunk.isEmpty() ? QStringList() : QStringList { sunk });
+    const QList<Toast *> toasts = ToastHost::forWindow(&screen)->toasts();
+    QCOMPARE(toasts.size(), toast ? 1 : 0);
+    if (toast)
+        QCOMPARE(toasts.last()->text(), texts::scanGuard::codeNotTaken());
+
+    // A person typing in the same box keeps typing, and Enter is the box's again.
+    g_now += 1000;
+    box->setText(QString());
+    type(&screen, Route::Window, QStringLiteral("12"), 120);
+    QCOMPARE(box->text(), QStringLiteral("12"));
+    QCOMPARE(returns.size(), 1);
+}
+
+// A spin box keeps its digits in an inner box: the burst comes out of that box, and the value is back.
+void TestScanListener::spinBoxKeepsItsValue()
+{
+    Screen screen;
+    showAndFocus(&screen, screen.spin);
+    type(&screen, Route::Window, QStringLiteral("9785521905294"), 10);
+    QCOMPARE(screen.codes, QStringList { QStringLiteral("9785521905294") });
+    QCOMPARE(screen.spin->value(), 2);
+    QCOMPARE(screen.spin->text(), QStringLiteral("2"));
 }
 
 void TestScanListener::openListKeepsItsKeys()
@@ -371,6 +466,36 @@ void TestScanListener::followsItsOwner()
     type(&window, Route::Window, QStringLiteral("55556666"), 5);
     QCOMPARE(heard.size(), 1);
     QCOMPARE(box->text(), QStringLiteral("55556666"));
+}
+
+// The window's listener of last resort hears only what no screen's listener listens for; either way
+// the box keeps its text.
+void TestScanListener::lastResortYieldsToAScreensListener()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *box = new QLineEdit(QStringLiteral("Лавка"), &window);
+    layout->addWidget(box);
+    auto *page = new QWidget(&window);
+    layout->addWidget(page);
+    auto *guard = new ScanListener(&window);
+    guard->setFallback(true);
+    QSignalSpy lastResort(guard, &ScanListener::codeScanned);
+    auto *screen = new ScanListener(page);
+    QSignalSpy screenHeard(screen, &ScanListener::codeScanned);
+    showAndFocus(&window, box);
+
+    type(&window, Route::Window, QStringLiteral("11112222"), 5);
+    QCOMPARE(screenHeard.size(), 1);
+    QCOMPARE(lastResort.size(), 0);
+    QCOMPARE(box->text(), QStringLiteral("Лавка"));
+
+    page->hide();
+    g_now += 1000;
+    type(&window, Route::Window, QStringLiteral("33334444"), 5);
+    QCOMPARE(screenHeard.size(), 1);
+    QCOMPARE(lastResort.size(), 1);
+    QCOMPARE(box->text(), QStringLiteral("Лавка"));
 }
 
 QTEST_MAIN(TestScanListener)

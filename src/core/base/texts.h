@@ -952,5 +952,16 @@ inline QString megabytes() { return QStringLiteral("МБ"); }
 inline QString gigabytes() { return QStringLiteral("ГБ"); }
 inline QString terabytes() { return QStringLiteral("ТБ"); }
 } // namespace fileList
+// A scanner's code that reached a field not meant for it, and quantities beyond what a shop counts.
+namespace scanGuard {
+inline QString codeNotTaken() { return QStringLiteral("Штрихкод не принят: в этом окне его некуда вставить"); }
+inline QString codeNotTakenHere(const QString &code)
+{
+    return QStringLiteral("Штрихкод %1 не принят. Чтобы его записать, щёлкните в поле «Штрихкод» и отсканируйте снова.").arg(code);
+}
+inline QString qtyTooLarge() { return QStringLiteral("Количество не может быть больше 999 999"); }
+// Where a sum would be shown for lines whose sum cannot be counted.
+inline QString totalUnknown() { return QStringLiteral("Сумма не посчитана"); }
+} // namespace scanGuard
 
 } // namespace texts

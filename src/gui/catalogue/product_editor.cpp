@@ -1,6 +1,7 @@
 #include "gui/catalogue/product_editor.h"
 
 #include "core/base/formatting.h"
+#include "core/base/quantity_limit.h"
 #include "core/base/texts.h"
 #include "core/storage/stock_documents.h"
 #include "gui/catalogue/product_texts.h"
@@ -19,6 +20,7 @@
 #include "gui/kit/toast_host.h"
 #include "gui/kit/tooltip.h"
 #include "gui/scanning/scan_input.h"
+#include "gui/scanning/scan_listener.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,6 +80,14 @@ ProductEditor::ProductEditor(const PageContext &context, std::optional<qint64> p
     buildForm();
     for (TextInput *input : findChildren<TextInput *>())
         whole(input);
+    // A scan made in a text or number box of the form was taken back out of it by the window's
+    // listener; a new product takes it as its barcode, a stored one only in its "Штрихкод" box.
+    ScanListener::setCodeSink(this, [this](const QString &code) {
+        if (isNew())
+            handleCode(code);
+        else
+            notify(this, texts::scanGuard::codeNotTakenHere(code), NotifyLevel::Warn);
+    });
     loadReferences();
     if (m_productId) {
         loadProduct();
@@ -263,6 +273,7 @@ void ProductEditor::buildForm()
     m_purchaseField = new Field(texts::product::purchasePrice(), m_purchase, parking);
     m_barcode = new TextInput;
     m_barcode->setObjectName(QStringLiteral("editorBarcode"));
+    m_barcode->setProperty("codeField", true);
     // Enter here does nothing: a scanner's closing Enter must never save.
     connect(m_barcode, &TextInput::textChanged, this, [this](const QString &t) {
         if (m_syncing)
@@ -671,6 +682,7 @@ void ProductEditor::rebuildCards()
         card->addWidget(topHolder);
         auto *grid = new FormGrid(2);
         auto *barcode = whole(new TextInput);
+        barcode->setProperty("codeField", true);
         barcode->setText(e.barcode);
         connect(barcode, &TextInput::textChanged, this, [this, i](const QString &t) {
             m_entries[i].barcode = t;
@@ -876,6 +888,11 @@ void ProductEditor::save()
             return;
         }
         seen.insert(code);
+    }
+    if (quantityLimit::exceeded(m_minStock->text())
+        || (isNew() && quantityLimit::exceeded(m_opening->text()))) {
+        setError(texts::scanGuard::qtyTooLarge());
+        return;
     }
 
     ProductRecord record;

@@ -1,6 +1,7 @@
 #include "gui/catalogue/stock_panel.h"
 
 #include "core/base/formatting.h"
+#include "core/base/quantity_limit.h"
 #include "core/base/texts.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/storage.h"
@@ -215,6 +216,10 @@ void StockPanel::submit()
 {
     if (m_busy || m_mode == Mode::None || !m_storage || !m_session.isOwner())
         return;
+    if (const QString tooLarge = quantityLimit::check(m_qty->text()); !tooLarge.isEmpty()) {
+        notify(this, tooLarge, NotifyLevel::Error);
+        return;
+    }
     const double qty = parseQty(m_qty->text()).value_or(0);
     if (!std::isfinite(qty) || qty <= 0 || m_chosen >= m_entries.size() || m_entries.at(m_chosen).id == 0)
         return;

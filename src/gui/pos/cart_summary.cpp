@@ -97,6 +97,8 @@ void CartSummary::setCart(
     m_receiptLink->setVisible(!receipt.show && lines > 0);
     m_receiptEditor->setDiscount(receipt.value, receipt.mode);
     m_receiptField->setVisible(receipt.show);
+    m_total->setWordWrap(false);
+    m_total->setNegative(false);
     m_total->setText(formatMoney(totals.total));
     m_complete->setEnabled(!posting && lines > 0);
     m_totalAmount = totals.total;
@@ -106,6 +108,17 @@ void CartSummary::setCart(
 void CartSummary::setWaiting(bool waiting)
 {
     m_complete->setText(waiting ? texts::pos::waitingForDatabase() : texts::pos::complete());
+}
+
+void CartSummary::markUncounted()
+{
+    // No sum of the receipt holds then, so none is shown; the sentence is wider than any amount.
+    m_subtotal->setVisible(false);
+    m_discount->setVisible(false);
+    m_total->setWordWrap(true);
+    m_total->setText(texts::scanGuard::totalUnknown());
+    m_total->setNegative(true);
+    m_change->setValue(QString());
 }
 
 void CartSummary::clearReceived()

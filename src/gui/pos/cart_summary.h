@@ -27,6 +27,8 @@ public:
     void setCart(qsizetype lines, const CartTotals &totals, const ReceiptDiscount &receipt, bool posting);
     // The sale being posted waits for another program's lock on the file: the button says so.
     void setWaiting(bool waiting);
+    // After setCart: a line cannot be counted (its quantity is beyond the limit), so no sum is shown.
+    void markUncounted();
     void clearReceived();
 
     QString itemsText() const;

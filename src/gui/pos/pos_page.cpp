@@ -1,6 +1,7 @@
 #include "gui/pos/pos_page.h"
 
 #include "core/base/formatting.h"
+#include "core/base/quantity_limit.h"
 #include "core/base/texts.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/stock_documents.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcPos, "qelbo.pos")
@@ -233,6 +235,14 @@ void PosPage::refresh()
     m_empty->setVisible(m_cart.isEmpty());
     m_linesArea->setVisible(!m_cart.isEmpty());
     m_summary->setCart(m_cart.size(), totals(), m_receipt, m_posting);
+    if (qtyTooLarge())
+        m_summary->markUncounted();
+}
+
+bool PosPage::qtyTooLarge() const
+{
+    return std::any_of(m_cart.cbegin(), m_cart.cend(),
+        [](const CartLine &line) { return quantityLimit::exceeded(line.qty); });
 }
 
 void PosPage::updateTabOrder()
@@ -319,6 +329,10 @@ void PosPage::completeSale()
     const QList<SaleLine> lines = linesToSell(m_cart);
     if (lines.isEmpty() || m_posting)
         return;
+    if (qtyTooLarge()) {
+        notify(this, texts::scanGuard::qtyTooLarge(), NotifyLevel::Error);
+        return;
+    }
     setPosting(true);
     // What is asked about is what gets posted, whatever happens to the cart meanwhile.
     const CartTotals t = totals();

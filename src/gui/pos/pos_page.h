@@ -56,6 +56,8 @@ private:
     void showQuickAdd(const QString &code);
     void closeQuickAdd();
     void refresh();
+    // A line's quantity is beyond the limit of a quantity field: nothing is counted or sold.
+    bool qtyTooLarge() const;
     void updateTabOrder();
     void setPosting(bool posting);
     void post(const QList<SaleLine> &lines, qint64 receiptDiscount, qint64 total);

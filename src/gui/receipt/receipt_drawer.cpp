@@ -20,6 +20,7 @@
 #include "gui/receipt/receipt_lines_delegate.h"
 #include "gui/receipt/receipt_lines_model.h"
 #include "gui/scanning/scan_input.h"
+#include "gui/scanning/scan_listener.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -47,9 +48,10 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     setObjectName(QStringLiteral("receiptDrawer"));
 
     m_scan = new ScanInput(storage, ScanInput::Mode::PickOrCode, body());
-    // No window-wide listener: a scan reaches this field only while it has the focus, and a scan
-    // made in a quantity box is typed into that box.
+    // No listener of its own: the window's listener takes a scan made in a quantity box or the note
+    // back out of it and hands the code here, where it counts as if scanned into this field.
     m_scan->setGlobal(false);
+    ScanListener::setCodeSink(this, [this](const QString &code) { m_scan->resolveCode(code); });
     markAutofocus(m_scan->lineEdit());
     connect(m_scan, &ScanInput::variantPicked, this, &ReceiptDrawer::addPickedRow);
     connect(m_scan, &ScanInput::codeEntered, this, &ReceiptDrawer::onUnknownCode);
@@ -145,10 +147,7 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     connect(m_post, &QPushButton::clicked, this, &ReceiptDrawer::post);
     addFooterWidget(m_post);
 
-    connect(m_lines, &ReceiptLinesModel::totalChanged, this, [this](qint64 total) {
-        m_total->setText(formatMoney(total));
-        m_total->setNegative(total < 0);
-    });
+    connect(m_lines, &ReceiptLinesModel::totalChanged, this, &ReceiptDrawer::showTotal);
     connect(m_lines, &QAbstractItemModel::rowsInserted, this, &ReceiptDrawer::refreshState);
     connect(m_lines, &QAbstractItemModel::rowsRemoved, this, &ReceiptDrawer::refreshState);
     connect(m_lines, &QAbstractItemModel::modelReset, this, &ReceiptDrawer::refreshState);
@@ -169,6 +168,14 @@ bool ReceiptDrawer::eventFilter(QObject *watched, QEvent *event)
         painter.fillRect(static_cast<QPaintEvent *>(event)->rect(), Theme::color(Token::Surface));
     }
     return Drawer::eventFilter(watched, event);
+}
+
+void ReceiptDrawer::showTotal(qint64 total)
+{
+    // A line that cannot be counted would make any sum shown a wrong one.
+    const bool counted = m_lines->totalCounted();
+    m_total->setText(counted ? formatMoney(total) : texts::scanGuard::totalUnknown());
+    m_total->setNegative(!counted || total < 0);
 }
 
 void ReceiptDrawer::refreshState()
@@ -259,6 +266,12 @@ void ReceiptDrawer::post()
     if (m_posting || !m_storage)
         return;
     // A box still open for editing has handed every keystroke to the lines already.
+    if (m_lines->qtyTooLarge() || !m_lines->totalCounted()) {
+        notify(this,
+            m_lines->qtyTooLarge() ? texts::scanGuard::qtyTooLarge() : texts::scanGuard::totalUnknown(),
+            NotifyLevel::Error);
+        return;
+    }
     const QList<ReceiptLine> lines = m_lines->postingLines();
     if (lines.isEmpty())
         return;

@@ -65,6 +65,7 @@ private:
     void onQuickAdded(const StockRow &row);
     void onQuickAddClosed();
     void refreshState();
+    void showTotal(qint64 total);
 
     QPointer<Storage> m_storage;
     std::optional<qint64> m_userId;

@@ -2,10 +2,12 @@
 
 #include "core/base/exact_amounts.h"
 #include "core/base/formatting.h"
+#include "core/base/quantity_limit.h"
 #include "core/base/texts.h"
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -186,6 +188,26 @@ qint64 ReceiptLinesModel::lineAmount(const QString &qty, const QString &price)
     if (!std::isfinite(product) || std::fabs(product) >= kMaxAmount)
         return 0;
     return grossKopecks(qtyValue, unitPrice);
+}
+
+bool ReceiptLinesModel::lineCounted(const QString &qty, const QString &price)
+{
+    if (quantityLimit::exceeded(qty))
+        return false;
+    const double product = parseQty(qty).value_or(0) * double(parseMoney(price).value_or(0));
+    return std::isfinite(product) && std::fabs(product) < kMaxAmount;
+}
+
+bool ReceiptLinesModel::totalCounted() const
+{
+    return std::all_of(m_lines.cbegin(), m_lines.cend(),
+        [](const ReceiptDraftLine &line) { return lineCounted(line.qty, line.price); });
+}
+
+bool ReceiptLinesModel::qtyTooLarge() const
+{
+    return std::any_of(m_lines.cbegin(), m_lines.cend(),
+        [](const ReceiptDraftLine &line) { return quantityLimit::exceeded(line.qty); });
 }
 
 QString ReceiptLinesModel::oneMore(const QString &qty)

@@ -46,6 +46,13 @@ public:
 
     // qty × price, rounded to the nearest kopeck with halves going up; 0 for texts that are no number.
     static qint64 lineAmount(const QString &qty, const QString &price);
+    // Whether lineAmount is the line's true amount: its quantity within the limit and its product a
+    // sum of kopecks that can be held. A line that is not counts nothing, so the total is no total.
+    static bool lineCounted(const QString &qty, const QString &price);
+    // Every line counted: the total is the delivery's sum.
+    bool totalCounted() const;
+    // Some line's quantity is beyond the limit of a quantity field.
+    bool qtyTooLarge() const;
     // The quantity after one more of the same variant: "2" -> "3", "1,5" -> "2.5", "" -> "1".
     static QString oneMore(const QString &qty);
 

@@ -429,6 +429,10 @@ void ScanInput::notFound(const QString &code)
 {
     qCInfo(lcScan).noquote() << "not found:" << code;
     notify(this, texts::pos::notFound() + QStringLiteral(": ") + code, NotifyLevel::Error);
+    // The rejected code stays for the cashier to read, selected, so that the next scan replaces it
+    // instead of being glued to it.
+    if (lineEdit()->text().trimmed() == code)
+        lineEdit()->selectAll();
 }
 
 void ScanInput::showFailure(const QString &message)

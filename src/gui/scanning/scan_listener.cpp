@@ -1,6 +1,10 @@
 #include "gui/scanning/scan_listener.h"
 
+#include "core/base/texts.h"
+#include "gui/kit/toast_host.h"
+
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -10,6 +14,8 @@
 #include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +42,53 @@ template <typename T> bool inside(const QWidget *widget)
     return false;
 }
 
+// The dialog layer a widget lies in: its nearest ancestor (or itself) marked "dialog"; none for the
+// page itself.
+QWidget *dialogLayer(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property("dialog").toBool())
+            return w;
+    }
+    return nullptr;
+}
+
+class SinkHolder : public QObject {
+public:
+    SinkHolder(QWidget *widget, ScanListener::CodeSink sink)
+        : QObject(widget)
+        , sink(std::move(sink))
+    { }
+    ScanListener::CodeSink sink;
+};
+
+SinkHolder *sinkOf(const QWidget *widget)
+{
+    // The holder has no meta-object of its own, so a typed child search would take any child.
+    for (QObject *child : widget->children()) {
+        if (auto *holder = dynamic_cast<SinkHolder *>(child))
+            return holder;
+    }
+    return nullptr;
+}
+
+// Every listener alive, so that one of last resort can see whether another listens.
+QList<ScanListener *> &liveListeners()
+{
+    static QList<ScanListener *> all;
+    return all;
+}
+
+// The field whose text a key press changes: the box itself, or the box inside a spin box.
+QLineEdit *editedField(QWidget *target)
+{
+    if (auto *field = qobject_cast<QLineEdit *>(target))
+        return field;
+    if (qobject_cast<QAbstractSpinBox *>(target))
+        return target->findChild<QLineEdit *>();
+    return nullptr;
+}
+
 // The widget a key press delivered to a window is headed for, the way the window hands it on.
 QWidget *keyTarget(QWindow *window)
 {
@@ -53,11 +106,20 @@ ScanListener::ScanListener(QWidget *owner)
     , m_owner(owner)
 {
     qApp->installEventFilter(this);
+    liveListeners().append(this);
 }
 
 ScanListener::~ScanListener()
 {
     qApp->removeEventFilter(this);
+    liveListeners().removeOne(this);
+}
+
+void ScanListener::setCodeSink(QWidget *widget, CodeSink sink)
+{
+    delete sinkOf(widget);
+    if (sink)
+        new SinkHolder(widget, std::move(sink));
 }
 
 bool ScanListener::eventFilter(QObject *watched, QEvent *event)
@@ -107,17 +169,29 @@ bool ScanListener::eventFilter(QObject *watched, QEvent *event)
     return handleKeyPress(target, key);
 }
 
+bool ScanListener::listensIn(const QWidget *window) const
+{
+    return m_owner && m_owner->isVisible() && m_owner->window() == window;
+}
+
 bool ScanListener::isIgnored(QWidget *target) const
 {
-    if (!m_owner || !m_owner->isVisible() || target->window() != m_owner->window())
+    if (!listensIn(target->window()))
         return true;
+    if (m_fallback) {
+        const QList<ScanListener *> &all = liveListeners();
+        if (std::any_of(all.cbegin(), all.cend(),
+                [&](const ScanListener *l) { return !l->m_fallback && l->listensIn(target->window()); }))
+            return true;
+    }
     if (QApplication::activePopupWidget())
         return true; // an open selection list, completer or menu has the keys
-    if (carries(target, "scanField") || carries(target, "dialog"))
+    if (carries(target, "scanField"))
         return true;
     if (inside<QDialog>(target) || inside<QTextEdit>(target) || inside<QPlainTextEdit>(target))
         return true;
-    return false;
+    const QLineEdit *field = editedField(target);
+    return field && field->echoMode() != QLineEdit::Normal;
 }
 
 bool ScanListener::handleKeyPress(QWidget *target, QKeyEvent *event)
@@ -126,7 +200,7 @@ bool ScanListener::handleKeyPress(QWidget *target, QKeyEvent *event)
         return false;
 
     if (m_burst.advance(*event)) {
-        m_field = qobject_cast<QLineEdit *>(target);
+        m_field = editedField(target);
         m_fieldText = m_field ? m_field->text() : QString();
         m_fieldCursor = m_field ? m_field->cursorPosition() : 0;
         auto *choice = qobject_cast<QComboBox *>(target);
@@ -146,8 +220,33 @@ bool ScanListener::handleKeyPress(QWidget *target, QKeyEvent *event)
         return false;
     event->accept();
     restoreTarget();
-    Q_EMIT codeScanned(code);
+    deliver(code, target);
     return true;
+}
+
+void ScanListener::deliver(const QString &code, QWidget *target)
+{
+    QWidget *layer = dialogLayer(target);
+    if (!layer || (m_owner && (layer == m_owner || layer->isAncestorOf(m_owner)))) {
+        Q_EMIT codeScanned(code);
+        return;
+    }
+    QLineEdit *field = editedField(target);
+    if (field && carries(field, "codeField")) {
+        // Typed in, so that the form bound to the box sees the code as if it had been entered.
+        field->selectAll();
+        field->insert(code);
+        return;
+    }
+    for (QWidget *w = target; w; w = w->parentWidget()) {
+        if (SinkHolder *holder = sinkOf(w)) {
+            holder->sink(code);
+            return;
+        }
+        if (w == layer)
+            break;
+    }
+    notify(layer, texts::scanGuard::codeNotTaken(), NotifyLevel::Warn);
 }
 
 void ScanListener::restoreTarget()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 
 class QComboBox;
 class QKeyEvent;
@@ -19,14 +20,31 @@ class QWidget;
 // announces the code with codeScanned.
 //
 // It stays out of the way where typing must stay typing: scan fields (a widget or ancestor with the
-// property "scanField"), multi-line text, open selection lists and menus, and anything inside an open
-// dialog (a QDialog or a widget or ancestor with the property "dialog"). It listens while its owner is
-// shown, and ends with its owner.
+// property "scanField"), password fields (password tools type in bursts too), multi-line text, open
+// selection lists and menus, and other windows. It listens while its owner is shown, and ends with its
+// owner.
+//
+// A burst inside an open dialog layer of the window (a widget or ancestor with the property "dialog")
+// is taken back and its Enter kept all the same, but the code belongs to that layer, not to the
+// owner: a field with the property "codeField" (a barcode box) receives it as its text; otherwise the
+// nearest code sink set on the field or one of its ancestors within the layer gets it; a layer
+// without one gets nothing, and a toast says the code was not taken.
 class ScanListener : public QObject {
     Q_OBJECT
 public:
+    // Where a dialog sends a scanner's code typed into one of its fields.
+    using CodeSink = std::function<void(const QString &code)>;
+
     explicit ScanListener(QWidget *owner);
     ~ScanListener() override;
+
+    // Makes widget (a dialog or a part of it) take the codes of bursts typed inside it; an empty sink
+    // removes it. The sink ends with the widget.
+    static void setCodeSink(QWidget *widget, CodeSink sink);
+
+    // A listener of last resort for its window: it stays quiet while another listener of the window
+    // listens (a screen's own decides), and takes a burst back where none does.
+    void setFallback(bool fallback) { m_fallback = fallback; }
 
 Q_SIGNALS:
     void codeScanned(const QString &code);
@@ -37,9 +55,12 @@ protected:
 private:
     bool handleKeyPress(QWidget *target, QKeyEvent *event);
     bool isIgnored(QWidget *target) const;
+    bool listensIn(const QWidget *window) const;
     void restoreTarget();
+    void deliver(const QString &code, QWidget *target);
 
     QPointer<QWidget> m_owner;
+    bool m_fallback = false;
     ScanBurst m_burst;
     // The field the burst began in, and what it showed then.
     QPointer<QLineEdit> m_field;

@@ -1,12 +1,15 @@
 #include "gui/shell/app_shell.h"
 
+#include "core/base/texts.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/storage.h"
 #include "gui/catalogue/stock_page.h"
 #include "gui/kit/page_focus.h"
+#include "gui/kit/toast_host.h"
 #include "gui/pos/pos_page.h"
 #include "gui/reports/history_page.h"
 #include "gui/reports/reports_page.h"
+#include "gui/scanning/scan_listener.h"
 #include "gui/settings/settings_page.h"
 #include "gui/shell/low_stock_alert.h"
 #include "gui/shell/nav_entries.h"
@@ -77,6 +80,13 @@ AppShell::AppShell(Storage *storage, Router *router, const Session &session, QWi
     // never on a sidebar item, whose ring would point at a place nobody chose.
     pageFocus::markFallback(m_area);
     layout->addWidget(m_area, 1);
+
+    // Screens without a listener of their own (history, reports, settings) still get a scanner's
+    // burst taken back out of their boxes, with its Enter; the code has nowhere to go there.
+    auto *guard = new ScanListener(this);
+    guard->setFallback(true);
+    connect(guard, &ScanListener::codeScanned, this,
+        [this] { notify(this, texts::scanGuard::codeNotTaken(), NotifyLevel::Warn); });
 
     connect(m_router, &Router::routeChanged, this, &AppShell::showRoute);
     showRoute();

@@ -29,10 +29,6 @@ std::optional<qint64> parseMoney(QStringView text);
 // The same reading as parseMoney, without turning the number into kopecks or rounding it.
 std::optional<double> parseQty(QStringView text);
 
-// The largest quantity any field or import accepts (a quantity box of a receipt or of the cart, an
-// opening stock, an imported "Остаток"): more is a slip of the hand or a barcode typed into it.
-constexpr double kMaxQuantity = 999999;
-
 // The longest text a stored field holds, in UTF-16 units: a line edit's own limit and a spreadsheet
 // cell's, so that every stored text fits both a form and an exported workbook.
 constexpr qsizetype kMaxTextLength = 32767;

@@ -1,6 +1,7 @@
 #include "core/exchange/catalogue_exchange.h"
 
 #include "core/base/formatting.h"
+#include "core/base/quantity_limit.h"
 #include "core/base/texts.h"
 #include "core/exchange/csv_reader.h"
 #include "core/exchange/csv_writer.h"
@@ -74,7 +75,7 @@ Refusal refusal(const ImportTable &table, const Columns &col, qsizetype row)
             return Refusal::TextTooLong;
     }
     for (const qsizetype c : { col.qty, col.minStock }) {
-        if (std::abs(parseQty(table.value(row, c)).value_or(0)) > kMaxQuantity)
+        if (quantityLimit::exceeded(parseQty(table.value(row, c)).value_or(0)))
             return Refusal::QtyTooLarge;
     }
     return Refusal::None;

@@ -40,7 +40,7 @@ struct ImportPreview {
     qsizetype barcodeStored = 0; // held by a stored variant, archived products included
     qsizetype barcodeRepeated = 0; // new, but an earlier row of the file has it
     // Refused, and listed by record number (from 1, the first few): a text longer than kMaxTextLength,
-    // an "Остаток" or "Мин. остаток" beyond kMaxQuantity either way.
+    // an "Остаток" or "Мин. остаток" beyond the quantity limit either way (quantityLimit).
     qsizetype textTooLong = 0;
     qsizetype qtyTooLarge = 0;
     QList<qsizetype> textTooLongRecords;

@@ -3,6 +3,7 @@
 // that never empties, confirm's answers, the toast stack, the drawer's first focus, the date box's parts
 // and calendar, and the tooltip's lifetime. Everything runs in a
 // real window on the offscreen platform.
+#include "core/base/texts.h"
 #include "gui/kit/button.h"
 #include "gui/kit/confirm_queue.h"
 #include "gui/kit/date_input.h"
@@ -24,10 +25,12 @@
 #include "gui/scanning/scan_listener.h"
 #include "support/key_input.h"
 #include "support/mouse_input.h"
+#include "support/screen_reading.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -124,6 +127,7 @@ private Q_SLOTS:
     void confirmTakesOnlyPressesBegunAfterIt();
 
     void fourthToastHidesOldestWhichEndsOnItsOwnTimer();
+    void textBoxRefusesAPasteBeyondTheLimit();
 
     void drawerFocusesMarkedField();
     void drawerWithoutMarkFocusesFirstFocusable();
@@ -709,6 +713,33 @@ void TestKit::confirmTakesOnlyPressesBegunAfterIt()
     QCOMPARE(answers, 1);
     QCOMPARE(*answer, expected);
     QTRY_VERIFY(!dialog);
+}
+
+// A line edit cuts a long paste at its limit without a word; the kit's box keeps its text and says why,
+// and a paste that fits goes in.
+void TestKit::textBoxRefusesAPasteBeyondTheLimit()
+{
+    Window w;
+    auto *input = new TextInput(&w.widget);
+    w.layout->addWidget(input);
+    QVERIFY(w.show());
+    input->setText(QStringLiteral("Проза"));
+    QLineEdit *edit = input->lineEdit();
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->end(false);
+    QSignalSpy edited(input, &TextInput::textEdited);
+
+    QApplication::clipboard()->setText(QString(40000, u'я'));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(input->text(), QStringLiteral("Проза"));
+    QCOMPARE(edited.count(), 0);
+    QCOMPARE(screenReading::toastTexts(&w.widget).value(0), texts::forms::pasteTooLong());
+
+    QApplication::clipboard()->setText(QStringLiteral(" и поэзия"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(input->text(), QStringLiteral("Проза и поэзия"));
+    QCOMPARE(edited.count(), 1);
 }
 
 void TestKit::fourthToastHidesOldestWhichEndsOnItsOwnTimer()

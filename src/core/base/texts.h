@@ -942,6 +942,9 @@ inline QString partShown(const QString &shown, const QString &total) { return QS
 namespace forms {
 inline QString textTooLong(qint64 length) { return QStringLiteral("Не длиннее 32 767 символов (сейчас %1).").arg(QString::number(length)); }
 inline QString cutQuestion(const QString &fields) { return QStringLiteral("Поле «%1» длиннее 32 767 символов: столько хранит Qelbo. При сохранении текст будет сокращён до 32 767 символов, остальное пропадёт.").arg(fields); }
+// A paste or typing that would make a box's text longer than a stored text may be: the box keeps
+// what it had.
+inline QString pasteTooLong() { return QStringLiteral("Текст не вставлен: поле хранит не больше 32 767 символов."); }
 } // namespace forms
 // The list of a file chooser: a folder's kind, sizes in bytes and their multiples of 1024.
 namespace fileList {

@@ -1,9 +1,12 @@
 #include "gui/kit/text_input.h"
 
+#include "core/base/formatting.h"
+#include "core/base/texts.h"
 #include "gui/kit/focus_ring.h"
 #include "gui/kit/icon_label.h"
 #include "gui/kit/key_cap.h"
 #include "gui/kit/theme.h"
+#include "gui/kit/toast_host.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,8 +30,22 @@ TextInput::TextInput(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_ring = FocusRing::attach(this, FocusRing::Kind::Soft, Theme::radiusSm, m_edit);
 
-    connect(m_edit, &QLineEdit::textEdited, this, &TextInput::textEdited);
-    connect(m_edit, &QLineEdit::textChanged, this, &TextInput::textChanged);
+    // A line edit cuts a paste at its limit without a word; one character more than a stored text may
+    // hold lets the box see that the user's edit was too long, and keep its text as it was instead.
+    m_edit->setMaxLength(int(kMaxTextLength) + 1);
+    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_edit->maxLength() == int(kMaxTextLength) + 1 && text.size() > kMaxTextLength) {
+            m_edit->setText(m_accepted);
+            notify(this, texts::forms::pasteTooLong(), NotifyLevel::Warn);
+            return;
+        }
+        Q_EMIT textEdited(text);
+    });
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.size() <= kMaxTextLength)
+            m_accepted = text;
+        Q_EMIT textChanged(text);
+    });
     connect(m_edit, &QLineEdit::returnPressed, this, &TextInput::returnPressed);
     connect(Theme::instance(), &Theme::changed, this, [this] {
         applyColors();

@@ -12,6 +12,8 @@ class FocusRing;
 // A single-line text box inside the kit's frame, with optional adornments before and after the text.
 // The frame turns accent with a soft ring while the text has focus. Focusing the component focuses its
 // text box; lineEdit() hands the box itself to screens that need it (focus on a key press, validators).
+// An edit that would make the text longer than a stored text may be (a long paste) is refused with a
+// toast, never cut; a screen that checks lengths itself lifts the line edit's limit.
 class TextInput : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +57,8 @@ private:
     int controlHeight() const;
 
     QLineEdit *m_edit;
+    // The text as it stood before the user's latest edit, put back when that edit was too long.
+    QString m_accepted;
     QHBoxLayout *m_layout;
     QWidget *m_leading = nullptr;
     QWidget *m_trailing = nullptr;

@@ -26,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 

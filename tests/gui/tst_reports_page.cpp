@@ -143,7 +143,7 @@ void TestReportsPage::nothingBeforeTheFirstLoad()
     f->storage->drain();
     QTest::qWait(50);
     *f->failing = false;
-    // Five queries failed, one message; no title, no range, no cards.
+    // The load failed: one message; no title, no range, no cards.
     QCOMPARE(failed.size(), 1);
     QCOMPARE(ScreenFixture::errorToasts(page->window()).size(), 1);
     QVERIFY(

@@ -35,6 +35,10 @@ private Q_SLOTS:
     void dayStartsAgreeWithTheEngine();
     void agreesWithThePerRowConversion_data();
     void agreesWithThePerRowConversion();
+    void salesTotals_data();
+    void salesTotals();
+    void rangeReportHoldsEveryReport_data();
+    void rangeReportHoldsEveryReport();
 
 private:
     // The stored UTC text of a local wall-clock time "YYYY-MM-DD HH:MM:SS".
@@ -437,6 +441,78 @@ void TestReportQueries::agreesWithThePerRowConversion()
         for (const MovementRow &row : listMovements(db, filter))
             listed.append({ row.id, row.created_at });
         QCOMPARE(listed, expected);
+    }
+}
+
+Q_DECLARE_METATYPE(QList<SalesDayRow>)
+Q_DECLARE_METATYPE(SalesTotals)
+
+void TestReportQueries::salesTotals_data()
+{
+    QTest::addColumn<QList<SalesDayRow>>("days");
+    QTest::addColumn<SalesTotals>("expected");
+    QTest::newRow("no sales") << QList<SalesDayRow> {} << SalesTotals {};
+    QTest::newRow("one day") << QList<SalesDayRow> { { u"2025-03-05"_s, 3, 45050 } }
+                             << SalesTotals { 45050, 3 };
+    QTest::newRow("several days") << QList<SalesDayRow> { { u"2025-03-06"_s, 2, 1200 },
+        { u"2025-03-05"_s, 1, 200 }, { u"2025-03-04"_s, 1, 100 } }
+                                  << SalesTotals { 1500, 4 };
+    // A busy year of a large shop: more kopecks than an int holds.
+    QTest::newRow("beyond 32 bits") << QList<SalesDayRow> { { u"2025-03-06"_s, 2000000000, 3000000000 },
+        { u"2025-03-05"_s, 2000000000, 3000000000 } }
+                                    << SalesTotals { 6000000000, 4000000000 };
+}
+
+void TestReportQueries::salesTotals()
+{
+    QFETCH(QList<SalesDayRow>, days);
+    QFETCH(SalesTotals, expected);
+    QCOMPARE(::salesTotals(days), expected);
+}
+
+void TestReportQueries::rangeReportHoldsEveryReport_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>(
+        "holdsEach"); // a sale, a best seller, a write-off and a turnover row of each variant
+    QTest::newRow("two days") << u"2025-03-05"_s << u"2025-03-06"_s << true;
+    QTest::newRow("one day") << u"2025-03-04"_s << u"2025-03-04"_s << false;
+    QTest::newRow("open start") << QString() << u"2025-03-05"_s << false;
+    QTest::newRow("open end") << u"2025-03-05"_s << QString() << false;
+    QTest::newRow("reversed") << u"2025-03-06"_s << u"2025-03-04"_s << false;
+}
+
+// The screen's one job gives what the reports give one by one, each for the range it was asked.
+void TestReportQueries::rangeReportHoldsEveryReport()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, holdsEach);
+    postReceipt(*f->db, { { a, 10, 150 }, { b, 4, 300 } }, std::nullopt, {}, std::nullopt);
+    addSale(utc(u"2025-03-04 12:00:00"_s), a, 1, 100);
+    addSale(utc(u"2025-03-05 12:00:00"_s), a, 2, 200);
+    addSale(utc(u"2025-03-06 12:00:00"_s), b, 3, 900);
+    f->addMovement(a, -1, u"writeoff"_s, utc(u"2025-03-05 18:00:00"_s), u"lost"_s);
+    f->addMovement(b, -0.5, u"writeoff"_s, utc(u"2025-03-06 18:00:00"_s), u"damaged"_s);
+
+    const RangeReport report = rangeReport(*f->db, from, to);
+    QCOMPARE(report.from, from);
+    QCOMPARE(report.to, to);
+    QCOMPARE(report.days, salesByDay(*f->db, from, to));
+    QCOMPARE(report.top, topSellers(*f->db, from, to));
+    QCOMPARE(report.value, stockValue(*f->db));
+    QCOMPARE(report.writeoffs, writeoffsByReason(*f->db, from, to));
+    QCOMPARE(report.turnover, stockTurnover(*f->db, from, to));
+    QCOMPARE(report.turnoverSearch, turnoverSearchTexts(report.turnover));
+    QVERIFY(report.value.at_purchase > 0);
+    if (holdsEach) {
+        // Not empty answers that any mix-up would match.
+        QCOMPARE(report.days.size(), 2);
+        QCOMPARE(report.top.size(), 2);
+        QCOMPARE(report.writeoffs.size(), 2);
+        QCOMPARE(report.turnover.size(), 2);
+        QCOMPARE(report.turnoverSearch.size(), 2);
     }
 }
 

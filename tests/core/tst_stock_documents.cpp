@@ -30,6 +30,9 @@ private Q_SLOTS:
     void productWithOpeningStock();
     void failingOpeningLeavesNoProduct_data();
     void failingOpeningLeavesNoProduct();
+    void liveStockOfEachVariant();
+    void saleShortOfStock_data();
+    void saleShortOfStock();
 
 private:
     std::unique_ptr<RepositoryFixture> f;
@@ -363,6 +366,48 @@ void TestStockDocuments::failingOpeningLeavesNoProduct()
     product = twoVariants(u"Глобус"_s);
     const qint64 id = saveProductWithOpening(*f->db, product, 1, 100);
     QCOMPARE(currentQty(*f->db, f->firstVariant(id)), 1.0);
+}
+
+void TestStockDocuments::liveStockOfEachVariant()
+{
+    postReceipt(*f->db, { { a, 2, 100 } }, std::nullopt, {}, std::nullopt);
+    postSale(*f->db, { { b, 0.5, 199, 0 } }, 0, std::nullopt);
+    // In the order asked, repeats included; a variant not stored yet has no stock, one that never
+    // moved has 0.
+    const QList<std::optional<double>> expected { 2.0, std::nullopt, -0.5, 0.0, 2.0 };
+    QCOMPARE(currentQtys(*f->db, { a, 0, b, 9999, a }), expected);
+    QVERIFY(currentQtys(*f->db, {}).isEmpty());
+}
+
+// Lines of a sale as (variant, quantity): 0 is "А", 1 is "Б", 2 a variant that never moved.
+using Asked = QList<std::pair<int, double>>;
+Q_DECLARE_METATYPE(Asked)
+
+void TestStockDocuments::saleShortOfStock_data()
+{
+    // The shop holds 2 of "А" and -1 of "Б".
+    QTest::addColumn<Asked>("asked");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("no lines") << Asked {} << false;
+    QTest::newRow("all of the stock") << Asked { { 0, 2 } } << false;
+    QTest::newRow("a gram above it") << Asked { { 0, 2.001 } } << true;
+    QTest::newRow("below zero already") << Asked { { 1, 1 } } << true;
+    QTest::newRow("never moved") << Asked { { 2, 1 } } << true;
+    QTest::newRow("the second line short") << Asked { { 0, 1 }, { 2, 1 } } << true;
+    QTest::newRow("every line within its stock") << Asked { { 0, 1.5 }, { 2, 0 } } << false;
+}
+
+void TestStockDocuments::saleShortOfStock()
+{
+    QFETCH(Asked, asked);
+    QFETCH(bool, expected);
+    const qint64 variants[] = { a, b, f->firstVariant(f->addProduct(u"В"_s, {}, { u"3"_s })) };
+    postReceipt(*f->db, { { a, 2, 100 } }, std::nullopt, {}, std::nullopt);
+    postSale(*f->db, { { b, 1, 199, 0 } }, 0, std::nullopt);
+    QList<SaleLine> lines;
+    for (const auto &[variant, qty] : asked)
+        lines.append({ variants[variant], qty, 100, 0 });
+    QCOMPARE(anyLineShort(*f->db, lines), expected);
 }
 
 QTEST_GUILESS_MAIN(TestStockDocuments)

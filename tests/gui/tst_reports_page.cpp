@@ -18,7 +18,39 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <QSemaphore>
+
+#include <atomic>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The screen's file, counting the reads made through it.
+class CountingDatabase : public Database {
+public:
+    CountingDatabase(std::unique_ptr<Database> inner, std::shared_ptr<std::atomic_int> reads)
+        : m_inner(std::move(inner))
+        , m_reads(std::move(reads))
+    { }
+
+    QList<Row> select(const QString &sql, const Params &params = {}) override
+    {
+        ++*m_reads;
+        return m_inner->select(sql, params);
+    }
+
+    ExecResult execute(const QString &sql, const Params &params = {}) override
+    {
+        return m_inner->execute(sql, params);
+    }
+
+private:
+    std::unique_ptr<Database> m_inner;
+    std::shared_ptr<std::atomic_int> m_reads;
+};
+
+} // namespace
 
 class TestReportsPage : public QObject {
     Q_OBJECT
@@ -37,6 +69,7 @@ private Q_SLOTS:
     void chartLabelsStayInside();
     void longFiguresEndInAnEllipsis();
     void latestRangeWins();
+    void overtakenLoadReadsNothing();
     void failedLoadKeepsTheScreen();
     void turnoverSearchAndTotals();
     void exportWritesEveryTable();
@@ -114,7 +147,7 @@ void TestReportsPage::nothingBeforeTheFirstLoad()
     f->storage->drain();
     QTest::qWait(50);
     *f->failing = false;
-    // Five queries failed, one message; no title, no range, no cards.
+    // The load failed: one message; no title, no range, no cards.
     QCOMPARE(failed.size(), 1);
     QCOMPARE(ScreenFixture::errorToasts(page->window()).size(), 1);
     QVERIFY(
@@ -347,6 +380,35 @@ void TestReportsPage::latestRangeWins()
     QCOMPARE(loaded.size(), 2);
     QCOMPARE(page->daysModel()->rowCount(), 1);
     QCOMPARE(figure(page.get(), 0), u"200,00\u00a0₽"_s);
+}
+
+// Ranges typed while the storage thread is busy elsewhere: only the last one is read once it is free.
+void TestReportsPage::overtakenLoadReadsNothing()
+{
+    auto reads = std::make_shared<std::atomic_int>(0);
+    Storage storage([path = f->path(u"qelbo.db"_s), reads] {
+        return std::make_unique<CountingDatabase>(HostDatabase::open(path), reads);
+    });
+    PageContext context = f->context();
+    context.storage = &storage;
+    ReportsPage page(context);
+    page.resize(1100, 1400);
+    page.show();
+    QSignalSpy loaded(&page, &ReportsPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    storage.drain();
+    const int oneLoad = reads->exchange(0);
+    QVERIFY(oneLoad > 0);
+
+    QSemaphore busy;
+    storage.post([&busy](Database *, const QString &) { busy.acquire(); });
+    setRange(&page, u"01.12.2026"_s, u"03.12.2026"_s);
+    setRange(&page, u"15.11.2026"_s, u"15.12.2026"_s); // back to the first load's range
+    busy.release();
+    storage.drain();
+    QTRY_COMPARE(loaded.size(), 2);
+    QCOMPARE(reads->load(), oneLoad);
+    QCOMPARE(figure(&page, 0), u"600,00\u00a0₽"_s);
 }
 
 void TestReportsPage::failedLoadKeepsTheScreen()

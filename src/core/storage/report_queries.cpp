@@ -226,3 +226,21 @@ QList<WriteoffRow> writeoffsByReason(Database &db, const QString &from, const QS
     }
     return result;
 }
+
+SalesTotals salesTotals(const QList<SalesDayRow> &days)
+{
+    SalesTotals totals;
+    for (const SalesDayRow &day : days) {
+        totals.revenue += day.revenue;
+        totals.receipts += day.receipts;
+    }
+    return totals;
+}
+
+RangeReport rangeReport(Database &db, const QString &from, const QString &to)
+{
+    RangeReport report { from, to, salesByDay(db, from, to), topSellers(db, from, to), stockValue(db),
+        writeoffsByReason(db, from, to), stockTurnover(db, from, to), {} };
+    report.turnoverSearch = turnoverSearchTexts(report.turnover);
+    return report;
+}

@@ -2,6 +2,7 @@
 
 #include "core/storage/database.h"
 #include "core/storage/stock_query.h"
+#include "core/storage/turnover_query.h"
 
 #include <functional>
 #include <optional>
@@ -90,3 +91,28 @@ SqlStatement salesByDayStatement(const QString &from, const QString &to);
 SqlStatement topSellersStatement(const QString &from, const QString &to, qint64 limit = 20);
 SqlStatement stockValueStatement();
 SqlStatement writeoffsByReasonStatement(const QString &from, const QString &to);
+
+// The range's revenue and number of receipts: its days added up.
+struct SalesTotals {
+    qint64 revenue = 0;
+    qint64 receipts = 0;
+    bool operator==(const SalesTotals &) const = default;
+};
+
+SalesTotals salesTotals(const QList<SalesDayRow> &days);
+
+// Every report of a range of days at once, as the functions above give them, for a screen that
+// shows them together: one job, so a load overtaken before it runs reads nothing.
+struct RangeReport {
+    QString from;
+    QString to;
+    QList<SalesDayRow> days;
+    QList<TopSellerRow> top;
+    StockValue value;
+    QList<WriteoffRow> writeoffs;
+    QList<TurnoverRow> turnover;
+    QStringList turnoverSearch; // turnoverSearchTexts of turnover, prepared off the interface thread
+    bool operator==(const RangeReport &) const = default;
+};
+
+RangeReport rangeReport(Database &db, const QString &from, const QString &to);

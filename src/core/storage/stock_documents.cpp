@@ -142,6 +142,21 @@ double currentQty(Database &db, qint64 variantId)
     return rows.isEmpty() ? 0.0 : rows.first().value(u"qty").toDouble();
 }
 
+QList<std::optional<double>> currentQtys(Database &db, const QList<qint64> &variantIds)
+{
+    QList<std::optional<double>> quantities;
+    quantities.reserve(variantIds.size());
+    for (const qint64 id : variantIds)
+        quantities.append(id ? std::optional(currentQty(db, id)) : std::nullopt);
+    return quantities;
+}
+
+bool anyLineShort(Database &db, const QList<SaleLine> &lines)
+{
+    return std::any_of(lines.cbegin(), lines.cend(),
+        [&db](const SaleLine &line) { return line.qty > currentQty(db, line.variant_id); });
+}
+
 qint64 saveProductWithOpening(
     Database &db, const ProductRecord &product, double openingQty, qint64 openingPrice)
 {

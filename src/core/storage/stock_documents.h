@@ -39,6 +39,11 @@ void postWriteoff(Database &db, qint64 variantId, double qty, const QString &rea
 // The stock of an imported row: a receipt movement of either sign, noted "Импорт".
 void postImportStock(Database &db, qint64 variantId, double qty, std::optional<qint64> userId);
 double currentQty(Database &db, qint64 variantId);
+// The live stock of each variant, in the order given; an id of 0, a variant not stored yet, has none.
+QList<std::optional<double>> currentQtys(Database &db, const QList<qint64> &variantIds);
+// Whether some line asks for more than its variant's live stock (not the snapshot the line was made
+// from): what a sale asks about before it goes below zero. Stops at the first line short.
+bool anyLineShort(Database &db, const QList<SaleLine> &lines);
 
 // saveProduct, and for a new product with an opening quantity above 0 a goods receipt of it for the
 // first variant (the lowest id) at openingPrice, with no supplier, note or user; one document, so

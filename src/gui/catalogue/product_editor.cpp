@@ -475,15 +475,17 @@ void ProductEditor::loadProduct()
 {
     struct Loaded {
         ProductRecord product;
-        QList<double> quantities;
+        QList<std::optional<double>> quantities;
     };
     const qint64 id = *m_productId;
     m_context.storage->run(
         this, m_productTicket,
         [id](Database &db) {
             Loaded loaded { ::loadProduct(db, id), {} };
-            for (const VariantRecord &v : loaded.product.variants)
-                loaded.quantities.append(currentQty(db, v.id));
+            QList<qint64> variantIds;
+            for (const VariantRecord &v : std::as_const(loaded.product.variants))
+                variantIds.append(v.id);
+            loaded.quantities = currentQtys(db, variantIds);
             return loaded;
         },
         [this](const Loaded &loaded) {
@@ -510,13 +512,7 @@ void ProductEditor::loadQuantities()
     for (const Entry &e : std::as_const(m_entries))
         ids.append(e.id);
     m_context.storage->run(
-        this, m_quantitiesTicket,
-        [ids](Database &db) {
-            QList<std::optional<double>> quantities;
-            for (const qint64 id : ids)
-                quantities.append(id ? std::optional(currentQty(db, id)) : std::nullopt);
-            return quantities;
-        },
+        this, m_quantitiesTicket, [ids](Database &db) { return currentQtys(db, ids); },
         [this, ids](const QList<std::optional<double>> &quantities) {
             // Matched by id: variants added or removed meanwhile keep what they have.
             for (Entry &e : m_entries) {
@@ -549,7 +545,7 @@ void ProductEditor::loadMovements()
         });
 }
 
-void ProductEditor::applyProduct(const ProductRecord &product, const QList<double> &quantities)
+void ProductEditor::applyProduct(const ProductRecord &product, const QList<std::optional<double>> &quantities)
 {
     m_stored = product;
     m_syncing = true;

@@ -103,7 +103,7 @@ private:
     void loadQuantities();
     // The reload after a save has answered, with the product or an error.
     void endReload();
-    void applyProduct(const ProductRecord &product, const QList<double> &quantities);
+    void applyProduct(const ProductRecord &product, const QList<std::optional<double>> &quantities);
     void rebuildMoreGrid();
     void rebuildCards();
     void rebuildRecent();

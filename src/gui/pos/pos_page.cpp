@@ -340,15 +340,7 @@ void PosPage::completeSale()
     const qint64 total = t.total;
 
     m_context.storage->run(
-        this,
-        [lines](Database &db) {
-            // The live stock, not the line's snapshot; the first line short is enough to ask.
-            for (const SaleLine &line : lines) {
-                if (line.qty > currentQty(db, line.variant_id))
-                    return true;
-            }
-            return false;
-        },
+        this, [lines](Database &db) { return anyLineShort(db, lines); },
         [this, lines, receiptDiscount, total](bool short_) {
             if (!short_) {
                 post(lines, receiptDiscount, total);

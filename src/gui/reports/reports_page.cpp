@@ -27,7 +27,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -262,72 +261,16 @@ void ReportsPage::load()
 {
     if (!m_context.storage)
         return;
-    // The five queries go out together; the load applies when all have answered, only while it is
-    // the latest, and not at all once one of them failed.
-    const quint64 serial = ++m_serial;
-    auto pending = std::make_shared<Data>();
-    pending->from = m_from;
-    pending->to = m_to;
-    auto state = std::make_shared<std::pair<int, bool>>(0, false); // answers so far, failed
-    auto answered = [this, serial, pending, state] {
-        if (serial != m_serial || state->second)
-            return;
-        if (++state->first == 5)
-            apply(std::move(*pending));
-    };
-    auto failed = [this, serial, state](const QString &error) {
-        if (serial != m_serial || state->second)
-            return;
-        state->second = true;
-        const QString message = texts::errors::reportsNotLoaded(error);
-        notify(this, message, NotifyLevel::Error);
-        Q_EMIT loadFailed(message);
-    };
     const QString from = m_from;
     const QString to = m_to;
-    Storage &storage = *m_context.storage;
-    storage.run(
-        this, [from, to](Database &db) { return salesByDay(db, from, to); },
-        [pending, answered](QList<SalesDayRow> rows) {
-            pending->days = std::move(rows);
-            answered();
-        },
-        failed);
-    storage.run(
-        this, [from, to](Database &db) { return topSellers(db, from, to); },
-        [pending, answered](QList<TopSellerRow> rows) {
-            pending->top = std::move(rows);
-            answered();
-        },
-        failed);
-    storage.run(
-        this, [](Database &db) { return stockValue(db); },
-        [pending, answered](StockValue value) {
-            pending->value = value;
-            answered();
-        },
-        failed);
-    storage.run(
-        this, [from, to](Database &db) { return writeoffsByReason(db, from, to); },
-        [pending, answered](QList<WriteoffRow> rows) {
-            pending->writeoffs = std::move(rows);
-            answered();
-        },
-        failed);
-    storage.run(
-        this,
-        [from, to](Database &db) {
-            // The search texts are prepared here too, off the interface thread.
-            QList<TurnoverRow> rows = stockTurnover(db, from, to);
-            QStringList search = turnoverSearchTexts(rows);
-            return std::make_pair(std::move(rows), std::move(search));
-        },
-        [pending, answered](std::pair<QList<TurnoverRow>, QStringList> result) {
-            pending->turnover = std::move(result.first);
-            pending->turnoverSearch = std::move(result.second);
-            answered();
-        },
-        failed);
+    m_context.storage->run(
+        this, m_loadTicket, [from, to](Database &db) { return rangeReport(db, from, to); },
+        [this](Data data) { apply(std::move(data)); },
+        [this](const QString &error) {
+            const QString message = texts::errors::reportsNotLoaded(error);
+            notify(this, message, NotifyLevel::Error);
+            Q_EMIT loadFailed(message);
+        });
 }
 
 QList<QString> ReportsPage::chartDays(const QString &from, const QString &to, const QList<SalesDayRow> &days)
@@ -351,19 +294,16 @@ QList<QString> ReportsPage::chartDays(const QString &from, const QString &to, co
 
 void ReportsPage::apply(Data data)
 {
-    qint64 revenue = 0;
-    qint64 receipts = 0;
     QList<ReportTableModel::Line> dayLines;
     QHash<QString, qint64> revenueByDay;
     for (const SalesDayRow &row : data.days) {
-        revenue += row.revenue;
-        receipts += row.receipts;
         revenueByDay.insert(row.day, row.revenue);
         dayLines.append(
             { text(row.day), { QString::number(row.receipts), row.receipts, false }, money(row.revenue) });
     }
-    m_figures.at(0)->setText(formatMoney(revenue));
-    m_figures.at(1)->setText(QString::number(receipts));
+    const SalesTotals sums = salesTotals(data.days);
+    m_figures.at(0)->setText(formatMoney(sums.revenue));
+    m_figures.at(1)->setText(QString::number(sums.receipts));
     m_figures.at(2)->setText(formatMoney(wholeKopecks(data.value.at_purchase)));
     m_figures.at(3)->setText(formatMoney(wholeKopecks(data.value.at_sale)));
 
@@ -413,14 +353,9 @@ void ReportsPage::exportWorkbook()
     const QStringList labels { texts::reports::revenue(), texts::reports::receipts(),
         texts::reports::stockValue() + QStringLiteral(" · ") + texts::reports::atPurchase(),
         texts::reports::stockValue() + QStringLiteral(" · ") + texts::reports::atSale() };
-    qint64 revenue = 0;
-    qint64 receipts = 0;
-    for (const SalesDayRow &row : m_data->days) {
-        revenue += row.revenue;
-        receipts += row.receipts;
-    }
-    summary.rows.append({ labels.at(0), roubles(revenue) });
-    summary.rows.append({ labels.at(1), receipts });
+    const SalesTotals sums = salesTotals(m_data->days);
+    summary.rows.append({ labels.at(0), roubles(sums.revenue) });
+    summary.rows.append({ labels.at(1), sums.receipts });
     summary.rows.append({ labels.at(2), roubles(wholeKopecks(m_data->value.at_purchase)) });
     summary.rows.append({ labels.at(3), roubles(wholeKopecks(m_data->value.at_sale)) });
     sheets.append(summary);

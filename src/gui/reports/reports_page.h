@@ -3,7 +3,7 @@
 #include "gui/shell/page_context.h"
 
 #include "core/storage/report_queries.h"
-#include "core/storage/turnover_query.h"
+#include "core/storage/storage.h"
 
 #include <QWidget>
 
@@ -26,16 +26,7 @@ class ReportsPage : public QWidget {
     Q_OBJECT
 public:
     // Everything one load brings; applied as a whole or not at all.
-    struct Data {
-        QString from;
-        QString to;
-        QList<SalesDayRow> days;
-        QList<TopSellerRow> top;
-        StockValue value;
-        QList<WriteoffRow> writeoffs;
-        QList<TurnoverRow> turnover;
-        QStringList turnoverSearch;
-    };
+    using Data = RangeReport;
 
     explicit ReportsPage(const PageContext &context, QWidget *parent = nullptr);
 
@@ -74,7 +65,7 @@ private:
     PageContext m_context;
     QString m_from;
     QString m_to;
-    quint64 m_serial = 0;
+    LoadTicket m_loadTicket;
     std::optional<Data> m_data;
 
     QWidget *m_content = nullptr;

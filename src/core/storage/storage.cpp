@@ -6,10 +6,13 @@
 #include "core/storage/storage_failure.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QSemaphore>
 #include <QThread>
 
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcStorage, "qelbo.storage")
 
 class Storage::Worker : public QObject {
 public:

@@ -424,6 +424,17 @@ void TestHistoryPage::cutNameInTooltip()
     QCOMPARE(table->currentIndex().row(), row);
     QVERIFY(tip->isShown());
     QCOMPARE(tip->text(), label);
+    const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+        if (folder.isEmpty())
+            break;
+        Theme::instance()->forceScheme(scheme);
+        QTest::qWait(50);
+        const QString suffix = scheme == ColorScheme::Light ? u"light"_s : u"dark"_s;
+        QVERIFY(page->grab().save(u"%1/history-tooltip-%2.png"_s.arg(folder, suffix)));
+    }
+    Theme::instance()->forceScheme(ColorScheme::Light);
+    QVERIFY(tip->isShown());
     QTest::keyClick(table, Qt::Key_Down);
     QVERIFY(!tip->isShown() || tip->text() != label);
     page->kindSelect()->setFocus(Qt::TabFocusReason);

@@ -164,7 +164,7 @@ QList<TurnoverRow> floorTurnover(sqlite3 *raw, const QString &from, const QStrin
     const SqlStatement variants = turnoverVariantsStatement();
     rawSelect(raw, variants.sql, variants.params, [&](sqlite3_stmt *s) {
         builder.addVariant(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), text(s, 2), text(s, 3),
-            text(s, 4), text(s, 5), sqlite3_column_int64(s, 6) != 0, sqlite3_column_double(s, 7));
+            text(s, 4), text(s, 5), sqlite3_column_int64(s, 6) != 0, sqlite3_column_double(s, 7), text(s, 8));
     });
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
     return builder.take();

@@ -92,7 +92,10 @@ TurnoverRow TestTurnoverQuery::rowOf(const QList<TurnoverRow> &rows, qint64 vari
 void TestTurnoverQuery::generateLedger(int movements)
 {
     for (int p = 0; p < 4; ++p) {
-        const qint64 product = f->addProduct(u"Товар %1"_s.arg(p), {}, { u"a%1"_s.arg(p), u"b%1"_s.arg(p) });
+        // Every other product with an author, the rest without.
+        const QString author = p % 2 ? u"Автор %1"_s.arg(p) : QString();
+        const qint64 product
+            = f->addProduct(u"Товар %1"_s.arg(p), author, { u"a%1"_s.arg(p), u"b%1"_s.arg(p) });
         variants.append(f->variantIds(product));
     }
     QRandomGenerator gen(20261215);
@@ -121,7 +124,7 @@ void TestTurnoverQuery::generateLedger(int movements)
 
 void TestTurnoverQuery::columnsOfOneRange()
 {
-    const qint64 book = f->addProduct(u"Книга"_s, {}, { u"1"_s, u"2"_s });
+    const qint64 book = f->addProduct(u"Книга"_s, u"Л. Толстой"_s, { u"1"_s, u"2"_s });
     const qint64 hard = f->variantIds(book).at(0);
     const qint64 soft = f->variantIds(book).at(1);
     move(hard, 10, u"receipt"_s, u"2026-11-30 23:30:00"_s); // before the range
@@ -138,6 +141,7 @@ void TestTurnoverQuery::columnsOfOneRange()
     QCOMPARE(h.title, u"Книга"_s);
     QCOMPARE(h.variant_count, 2);
     QCOMPARE(h.barcode, u"1"_s);
+    QCOMPARE(h.author, u"Л. Толстой"_s);
     QCOMPARE(h.start, 10.0);
     QCOMPARE(h.received, 4.0);
     QCOMPARE(h.imported, 2.5);
@@ -145,6 +149,8 @@ void TestTurnoverQuery::columnsOfOneRange()
     QCOMPARE(h.written_off, 1.0);
     QCOMPARE(h.end, 12.5);
     const TurnoverRow s = rowOf(rows, soft);
+    QCOMPARE(s.barcode, u"2"_s);
+    QCOMPARE(s.author, u"Л. Толстой"_s);
     QCOMPARE(s.start, 0.0);
     QCOMPARE(s.received, 0.125);
     QCOMPARE(s.end, 0.125);
@@ -324,7 +330,7 @@ void TestTurnoverQuery::sameRowsAsOneGroupedStatement()
         "LEFT JOIN stock_totals t ON t.variant_id = v.id LEFT JOIN moved mv ON mv.variant_id = v.id) "
         "SELECT f.variant_id, p.title, f.variant_name, f.barcode, f.sku, p.archived, "
         "(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count, "
-        "f.start_qty, f.end_qty, f.received, f.imported, f.sold, f.written_off "
+        "f.start_qty, f.end_qty, f.received, f.imported, f.sold, f.written_off, p.author "
         "FROM figures f JOIN products p ON p.id = f.product_id "
         "WHERE f.moves > 0 OR abs(f.start_qty) > 1e-9 ORDER BY p.title, f.variant_name, f.variant_id"_s,
         { start, after });
@@ -340,6 +346,7 @@ void TestTurnoverQuery::sameRowsAsOneGroupedStatement()
         QCOMPARE(r.sku, e.at(4).toString());
         QCOMPARE(r.archived, e.at(5).toLongLong() != 0);
         QCOMPARE(r.variant_count, e.at(6).toLongLong());
+        QCOMPARE(r.author, e.at(13).toString());
         // Sums of fractions may differ in their last bit with the order they are added in.
         const double figures[] = { r.start, r.end, r.received, r.imported, r.sold, r.written_off };
         for (int c = 0; c < 6; ++c)

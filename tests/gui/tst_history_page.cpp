@@ -9,10 +9,12 @@
 #include "gui/kit/popup_list.h"
 #include "gui/kit/save_file_dialog.h"
 #include "gui/kit/select_input.h"
+#include "gui/kit/tooltip.h"
 #include "gui/reports/history_model.h"
 #include "gui/reports/history_page.h"
 #include "gui/reports/workbook_export.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -37,6 +39,8 @@ private Q_SLOTS:
     void exportWritesWhatIsShown();
     void exportWritesTheWholePeriod();
     void cashierSeesIt();
+    void columnsFitTheirTexts();
+    void cutNameInTooltip();
     void screenshots();
 
 private:
@@ -44,6 +48,7 @@ private:
     static void choose(SelectInput *select, int index);
     static void typeDate(DateInput *input, const QString &text);
     static int rowOf(HistoryModel *model, qint64 id);
+    void addLongLabel();
 
     std::unique_ptr<ScreenFixture> f;
     QHash<QString, qint64> ids;
@@ -54,6 +59,7 @@ void TestHistoryPage::initTestCase()
     Theme::instance()->forceScheme(ColorScheme::Light);
     f = std::make_unique<ScreenFixture>();
     const qint64 boris = f->addUser(u"Борис"_s);
+    ids[u"anna"_s] = f->addUser(u"Анна Владимировна Старостина-Белозерская"_s);
     const QList<qint64> book = f->addProduct(u"Война и мир"_s, { u"Твёрдая"_s, u"Мягкая"_s });
     const qint64 sugar = f->addProduct(u"Сахар"_s, { u"Основной"_s }, 9000, 12000, u"kg"_s).first();
     const qint64 pen = f->addProduct(u"Ручка"_s).first();
@@ -380,8 +386,110 @@ void TestHistoryPage::cashierSeesIt()
     QCOMPARE(page.model()->rowCount(), 5);
 }
 
+// A sale of a variant whose label is longer than any column can be: added by the tests that need
+// it, after those that count the rows.
+void TestHistoryPage::addLongLabel()
+{
+    if (ids.contains(u"long"_s))
+        return;
+    const QList<qint64> pad = f->addProduct(
+        u"Блокнот А5 «Хрустальное небо» в линейку, девяносто шесть листов, обложка с тиснением"_s,
+        { u"В линейку"_s, u"В клетку"_s });
+    ids[u"long"_s]
+        = f->addMovement(pad[1], -1, u"sale"_s, u"2026-12-10 16:00"_s, {}, {}, ids.value(u"anna"_s));
+}
+
+void TestHistoryPage::columnsFitTheirTexts()
+{
+    addLongLabel();
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &HistoryPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    DataTable *table = page->table();
+    const QHeaderView *header = table->horizontalHeader();
+    auto width = [header](int column) { return header->sectionSize(column); };
+    // Dates and changes take what their texts need, no more, and are never cut.
+    QCOMPARE(width(HistoryModel::Date), table->contentWidth(HistoryModel::Date));
+    QCOMPARE(width(HistoryModel::Change), table->contentWidth(HistoryModel::Change));
+    for (int r = 0; r < page->model()->rowCount(); ++r) {
+        QVERIFY(!table->isElided(page->model()->index(r, HistoryModel::Date)));
+        QVERIFY(!table->isElided(page->model()->index(r, HistoryModel::Change)));
+    }
+    // The product is the widest column and the kind no wider than its longest text.
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c) {
+        if (c != HistoryModel::Product)
+            QCOMPARE_LT(width(c), width(HistoryModel::Product));
+    }
+    QCOMPARE_LE(width(HistoryModel::Kind), table->contentWidth(HistoryModel::Kind));
+    // The columns fill the table, no wider than it while the texts can give way.
+    int total = 0;
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c)
+        total += width(c);
+    QCOMPARE(total, table->viewport()->width());
+
+    // Sales only: "Продажа" needs a narrow column, and the product gets the room.
+    choose(page->kindSelect(), 2);
+    QTRY_COMPARE(loaded.size(), 2);
+    QCOMPARE(width(HistoryModel::Kind), table->contentWidth(HistoryModel::Kind));
+    QCOMPARE_LT(width(HistoryModel::Kind), 130);
+}
+
+void TestHistoryPage::cutNameInTooltip()
+{
+    addLongLabel();
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &HistoryPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    DataTable *table = page->table();
+    const int row = rowOf(page->model(), ids.value(u"long"_s));
+    QCOMPARE(row, 0); // posted last, listed first
+    const QString label
+        = u"Блокнот А5 «Хрустальное небо» в линейку, девяносто шесть листов, обложка с тиснением · В клетку"_s;
+    const QModelIndex cut = page->model()->index(row, HistoryModel::Product);
+    QCOMPARE(cut.data().toString(), label);
+    QVERIFY(table->isElided(cut));
+    Tooltip *tip = table->cellTooltip();
+    QVERIFY(tip);
+    QVERIFY(!tip->isShown());
+
+    // On hover, after the kit's tooltip delay, beside the cell; it goes with the pointer.
+    QTest::mouseMove(table->viewport(), table->visualRect(cut).center());
+    QTRY_VERIFY(tip->isShown());
+    QCOMPARE(tip->text(), label);
+    QCOMPARE(table->tooltipCell(), QModelIndex(cut));
+    const QModelIndex whole = page->model()->index(row, HistoryModel::Date);
+    QTest::mouseMove(table->viewport(), table->visualRect(whole).center());
+    QTRY_VERIFY(!tip->isShown());
+    QTest::qWait(Tooltip::delayMs + 100);
+    QVERIFY(!tip->isShown()); // a cell that is not cut has none
+
+    // On keyboard focus: the row reached by the arrow keys shows its cut text at once.
+    table->setFocus(Qt::TabFocusReason);
+    table->setCurrentIndex(page->model()->index(row + 1, HistoryModel::Date));
+    QTest::keyClick(table, Qt::Key_Up);
+    QCOMPARE(table->currentIndex().row(), row);
+    QVERIFY(tip->isShown());
+    QCOMPARE(tip->text(), label);
+    const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
+    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+        if (folder.isEmpty())
+            break;
+        Theme::instance()->forceScheme(scheme);
+        QTest::qWait(50);
+        const QString suffix = scheme == ColorScheme::Light ? u"light"_s : u"dark"_s;
+        QVERIFY(page->grab().save(u"%1/history-tooltip-%2.png"_s.arg(folder, suffix)));
+    }
+    Theme::instance()->forceScheme(ColorScheme::Light);
+    QVERIFY(tip->isShown());
+    QTest::keyClick(table, Qt::Key_Down);
+    QVERIFY(!tip->isShown() || tip->text() != label);
+    page->kindSelect()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!tip->isShown());
+}
+
 void TestHistoryPage::screenshots()
 {
+    addLongLabel();
     QVERIFY(f->shoot(u"/history"_s, u"history"_s, [](QWidget *window) {
         auto *page = window->findChild<HistoryPage *>();
         return page && page->model()->rowCount() > 0;
@@ -397,6 +505,13 @@ void TestHistoryPage::screenshots()
         }
         return page->noteLabel()->isVisible();
     }));
+    QVERIFY(f->shoot(
+        u"/history"_s, u"history-1024"_s,
+        [](QWidget *window) {
+            auto *page = window->findChild<HistoryPage *>();
+            return page && page->model()->rowCount() > 0;
+        },
+        640, 1024));
 }
 
 QTEST_MAIN(TestHistoryPage)

@@ -3,6 +3,7 @@
 
 #include "gui/kit/bar_chart.h"
 #include "gui/kit/button.h"
+#include "gui/kit/data_table.h"
 #include "gui/kit/date_input.h"
 #include "gui/kit/date_range_input.h"
 #include "gui/kit/elided_label.h"
@@ -13,6 +14,7 @@
 #include "gui/reports/turnover_model.h"
 #include "gui/reports/workbook_export.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -103,6 +105,11 @@ void TestReportsPage::initTestCase()
     f->addSale(old, 1, 7000, u"2026-12-05 12:00"_s);
     f->addMovement(primer, -1, u"writeoff"_s, u"2026-12-06 12:00"_s);
     f->archive(old);
+    // Namesakes in a turnover are told apart by these.
+    f->db->execute(u"UPDATE variants SET barcode = '4600000000011' WHERE id = ?"_s, { primer });
+    f->db->execute(
+        u"UPDATE products SET author = 'В. Горецкий' WHERE id = (SELECT product_id FROM variants WHERE id = ?)"_s,
+        { primer });
 }
 
 void TestReportsPage::cleanupTestCase()
@@ -448,6 +455,16 @@ void TestReportsPage::turnoverSearchAndTotals()
     QCOMPARE(text(1, TurnoverModel::Sold), u"2"_s);
     QCOMPARE(text(1, TurnoverModel::WrittenOff), u"1"_s);
     QCOMPARE(text(1, TurnoverModel::End), u"7"_s);
+    QCOMPARE(text(1, TurnoverModel::Barcode), u"4600000000011"_s);
+    QCOMPARE(text(1, TurnoverModel::Author), u"В. Горецкий"_s);
+    QCOMPARE(text(0, TurnoverModel::Barcode), QString());
+    QCOMPARE(model->headerData(TurnoverModel::Barcode, Qt::Horizontal).toString(), u"Штрихкод"_s);
+    QCOMPARE(model->headerData(TurnoverModel::Author, Qt::Horizontal).toString(), u"Автор"_s);
+    // A barcode is never cut; the product takes the room the figures leave.
+    DataTable *table = page->turnoverTable();
+    QCOMPARE(table->horizontalHeader()->sectionSize(TurnoverModel::Barcode),
+        table->contentWidth(TurnoverModel::Barcode));
+    QVERIFY(!table->isElided(model->index(1, TurnoverModel::Barcode)));
     // The archived calendar is listed, marked.
     QCOMPARE(text(4, TurnoverModel::Product), u"Старый календарь · в архиве"_s);
     // The postcards went below zero: in danger.
@@ -509,9 +526,12 @@ void TestReportsPage::exportWritesEveryTable()
 
     const QJsonArray turnover = book.value(u"Обороты"_s).toArray();
     QCOMPARE(turnover.size(), 6); // header, four variants, totals
-    QCOMPARE(turnover.at(1).toArray(), (QJsonArray { u"Азбука"_s, 10, 0, 0, 2, 1, 7 }));
+    QCOMPARE(turnover.at(0).toArray().at(1).toString(), u"Штрихкод"_s);
+    QCOMPARE(turnover.at(0).toArray().at(2).toString(), u"Автор"_s);
+    QCOMPARE(turnover.at(1).toArray(),
+        (QJsonArray { u"Азбука"_s, u"4600000000011"_s, u"В. Горецкий"_s, 10, 0, 0, 2, 1, 7 }));
     QCOMPARE(turnover.at(5).toArray().at(0).toString(), u"Итого"_s);
-    QCOMPARE(turnover.at(5).toArray().at(6).toDouble(), 9.0);
+    QCOMPARE(turnover.at(5).toArray().at(8).toDouble(), 9.0);
 }
 
 void TestReportsPage::screenshots()

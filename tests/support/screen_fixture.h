@@ -139,7 +139,7 @@ public:
     // <name>-light.png and <name>-dark.png in QELBO_SCREENSHOTS. ready tells when the screen has data;
     // a taller window shows a long screen whole.
     template <typename Ready>
-    bool shoot(const QString &route, const QString &name, Ready ready, int height = 800)
+    bool shoot(const QString &route, const QString &name, Ready ready, int height = 800, int width = 1280)
     {
         const QString folder = qEnvironmentVariable("QELBO_SCREENSHOTS");
         if (folder.isEmpty())
@@ -149,7 +149,7 @@ public:
             Theme::instance()->forceScheme(scheme);
             QWidget window;
             window.setProperty("themeRole", QStringLiteral("window"));
-            window.resize(1280, height);
+            window.resize(width, height);
             auto *layout = new QVBoxLayout(&window);
             layout->setContentsMargins(0, 0, 0, 0);
             Router router;

@@ -30,7 +30,7 @@ void TurnoverBuilder::addMovement(qint64 variantId, double delta, int kind, bool
 }
 
 void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &title, const QString &name,
-    const QString &barcode, const QString &sku, bool archived, double total)
+    const QString &barcode, const QString &sku, bool archived, double total, const QString &author)
 {
     ++m_variantCounts[productId];
     const auto found = m_moved.constFind(id);
@@ -45,6 +45,7 @@ void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &tit
     r.variant_name = name;
     r.barcode = barcode;
     r.sku = sku;
+    r.author = author;
     r.archived = archived;
     r.start = start;
     r.end = roundStockQty(total - moved.afterEnd);

@@ -18,7 +18,7 @@ public:
     void addMovement(qint64 variantId, double delta, int kind, bool inRange);
     // After every movement. total: the kept stock total, 0 when the variant has none.
     void addVariant(qint64 id, qint64 productId, const QString &title, const QString &name,
-        const QString &barcode, const QString &sku, bool archived, double total);
+        const QString &barcode, const QString &sku, bool archived, double total, const QString &author);
     QList<TurnoverRow> take();
 
 private:

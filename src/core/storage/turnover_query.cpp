@@ -27,7 +27,8 @@ SqlStatement turnoverMovementsStatement(const QString &from, const QString &to)
 
 SqlStatement turnoverVariantsStatement()
 {
-    return { QStringLiteral("SELECT v.id, v.product_id, p.title, v.name, v.barcode, v.sku, p.archived, t.qty "
+    return { QStringLiteral("SELECT v.id, v.product_id, p.title, v.name, v.barcode, v.sku, p.archived, t.qty"
+                            ", p.author "
                             "FROM variants v JOIN products p ON p.id = v.product_id "
                             "LEFT JOIN stock_totals t ON t.variant_id = v.id "
                             "ORDER BY p.title, v.name, v.id"),
@@ -53,7 +54,8 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
     });
     // After the first read, so that a commit that came before the snapshot shows in the state.
     for (const TurnoverVariants::Variant &v : db.turnoverVariants().read(db, keep))
-        builder.addVariant(v.id, v.productId, v.title, v.name, v.barcode, v.sku, v.archived, v.total);
+        builder.addVariant(
+            v.id, v.productId, v.title, v.name, v.barcode, v.sku, v.archived, v.total, v.author);
     snapshot.release();
     return builder.take();
 }

@@ -14,6 +14,7 @@ struct TurnoverRow {
     qint64 variant_count = 0;
     QString barcode; // empty when none
     QString sku; // empty when none
+    QString author; // the product's, empty when none
     bool archived = false;
     double start = 0; // stock at the beginning of the first day
     double received = 0; // goods receipts
@@ -31,7 +32,7 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
 // The two statements stockTurnover runs, for the benchmark's floor (see TurnoverBuilder). The
 // movements from the start on: variant_id, delta, kind (a TurnoverBuilder::Kind), in_range (0 or 1).
 // Every variant in the order of the result: id, product_id, title, name, barcode, sku, archived, qty
-// (the kept total, NULL without one). Only for a range that gives rows (see above).
+// (the kept total, NULL without one), author. Only for a range that gives rows (see above).
 SqlStatement turnoverMovementsStatement(const QString &from, const QString &to);
 SqlStatement turnoverVariantsStatement();
 

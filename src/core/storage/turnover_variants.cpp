@@ -11,8 +11,8 @@ const QList<TurnoverVariants::Variant> &TurnoverVariants::read(Database &db, boo
     const SqlStatement statement = turnoverVariantsStatement();
     db.selectEach(statement.sql, statement.params, [this](const Row &row) {
         m_variants.append({ row.at(0).toLongLong(), row.at(1).toLongLong(), row.at(2).toString(),
-            row.at(3).toString(), row.at(4).toString(), row.at(5).toString(), row.at(6).toLongLong() != 0,
-            row.at(7).toDouble() });
+            row.at(3).toString(), row.at(4).toString(), row.at(5).toString(), row.at(8).toString(),
+            row.at(6).toLongLong() != 0, row.at(7).toDouble() });
     });
     if (keep && state)
         m_state = state;

@@ -19,6 +19,7 @@ public:
         QString name;
         QString barcode; // empty when none
         QString sku; // empty when none
+        QString author; // empty when none
         bool archived = false;
         double total = 0; // the kept stock total, 0 without one
     };

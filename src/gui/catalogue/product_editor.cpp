@@ -777,7 +777,10 @@ void ProductEditor::rebuildRecent()
             what += QStringLiteral(" · ") + texts::writeoff::reasons::label(*m.reason);
         if (several)
             what += QStringLiteral(" · ") + m.variant_name;
-        h->addWidget(new QLabel(what));
+        // A long kind, reason and variant wraps rather than push the change out of the drawer.
+        auto *whatLabel = new QLabel(what);
+        whatLabel->setWordWrap(true);
+        h->addWidget(whatLabel);
         auto *when = new QLabel(m.created_at.left(16));
         when->setProperty("tone", QStringLiteral("muted"));
         h->addWidget(when);

@@ -1,7 +1,7 @@
 #include "gui/kit/drawer.h"
 
-#include "gui/kit/button.h"
 #include "core/base/texts.h"
+#include "gui/kit/button.h"
 #include "gui/shell/window_insets.h"
 
 #include <QHBoxLayout>
@@ -68,6 +68,9 @@ Drawer::Drawer(QWidget *owner, const QString &title, bool wide)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_body = new QWidget;
+    // The body is as wide as the panel, whatever its contents would like: a long line wraps or is cut
+    // inside the panel instead of pushing the right half of the body out of sight.
+    m_body->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(18, 18, 18, 18);
     m_bodyLayout->setSpacing(14);

@@ -64,17 +64,10 @@ HistoryPage::HistoryPage(const PageContext &context, QWidget *parent)
     m_table->setObjectName(QStringLiteral("historyTable"));
     m_table->setModel(m_model);
     m_table->setNumberColumns({ HistoryModel::Change });
-    // The product takes what the fixed columns leave; a narrow window scrolls sideways.
-    QHeaderView *header = m_table->horizontalHeader();
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setSectionResizeMode(HistoryModel::Product, QHeaderView::Stretch);
-    header->resizeSection(HistoryModel::Date, 172);
-    header->resizeSection(HistoryModel::Kind, 250);
-    header->resizeSection(HistoryModel::Change, 100);
-    header->resizeSection(HistoryModel::Note, 150);
-    header->resizeSection(HistoryModel::User, 120);
-    header->setMinimumSectionSize(60);
+    // Dates and changes as wide as they are; the product first, then the note, the user and the kind
+    // share the rest; a narrow window scrolls sideways.
+    m_table->setFlexibleColumns(
+        { HistoryModel::Product, HistoryModel::Note, HistoryModel::User, HistoryModel::Kind });
     m_empty = new EmptyState(QStringLiteral("history"), texts::common::nothingFound(), 40, holder);
     m_stack->addWidget(m_table);
     m_stack->addWidget(m_empty);

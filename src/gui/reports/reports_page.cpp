@@ -178,14 +178,11 @@ void ReportsPage::build()
     m_daysTable->setObjectName(QStringLiteral("salesByDayTable"));
     m_topTable = makeTable(m_topModel, { 1, 2 }, m_content);
     m_topTable->setObjectName(QStringLiteral("topSellersTable"));
-    m_topTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_topTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_topTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // The names take what the figures leave, elided with a tooltip when even that is short.
+    m_topTable->setFlexibleColumns({ 0 });
     m_writeoffsTable = makeTable(m_writeoffsModel, { 1, 2 }, m_content);
     m_writeoffsTable->setObjectName(QStringLiteral("writeoffsTable"));
-    m_writeoffsTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_writeoffsTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_writeoffsTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_writeoffsTable->setFlexibleColumns({ 0 });
 
     auto *pair = new QGridLayout;
     pair->setContentsMargins(0, 0, 0, 16);
@@ -229,12 +226,8 @@ void ReportsPage::build()
     m_turnoverTable->setModel(m_turnoverModel);
     m_turnoverTable->setNumberColumns({ TurnoverModel::Start, TurnoverModel::Received,
         TurnoverModel::Imported, TurnoverModel::Sold, TurnoverModel::WrittenOff, TurnoverModel::End });
-    QHeaderView *header = m_turnoverTable->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setSectionResizeMode(TurnoverModel::Product, QHeaderView::Stretch);
-    for (int c = TurnoverModel::Start; c < TurnoverModel::ColumnCount; ++c)
-        header->resizeSection(c, 104);
-    header->setStretchLastSection(false);
+    // Barcodes and figures as wide as they are; the product first, then the author, share the rest.
+    m_turnoverTable->setFlexibleColumns({ TurnoverModel::Product, TurnoverModel::Author });
     turnoverLayout->addWidget(m_turnoverTable);
     layout->addWidget(section(texts::reports::turnover::title(), turnoverBody));
 
@@ -382,13 +375,13 @@ void ReportsPage::exportWorkbook()
 
     XlsxSheet turnover;
     turnover.name = texts::reports::turnover::title();
-    turnover.columnWidths = { 48, 12, 12, 12, 12, 12, 12 };
+    turnover.columnWidths = { 48, 16, 28, 12, 12, 12, 12, 12, 12 };
     QList<QVariant> header;
     for (int c = 0; c < TurnoverModel::ColumnCount; ++c)
         header.append(TurnoverModel::headerText(c));
     turnover.rows.append(header);
     auto figures = [](const TurnoverRow &row, const QString &label) {
-        QList<QVariant> cells { label };
+        QList<QVariant> cells { label, row.barcode, row.author };
         for (int c = TurnoverModel::Start; c < TurnoverModel::ColumnCount; ++c)
             cells.append(TurnoverModel::figure(row, c));
         return cells;

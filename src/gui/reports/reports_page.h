@@ -44,6 +44,7 @@ public:
     ReportTableModel *topModel() const { return m_topModel; }
     ReportTableModel *writeoffsModel() const { return m_writeoffsModel; }
     TurnoverModel *turnoverModel() const { return m_turnoverModel; }
+    DataTable *turnoverTable() const { return m_turnoverTable; }
     TextInput *turnoverSearch() const { return m_search; }
     QWidget *writeoffsCard() const { return m_writeoffsCard; }
 

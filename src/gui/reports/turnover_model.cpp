@@ -73,6 +73,10 @@ QString TurnoverModel::headerText(int column)
     switch (column) {
     case Product:
         return product();
+    case Barcode:
+        return texts::product::barcode();
+    case Author:
+        return texts::product::author();
     case Start:
         return start();
     case Received:
@@ -120,6 +124,10 @@ QString TurnoverModel::cellText(const TurnoverRow &row, int column, bool totals)
             label += QStringLiteral(" · ") + texts::reports::turnover::archived();
         return label;
     }
+    if (column == Barcode)
+        return row.barcode;
+    if (column == Author)
+        return row.author;
     return formatQty(figure(row, column));
 }
 
@@ -144,15 +152,15 @@ QVariant TurnoverModel::data(const QModelIndex &index, int role) const
         return cellText(row, index.column(), totals);
     case Qt::FontRole:
         if (totals) {
-            return index.column() == Product ? Theme::font(Theme::textPx, 600)
-                                             : Theme::numberFont(Theme::textPx, 600);
+            return isFigure(index.column()) ? Theme::numberFont(Theme::textPx, 600)
+                                            : Theme::font(Theme::textPx, 600);
         }
         return {};
     case Qt::ForegroundRole:
         // Rounded to what is shown, so that a crumb of -1e-12 does not turn a 0 red.
-        if (index.column() != Product && figure(row, index.column()) < -0.0005)
+        if (isFigure(index.column()) && figure(row, index.column()) < -0.0005)
             return Theme::color(Token::Danger);
-        if (index.column() == Product && row.archived)
+        if (!isFigure(index.column()) && row.archived)
             return Theme::color(Token::Muted);
         return {};
     default:
@@ -165,7 +173,7 @@ QVariant TurnoverModel::headerData(int section, Qt::Orientation orientation, int
     // Number columns carry their heads at the same edge as their figures.
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
         return QVariant::fromValue(
-            Qt::Alignment((section != Product ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+            Qt::Alignment((isFigure(section) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return headerText(section);
     return QAbstractTableModel::headerData(section, orientation, role);

@@ -4,12 +4,13 @@
 
 #include <QAbstractTableModel>
 
-// The stock turnover table: a totals line first, then one line per variant that matches the search.
-// The totals add up the lines shown, so they follow the search.
+// The stock turnover table: a totals line first, then one line per variant that matches the search,
+// told apart from its namesakes by its barcode and author. The totals add up the lines shown, so they
+// follow the search.
 class TurnoverModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Product, Start, Received, Imported, Sold, WrittenOff, End, ColumnCount };
+    enum Column { Product, Barcode, Author, Start, Received, Imported, Sold, WrittenOff, End, ColumnCount };
 
     explicit TurnoverModel(QObject *parent = nullptr);
 
@@ -27,6 +28,7 @@ public:
     static QString headerText(int column);
     static double figure(const TurnoverRow &row, int column);
     static QString cellText(const TurnoverRow &row, int column, bool totals = false);
+    static bool isFigure(int column) { return column >= Start && column < ColumnCount; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -17,19 +17,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+bool hasStatistics(Database &db)
+{
+    return !db.select(u"SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"_s).isEmpty();
+}
+
 // The rows the statistics say the table holds (the largest of its indexes' counts); -1 without any.
 qint64 analysedRows(Database &db, const QString &table)
 {
     qint64 rows = -1;
+    if (!hasStatistics(db))
+        return rows;
     for (const Row &row :
         db.select(u"SELECT stat FROM sqlite_stat1 WHERE tbl = ? AND idx IS NOT NULL"_s, { table }))
         rows = std::max(rows, row.value(u"stat").toString().section(u' ', 0, 0).toLongLong());
     return rows;
-}
-
-bool hasStatistics(Database &db)
-{
-    return !db.select(u"SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"_s).isEmpty();
 }
 
 void addProducts(Database &db, int count)

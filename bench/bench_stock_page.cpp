@@ -3,7 +3,8 @@
 // each timed from the key until the table holds the new rows and has painted them. Each keystroke is
 // split into the wait for the storage thread, the model taking and sorting the rows, and the paint.
 //
-// bench_stock_page [variants]   (120 000 by default; 1 000 000 has targets of its own)
+// bench_stock_page [variants [folder]]   (120 000 by default; 1 000 000 has targets of its own; the
+// folder keeps the database for a look at it afterwards)
 #include "sample_stock.h"
 
 #include "bench_timing.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,7 +77,9 @@ int main(int argc, char **argv)
     const int variants = argc > 1 ? QByteArray(argv[1]).toInt() : 120000;
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"qelbo.db"_s);
+    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) + u"/qelbo-%1.db"_s.arg(variants)
+                                  : dir.filePath(u"qelbo.db"_s);
+    QFile::remove(path);
     QElapsedTimer built;
     built.start();
     sample::buildStock(path, variants);

@@ -97,7 +97,8 @@ private Q_SLOTS:
         QCOMPARE(analysedRows(*db, u"products"_s), 40);
     }
 
-    // A whole catalogue written at once is analysed before the first read of it.
+    // A whole catalogue written at once is analysed before the first read of it, every row counted:
+    // statistics sampled from the first thousand rows mislead the planner as much as none.
     void analysedAfterBulkWrites_data()
     {
         QTest::addColumn<bool>("import");
@@ -111,18 +112,20 @@ private Q_SLOTS:
         if (import) {
             ImportTable table;
             table.columns = QStringList { importColumns().first() };
-            for (int i = 0; i < 300; ++i)
+            for (int i = 0; i < 1500; ++i)
                 table.rows.append({ u"Повесть %1"_s.arg(i) });
-            QCOMPARE(importProducts(*db, table, std::nullopt), 300);
+            QCOMPARE(importProducts(*db, table, std::nullopt), 1500);
         } else {
             DemoShopOptions options;
-            options.variants = 300;
+            options.variants = 1500;
             options.days = 2;
             DemoShop(options).fill(*db);
         }
         const qint64 variants
             = db->select(u"SELECT count(*) AS n FROM variants"_s).first().value(u"n").toLongLong();
         QCOMPARE(analysedRows(*db, u"variants"_s), variants);
+        QCOMPARE(analysedRows(*db, u"products"_s),
+            db->select(u"SELECT count(*) AS n FROM products"_s).first().value(u"n").toLongLong());
     }
 
     // Products entered one by one never pass through a bulk write; closing the file lets the engine

@@ -26,6 +26,12 @@ HostDatabase::~HostDatabase()
 
 void HostDatabase::refreshStatistics()
 {
+    try {
+        if (!plannerStatistics::outdated(*m_connection))
+            return;
+    } catch (...) {
+        return; // statistics only speed reads up; the write before is committed either way
+    }
     plannerStatistics::refresh(*m_connection);
 }
 
@@ -35,9 +41,8 @@ void HostDatabase::migrate(SqliteConnection &c, const QList<Migration> &migratio
     const qint64 before = plannerStatistics::recordedMigrations(c);
     if (!migrations.isEmpty())
         applyMigrations(c, migrations);
-    plannerStatistics::limitAnalysis(c);
     // A file never analysed, or one whose tables and indexes a migration just changed, would leave
-    // the planner guessing; a bounded analysis costs milliseconds even at a million variants.
+    // the planner guessing; this happens once per file and version.
     if (unanalysed || plannerStatistics::recordedMigrations(c) != before)
         plannerStatistics::refresh(c);
 }

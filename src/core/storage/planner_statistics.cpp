@@ -14,12 +14,22 @@ bool tableExists(SqliteConnection &c, const QString &name)
                 .isEmpty();
 }
 
-} // namespace
-
-void limitAnalysis(SqliteConnection &c)
+qint64 number(SqliteConnection &c, const QString &sql, const Params &params = {})
 {
-    c.execute(QStringLiteral("PRAGMA analysis_limit = %1").arg(kAnalysisLimit), {});
+    const QList<Row> rows = c.select(sql, params);
+    return rows.isEmpty() ? 0 : rows.first().at(0).toLongLong();
 }
+
+// The rows the statistics give the table: the first figure of its rows in sqlite_stat1 (every
+// index's and the table's own row start with the row count), -1 when it has none.
+qint64 analysedRows(SqliteConnection &c, const QString &table)
+{
+    const QList<Row> rows
+        = c.select(QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = ? LIMIT 1"), { table });
+    return rows.isEmpty() ? -1 : rows.first().at(0).toString().section(QLatin1Char(' '), 0, 0).toLongLong();
+}
+
+} // namespace
 
 bool missing(SqliteConnection &c)
 {
@@ -31,10 +41,20 @@ qint64 recordedMigrations(SqliteConnection &c)
     const QString table = QString::fromLatin1(kMigrationTable);
     if (!tableExists(c, table))
         return 0;
-    return c.select(QStringLiteral("SELECT count(*) AS n FROM %1").arg(table), {})
-        .first()
-        .value(u"n")
-        .toLongLong();
+    return number(c, QStringLiteral("SELECT count(*) FROM %1").arg(table));
+}
+
+bool outdated(SqliteConnection &c)
+{
+    if (missing(c))
+        return true;
+    for (const QString &table : { QStringLiteral("products"), QStringLiteral("variants") }) {
+        const qint64 analysed = analysedRows(c, table);
+        const qint64 now = number(c, QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        if (analysed < 0 ? now > 0 : (now > 2 * analysed || 2 * now < analysed))
+            return true;
+    }
+    return false;
 }
 
 void refresh(SqliteConnection &c) noexcept

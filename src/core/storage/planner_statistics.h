@@ -5,16 +5,13 @@
 class SqliteConnection;
 
 // The statistics the query planner chooses its indexes by, kept by the application itself: without
-// them the stock list at a hundred thousand variants picks an index that only filters and sorts the
-// whole catalogue in a temporary tree, several times slower than with them.
+// them the stock list at a hundred thousand variants picks the index on the archived flag, which
+// selects every row, and then sorts the whole catalogue in a temporary tree, several times slower
+// than a plain scan. The analysis reads every row: one bounded by a sampling limit extrapolates the
+// flag's single value from the first rows into hundreds of values and misleads the planner the same
+// way. It costs about 0.25 s of processor time at 120 000 variants, so it runs only when the
+// statistics are missing or the catalogue has changed size since them.
 namespace plannerStatistics {
-
-// How many rows of each index a refresh reads at most: enough for the planner to tell a selective
-// index from a poor one, and bounded, so that a refresh costs milliseconds at any catalogue size.
-inline constexpr int kAnalysisLimit = 1000;
-
-// Sets the sampling bound for every refresh on this connection, the one before closing included.
-void limitAnalysis(SqliteConnection &c);
 
 // True when the file has never been analysed (a new file, or one made before statistics were kept).
 bool missing(SqliteConnection &c);
@@ -23,8 +20,12 @@ bool missing(SqliteConnection &c);
 // tables or indexes changed.
 qint64 recordedMigrations(SqliteConnection &c);
 
-// Analyses every table within the sampling bound. A failure only leaves the old statistics, so it
-// is swallowed: the write before it is committed and must not be reported as lost.
+// True when the products or the variants number more than twice or less than half what the
+// statistics say (or have rows the statistics do not know of).
+bool outdated(SqliteConnection &c);
+
+// Analyses every table. A failure only leaves the old statistics, so it is swallowed: the write
+// before it is committed and must not be reported as lost.
 void refresh(SqliteConnection &c) noexcept;
 
 // Lets the engine re-analyse the tables this connection's statements relied on whose size has

@@ -122,8 +122,8 @@ int main(int argc, char **argv)
     benchTiming::target("added by the storage thread round trip", roundTripUs - directUs, 50, "us/call");
     const double bareUs = bareRoundTripUs(rounds);
     std::printf("  bare Qt queued round trip %8.2f us/call\n", bareUs);
-    benchTiming::target("storage round trip beyond the select, against the bare Qt one",
-        (roundTripUs - directUs) / bareUs, 1.2, "x");
+    // The whole round trip, select included, against the least two Qt threads can do.
+    benchTiming::target("storage thread round trip against the bare Qt one", roundTripUs / bareUs, 1.2, "x");
     std::printf("  ratio                     %8.2f\n", roundTripUs / directUs);
     return sink < 0;
 }

@@ -20,13 +20,14 @@ qint64 number(SqliteConnection &c, const QString &sql, const Params &params = {}
     return rows.isEmpty() ? 0 : rows.first().at(0).toLongLong();
 }
 
-// The rows the statistics give the table: the first figure of its rows in sqlite_stat1 (every
-// index's and the table's own row start with the row count), -1 when it has none.
+// The rows the statistics give the table, -1 when they have none: each of its rows in sqlite_stat1
+// starts with the entries counted, and the largest is the table's (a partial index holds fewer).
 qint64 analysedRows(SqliteConnection &c, const QString &table)
 {
-    const QList<Row> rows
-        = c.select(QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = ? LIMIT 1"), { table });
-    return rows.isEmpty() ? -1 : rows.first().at(0).toString().section(QLatin1Char(' '), 0, 0).toLongLong();
+    const QList<Row> rows = c.select(
+        QStringLiteral("SELECT max(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = ?"), { table });
+    const QVariant most = rows.isEmpty() ? QVariant() : rows.first().at(0);
+    return most.isNull() ? -1 : most.toLongLong();
 }
 
 } // namespace

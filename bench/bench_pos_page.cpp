@@ -122,6 +122,9 @@ int main(int argc, char **argv)
         AnswerClock answer(timer);
         storage.installEventFilter(&answer);
         std::vector<double> lookup, shown, shownCpu, added;
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        giveUp.setInterval(10000);
         for (int line = 0; line < kLines; ++line) {
             // A cashier's pace: the next code comes a good while after the last line was shown.
             {
@@ -140,8 +143,17 @@ int main(int argc, char **argv)
             for (const QChar c : code)
                 windowKey(&window, int(c.unicode()), QString(c));
             windowKey(&window, Qt::Key_Return, u"\r"_s);
-            while (page->rows().size() <= line)
+            // A burst the desk did not take as a scan (a machine too loaded to type it fast) never
+            // makes a line; the run stops instead of waiting for ever.
+            giveUp.start();
+            while (page->rows().size() <= line) {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                if (!giveUp.isActive()) {
+                    std::fprintf(stderr, "the scan of %s never reached the cart\n", qPrintable(code));
+                    return 1;
+                }
+            }
+            giveUp.stop();
             added.push_back(double(timer.nsecsElapsed()) / 1e6 - answer.at);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();

@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     const double rawMs = median(raw);
     std::printf("deriveVerifier (100000 rounds, median of %d): %.2f ms\n", kRounds, oursMs);
     std::printf("PKCS5_PBKDF2_HMAC alone (same input):        %.2f ms\n", rawMs);
-    std::printf("ratio: %.3f (target <= 1.1)\n", oursMs / rawMs);
+    benchTiming::target("deriveVerifier against the library alone", oursMs / rawMs, 1.1, "x");
 
     QTemporaryDir dir;
     auto db = HostDatabase::open(dir.filePath(QStringLiteral("qelbo.db")));

@@ -1,6 +1,7 @@
 // Backup and restore of a 120 000-variant, 1 000 000-movement database, and what the window feels of
 // them: a 10 ms timer on the main thread records its longest stall while a copy is written and while
 // a restore runs, and a small write goes through the storage thread every 20 ms during the copy.
+#include "bench_timing.h"
 #include "core/base/clock.h"
 #include "core/demo/demo_shop.h"
 #include "core/storage/backup_folder.h"
@@ -187,18 +188,23 @@ int main(int argc, char **argv)
     store.create();
     loop.exec();
     writer.stop();
+    const double copyStall = meter.stop();
     std::printf("copy from the settings tab %6.2f s; main thread's longest stall %.1f ms; %lld writes "
                 "meanwhile, the slowest %.1f ms\n",
-        double(timer.elapsed()) / 1000, meter.stop(), static_cast<long long>(writes),
+        double(timer.elapsed()) / 1000, copyStall, static_cast<long long>(writes),
         double(longestWrite) / 1e6);
+    // The event-loop watchdog's own limit for a stall the user notices.
+    benchTiming::target("main thread's longest stall during a copy", copyStall, 100);
 
     timer.restart();
     meter.start();
     store.restore(restorePath);
     loop.exec();
+    const double restoreStall = meter.stop();
     std::printf("restore from the settings tab (safety copy, check, replace) %6.2f s; main thread's longest "
                 "stall %.1f ms\n",
-        double(timer.elapsed()) / 1000, meter.stop());
+        double(timer.elapsed()) / 1000, restoreStall);
+    benchTiming::target("main thread's longest stall during a restore", restoreStall, 100);
     BackupStore::queue()->waitForDone();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The catalogue exchange at size: importing 10 000 rows from CSV and from XLSX against a floor (the
 // same inserts, one statement each, in one transaction with no look-ups), 100 000 rows with the peak
 // memory it costs, exporting 120 000 variants to both formats, and reading a 20 000-row workbook.
+#include "bench_timing.h"
 #include "core/demo/demo_shop.h"
 #include "core/exchange/catalogue_exchange.h"
 #include "core/exchange/csv_writer.h"
@@ -82,8 +83,10 @@ std::unique_ptr<HostDatabase> freshDatabase(QTemporaryDir &dir, const QString &n
     return HostDatabase::open(dir.filePath(name));
 }
 
-// Read, preview and import one file into an empty database; returns milliseconds.
-double importFile(QTemporaryDir &dir, const QString &path, qsizetype expected, const char *label)
+// Read, preview and import one file into an empty database, held to at most limit ms; returns the
+// processor time in milliseconds.
+double importFile(
+    QTemporaryDir &dir, const QString &path, qsizetype expected, const char *label, double limit)
 {
     auto db = freshDatabase(
         dir, QFileInfo(path).completeBaseName() + u"-"_s + QFileInfo(path).suffix() + u".db"_s);
@@ -101,6 +104,7 @@ double importFile(QTemporaryDir &dir, const QString &path, qsizetype expected, c
     const double used = cpuMs() - cpu;
     std::printf("%-34s %9.0f ms  cpu %6.0f ms  (read %lld ms, preview %lld ms, import %.0f ms)\n", label,
         total, used, qlonglong(readMs), qlonglong(previewMs), total - double(readMs + previewMs));
+    benchTiming::target(label, total, limit, "ms", used);
     return used;
 }
 
@@ -149,10 +153,11 @@ int main(int argc, char **argv)
         const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
         clear.close();
         const double before = procStatus("VmRSS:");
-        importFile(dir, path, 100000, "import 100 000 rows (CSV)");
+        importFile(dir, path, 100000, "import 100 000 rows (CSV)", 5000);
         std::printf("%-34s %9.0f MiB peak%s, %.0f MiB resident before (file %.1f MiB)\n", "  memory",
             procStatus("VmHWM:"), reset ? "" : " of the whole run", before,
             double(QFileInfo(path).size()) / 1048576.0);
+        benchTiming::target("import 100 000 rows (CSV), peak memory", procStatus("VmHWM:"), 200, "MiB");
     }
 
     const QList<QVariantList> rows10k = catalogueRows(10000);
@@ -160,8 +165,8 @@ int main(int argc, char **argv)
     const QString xlsx10k = writeXlsxFile(dir.filePath(u"rows10k.xlsx"_s), rows10k);
     const double floor = floorInserts(dir, rows10k);
     std::printf("%-34s %9s     cpu %6.0f ms\n", "floor: 10 000 raw inserts", "", floor);
-    const double csv = importFile(dir, csv10k, 10000, "import 10 000 rows (CSV)");
-    const double xlsx = importFile(dir, xlsx10k, 10000, "import 10 000 rows (XLSX)");
+    const double csv = importFile(dir, csv10k, 10000, "import 10 000 rows (CSV)", 1000);
+    const double xlsx = importFile(dir, xlsx10k, 10000, "import 10 000 rows (XLSX)", 1000);
     std::printf(
         "%-34s %9.1f× CSV, %.1f× XLSX (processor time)\n", "  against the floor", csv / floor, xlsx / floor);
 

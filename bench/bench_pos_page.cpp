@@ -95,7 +95,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(u"qelbo.db"_s);
-    sample::buildStock(path, variants);
+    const QStringList barcodes = sample::buildStock(path, variants);
     std::printf("%d variants\n", variants);
 
     Theme::instance();
@@ -122,6 +122,9 @@ int main(int argc, char **argv)
         AnswerClock answer(timer);
         storage.installEventFilter(&answer);
         std::vector<double> lookup, shown, shownCpu, added;
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        giveUp.setInterval(10000);
         for (int line = 0; line < kLines; ++line) {
             // A cashier's pace: the next code comes a good while after the last line was shown.
             {
@@ -134,14 +137,23 @@ int main(int argc, char **argv)
             else
                 page->scanInput()->focus();
             QCoreApplication::processEvents();
-            const QString code = sample::barcodeOf(1 + qint64(line) * (variants / kLines));
+            const QString code = barcodes.at(line * (barcodes.size() / kLines));
             answer.at = -1;
             timer.start();
             for (const QChar c : code)
                 windowKey(&window, int(c.unicode()), QString(c));
             windowKey(&window, Qt::Key_Return, u"\r"_s);
-            while (page->rows().size() <= line)
+            // A burst the desk did not take as a scan (a machine too loaded to type it fast) never
+            // makes a line; the run stops instead of waiting for ever.
+            giveUp.start();
+            while (page->rows().size() <= line) {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                if (!giveUp.isActive()) {
+                    std::fprintf(stderr, "the scan of %s never reached the cart\n", qPrintable(code));
+                    return 1;
+                }
+            }
+            giveUp.stop();
             added.push_back(double(timer.nsecsElapsed()) / 1e6 - answer.at);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
@@ -156,10 +168,13 @@ int main(int argc, char **argv)
         const Figures c = summarise(shownCpu);
         const Figures a = summarise(added);
         std::printf("%-26s lookup answered after median %6.2f ms (worst %6.2f); line shown %6.2f ms after "
-                    "the answer, worst %6.2f (cpu %6.2f, worst %6.2f; target <= 5), of it in the cart %6.2f; "
+                    "the answer, worst %6.2f (cpu %6.2f, worst %6.2f), of it in the cart %6.2f; "
                     "the 30th line %6.2f\n",
             fromQtyBox ? "burst in a quantity box:" : "burst in the scan field:", l.median, l.worst, s.median,
             s.worst, c.median, c.worst, a.median, shown.back());
+        benchTiming::target(fromQtyBox ? "scan in a quantity box until its line is painted"
+                                       : "scan in the scan field until its line is painted",
+            s.median, 5, "ms", c.median);
         delete page;
     }
     return 0;

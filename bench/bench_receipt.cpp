@@ -113,6 +113,9 @@ int main(int argc, char **argv)
     print("new line, model + scroll + layout + paint", summarise(withView));
     print("  the same, processor time", summarise(withViewCpu));
     print("repeat scan of line 150, model + scroll + paint", summarise(repeat));
+    // A scanned line is painted as fast as the cash desk's, however long the delivery.
+    benchTiming::target("new line of a 300-line delivery until painted", summarise(withView).median, 5, "ms",
+        summarise(withViewCpu).median);
     delete drawer;
     return 0;
 }

@@ -50,7 +50,6 @@ void build(Database &db, int variantCount, int saleCount)
     options.salesPerDay = DemoShop::salesPerDayFor(saleCount, options.days);
     options.userId = 2;
     DemoShop(options).fill(db);
-    db.execute(u"ANALYZE"_s);
 }
 
 // The floor: prepare, bind, step, hand each row to read, finalize.
@@ -184,7 +183,8 @@ qsizetype wholeLedgerStart(sqlite3 *raw, const QString &from)
 // Ours and the floor taken in turns, so drift on a shared machine hits both; medians in ms of the
 // wall clock, and of processor time in brackets.
 // prepare runs before each of ours, untimed.
-void compare(const char *label, int runs, const std::function<qsizetype()> &ours,
+// The median of ours and of its floor, interleaved; returns ours (wall, cpu).
+std::pair<double, double> compare(const char *label, int runs, const std::function<qsizetype()> &ours,
     const std::function<qsizetype()> &floor, const std::function<void()> &prepare = {})
 {
     std::vector<double> a, b, ca, cb;
@@ -208,6 +208,7 @@ void compare(const char *label, int runs, const std::function<qsizetype()> &ours
     const double y = median(b);
     std::printf("%-36s %8.1f ms (%6.1f)   floor %8.1f ms (%6.1f)   ratio %.2f (%.2f)   %lld rows\n", label, x,
         median(ca), y, median(cb), x / y, median(ca) / median(cb), static_cast<long long>(rows));
+    return { x, median(ca) };
 }
 
 } // namespace
@@ -257,13 +258,15 @@ int main(int argc, char **argv)
             label, runs, [&, f = filter] { return listMovements(*db, f).size(); },
             [&, f = filter] { return floorMovements(raw, f).size(); });
     }
-    compare(
+    // Both limits hold up to a million variants.
+    const auto [reports, reportsCpu] = compare(
         "reports load (four queries), 30 days", runs,
         [&] {
             return salesByDay(*db, month, to).size() + topSellers(*db, month, to).size()
                 + writeoffsByReason(*db, month, to).size() + qsizetype(stockValue(*db).at_sale > 0);
         },
         [&] { return floorReports(raw, month, to); });
+    benchTiming::target("reports load, 30 days", reports, 500, "ms", reportsCpu);
     {
         // Where the reports load spends its time.
         auto once = [](const char *label, const std::function<qsizetype()> &work,
@@ -293,13 +296,14 @@ int main(int argc, char **argv)
     }
     // The variants are kept between turnovers until something is written: the first line is the
     // turnover after a write, the second the same range again, as when the owner tries ranges.
-    compare(
+    const auto [turnover, turnoverCpu] = compare(
         "turnover, 30 days, after a write", runs, [&] { return stockTurnover(*db, month, to).size(); },
         [&] { return floorTurnover(raw, month, to).size(); },
         [&] {
             db->execute(u"INSERT OR REPLACE INTO settings (key, value) VALUES ('bench', ?)"_s,
                 { QString::number(QRandomGenerator::global()->generate()) });
         });
+    benchTiming::target("turnover, 30 days, after a write", turnover, 1000, "ms", turnoverCpu);
     compare(
         "turnover, 30 days", runs, [&] { return stockTurnover(*db, month, to).size(); },
         [&] { return floorTurnover(raw, month, to).size(); });

@@ -59,7 +59,6 @@ Catalogue build(Database &db, int variantCount)
         c.variants.append(row.at(0).toLongLong());
         c.barcodes.append(row.at(1).toString());
     }
-    db.execute(u"ANALYZE"_s);
     return c;
 }
 
@@ -201,9 +200,12 @@ template <typename Fn> auto ask(Storage &storage, QObject &receiver, Fn fn)
     return result;
 }
 
-void line(const char *what, Timing t, const char *target, const QString &extra = {})
+// A figure with its target (at most limit ms) and what else it comes with, on the next line.
+void line(const char *what, Timing t, double limit, const QString &extra = {})
 {
-    std::printf("%-44s %9.2f ms (cpu %8.2f)  %-8s %s\n", what, t.wall, t.cpu, target, qPrintable(extra));
+    benchTiming::target(what, t.wall, limit, "ms", t.cpu);
+    if (!extra.isEmpty())
+        std::printf("          %s\n", qPrintable(extra));
 }
 
 void runSize(int variantCount, const QString &keepIn)
@@ -221,7 +223,6 @@ void runSize(int variantCount, const QString &keepIn)
             = db->select(u"SELECT COUNT(*) AS n FROM stock_movements"_s).first().value(u"n").toLongLong();
         std::printf("\n== %d variants, %lld movements, %d sales (built in %.1f s)\n", variantCount,
             static_cast<long long>(movements), variantCount * 5 / 3, double(buildTimer.elapsed()) / 1000.0);
-        db->execute(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
     }
     const bool large = variantCount >= 100000;
     const int runs = large ? 5 : 9;
@@ -253,7 +254,7 @@ void runSize(int variantCount, const QString &keepIn)
     }
     const Timing load { median(loadRuns), median(loadCpu) };
     const Timing floor { median(floorRuns), median(floorCpu) };
-    line("first load (rows + low + categories + authors)", load, "<= 400",
+    line("first load (rows + low + categories + authors)", load, 400,
         u"C-API floor %1 ms (cpu %2), ratio %3"_s.arg(floor.wall, 0, 'f', 1)
             .arg(floor.cpu, 0, 'f', 1)
             .arg(load.wall / floor.wall, 0, 'f', 2));
@@ -270,20 +271,20 @@ void runSize(int variantCount, const QString &keepIn)
     qsizetype found = 0, refined = 0;
     const Timing first = measure(runs, [&] { found = keystroke(u"мор"_s).size(); });
     const Timing second = measure(runs, [&] { refined = keystroke(u"морс"_s).size(); });
-    line("search keystroke \"мор\"", first, "<= 50", u"%1 rows"_s.arg(found));
-    line("search keystroke \"морс\"", second, "<= 50", u"%1 rows"_s.arg(refined));
+    line("search keystroke \"мор\"", first, 50, u"%1 rows"_s.arg(found));
+    line("search keystroke \"морс\"", second, 50, u"%1 rows"_s.arg(refined));
 
     qsizetype suggested = 0;
     const Timing suggest = measure(runs, [&] {
         suggested
             = ask(storage, receiver, [](Database &db) { return suggestStock(db, u"сад"_s, 12); }).size();
     });
-    line("scan suggestions, 12 rows for \"сад\"", suggest, "<= 10", u"%1 rows"_s.arg(suggested));
+    line("scan suggestions, 12 rows for \"сад\"", suggest, 10, u"%1 rows"_s.arg(suggested));
 
     line("countLowStock (from the kept list)",
         measure(
             runs, [&] { sink += ask(storage, receiver, [](Database &db) { return countLowStock(db); }); }),
-        "<= 50");
+        50);
     line("countLowStock (statement)",
         measure(runs,
             [&] {
@@ -292,7 +293,7 @@ void runSize(int variantCount, const QString &keepIn)
                     return countLowStock(db);
                 });
             }),
-        "<= 50");
+        50);
     shown = ask(storage, receiver, [](Database &db) { return listStock(db); }); // kept again
     line("stockValue",
         measure(runs,
@@ -300,7 +301,7 @@ void runSize(int variantCount, const QString &keepIn)
                 sink
                     += qsizetype(ask(storage, receiver, [](Database &db) { return stockValue(db); }).at_sale);
             }),
-        "<= 50");
+        50);
 
     std::vector<double> afterSale, afterSaleCpu, afterReceipt, afterReceiptCpu, saleMs, saleCpu;
     for (int i = 0; i < runs; ++i) {
@@ -325,9 +326,9 @@ void runSize(int variantCount, const QString &keepIn)
         afterReceipt.push_back(t.wall);
         afterReceiptCpu.push_back(t.cpu);
     }
-    line("keystroke after a 5-line sale", { median(afterSale), median(afterSaleCpu) }, "<= 50");
-    line("keystroke after a 5-line receipt", { median(afterReceipt), median(afterReceiptCpu) }, "<= 50");
-    line("postSale, 5 lines, with the list kept", { median(saleMs), median(saleCpu) }, "",
+    line("keystroke after a 5-line sale", { median(afterSale), median(afterSaleCpu) }, 50);
+    line("keystroke after a 5-line receipt", { median(afterReceipt), median(afterReceiptCpu) }, 50);
+    line("postSale, 5 lines, with the list kept", { median(saleMs), median(saleCpu) }, 1,
         u"(file database, WAL, synchronous=FULL)"_s);
 
     const int lookups = 2000;
@@ -340,14 +341,13 @@ void runSize(int variantCount, const QString &keepIn)
             found += findByBarcode(db, c.barcodes.at(pick.bounded(c.barcodes.size()))).has_value();
         return found == lookups ? msSince(t) : -1.0;
     });
-    line("findByBarcode, per lookup", { lookupMs / lookups, lookupMs / lookups }, "<= 0.1");
+    line("findByBarcode, per lookup", { lookupMs / lookups, lookupMs / lookups }, 0.1);
 
     shown = ask(storage, receiver, [](Database &db) { return listStock(db); });
     sink += shown.size();
-    std::printf("%-44s %9.1f MiB (peak %.1f MiB, of it the kept list and the shown copy %.1f MiB of heap)"
-                "  target < 300\n",
-        "resident memory, list loaded and shown", double(residentKb()) / 1024.0, double(peakKb()) / 1024.0,
-        double(heapHeld) / 1048576.0);
+    benchTiming::target("resident memory, list loaded and shown", double(residentKb()) / 1024.0, 300, "MiB");
+    std::printf("          peak %.1f MiB, of it the kept list and the shown copy %.1f MiB of heap\n",
+        double(peakKb()) / 1024.0, double(heapHeld) / 1048576.0);
     std::printf("(load average while this size ran: %s)\n", qPrintable(loadAverage()));
     sqlite3_close(raw);
     if (sink == -1)

@@ -59,7 +59,6 @@ void build(const QString &path, int variants, int movements)
     options.days = 365;
     options.salesPerDay = DemoShop::salesPerDayFor(qint64(movements / 2.8), options.days);
     DemoShop(options).fill(*db);
-    db->execute(u"ANALYZE"_s);
 }
 
 double elapsedMs(const std::function<void()> &work)
@@ -173,6 +172,7 @@ int main(int argc, char **argv)
     }
     std::printf("postSale, 5 lines, durable      %8.3f ms   floor %8.3f ms   ratio %.2f\n", median(ours),
         median(raw), median(ours) / median(raw));
+    benchTiming::target("postSale, 5 lines, durable", median(ours), 1);
 
     std::vector<double> check, post, low, whole, lowWhole;
     for (int i = 0; i < rounds; ++i) {

@@ -6,6 +6,7 @@
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 
+#include "bench_timing.h"
 #include "core/scanning/decode_image_file.h"
 
 #include <QCoreApplication>
@@ -101,5 +102,7 @@ int main(int argc, char **argv)
     }
     std::printf("%-26s %-18s %9.2f %9s %9.2f %7.2f\n", "all read alike", "", sumOurs, "", sumDirect,
         sumOurs / sumDirect);
+    // Decoding is the library's work; what this codebase adds around it should not show.
+    benchTiming::target("decoding against the library alone", sumOurs / sumDirect, 1.1, "x");
     return 0;
 }

@@ -3,7 +3,8 @@
 // each timed from the key until the table holds the new rows and has painted them. Each keystroke is
 // split into the wait for the storage thread, the model taking and sorting the rows, and the paint.
 //
-// bench_stock_page [variants]   (120 000 by default)
+// bench_stock_page [variants [folder]]   (120 000 by default; 1 000 000 has targets of its own; the
+// folder keeps the database for a look at it afterwards)
 #include "sample_stock.h"
 
 #include "bench_timing.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,10 +77,14 @@ int main(int argc, char **argv)
     const int variants = argc > 1 ? QByteArray(argv[1]).toInt() : 120000;
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"qelbo.db"_s);
+    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) + u"/qelbo-%1.db"_s.arg(variants)
+                                  : dir.filePath(u"qelbo.db"_s);
+    QFile::remove(path);
     QElapsedTimer built;
     built.start();
     sample::buildStock(path, variants);
+    // The targets grow with the catalogue only at a million variants.
+    const bool million = variants >= 1000000;
     std::printf("%d variants (built in %.1f s)\n", variants, double(built.elapsed()) / 1000.0);
 
     Theme::instance();
@@ -107,9 +113,14 @@ int main(int argc, char **argv)
     window.show();
     waitForRows(page);
     QCoreApplication::processEvents();
+    const double firstLoad = double(timer.nsecsElapsed()) / 1e6;
+    const double firstLoadCpu = processCpuMs() - cpu;
     std::printf("first load on screen (open, rows, low count, categories, authors, sort, paint) %8.1f ms "
                 "(cpu %.1f), %d rows\n",
-        double(timer.nsecsElapsed()) / 1e6, processCpuMs() - cpu, page->stockModel()->rowCount());
+        firstLoad, firstLoadCpu, page->stockModel()->rowCount());
+    // The page paints its first rows when the list it applies is in; both limits are held to that.
+    benchTiming::target("first load, first rows painted", firstLoad, million ? 300 : 150, "ms", firstLoadCpu);
+    benchTiming::target("first load, whole list ready", firstLoad, million ? 4000 : 500, "ms", firstLoadCpu);
 
     QLineEdit *edit = page->searchInput()->lineEdit();
     edit->setFocus();
@@ -151,8 +162,13 @@ int main(int argc, char **argv)
     std::sort(totals.begin(), totals.end());
     std::sort(cpus.begin(), cpus.end());
     std::printf("keystroke until the new rows are painted: median %.1f ms, worst %.1f ms (cpu median %.1f, "
-                "worst %.1f; target <= 80)\n",
+                "worst %.1f)\n",
         totals[totals.size() / 2], totals.back(), cpus[cpus.size() / 2], cpus.back());
+    const double keyLimit = million ? 100 : 50;
+    benchTiming::target("first letter \"м\" until its rows are painted", splits.front().total, keyLimit, "ms",
+        splits.front().cpu);
+    benchTiming::target(
+        "any keystroke until its rows are painted, worst", totals.back(), keyLimit, "ms", cpus.back());
     delete page;
     return 0;
 }

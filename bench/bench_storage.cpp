@@ -1,5 +1,7 @@
 // Cost of one select through the storage thread and back to the UI thread, against the same
-// statement run directly on the sqlite3 C API.
+// statement run directly on the sqlite3 C API, and what the storage thread adds beside a bare queued
+// round trip between two Qt threads measured in the same run.
+#include "bench_timing.h"
 #include "core/storage/host_database.h"
 #include "core/storage/storage.h"
 
@@ -7,10 +9,52 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+
+namespace {
+
+// A call queued to an object of another thread that queues one back, awaited each time: the least a
+// job on another thread and its answer can cost with Qt's event loops; in microseconds per call.
+double bareRoundTripUs(int rounds)
+{
+    QThread thread;
+    QObject there;
+    there.moveToThread(&thread);
+    thread.start();
+    QObject here;
+    QEventLoop loop;
+    int done = 0;
+    std::function<void()> next = [&] {
+        QMetaObject::invokeMethod(
+            &there,
+            [&] {
+                QMetaObject::invokeMethod(
+                    &here,
+                    [&] {
+                        if (++done == rounds)
+                            loop.quit();
+                        else
+                            next();
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    next();
+    loop.exec();
+    const double us = double(timer.nsecsElapsed()) / rounds / 1000.0;
+    thread.quit();
+    thread.wait();
+    return us;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -75,7 +119,11 @@ int main(int argc, char **argv)
     std::printf("select of one row, %d calls\n", rounds);
     std::printf("  direct sqlite3 C API      %8.2f us/call\n", directUs);
     std::printf("  storage thread round trip %8.2f us/call\n", roundTripUs);
-    std::printf("  added by the round trip   %8.2f us/call (target <= 50)\n", roundTripUs - directUs);
+    benchTiming::target("added by the storage thread round trip", roundTripUs - directUs, 50, "us/call");
+    const double bareUs = bareRoundTripUs(rounds);
+    std::printf("  bare Qt queued round trip %8.2f us/call\n", bareUs);
+    // The whole round trip, select included, against the least two Qt threads can do.
+    benchTiming::target("storage thread round trip against the bare Qt one", roundTripUs / bareUs, 1.2, "x");
     std::printf("  ratio                     %8.2f\n", roundTripUs / directUs);
     return sink < 0;
 }

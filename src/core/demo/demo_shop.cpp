@@ -718,5 +718,7 @@ DemoShopSummary DemoShop::fill(Database &db, const std::function<void(int done, 
     for (const Variant &v : variants)
         summary.lowVariants += v.qty < v.minStock ? 1 : 0;
     tx.commit();
+    // A whole catalogue arrived at once: the planner must not keep judging it by the empty file.
+    db.refreshStatistics();
     return summary;
 }

@@ -285,6 +285,7 @@ qsizetype importProducts(
             qsizetype kept = created;
             try {
                 transaction.commit();
+                db.refreshStatistics();
             } catch (const std::exception &) {
                 kept = 0;
             }
@@ -297,6 +298,8 @@ qsizetype importProducts(
     } catch (const std::exception &e) {
         throw notSaved(e);
     }
+    // The planner judges the catalogue by statistics; after an import they describe another one.
+    db.refreshStatistics();
     report(total);
     return created;
 }

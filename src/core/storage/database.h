@@ -134,6 +134,11 @@ public:
     // None when the backend cannot tell; then nothing read is kept between calls.
     virtual std::optional<DataState> dataState() { return std::nullopt; }
 
+    // Brings the query planner's statistics up to date after a bulk write (an import, the sample
+    // shop) when the catalogue has changed size since them, so that the next reads choose their
+    // indexes by the data as it now is. Never throws; a backend without statistics does nothing.
+    virtual void refreshStatistics() { }
+
     // The stock list kept for this handle's thread (see StockListCache); it lives and dies with
     // the handle, so whoever owns the handle owns the cache.
     StockListCache &stockListCache();

@@ -6,6 +6,7 @@
 #include "core/storage/document_time.h"
 #include "core/storage/lock_wait.h"
 #include "core/storage/restore_scratch.h"
+#include "core/storage/planner_statistics.h"
 #include "core/storage/sqlite_connection.h"
 
 #include <QDir>
@@ -18,7 +19,36 @@ HostDatabase::HostDatabase(std::unique_ptr<SqliteConnection> connection, QString
     , m_path(std::move(path))
 { }
 
-HostDatabase::~HostDatabase() = default;
+// The engine re-analyses what this connection's statements relied on and has grown since; on opening
+// it would have nothing to judge by yet.
+HostDatabase::~HostDatabase()
+{
+    if (m_connection)
+        plannerStatistics::optimize(*m_connection);
+}
+
+void HostDatabase::refreshStatistics()
+{
+    try {
+        if (!plannerStatistics::outdated(*m_connection))
+            return;
+    } catch (...) {
+        return; // statistics only speed reads up; the write before is committed either way
+    }
+    plannerStatistics::refresh(*m_connection);
+}
+
+void HostDatabase::migrate(SqliteConnection &c, const QList<Migration> &migrations)
+{
+    const bool unanalysed = plannerStatistics::missing(c);
+    const qint64 before = plannerStatistics::recordedMigrations(c);
+    if (!migrations.isEmpty())
+        applyMigrations(c, migrations);
+    // A file never analysed, or one whose tables and indexes a migration just changed, would leave
+    // the planner guessing; this happens once per file and version.
+    if (unanalysed || plannerStatistics::recordedMigrations(c) != before)
+        plannerStatistics::refresh(c);
+}
 
 std::unique_ptr<HostDatabase> HostDatabase::open(const QString &path, const QList<Migration> &migrations)
 {
@@ -44,8 +74,7 @@ std::unique_ptr<HostDatabase> HostDatabase::open(const QString &path, const QLis
     connection->execute(QStringLiteral("PRAGMA journal_mode = WAL"), {});
     connection->execute(QStringLiteral("PRAGMA synchronous = FULL"), {});
     // An empty list means the migrations were already run by an earlier load in this process.
-    if (!migrations.isEmpty())
-        applyMigrations(*connection, migrations);
+    migrate(*connection, migrations);
     connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {});
     return std::unique_ptr<HostDatabase>(new HostDatabase(std::move(connection), info.absoluteFilePath()));
 }
@@ -93,6 +122,9 @@ void HostDatabase::replaceWith(const QString &preparedPath)
     if (finished != SQLITE_OK)
         m_connection->fail(finished);
 
+    // A copy never analysed would leave the planner guessing on the restored file.
+    if (plannerStatistics::missing(*m_connection))
+        plannerStatistics::refresh(*m_connection);
     m_connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {});
     // What this handle keeps cannot see a change made by a backup step.
     dropKept();

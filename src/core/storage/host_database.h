@@ -14,6 +14,7 @@ public:
     // foreign keys on. Never overwrites or deletes an existing file; throws DatabaseError.
     static std::unique_ptr<HostDatabase> open(
         const QString &path, const QList<Migration> &migrations = appMigrations());
+    // Closing lets the engine refresh the statistics of tables that grew (see refreshStatistics).
     ~HostDatabase() override;
 
     QList<Row> select(const QString &sql, const Params &params = {}) override;
@@ -23,6 +24,7 @@ public:
     void selectEachRaw(
         const QString &sql, const Params &params, const std::function<void(const RawRow &)> &each) override;
     std::optional<DataState> dataState() override;
+    void refreshStatistics() override;
 
     const QString &path() const { return m_path; }
 
@@ -36,6 +38,9 @@ public:
     void replaceWith(const QString &preparedPath);
 
 private:
+    // Applies the pending migrations and keeps the planner's statistics: analysed when the file has
+    // none or a migration ran.
+    static void migrate(SqliteConnection &c, const QList<Migration> &migrations);
     HostDatabase(std::unique_ptr<SqliteConnection> connection, QString path);
     std::unique_ptr<SqliteConnection> m_connection;
     QString m_path;

@@ -5,8 +5,8 @@
 
 #include "core/storage/document_time.h"
 #include "core/storage/lock_wait.h"
-#include "core/storage/restore_scratch.h"
 #include "core/storage/planner_statistics.h"
+#include "core/storage/restore_scratch.h"
 #include "core/storage/sqlite_connection.h"
 
 #include <QDir>

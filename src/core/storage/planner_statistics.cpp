@@ -34,7 +34,13 @@ qint64 analysedRows(SqliteConnection &c, const QString &table)
 
 bool missing(SqliteConnection &c)
 {
-    return !tableExists(c, QStringLiteral("sqlite_stat1"));
+    // A file without tables of its own has nothing to analyse, and analysing it would give it one:
+    // the start could no longer tell an emptied file from a shop.
+    const bool anyTable = number(c,
+                              QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                             "AND name NOT LIKE 'sqlite_%'"))
+        > 0;
+    return anyTable && !tableExists(c, QStringLiteral("sqlite_stat1"));
 }
 
 qint64 recordedMigrations(SqliteConnection &c)

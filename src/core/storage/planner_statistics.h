@@ -13,7 +13,7 @@ class SqliteConnection;
 // statistics are missing or the catalogue has changed size since them.
 namespace plannerStatistics {
 
-// True when the file has never been analysed (a new file, or one made before statistics were kept).
+// True when the file has tables but has never been analysed (one made before statistics were kept).
 bool missing(SqliteConnection &c);
 
 // How many migrations the file records, 0 before the first; a change across an open means its

@@ -334,12 +334,12 @@ void runSize(int variantCount, const QString &keepIn)
     const int lookups = 2000;
     const double lookupMs = ask(storage, receiver, [&c, lookups](Database &db) {
         QRandomGenerator pick(11);
-        qsizetype found = 0;
+        qsizetype hits = 0;
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < lookups; ++i)
-            found += findByBarcode(db, c.barcodes.at(pick.bounded(c.barcodes.size()))).has_value();
-        return found == lookups ? msSince(t) : -1.0;
+            hits += findByBarcode(db, c.barcodes.at(pick.bounded(c.barcodes.size()))).has_value();
+        return hits == lookups ? msSince(t) : -1.0;
     });
     line("findByBarcode, per lookup", { lookupMs / lookups, lookupMs / lookups }, 0.1);
 

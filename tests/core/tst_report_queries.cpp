@@ -393,8 +393,8 @@ void TestReportQueries::agreesWithThePerRowConversion()
             row.value(u"qty").toDouble(), row.value(u"revenue").toLongLong() });
     QList<TopSellerRow> ours = topSellers(db, from, to, 100);
     // Equal quantities have no order of their own.
-    std::stable_sort(ours.begin(), ours.end(), [](const TopSellerRow &a, const TopSellerRow &b) {
-        return a.qty != b.qty ? a.qty > b.qty : a.title < b.title;
+    std::stable_sort(ours.begin(), ours.end(), [](const TopSellerRow &x, const TopSellerRow &y) {
+        return x.qty != y.qty ? x.qty > y.qty : x.title < y.title;
     });
     QCOMPARE(ours, top);
 
@@ -410,8 +410,8 @@ void TestReportQueries::agreesWithThePerRowConversion()
             row.value(u"value").toDouble() });
     QList<WriteoffRow> oursWrittenOff = writeoffsByReason(db, from, to);
     std::stable_sort(
-        oursWrittenOff.begin(), oursWrittenOff.end(), [](const WriteoffRow &a, const WriteoffRow &b) {
-            return a.qty != b.qty ? a.qty > b.qty : a.reason < b.reason;
+        oursWrittenOff.begin(), oursWrittenOff.end(), [](const WriteoffRow &x, const WriteoffRow &y) {
+            return x.qty != y.qty ? x.qty > y.qty : x.reason < y.reason;
         });
     QCOMPARE(oursWrittenOff, writeoffs);
 

@@ -245,9 +245,9 @@ private Q_SLOTS:
                                .arg(needed)));
         }
         // The buttons over the list carry the kit's icons, drawn in the text colour only.
-        for (const char *name : { "backButton", "forwardButton", "toParentButton", "newFolderButton" }) {
-            auto *button = dialog.findChild<QToolButton *>(QLatin1String(name));
-            QVERIFY2(button, name);
+        for (const char *buttonName : { "backButton", "forwardButton", "toParentButton", "newFolderButton" }) {
+            auto *button = dialog.findChild<QToolButton *>(QLatin1String(buttonName));
+            QVERIFY2(button, buttonName);
             const QImage icon = button->icon().pixmap(16, 16).toImage();
             int drawn = 0;
             for (int y = 0; y < icon.height(); ++y) {
@@ -258,7 +258,7 @@ private Q_SLOTS:
                     QCOMPARE(icon.pixelColor(x, y).rgb(), Theme::color(Token::Text).rgb());
                 }
             }
-            QVERIFY2(drawn >= 4, name);
+            QVERIFY2(drawn >= 4, buttonName);
         }
         QTRY_COMPARE(
             header->sectionViewportPosition(header->count() - 1) + header->sectionSize(header->count() - 1),

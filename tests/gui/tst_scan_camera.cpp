@@ -35,8 +35,8 @@ struct CameraLog {
 // A camera that opens when told and shows what the test holds up to it.
 class FakeCamera : public FrameSource {
 public:
-    explicit FakeCamera(std::shared_ptr<CameraLog> log = std::make_shared<CameraLog>())
-        : log(std::move(log))
+    explicit FakeCamera(std::shared_ptr<CameraLog> shared = std::make_shared<CameraLog>())
+        : log(std::move(shared))
     { }
     void start() override
     {

@@ -89,11 +89,11 @@ QString DateInput::parse(const QString &text)
     QDate date;
     if (const auto m = iso.match(t); m.hasMatch()) {
         date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    } else if (const auto m = dotted.match(t); m.hasMatch()) {
-        int year = m.captured(3).toInt();
-        if (m.captured(3).size() == 2)
+    } else if (const auto d = dotted.match(t); d.hasMatch()) {
+        int year = d.captured(3).toInt();
+        if (d.captured(3).size() == 2)
             year += 2000;
-        date = QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
+        date = QDate(year, d.captured(2).toInt(), d.captured(1).toInt());
     }
     if (!date.isValid())
         return QString();

@@ -117,9 +117,9 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
         refresh();
     });
     connect(m_summary, &CartSummary::receiptDiscountChanged, this,
-        [this](const QString &value, DiscountMode mode) {
+        [this](const QString &value, DiscountMode discountMode) {
             m_receipt.value = value;
-            m_receipt.mode = mode;
+            m_receipt.mode = discountMode;
             m_receipt.show = true;
             refresh();
         });

@@ -258,7 +258,7 @@ void ReportsPage::load()
     const QString to = m_to;
     m_context.storage->run(
         this, m_loadTicket, [from, to](Database &db) { return rangeReport(db, from, to); },
-        [this](Data data) { apply(std::move(data)); },
+        [this](Data report) { apply(std::move(report)); },
         [this](const QString &error) {
             const QString message = texts::errors::reportsNotLoaded(error);
             notify(this, message, NotifyLevel::Error);
@@ -285,23 +285,23 @@ QList<QString> ReportsPage::chartDays(const QString &from, const QString &to, co
     return result;
 }
 
-void ReportsPage::apply(Data data)
+void ReportsPage::apply(Data report)
 {
     QList<ReportTableModel::Line> dayLines;
     QHash<QString, qint64> revenueByDay;
-    for (const SalesDayRow &row : data.days) {
+    for (const SalesDayRow &row : report.days) {
         revenueByDay.insert(row.day, row.revenue);
         dayLines.append(
             { text(row.day), { QString::number(row.receipts), row.receipts, false }, money(row.revenue) });
     }
-    const SalesTotals sums = salesTotals(data.days);
+    const SalesTotals sums = salesTotals(report.days);
     m_figures.at(0)->setText(formatMoney(sums.revenue));
     m_figures.at(1)->setText(QString::number(sums.receipts));
-    m_figures.at(2)->setText(formatMoney(wholeKopecks(data.value.at_purchase)));
-    m_figures.at(3)->setText(formatMoney(wholeKopecks(data.value.at_sale)));
+    m_figures.at(2)->setText(formatMoney(wholeKopecks(report.value.at_purchase)));
+    m_figures.at(3)->setText(formatMoney(wholeKopecks(report.value.at_sale)));
 
     QList<BarChart::Bar> bars;
-    for (const QString &day : chartDays(data.from, data.to, data.days)) {
+    for (const QString &day : chartDays(report.from, report.to, report.days)) {
         const qint64 kopecks = revenueByDay.value(day);
         const QDate date = QDate::fromString(day, Qt::ISODate);
         bars.append({ date.toString(QStringLiteral("dd.MM")), double(kopecks),
@@ -311,23 +311,23 @@ void ReportsPage::apply(Data data)
 
     m_daysModel->setLines(dayLines);
     QList<ReportTableModel::Line> topLines;
-    for (const TopSellerRow &row : data.top)
+    for (const TopSellerRow &row : report.top)
         topLines.append({ text(productLabel(row)), qty(row.qty), money(row.revenue) });
     m_topModel->setLines(topLines);
     QList<ReportTableModel::Line> writeoffLines;
-    for (const WriteoffRow &row : data.writeoffs) {
+    for (const WriteoffRow &row : report.writeoffs) {
         const QString reason = row.reason ? texts::writeoff::reasons::label(*row.reason) : QString();
         writeoffLines.append({ text(reason), qty(row.qty), money(wholeKopecks(row.value)) });
     }
     m_writeoffsModel->setLines(writeoffLines);
-    m_turnoverModel->setRows(data.turnover, data.turnoverSearch);
+    m_turnoverModel->setRows(report.turnover, report.turnoverSearch);
 
     fitRows(m_daysTable, kTableRowsShown);
     fitRows(m_topTable, kTableRowsShown);
     fitRows(m_writeoffsTable, kTableRowsShown);
     fitRows(m_turnoverTable, kTurnoverRowsShown);
 
-    m_data = std::move(data);
+    m_data = std::move(report);
     m_content->show();
     Q_EMIT loaded();
 }

@@ -59,7 +59,7 @@ Q_SIGNALS:
 private:
     void build();
     void load();
-    void apply(Data data);
+    void apply(Data report);
     void exportWorkbook();
     QWidget *section(const QString &title, QWidget *body, QWidget **cardOut = nullptr);
 

@@ -55,9 +55,9 @@ QWidget *dialogLayer(QWidget *widget)
 
 class SinkHolder : public QObject {
 public:
-    SinkHolder(QWidget *widget, ScanListener::CodeSink sink)
+    SinkHolder(QWidget *widget, ScanListener::CodeSink handler)
         : QObject(widget)
-        , sink(std::move(sink))
+        , sink(std::move(handler))
     { }
     ScanListener::CodeSink sink;
 };

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -607,7 +608,9 @@ void TestReceiptDrawer::failedPostGivesTheScanBack()
         const QRect r(toast->mapTo(m_window.get(), QPoint(0, 0)), toast->size());
         return r.adjusted(Toast::margin, Toast::margin, -Toast::margin, -Toast::margin);
     };
-    QTRY_VERIFY2(!cardRect().intersects(totalRect),
+    // Where the toast rests, once it has slid and grown into place.
+    QTRY_VERIFY(toast->findChildren<QPropertyAnimation *>().isEmpty());
+    QVERIFY2(!cardRect().intersects(totalRect),
         qPrintable(u"toast %1,%2 %3x%4 over the total at %5,%6"_s.arg(cardRect().x())
                        .arg(cardRect().y())
                        .arg(cardRect().width())

@@ -595,6 +595,29 @@ private Q_SLOTS:
         QCOMPARE(scalar(u"SELECT MAX(ABS(delta)) FROM stock_movements"_s), 999999);
     }
 
+    // A price or stock cell that is no number is stored as 0; the preview lists those records, once
+    // each, and counts them among the created ones. Empty cells are 0 and are not listed.
+    void notNumbersAreListed()
+    {
+        QString text = u"Название;Закупочная цена;Цена продажи;Остаток;Мин. остаток\n"_s;
+        text += u"Первый;100;150,50;3;1\n"_s; // 1
+        text += u"Второй;;;;\n"_s; // 2: empty is 0
+        text += u"Третий;дорого;150;3;1\n"_s; // 3
+        text += u"Четвёртый;100;150 ₽;3;1\n"_s; // 4
+        text += u"Пятый;100;150;много;1\n"_s; // 5
+        text += u"Шестой;100;150;3;пара\n"_s; // 6
+        text += u"Седьмой;x;y;z;w\n"_s; // 7: both, listed once in each
+        text += u";дорого;;много;\n"_s; // 8: skipped, not listed
+        const ImportTable table = csvTable(text);
+        const ImportPreview preview = previewImport(*f->db, table);
+        QCOMPARE(preview.toCreate, 7);
+        QCOMPARE(preview.priceNotNumber, 3);
+        QCOMPARE(preview.priceNotNumberRecords, (QList<qsizetype> { 3, 4, 7 }));
+        QCOMPARE(preview.qtyNotNumber, 3);
+        QCOMPARE(preview.qtyNotNumberRecords, (QList<qsizetype> { 5, 6, 7 }));
+        QCOMPARE(importProducts(*f->db, table, m_user), 7);
+    }
+
     void unreadableFileSaysWhy()
     {
         QVERIFY_THROWS_EXCEPTION(ExchangeError, readImportFile(path(u"missing.csv"_s)));

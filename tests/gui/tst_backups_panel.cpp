@@ -22,6 +22,7 @@
 #include "gui/shell/app_shell.h"
 #include "gui/shell/router.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
@@ -188,6 +189,27 @@ private Q_SLOTS:
         QTRY_VERIFY(p->createButton()->isEnabled());
         QVERIFY(p->copies().isEmpty());
         QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The button rests while a copy is made; the focus waits inside the panel, not on the next
+    // control of the window, and is back on the button when the copy is done.
+    void focusStaysWithTheCopyButton()
+    {
+        addProduct(u"Азбука"_s);
+        m_page->choose(u"backups"_s);
+        BackupsPanel *p = panel();
+        QTRY_VERIFY(p->findChild<EmptyState *>()->isVisible());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        p->createButton()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), p->createButton());
+        QTest::keyClick(p->createButton(), Qt::Key_Space);
+        QVERIFY(!p->createButton()->isEnabled());
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(p->isAncestorOf(QApplication::focusWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(toastTexts().contains(u"Резервная копия создана"_s), 30000);
+        QTRY_VERIFY(p->createButton()->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), p->createButton());
     }
 
     void restoreSignsOutInTheShell()

@@ -17,6 +17,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -41,6 +43,8 @@ private Q_SLOTS:
     void cashierSeesIt();
     void columnsFitTheirTexts();
     void cutNameInTooltip();
+    void headFitsTheWindow_data();
+    void headFitsTheWindow();
     void screenshots();
 
 private:
@@ -485,6 +489,44 @@ void TestHistoryPage::cutNameInTooltip()
     QVERIFY(!tip->isShown() || tip->text() != label);
     page->kindSelect()->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(!tip->isShown());
+}
+
+void TestHistoryPage::headFitsTheWindow_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1280x800") << QSize(1280, 800);
+    QTest::newRow("1024x640") << QSize(1024, 640);
+}
+
+// The title, the period, the kind and the export button fit the page at the window's least size: the
+// page never scrolls sideways and the last control ends inside the window.
+void TestHistoryPage::headFitsTheWindow()
+{
+    QFETCH(QSize, window);
+    QWidget host;
+    host.resize(window);
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Router router;
+    router.navigate(u"/history"_s);
+    auto *shell = new AppShell(f->storage.get(), &router, f->context().session, &host);
+    layout->addWidget(shell);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    HistoryPage *page = nullptr;
+    QTRY_VERIFY((page = host.findChild<HistoryPage *>()));
+    QTest::qWait(50);
+    for (QScrollArea *area : shell->findChildren<QScrollArea *>()) {
+        if (area->isAncestorOf(page))
+            QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+    }
+    QWidget *last = page->findChild<QWidget *>(u"historyExport"_s);
+    QVERIFY(last);
+    const int right = last->mapTo(&host, QPoint(last->width(), 0)).x();
+    QVERIFY2(right <= host.width(), qPrintable(QString::number(right)));
+    for (QWidget *w :
+        { static_cast<QWidget *>(page->rangeInput()), page->findChild<QWidget *>(u"historyKind"_s) })
+        QVERIFY(w->visibleRegion().boundingRect() == w->rect());
 }
 
 void TestHistoryPage::screenshots()

@@ -20,8 +20,10 @@
 #include "gui/scanning/scan_listener.h"
 #include "support/catalogue_env.h"
 #include "support/key_input.h"
+#include "support/screen_reading.h"
 #include "support/switchable_database.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -67,8 +69,14 @@ private Q_SLOTS:
     void longTypedTextsAreRefused();
     void panelQuantityLimit_data();
     void panelQuantityLimit();
+    void saveErrorInSightFieldFocused_data();
+    void saveErrorInSightFieldFocused();
+    void panelPostFocusesTheForm();
+    void saveErrorScreens();
 
 private:
+    // A new product with four variants open and every card filled, so the form is longer than the drawer.
+    void openLongForm(const QSize &window);
     ProductEditor *open(bool owner, std::optional<qint64> id, const QString &barcode = {});
     qint64 twoVariants(double a, double b);
 
@@ -853,6 +861,106 @@ void TestProductEditor::panelQuantityLimit()
     QCOMPARE(m_env->lastToast(), texts::scanGuard::qtyTooLarge());
     m_env->storage->drain();
     QCOMPARE(m_env->qty(first), 5.0);
+}
+
+void TestProductEditor::openLongForm(const QSize &window)
+{
+    open(true, std::nullopt);
+    m_env->window->resize(window);
+    m_editor->titleInput()->setText(QStringLiteral("Блокнот А5"));
+    for (int i = 0; i < 3; ++i)
+        m_editor->addVariant();
+    for (int i = 0; i < 4; ++i) {
+        m_editor->cardInputs(i).at(0)->setText(QStringLiteral("Вариант %1").arg(i + 1));
+        m_editor->cardInputs(i).at(1)->setText(QStringLiteral("46000000000%1").arg(i));
+    }
+    QTest::qWait(50);
+}
+
+// fault: 0 title, 1 the last card's barcode, 2 the minimum stock (in the closed "more" section).
+void TestProductEditor::saveErrorInSightFieldFocused_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QSize>("window");
+    const QString taken = texts::product::duplicateBarcode() + QStringLiteral(": 460000000003");
+    for (const QSize size : { QSize(1280, 800), QSize(1024, 640) }) {
+        const QByteArray at = QByteArray::number(size.width());
+        QTest::newRow("no title " + at)
+            << QStringLiteral("title") << texts::product::titleRequired() << 0 << size;
+        QTest::newRow("repeated in the form " + at)
+            << QStringLiteral("repeated") << texts::product::duplicateBarcode() << 1 << size;
+        QTest::newRow("held by a stored product " + at) << QStringLiteral("stored") << taken << 1 << size;
+        QTest::newRow("minimum too large " + at)
+            << QStringLiteral("minimum") << texts::scanGuard::qtyTooLarge() << 2 << size;
+    }
+}
+
+void TestProductEditor::saveErrorInSightFieldFocused()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, error);
+    QFETCH(int, fault);
+    QFETCH(QSize, window);
+    if (cause == u"stored")
+        m_env->data.addProduct(QStringLiteral("Другой"), {}, { QStringLiteral("460000000003") });
+    openLongForm(window);
+    if (cause == u"title")
+        m_editor->titleInput()->setText(QString());
+    if (cause == u"repeated")
+        m_editor->cardInputs(3).at(1)->setText(QStringLiteral("460000000001"));
+    if (cause == u"minimum")
+        m_editor->minStockInput()->setText(QStringLiteral("1000000"));
+    m_editor->saveButton()->setFocus();
+    m_editor->save();
+    QTRY_COMPARE(m_editor->error(), error);
+    QTest::qWait(50);
+    // The whole error is painted, not scrolled away below the cards.
+    QLabel *label = m_editor->errorLabel();
+    QCOMPARE(label->visibleRegion().boundingRect(), label->rect());
+    QWidget *expected = fault == 0 ? m_editor->titleInput()->lineEdit()
+        : fault == 1               ? m_editor->cardInputs(3).at(1)->lineEdit()
+                                   : m_editor->minStockInput()->lineEdit();
+    QCOMPARE(QApplication::focusWidget(), expected);
+    QVERIFY(!expected->visibleRegion().isEmpty());
+    QCOMPARE(m_env->data.count(QStringLiteral("products")), cause == u"stored" ? 1 : 0);
+}
+
+// After a receipt in the panel its form closes; the focus goes back to the editor's first input,
+// not to the panel's button.
+void TestProductEditor::panelPostFocusesTheForm()
+{
+    const qint64 id = twoVariants(0, 0);
+    open(true, id);
+    StockPanel *panel = m_editor->stockPanel();
+    QTest::mouseClick(panel->receiveButton(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), panel->qtyInput()->lineEdit());
+    panel->qtyInput()->setText(QStringLiteral("2"));
+    QSignalSpy loaded(m_editor, &ProductEditor::productLoaded);
+    panel->submitButton()->setFocus();
+    QTest::keyClick(panel->submitButton(), Qt::Key_Space);
+    QTRY_COMPARE(panel->mode(), StockPanel::Mode::None);
+    QCOMPARE(QApplication::focusWidget(), m_editor->titleInput()->lineEdit());
+}
+
+// Pictures of a failed save with many variants, both schemes, at the window's usual and least size.
+void TestProductEditor::saveErrorScreens()
+{
+    for (const QSize size : { QSize(1280, 800), QSize(1024, 640) }) {
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            m_env = std::make_unique<CatalogueEnv>();
+            openLongForm(size);
+            m_editor->cardInputs(3).at(1)->setText(QStringLiteral("460000000001"));
+            m_editor->save();
+            screenReading::shoot(m_env->window.get(), "QELBO_EDITOR_SHOTS",
+                QStringLiteral("editor-save-error-%1-%2")
+                    .arg(size.width())
+                    .arg(scheme == ColorScheme::Light ? QStringLiteral("light") : QStringLiteral("dark")));
+        }
+    }
+    Theme::instance()->forceScheme(ColorScheme::Light);
 }
 
 QTEST_MAIN(TestProductEditor)

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void zeroQuantityLinesAreLeftOut();
     void allLinesAtZeroPostNothing();
     void failedPostKeepsTheLines();
+    void failedPostGivesTheScanBack_data();
+    void failedPostGivesTheScanBack();
     void createsSupplierInPlace();
     void quickAddedBookLandsInTheDelivery();
     void cancelledQuickAddChangesNothing();
@@ -572,6 +575,48 @@ void TestReceiptDrawer::failedPostKeepsTheLines()
     QTest::mouseClick(m_drawer->postButton(), Qt::LeftButton);
     QTRY_COMPARE(posted.size(), 1);
     QCOMPARE(count(u"SELECT COUNT(*) FROM stock_movements"_s), 1);
+}
+
+void TestReceiptDrawer::failedPostGivesTheScanBack_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1280x800") << QSize(1280, 800);
+    QTest::newRow("1024x640") << QSize(1024, 640);
+}
+
+// The post button rests while posting, which hands the focus on; after a failure it is back in the scan
+// field for the next code, and the error toast stays clear of the total it is about.
+void TestReceiptDrawer::failedPostGivesTheScanBack()
+{
+    QFETCH(QSize, window);
+    m_window->resize(window);
+    open();
+    scan(kMaster);
+    scan(u"4601234567800"_s);
+    {
+        auto db = HostDatabase::open(m_path);
+        db->execute(u"DELETE FROM variants WHERE barcode = '4601234567800'"_s);
+    }
+    m_drawer->postButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_drawer->postButton(), Qt::Key_Space);
+    QTRY_VERIFY(lastToast(m_window.get()).startsWith(u"Не удалось провести приход: "_s));
+    QCOMPARE(QApplication::focusWidget(), m_drawer->scanInput()->lineEdit());
+    QWidget *total = m_drawer->totalLabel();
+    const QRect totalRect(total->mapTo(m_window.get(), QPoint(0, 0)), total->size());
+    Toast *toast = ToastHost::forWindow(m_window.get())->toasts().last();
+    const auto cardRect = [&] {
+        const QRect r(toast->mapTo(m_window.get(), QPoint(0, 0)), toast->size());
+        return r.adjusted(Toast::margin, Toast::margin, -Toast::margin, -Toast::margin);
+    };
+    // Where the toast rests, once it has slid and grown into place.
+    QTRY_VERIFY(toast->findChildren<QPropertyAnimation *>().isEmpty());
+    QVERIFY2(!cardRect().intersects(totalRect),
+        qPrintable(u"toast %1,%2 %3x%4 over the total at %5,%6"_s.arg(cardRect().x())
+                       .arg(cardRect().y())
+                       .arg(cardRect().width())
+                       .arg(cardRect().height())
+                       .arg(totalRect.x())
+                       .arg(totalRect.y())));
 }
 
 void TestReceiptDrawer::createsSupplierInPlace()

@@ -478,6 +478,31 @@ private Q_SLOTS:
         QCOMPARE(finished.first().at(0).value<qsizetype>(), 2);
     }
 
+    // A record whose price or stock is no number is imported with 0 there; the preview says which.
+    void importListsNotNumbers()
+    {
+        m_page->choose(u"io"_s);
+        const QByteArray text = u"Название;Цена продажи;Остаток\r\nПервый;100;1\r\nВторой;дорого;1\r\n"
+                                "Третий;100;много\r\nЧетвёртый;;\r\n"_s.toUtf8();
+        ImportDialog *dialog = openImport(writeFile(u"not-numbers.csv"_s, text));
+        QSignalSpy shown(dialog, &ImportDialog::previewShown);
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(dialog->preview().toCreate, 4);
+        QMap<QString, QString> facts;
+        for (KeyValueRow *row : dialog->findChildren<KeyValueRow *>())
+            facts.insert(row->labelWidget()->text(), row->valueWidget()->text());
+        QCOMPARE(facts.value(u"Цена не число — будет 0 ₽"_s), u"1 (записи 2)"_s);
+        QCOMPARE(facts.value(u"Остаток не число — будет 0"_s), u"1 (записи 3)"_s);
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            shoot(scheme == ColorScheme::Light ? u"settings-import-not-numbers-light"_s
+                                               : u"settings-import-not-numbers-dark"_s);
+        }
+        Theme::instance()->forceScheme(ColorScheme::Light);
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!m_window->findChild<ImportDialog *>());
+    }
+
     // A text stored before texts had a limit is cut in the workbook, and the toast says so.
     void xlsxExportSaysWhatWasCut()
     {

@@ -967,4 +967,10 @@ inline QString qtyTooLarge() { return QStringLiteral("Количество не 
 inline QString totalUnknown() { return QStringLiteral("Сумма не посчитана"); }
 } // namespace scanGuard
 
+// Records the import creates although a price or a stock cell is no number: those are stored as 0.
+namespace exchange {
+inline QString priceNotNumber() { return QStringLiteral("Цена не число — будет 0 ₽"); }
+inline QString qtyNotNumber() { return QStringLiteral("Остаток не число — будет 0"); }
+} // namespace exchange
+
 } // namespace texts

@@ -88,6 +88,18 @@ void note(qsizetype &count, QList<qsizetype> &records, qsizetype row)
         records.append(row + 1);
 }
 
+// A record that is created still loses what it says in a cell that is no number ("дорого"): the
+// import stores 0 there, so the preview says which records do.
+void noteNotNumbers(ImportPreview &preview, const ImportTable &table, const Columns &col, qsizetype row)
+{
+    const auto notMoney = [&](qsizetype c) { return !parseMoney(table.value(row, c)).has_value(); };
+    const auto notQty = [&](qsizetype c) { return !parseQty(table.value(row, c)).has_value(); };
+    if (notMoney(col.purchasePrice) || notMoney(col.salePrice))
+        note(preview.priceNotNumber, preview.priceNotNumberRecords, row);
+    if (notQty(col.qty) || notQty(col.minStock))
+        note(preview.qtyNotNumber, preview.qtyNotNumberRecords, row);
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     // Written beside the target and renamed over it: a failed export never leaves half a file.
@@ -208,6 +220,7 @@ ImportPreview previewImport(Database &db, const ImportTable &table)
             }
             seen.insert(barcode);
         }
+        noteNotNumbers(preview, table, col, i);
         ++preview.toCreate;
     }
     return preview;

@@ -45,6 +45,12 @@ struct ImportPreview {
     qsizetype qtyTooLarge = 0;
     QList<qsizetype> textTooLongRecords;
     QList<qsizetype> qtyTooLargeRecords;
+    // Created, but with a price ("Закупочная цена", "Цена продажи") or a stock ("Остаток",
+    // "Мин. остаток") that is no number and is stored as 0; listed like the refusals.
+    qsizetype priceNotNumber = 0;
+    qsizetype qtyNotNumber = 0;
+    QList<qsizetype> priceNotNumberRecords;
+    QList<qsizetype> qtyNotNumberRecords;
     bool hasTitleColumn = false;
 };
 inline constexpr qsizetype kListedRecords = 10;

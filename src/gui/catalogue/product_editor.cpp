@@ -175,6 +175,7 @@ void ProductEditor::buildForm()
             loadQuantities();
             loadMovements();
             Q_EMIT saved();
+            focusStart();
         });
         connect(m_panel, &StockPanel::formEnterPressed, this, &ProductEditor::onEnter);
         addBodyWidget(m_panel);
@@ -347,7 +348,7 @@ void ProductEditor::buildForm()
     m_errorLabel->setFont(Theme::smallFont());
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
-    addBodyWidget(m_errorLabel);
+    addFooterNote(m_errorLabel);
 
     // Footer, owner only.
     if (m_context.owner()) {
@@ -854,11 +855,41 @@ void ProductEditor::handleCode(const QString &code)
 
 // Saving --------------------------------------------------------------------------------------------
 
-void ProductEditor::setError(const QString &error)
+void ProductEditor::setError(const QString &error, QWidget *fault)
 {
     m_error = error;
     m_errorLabel->setText(error);
     m_errorLabel->setVisible(!error.isEmpty());
+    if (error.isEmpty())
+        return;
+    // The error sits beside the save button, always in sight; the field at fault gets the focus and
+    // is scrolled into view, a closed section opened for it.
+    if (fault) {
+        for (MoreSection *section : { m_more, m_variantsSection }) {
+            if (section && section->isAncestorOf(fault) && !section->isOpen())
+                section->setOpen(true);
+        }
+        fault->setFocus(Qt::OtherFocusReason);
+        showInBody(fault);
+    }
+}
+
+void ProductEditor::focusStart()
+{
+    // Where the editor opened: the scan field while the product has no code, else its title.
+    if (m_scan && m_scan->isVisibleTo(this))
+        m_scan->focus();
+    else
+        m_title->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *ProductEditor::barcodeEdit(int index) const
+{
+    if (index > 0 || m_entries.size() > 1) {
+        const QList<TextInput *> inputs = cardInputs(index);
+        return inputs.size() > 1 ? inputs.at(1)->lineEdit() : nullptr;
+    }
+    return m_barcode->lineEdit();
 }
 
 void ProductEditor::onEnter()
@@ -873,24 +904,26 @@ void ProductEditor::save()
         return;
     setError(QString());
     if (m_title->text().trimmed().isEmpty()) {
-        m_title->lineEdit()->setFocus(Qt::OtherFocusReason);
-        setError(texts::product::titleRequired());
+        setError(texts::product::titleRequired(), m_title->lineEdit());
         return;
     }
     QSet<QString> seen;
-    for (const Entry &e : m_entries) {
-        const QString code = e.barcode.trimmed();
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const QString code = m_entries.at(i).barcode.trimmed();
         if (code.isEmpty())
             continue;
         if (seen.contains(code)) {
-            setError(texts::product::duplicateBarcode());
+            setError(texts::product::duplicateBarcode(), barcodeEdit(i));
             return;
         }
         seen.insert(code);
     }
-    if (quantityLimit::exceeded(m_minStock->text())
-        || (isNew() && quantityLimit::exceeded(m_opening->text()))) {
-        setError(texts::scanGuard::qtyTooLarge());
+    if (quantityLimit::exceeded(m_minStock->text())) {
+        setError(texts::scanGuard::qtyTooLarge(), m_minStock->lineEdit());
+        return;
+    }
+    if (isNew() && quantityLimit::exceeded(m_opening->text())) {
+        setError(texts::scanGuard::qtyTooLarge(), m_opening->lineEdit());
         return;
     }
 
@@ -968,8 +1001,8 @@ void ProductEditor::checkAndSave(const ProductRecord &record, double opening, qi
         [this, checks, record, opening, openingPrice](int taken) {
             if (taken >= 0) {
                 m_busy = false;
-                setError(
-                    texts::product::duplicateBarcode() + QStringLiteral(": ") + checks.at(taken).barcode);
+                setError(texts::product::duplicateBarcode() + QStringLiteral(": ") + checks.at(taken).barcode,
+                    barcodeEdit(taken));
                 return;
             }
             runSave(record, opening, openingPrice);

@@ -112,7 +112,12 @@ private:
     void refreshTitle();
     void refreshUnitTexts();
     void pushPanel();
-    void setError(const QString &error);
+    // The error beside the save button; fault, when given, is the text box to correct.
+    void setError(const QString &error, QWidget *fault = nullptr);
+    // Focuses the input the drawer opened with, after an action inside it.
+    void focusStart();
+    // The text box of entry index's barcode: the form's own with one variant, else the card's.
+    QWidget *barcodeEdit(int index) const;
     void setOneEntryTexts();
     void setCustomValues();
     void onEnter();

@@ -4,6 +4,7 @@
 #include "gui/kit/button.h"
 #include "gui/shell/window_insets.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -79,9 +80,14 @@ Drawer::Drawer(QWidget *owner, const QString &title, bool wide)
     layout->addWidget(m_scroll, 1);
 
     m_footer = new DrawerFooter(panel());
-    m_footerLayout = new QHBoxLayout(m_footer);
-    m_footerLayout->setContentsMargins(18, 13, 18, 12);
+    // Notes (a save error) above the row of buttons, so that they are in sight however long the body is.
+    m_footerColumn = new QVBoxLayout(m_footer);
+    m_footerColumn->setContentsMargins(18, 13, 18, 12);
+    m_footerColumn->setSpacing(8);
+    m_footerLayout = new QHBoxLayout;
+    m_footerLayout->setContentsMargins(0, 0, 0, 0);
     m_footerLayout->setSpacing(8);
+    m_footerColumn->addLayout(m_footerLayout);
     m_footer->hide();
     layout->addWidget(m_footer);
     setTitle(title);
@@ -107,6 +113,18 @@ void Drawer::setWide(bool wide)
 void Drawer::addBodyWidget(QWidget *widget)
 {
     m_bodyLayout->addWidget(widget);
+}
+
+void Drawer::addFooterNote(QWidget *widget)
+{
+    m_footerColumn->insertWidget(m_footerColumn->count() - 1, widget);
+}
+
+void Drawer::showInBody(QWidget *widget)
+{
+    // A section just opened has not laid out yet: where the widget will be is known after that.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_scroll->ensureWidgetVisible(widget, 18, 18);
 }
 
 void Drawer::addFooterWidget(QWidget *widget, int stretch)

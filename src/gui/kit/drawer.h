@@ -28,6 +28,10 @@ public:
     // The footer appears once something is put in it.
     QHBoxLayout *footerLayout() const { return m_footerLayout; }
     void addFooterWidget(QWidget *widget, int stretch = 0);
+    // A line above the footer's row (an error about the footer's button); shows only with the footer.
+    void addFooterNote(QWidget *widget);
+    // Scrolls the body so that widget, inside it, is in view.
+    void showInBody(QWidget *widget);
     Button *closeButton() const { return m_close; }
 
     // Top inset of the head: 14 px, or 32 px under a title bar drawn over the content.
@@ -48,6 +52,7 @@ private:
     QWidget *m_body;
     QVBoxLayout *m_bodyLayout;
     QWidget *m_footer;
+    QVBoxLayout *m_footerColumn;
     QHBoxLayout *m_footerLayout;
     bool m_wide;
 };

@@ -136,7 +136,8 @@ void ToastHost::relayout(bool animate)
     }
     const int hostHeight = height;
     const int x = (window->width() - fullWidth) / 2;
-    const int y = window->height() - kBottom + Toast::margin - hostHeight;
+    const int y
+        = clearOfMarked(window, x, window->height() - kBottom + Toast::margin - hostHeight, hostHeight);
     setGeometry(x, y, fullWidth, hostHeight);
 
     QRegion mask;
@@ -161,6 +162,24 @@ void ToastHost::relayout(bool animate)
         t->raise();
     }
     setMask(mask);
+}
+
+int ToastHost::clearOfMarked(QWidget *window, int x, int y, int hostHeight)
+{
+    // Cards only: the host's margins are shadow and may overlap.
+    const int fullWidth = Toast::cardWidth + 2 * Toast::margin;
+    const QRect cards
+        = QRect(x, y, fullWidth, hostHeight).adjusted(Toast::margin, Toast::margin, -Toast::margin, 0);
+    int top = y;
+    const auto all = window->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (!w->property(kKeepClear).toBool() || !w->isVisible())
+            continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (r.left() < cards.right() && r.right() > cards.left() && r.bottom() > cards.top())
+            top = qMin(top, r.top() - kGap - hostHeight + Toast::margin);
+    }
+    return top;
 }
 
 void ToastHost::enterEvent(QEnterEvent *event)

@@ -14,6 +14,9 @@ class ToastHost : public QWidget {
 public:
     static constexpr int lifetimeMs = 3500;
     static constexpr int maxVisible = 3;
+    // A widget with this property set to true is never covered: the stack rises above it (a total
+    // that an error toast is about).
+    static constexpr const char *kKeepClear = "keepClearOfToasts";
 
     // The host of the widget's window, created on first use.
     static ToastHost *forWindow(QWidget *widget);
@@ -35,6 +38,8 @@ private:
     void remove(Toast *toast);
     void relayout(bool animate = true);
     void setExpanded(bool expanded);
+    // The top of the stack that would start at y, raised above every marked widget it would cover.
+    static int clearOfMarked(QWidget *window, int x, int y, int hostHeight);
 
     QList<QPointer<Toast>> m_toasts;
     bool m_expanded = false;

@@ -141,6 +141,7 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
 
     m_total = new LargeTotal(formatMoney(0), true);
     m_total->setObjectName(QStringLiteral("receiptTotal"));
+    m_total->setProperty(ToastHost::kKeepClear, true);
     addFooterWidget(m_total, 1);
     m_post = new Button(Button::Variant::Primary, texts::receipt::post());
     m_post->setObjectName(QStringLiteral("receiptPost"));
@@ -299,5 +300,7 @@ void ReceiptDrawer::post()
             refreshState();
             qCWarning(lcReceipt).noquote() << "receipt not posted:" << message;
             notify(this, texts::errors::receiptNotPosted(message), NotifyLevel::Error);
+            // The disabled button gave the focus away; the next scan belongs to the delivery.
+            m_scan->focus();
         });
 }

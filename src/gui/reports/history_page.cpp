@@ -15,6 +15,7 @@
 #include "gui/reports/history_model.h"
 #include "gui/reports/workbook_export.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -32,13 +33,17 @@ HistoryPage::HistoryPage(const PageContext &context, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *head = new PageHead(texts::history::title(), this);
-    head->addStretch();
-    m_range = new DateRangeInput(head);
+    m_head = new PageHead(texts::history::title(), this);
+    m_head->addStretch();
+    m_controls = new QWidget(m_head);
+    auto *controls = new QHBoxLayout(m_controls);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(Theme::gap);
+    m_range = new DateRangeInput(m_controls);
     m_range->setObjectName(QStringLiteral("historyRange"));
     m_range->setRange(m_from, m_to);
-    head->addWidget(m_range);
-    m_kindSelect = new SelectInput(head);
+    controls->addWidget(m_range);
+    m_kindSelect = new SelectInput(m_controls);
     m_kindSelect->setObjectName(QStringLiteral("historyKind"));
     m_kindSelect->setAccessibleName(texts::history::kind());
     m_kindSelect->setFixedWidth(200);
@@ -49,11 +54,14 @@ HistoryPage::HistoryPage(const PageContext &context, QWidget *parent)
         kinds.append({ entry.code, entry.text });
     m_kindSelect->setOptions(kinds);
     m_kindSelect->setValue(QString());
-    head->addWidget(m_kindSelect);
-    m_export = new Button(texts::exportFile::excel(), head);
+    controls->addWidget(m_kindSelect);
+    m_export = new Button(texts::exportFile::excel(), m_controls);
     m_export->setObjectName(QStringLiteral("historyExport"));
-    head->addWidget(m_export);
-    layout->addWidget(head);
+    controls->addWidget(m_export);
+    // The head never makes the page wider than the window: it wraps instead (placeControls).
+    m_controls->setMinimumWidth(1);
+    m_head->addWidget(m_controls);
+    layout->addWidget(m_head);
 
     // The table scrolls inside its card, so the head stays in view over a thousand rows.
     m_card = new Card(false, this);
@@ -197,4 +205,34 @@ void HistoryPage::exportWorkbook()
     m_workbook->startStreamed(
         WorkbookExport::fileName(texts::exportFile::historyStem(), m_from, m_to), m_context.storage, write);
     m_export->setEnabled(!m_workbook->isBusy());
+}
+
+void HistoryPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void HistoryPage::placeControls()
+{
+    const int needed = m_head->titleLabel()->sizeHint().width() + Theme::gap + m_controls->sizeHint().width();
+    const bool wrap = needed > width();
+    if (wrap == m_controlsWrapped)
+        return;
+    m_controlsWrapped = wrap;
+    auto *page = static_cast<QVBoxLayout *>(layout());
+    if (wrap) {
+        m_head->rowLayout()->removeWidget(m_controls);
+        m_controls->setParent(this);
+        m_controls->setMinimumWidth(0);
+        m_controls->layout()->setContentsMargins(0, 0, 0, 18);
+        page->insertWidget(page->indexOf(m_head) + 1, m_controls, 0, Qt::AlignLeft);
+    } else {
+        page->removeWidget(m_controls);
+        m_controls->setParent(m_head);
+        m_controls->setMinimumWidth(1);
+        m_controls->layout()->setContentsMargins(0, 0, 0, 0);
+        m_head->addWidget(m_controls);
+    }
+    m_controls->show();
 }

@@ -13,6 +13,7 @@ class DataTable;
 class DateRangeInput;
 class EmptyState;
 class HistoryModel;
+class PageHead;
 class QLabel;
 class QStackedLayout;
 class SelectInput;
@@ -48,7 +49,13 @@ Q_SIGNALS:
     void loaded();
     void loadFailed(const QString &message);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The period, the kind and the export beside the title when they fit, else on a row of their own.
+    void placeControls();
+
     void load();
     struct Answer;
     void apply(const QList<MovementRow> &rows, qint64 total);
@@ -63,6 +70,9 @@ private:
     LoadTicket m_ticket;
     qint64 m_total = 0;
 
+    PageHead *m_head;
+    QWidget *m_controls;
+    bool m_controlsWrapped = false;
     DateRangeInput *m_range;
     SelectInput *m_kindSelect;
     Button *m_export;

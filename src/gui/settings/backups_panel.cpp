@@ -10,6 +10,7 @@
 #include "gui/kit/toast_host.h"
 #include "gui/settings/settings_parts.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -225,8 +226,21 @@ void BackupsPanel::showStage(BackupStore::Stage stage)
 
 void BackupsPanel::updateBusy(bool busy)
 {
-    m_progressBox->setVisible(busy);
+    // A button that rests would hand the focus on to the next control in the window (the sidebar);
+    // it waits on the progress box instead and comes back to the button when the work is done.
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusHere = focused && (focused == m_progressBox || isAncestorOf(focused));
+    if (busy) {
+        m_progressBox->setVisible(true);
+        if (focusHere)
+            m_progressBox->setFocus(Qt::OtherFocusReason);
+    }
     m_create->setEnabled(!busy);
     for (Button *button : std::as_const(m_restoreButtons))
         button->setEnabled(!busy);
+    if (!busy) {
+        if (focusHere)
+            m_create->setFocus(Qt::OtherFocusReason);
+        m_progressBox->setVisible(false);
+    }
 }

@@ -149,6 +149,12 @@ void ImportDialog::showPreview(const ImportPreview &preview)
     if (preview.qtyTooLarge > 0)
         facts.append({ texts::exchange::refusedQtyTooLarge(),
             texts::exchange::records(preview.qtyTooLargeRecords, preview.qtyTooLarge) });
+    if (preview.priceNotNumber > 0)
+        facts.append({ texts::exchange::priceNotNumber(),
+            texts::exchange::records(preview.priceNotNumberRecords, preview.priceNotNumber) });
+    if (preview.qtyNotNumber > 0)
+        facts.append({ texts::exchange::qtyNotNumber(),
+            texts::exchange::records(preview.qtyNotNumberRecords, preview.qtyNotNumber) });
     for (const auto &[label, value] : facts) {
         auto *row = new KeyValueRow(label, value, m_previewBox);
         row->labelWidget()->setProperty("tone", QStringLiteral("muted"));

@@ -8,6 +8,7 @@
 #include "core/storage/backup_writer.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
+#include "core/storage/settings_repository.h"
 #include "core/storage/storage.h"
 #include "gui/kit/button.h"
 #include "gui/kit/confirm_queue.h"
@@ -214,6 +215,14 @@ private Q_SLOTS:
 
     void restoreSignsOutInTheShell()
     {
+        addProduct(u"Азбука"_s);
+        // The tour would take the shell to another screen before the restore is clicked.
+        const QString source = onStorage([](Database &db) {
+            setSetting(db, u"tour_done"_s, u"1"_s);
+            return dynamic_cast<HostDatabase &>(db).path();
+        });
+        m_storage->drain();
+        BackupWriter::write(source, BackupFolder(m_folder), QDateTime(QDate(2026, 12, 14), QTime(9, 5)), {});
         m_window.reset();
         auto window = std::make_unique<QWidget>();
         window->resize(1280, 800);
@@ -227,8 +236,13 @@ private Q_SLOTS:
         auto *page = qobject_cast<SettingsPage *>(shell->page());
         QVERIFY(page);
         QSignalSpy signOut(shell, &AppShell::signOutRequested);
-        Q_EMIT page->databaseRestored();
-        QCOMPARE(signOut.count(), 1);
+        page->choose(u"backups"_s);
+        QPointer<BackupsPanel> p = qobject_cast<BackupsPanel *>(page->currentPanel());
+        QVERIFY(p);
+        QTRY_COMPARE(p->copies().size(), 1);
+        ConfirmQueue::setNextAnswerForTesting(true);
+        QTest::mouseClick(p->restoreButton(0), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(signOut.count(), 1, 30000);
         delete shell;
     }
 

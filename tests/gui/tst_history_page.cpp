@@ -542,8 +542,8 @@ void TestHistoryPage::screenshots()
         if (!page)
             return false;
         if (page->to() != u"2026-06-30"_s) {
-            page->rangeInput()->setRange(u"2026-06-01"_s, u"2026-06-30"_s);
-            Q_EMIT page->rangeInput()->changed(u"2026-06-01"_s, u"2026-06-30"_s);
+            typeDate(page->rangeInput()->fromInput(), u"01.06.2026"_s);
+            typeDate(page->rangeInput()->toInput(), u"30.06.2026"_s);
         }
         return page->noteLabel()->isVisible();
     }));

@@ -17,6 +17,7 @@
 #include "gui/kit/modal.h"
 #include "gui/kit/more_section.h"
 #include "gui/kit/number_input.h"
+#include "gui/kit/segmented_control.h"
 #include "gui/kit/stepper.h"
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
@@ -95,6 +96,9 @@ private:
     void scan(const QString &code);
     // Adds by resolving the code as the scanner would, and waits for the line.
     void addCode(const QString &code);
+    void typeQty(int row, const QString &qty);
+    void typeLineDiscount(int row, const QString &text, DiscountMode mode);
+    void typeReceiptDiscount(const QString &text);
     qint64 sales() const;
     double stockOf(const QString &barcode) const;
 
@@ -192,6 +196,44 @@ void TestPosPage::addCode(const QString &code)
             [&](const CartLine &l) { return l.row.barcode == code && lineQty(l) > qtyBefore; }));
 }
 
+// Types qty over line row's quantity as the cashier does: everything in the box selected, then the keys.
+void TestPosPage::typeQty(int row, const QString &qty)
+{
+    QLineEdit *edit = m_page->rows().at(row)->stepper()->lineEdit();
+    edit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, qty);
+    QCOMPARE(edit->text(), qty);
+}
+
+// Gives line row its discount through its popover: a click on the trigger, the number typed, and in
+// roubles a click on the switch's second half.
+void TestPosPage::typeLineDiscount(int row, const QString &text, DiscountMode mode)
+{
+    LineDiscountButton *button = m_page->rows().at(row)->discountButton();
+    QTest::mouseClick(button->trigger(), Qt::LeftButton);
+    QLineEdit *edit = button->editor()->input()->lineEdit();
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    typeText(edit, text);
+    if (mode == DiscountMode::Amount) {
+        QWidget *unit = button->editor()->unitSwitch();
+        QTest::mouseClick(unit, Qt::LeftButton, {}, QPoint(unit->width() * 3 / 4, unit->height() / 2));
+    }
+    QCOMPARE(button->editor()->mode(), mode);
+    button->setOpen(false);
+}
+
+// The receipt's discount in per cent, typed into its editor after a click on the link shows it.
+void TestPosPage::typeReceiptDiscount(const QString &text)
+{
+    if (!m_page->summary()->receiptDiscountField()->isVisible())
+        QTest::mouseClick(m_page->summary()->receiptDiscountLink(), Qt::LeftButton);
+    QLineEdit *edit = m_page->summary()->receiptDiscountEditor()->input()->lineEdit();
+    QTRY_VERIFY(edit->hasFocus());
+    typeText(edit, text);
+}
+
 void TestPosPage::quantityLimit_data()
 {
     QTest::addColumn<QString>("qty");
@@ -209,8 +251,7 @@ void TestPosPage::quantityLimit()
     QFETCH(bool, sells);
     build(false);
     addCode(kAbc);
-    m_page->rows().at(0)->stepper()->lineEdit()->setText(qty);
-    Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(qty);
+    typeQty(0, qty);
     QCOMPARE(m_page->summary()->totalText() == texts::scanGuard::totalUnknown(), !sells);
     if (sells) {
         ConfirmQueue::setNextAnswerForTesting(true); // more than the stock: asked, and yes
@@ -325,13 +366,9 @@ void TestPosPage::oneQuestionForTwoShortLines()
     build(false);
     addCode(kAbc);
     addCode(kPrimer);
-    m_page->rows().at(0)->stepper()->lineEdit()->setText(QStringLiteral("3"));
-    Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(QStringLiteral("3"));
-    m_page->rows().at(1)->stepper()->lineEdit()->setText(QStringLiteral("2"));
-    Q_EMIT m_page->rows().at(1)->stepper()->valueChanged(QStringLiteral("2"));
-    m_page->rows().at(1)->discountButton()->editor()->setDiscount(QStringLiteral("1"), DiscountMode::Amount);
-    Q_EMIT m_page->rows().at(1)->discountButton()->editor()->changed(
-        QStringLiteral("1"), DiscountMode::Amount);
+    typeQty(0, QStringLiteral("3"));
+    typeQty(1, QStringLiteral("2"));
+    typeLineDiscount(1, QStringLiteral("1"), DiscountMode::Amount);
     const QList<CartLine> before = m_page->cart();
 
     ConfirmQueue::setNextAnswerForTesting(proceed);
@@ -366,8 +403,7 @@ void TestPosPage::zeroQuantityLinesAreSkipped()
     build(false);
     addCode(kAbc);
     addCode(kPrimer);
-    m_page->rows().at(0)->stepper()->lineEdit()->setText(QStringLiteral("0"));
-    Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(QStringLiteral("0"));
+    typeQty(0, QStringLiteral("0"));
     QCOMPARE(m_page->cart().at(0).qty, QStringLiteral("0"));
 
     // Only zero lines: the button works but nothing happens.
@@ -386,8 +422,7 @@ void TestPosPage::zeroQuantityLinesAreSkipped()
 
     // A cart whose lines are all 0: the button is enabled, completing does nothing.
     addCode(kAbc);
-    m_page->rows().at(0)->stepper()->lineEdit()->setText(QStringLiteral("0"));
-    Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(QStringLiteral("0"));
+    typeQty(0, QStringLiteral("0"));
     QVERIFY(m_page->summary()->completeButton()->isEnabled());
     QTest::mouseClick(m_page->summary()->completeButton(), Qt::LeftButton);
     QVERIFY(!m_page->isPosting());
@@ -717,14 +752,9 @@ void TestPosPage::renders()
     addCode(kWar);
     addCode(kAbc);
     addCode(kPrimer);
-    auto discount = [&](int row, const QString &text, DiscountMode mode) {
-        Q_EMIT m_page->rows().at(row)->discountButton()->editor()->changed(text, mode);
-    };
-    discount(0, QStringLiteral("10"), DiscountMode::Percent);
-    discount(1, QStringLiteral("1"), DiscountMode::Amount);
-    QTest::mouseClick(m_page->summary()->receiptDiscountLink(), Qt::LeftButton);
-    Q_EMIT m_page->summary()->receiptDiscountEditor()->changed(QStringLiteral("5"), DiscountMode::Percent);
-    m_page->summary()->receiptDiscountEditor()->setDiscount(QStringLiteral("5"), DiscountMode::Percent);
+    typeLineDiscount(0, QStringLiteral("10"), DiscountMode::Percent);
+    typeLineDiscount(1, QStringLiteral("1"), DiscountMode::Amount);
+    typeReceiptDiscount(QStringLiteral("5"));
     m_page->summary()->receivedInput()->setText(QStringLiteral("30"));
     m_page->scanInput()->focus();
 
@@ -746,8 +776,7 @@ void TestPosPage::renders()
     QTest::keyClick(m_page->quickAddDialog()->titleInput()->lineEdit(), Qt::Key_Escape);
     QTRY_VERIFY(!m_page->quickAddDialog());
     // A quantity no line can have: no sum is shown, and the sale is refused with the reason.
-    m_page->rows().at(0)->stepper()->lineEdit()->setText(QStringLiteral("1000000"));
-    Q_EMIT m_page->rows().at(0)->stepper()->valueChanged(QStringLiteral("1000000"));
+    typeQty(0, QStringLiteral("1000000"));
     m_page->completeSale();
     shoot(QStringLiteral("_uncounted"));
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u' ')));

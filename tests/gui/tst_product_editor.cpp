@@ -21,6 +21,7 @@
 #include "support/catalogue_env.h"
 #include "support/key_input.h"
 #include "support/screen_reading.h"
+#include "support/select_choice.h"
 #include "support/switchable_database.h"
 
 #include <QApplication>
@@ -291,8 +292,7 @@ void TestProductEditor::existingCategoryReused()
     QVERIFY(!category->isCreating());
     QCOMPARE(m_env->data.count(QStringLiteral("categories")), 1);
     // The unit's text follows the unit everywhere.
-    m_editor->unitSelect()->setValue(QStringLiteral("kg"));
-    Q_EMIT m_editor->unitSelect()->valueChanged(QStringLiteral("kg"));
+    QVERIFY(chooseOption(m_editor->unitSelect(), QStringLiteral("kg")));
     QCOMPARE(m_editor->minStockInput()->unit(), QStringLiteral("кг"));
     QCOMPARE(m_editor->openingInput()->unit(), QStringLiteral("кг"));
 }
@@ -326,8 +326,7 @@ void TestProductEditor::customFieldsByType()
     QVERIFY(yesNo && number && date && text);
     QCOMPARE(yesNo->options().size(), 3);
     QCOMPARE(yesNo->currentLabel(), texts::common::none());
-    yesNo->setValue(QStringLiteral("1"));
-    Q_EMIT yesNo->valueChanged(QStringLiteral("1"));
+    QVERIFY(chooseOption(yesNo, QStringLiteral("1")));
     number->setText(QStringLiteral("2,5"));
     text->setText(QStringLiteral("Синий"));
     QSignalSpy loaded(m_editor, &ProductEditor::productLoaded);
@@ -559,10 +558,8 @@ void TestProductEditor::panelOtherNeedsNote()
     open(true, id);
     StockPanel *panel = m_editor->stockPanel();
     panel->toggleMode(StockPanel::Mode::WriteOff);
-    panel->variantSelect()->setValue(QStringLiteral("1"));
-    Q_EMIT panel->variantSelect()->valueChanged(QStringLiteral("1"));
-    panel->reasonSelect()->setValue(QStringLiteral("other"));
-    Q_EMIT panel->reasonSelect()->valueChanged(QStringLiteral("other"));
+    QVERIFY(chooseOption(panel->variantSelect(), QStringLiteral("1")));
+    QVERIFY(chooseOption(panel->reasonSelect(), QStringLiteral("other")));
     QCOMPARE(panel->noteInput()->lineEdit()->placeholderText(), texts::writeoff::noteRequired());
     panel->noteInput()->setText(QStringLiteral("   "));
     ConfirmQueue::setNextAnswerForTesting(true);

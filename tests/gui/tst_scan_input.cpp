@@ -548,7 +548,9 @@ void TestScanInput::camera()
     QVERIFY(chooseFromMenu(0));
     auto *dialog = m_window->findChild<CameraScanner *>();
     QVERIFY(dialog);
-    Q_EMIT dialog->closeRequested();
+    auto *close = dialog->findChild<QAbstractButton *>(QStringLiteral("cameraClose"));
+    QVERIFY(close);
+    QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(!m_input->isCameraOpen());
     QTRY_VERIFY(!fake);
     QVERIFY(m_input->lineEdit()->hasFocus());

@@ -143,7 +143,7 @@ void TestStockPage::receiptFromTheList()
     QTRY_COMPARE(m_env->router.route(), QStringLiteral("/stock?receipt=1"));
     QPointer<ReceiptDrawer> drawer;
     QTRY_VERIFY((drawer = m_env->window->findChild<ReceiptDrawer *>()));
-    Q_EMIT drawer->closeRequested();
+    QTest::mouseClick(drawer->closeButton(), Qt::LeftButton);
     QTRY_COMPARE(m_env->router.route(), QStringLiteral("/stock"));
     QTRY_VERIFY(!drawer);
 
@@ -208,7 +208,7 @@ void TestStockPage::ownerScans()
 
     // Closing clears the address; a known code opens its product with both variant rows highlighted.
     QPointer<ProductEditor> closing = m_page->editor();
-    Q_EMIT closing->closeRequested();
+    QTest::mouseClick(closing->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(!closing);
     QCOMPARE(m_env->router.route(), QStringLiteral("/stock"));
     scan(m_env->window.get(), QStringLiteral("4600000000011"));
@@ -280,7 +280,7 @@ void TestStockPage::keyboard()
     QCOMPARE(m_page->editor()->productId().value_or(0),
         m_page->stockModel()->index(1, 0).data(StockTableModel::ProductIdRole).toLongLong());
     // The filters button counts set filters.
-    Q_EMIT m_page->editor()->closeRequested();
+    QTest::mouseClick(m_page->editor()->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(!m_page->editor());
     QTest::mouseClick(m_page->filtersButton(), Qt::LeftButton);
     QVERIFY(m_page->filterRow()->isVisible());

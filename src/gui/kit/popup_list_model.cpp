@@ -54,7 +54,10 @@ QVariant PopupListModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags PopupListModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid() || index.row() >= m_items.size() || !m_items.at(index.row()).enabled)
+    // The root holds the rows: it must not say it has none.
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    if (!m_items.at(index.row()).enabled)
         return Qt::ItemNeverHasChildren;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }

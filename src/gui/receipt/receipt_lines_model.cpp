@@ -96,6 +96,8 @@ QVariant ReceiptLinesModel::headerData(int section, Qt::Orientation orientation,
 
 Qt::ItemFlags ReceiptLinesModel::flags(const QModelIndex &index) const
 {
+    if (!index.isValid())
+        return {};
     Qt::ItemFlags f = Qt::ItemIsEnabled;
     if (index.column() == QtyColumn || index.column() == PriceColumn)
         f |= Qt::ItemIsEditable | Qt::ItemIsSelectable;

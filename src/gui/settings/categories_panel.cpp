@@ -13,7 +13,7 @@ NamedListShape shape()
     s.panelName = QStringLiteral("categoriesPanel");
     s.addName = QStringLiteral("addCategory");
     s.headers = { texts::settings::name() };
-    s.remove = &deleteCategory;
+    s.deleteRow = &deleteCategory;
     s.deletePrefix = QStringLiteral("deleteCategory");
     s.nameTaken = texts::errors::categoryExists();
     return s;

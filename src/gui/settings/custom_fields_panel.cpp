@@ -15,7 +15,7 @@ NamedListShape shape()
     s.panelName = QStringLiteral("customFieldsPanel");
     s.addName = QStringLiteral("addField");
     s.headers = { texts::settings::name(), texts::settings::type() };
-    s.remove = &deleteCustomField;
+    s.deleteRow = &deleteCustomField;
     s.deletePrefix = QStringLiteral("deleteField");
     s.nameTaken = texts::errors::fieldExists();
     return s;

@@ -47,7 +47,7 @@ void NamedListPanel::build(const QList<QWidget *> &parts, Qt::Alignment addAlign
     layout->addLayout(form);
 
     QStringList headers = m_shape.headers;
-    if (m_shape.remove)
+    if (m_shape.deleteRow)
         headers.append(QString());
     m_model = new QStandardItemModel(0, int(headers.size()), this);
     m_model->setHorizontalHeaderLabels(headers);
@@ -76,16 +76,16 @@ void NamedListPanel::clearRows()
 
 void NamedListPanel::appendRow(QList<QStandardItem *> cells, qint64 id, const QString &name)
 {
-    if (m_shape.remove)
+    if (m_shape.deleteRow)
         cells.append(new QStandardItem);
     for (QStandardItem *cell : std::as_const(cells))
         cell->setEditable(false);
     m_model->appendRow(cells);
-    if (!m_shape.remove)
+    if (!m_shape.deleteRow)
         return;
-    Button *remove = settings_parts::placeDeleteButton(m_table, m_model->rowCount() - 1,
+    Button *button = settings_parts::placeDeleteButton(m_table, m_model->rowCount() - 1,
         int(cells.size()) - 1, QStringLiteral("%1-%2").arg(m_shape.deletePrefix).arg(id), name);
-    connect(remove, &QPushButton::clicked, this, [this, id] { this->remove(id); });
+    connect(button, &QPushButton::clicked, this, [this, id] { deleteRow(id); });
 }
 
 void NamedListPanel::rowsShown()
@@ -125,9 +125,9 @@ void NamedListPanel::refused(const QString &error)
     notify(this, text, NotifyLevel::Error);
 }
 
-void NamedListPanel::remove(qint64 id)
+void NamedListPanel::deleteRow(qint64 id)
 {
     m_storage->run(
-        this, [remove = m_shape.remove, id](Database &db) { remove(db, id); }, [this] { load(); },
+        this, [job = m_shape.deleteRow, id](Database &db) { job(db, id); }, [this] { load(); },
         [this](const QString &error) { notify(this, texts::errors::notDeleted(error), NotifyLevel::Error); });
 }

@@ -22,7 +22,7 @@ struct NamedListShape {
     QStringList headers;
     // Without it the rows are neither changed nor deleted; with it the last cell of each row holds a
     // delete button named deletePrefix-<id>, which deletes at once, asking nothing.
-    void (*remove)(Database &db, qint64 id) = nullptr;
+    void (*deleteRow)(Database &db, qint64 id) = nullptr;
     QString deletePrefix;
     // What a refused addition of a name that exists says; empty where names need not be unique.
     QString nameTaken;
@@ -74,7 +74,7 @@ private:
     void submit();
     void added();
     void refused(const QString &error);
-    void remove(qint64 id);
+    void deleteRow(qint64 id);
 
     Storage *m_storage;
     NamedListShape m_shape;
@@ -106,14 +106,14 @@ protected:
     {
         storage()->run(
             this, ticket(), [list = m_list](Database &db) { return list(db); },
-            [this](const QList<Row> &rows) { show(rows); },
+            [this](const QList<Row> &rows) { showRows(rows); },
             [this](const QString &error) { listFailed(error); });
     }
 
-    void showAgain() override { show(m_rows); }
+    void showAgain() override { showRows(m_rows); }
 
 private:
-    void show(const QList<Row> &rows)
+    void showRows(const QList<Row> &rows)
     {
         m_rows = rows;
         clearRows();

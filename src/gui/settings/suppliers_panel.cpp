@@ -53,11 +53,11 @@ bool SuppliersPanel::eventFilter(QObject *watched, QEvent *event)
 void SuppliersPanel::alignColumns()
 {
     const auto left = [this](QWidget *w) { return w->mapTo(this, QPoint(0, 0)).x(); };
-    const int table = left(this->table()->viewport());
+    const int list = left(table()->viewport());
     const int phone = left(m_phone);
     const int note = left(m_note);
-    QHeaderView *header = this->table()->horizontalHeader();
-    header->resizeSection(0, qMax(0, phone - table));
+    QHeaderView *header = table()->horizontalHeader();
+    header->resizeSection(0, qMax(0, phone - list));
     header->resizeSection(1, qMax(0, note - phone));
 }
 

@@ -47,8 +47,8 @@ Q_SIGNALS:
 protected:
     NamedListPanel(Storage *storage, NamedListShape shape, QWidget *parent);
 
-    // A text box of the form, read out and shown empty as label; Return in it adds, and an addition
-    // empties it. The first one made is the name: nothing is added while it is blank.
+    // A text box of the form, read out as label and showing it while empty; Return in it adds, and an
+    // addition empties it. The first one made is the name: nothing is added while it is blank.
     TextInput *addTextBox(const QString &label, const QString &objectName, QWidget *parent);
     // The form row (the parts left to right, the first taking the spare width, then the add button
     // aligned as given) and the list under it. Once, from the subclass's constructor, after its boxes.
@@ -60,6 +60,7 @@ protected:
     virtual std::function<void(Database &)> addition() const = 0;
     // Asks for the list afresh; only the latest answer is shown.
     virtual void load() = 0;
+    // Shows the rows of the last load again, in the current colours.
     virtual void showAgain() = 0;
 
     Storage *storage() const { return m_storage; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/database.h"
+#include "core/base/app_error.h"
 
 // The account service could not be reached at all: no connection, no name, refused, broken TLS or
 // no answer in time. Sign-in falls back to the local verifier on this error and on no other.

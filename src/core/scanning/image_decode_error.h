@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/database.h"
+#include "core/base/app_error.h"
 
 // Why a picture gave no code. The user sees one text for all of them; the reason lets callers and
 // tests tell a file that is no picture (refused before any decoding) from a picture without a code.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/app_error.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QSharedPointer>
@@ -10,20 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
-
-// Every failure that reaches a caller carries a user-facing text; what() is that text in UTF-8.
-class AppError : public std::runtime_error {
-public:
-    explicit AppError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    { }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // A statement the engine rejected, or a database that could not be opened. code() is the engine's
 // extended result code when the engine itself failed, 0 for failures worded by this codebase.

@@ -2,7 +2,7 @@
 
 #include "core/base/texts.h"
 #include "gui/kit/button.h"
-#include "gui/shell/window_insets.h"
+#include "gui/kit/window_insets.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

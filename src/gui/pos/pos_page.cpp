@@ -6,6 +6,7 @@
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/storage.h"
+#include "gui/catalogue/quick_add_dialog.h"
 #include "gui/kit/button.h"
 #include "gui/kit/card.h"
 #include "gui/kit/confirm_queue.h"
@@ -17,7 +18,6 @@
 #include "gui/pos/cart_line_row.h"
 #include "gui/pos/cart_summary.h"
 #include "gui/pos/line_discount_button.h"
-#include "gui/pos/quick_add_dialog.h"
 #include "gui/scanning/scan_input.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "gui/pos/quick_add_dialog.h"
+#include "gui/catalogue/quick_add_dialog.h"
 
 #include "core/base/formatting.h"
 #include "core/base/texts.h"

@@ -15,6 +15,7 @@ class EmptyState;
 class HistoryModel;
 class QLabel;
 class QStackedLayout;
+class QVBoxLayout;
 class SelectInput;
 class WorkbookExport;
 
@@ -49,6 +50,9 @@ Q_SIGNALS:
     void loadFailed(const QString &message);
 
 private:
+    // The head with its filters, then the card with the table and the note under it.
+    void buildHead(QVBoxLayout *layout);
+    void buildList(QVBoxLayout *layout);
     void load();
     struct Answer;
     void apply(const QList<MovementRow> &rows, qint64 total);

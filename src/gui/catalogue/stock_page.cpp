@@ -100,7 +100,6 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
 
 void StockPage::buildHead(QVBoxLayout *layout)
 {
-    // Page head.
     m_head = new PageHead(texts::nav::stock(), this);
     m_lowChip = new Chip(QString(), m_head);
     m_lowChip->setObjectName(QStringLiteral("lowChip"));
@@ -130,7 +129,6 @@ void StockPage::buildHead(QVBoxLayout *layout)
 
 void StockPage::buildToolbar(QVBoxLayout *layout)
 {
-    // Toolbar.
     auto *toolbar = new Toolbar(this);
     m_search = new TextInput(toolbar);
     m_search->setObjectName(QStringLiteral("stockSearch"));
@@ -163,7 +161,6 @@ void StockPage::buildToolbar(QVBoxLayout *layout)
 
 void StockPage::buildFilterRow(QVBoxLayout *layout)
 {
-    // Filter row.
     m_filterRow = new QWidget(this);
     m_filterRow->setObjectName(QStringLiteral("filterRow"));
     auto *filterLayout = new QHBoxLayout(m_filterRow);

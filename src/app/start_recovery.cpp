@@ -78,6 +78,20 @@ StartRecovery::StartRecovery(
     m_error->hide();
     layout->addWidget(m_error);
 
+    buildButtons(layout, card);
+
+    fitLabels();
+    connect(m_restore, &Button::clicked, this, &StartRecovery::restoreOffer);
+    connect(m_newShop, &Button::clicked, this, &StartRecovery::startEmpty);
+    connect(m_quit, &Button::clicked, this, [this] {
+        m_done = true;
+        Q_EMIT finished(false);
+    });
+    search();
+}
+
+void StartRecovery::buildButtons(QVBoxLayout *layout, Card *card)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(Theme::gap);
     m_restore = new Button(Button::Variant::Primary, texts::recovery::restore(), card);
@@ -93,15 +107,6 @@ StartRecovery::StartRecovery(
     buttons->addWidget(m_quit);
     layout->addSpacing(Theme::gap);
     layout->addLayout(buttons);
-
-    fitLabels();
-    connect(m_restore, &Button::clicked, this, &StartRecovery::restoreOffer);
-    connect(m_newShop, &Button::clicked, this, &StartRecovery::startEmpty);
-    connect(m_quit, &Button::clicked, this, [this] {
-        m_done = true;
-        Q_EMIT finished(false);
-    });
-    search();
 }
 
 void StartRecovery::search()

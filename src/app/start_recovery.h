@@ -7,7 +7,9 @@
 #include <optional>
 
 class Button;
+class Card;
 class QLabel;
+class QVBoxLayout;
 
 // The screen of a start whose database file cannot be used: says what was found, looks (off the
 // window's thread) for the newest copy that passes every check, and offers it, with its date and
@@ -37,6 +39,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Restore, a new shop and quit, in one row under the texts.
+    void buildButtons(QVBoxLayout *layout, Card *card);
     void search();
     void showOffer(const std::optional<StartCheck::Offer> &offer);
     void restoreOffer();

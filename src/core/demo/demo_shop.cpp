@@ -376,6 +376,421 @@ struct Sale {
 
 const int kDayOfWeekFactor[] = { 0, 80, 90, 95, 100, 115, 145, 125 }; // percent, Monday = 1
 
+// What a product is called, before its prices and stock.
+struct ProductText {
+    QString title;
+    QString author;
+    QString publisher;
+    QStringList variantNames;
+    int publisherIndex = -1;
+};
+
+// One fill of an empty catalogue. The steps share the generator and what was written so far, and run
+// in a fixed order: the same seed draws the same numbers at the same points, so it gives the same shop.
+struct ShopFill {
+    ShopFill(Database &database, const DemoShopOptions &options);
+
+    void addReferences();
+    void addCatalogue();
+    void rankByPopularity();
+    void openingDelivery();
+    void tradeDay(int d);
+    void finish();
+
+    const KindInfo *pickKind();
+    ProductText describe(const KindInfo *info);
+    void addProduct(CatalogueBatch &batch, const KindInfo *info);
+    QString nextBarcode(int publisherIndex);
+    int popular();
+    void deliver(const std::vector<std::pair<int, double>> &lines);
+    void restock(const QDate &day);
+    void sellDay(const QDate &day);
+    QList<SaleLine> cartLines();
+    void writeOffDay(const QDate &day);
+    static QDateTime at(const QDate &day, int minuteOfDay, int second);
+
+    Database &db;
+    const int variantTarget;
+    const int days;
+    const int salesPerDay;
+    const QDateTime end;
+    const std::optional<qint64> user;
+    QRandomGenerator rng;
+    DemoShopSummary summary;
+
+    std::map<Kind, qint64> categoryIds;
+    std::vector<qint64> supplierIds;
+    qint64 yearField = 0;
+    qint64 ageField = 0;
+
+    int weightSum = 0;
+    std::vector<int> registrantNext;
+    int stationeryNext = 0;
+    std::map<Kind, int> skuNext;
+    std::map<Kind, QStringList> authorPools;
+    std::vector<Variant> variants;
+
+    std::vector<int> byPopularity;
+    std::vector<int> rank;
+    int invoice = 0;
+    QDate firstDay;
+};
+
+ShopFill::ShopFill(Database &database, const DemoShopOptions &options)
+    : db(database)
+    , variantTarget(std::max(1, options.variants))
+    , days(std::max(1, options.days))
+    , salesPerDay(options.salesPerDay > 0 ? options.salesPerDay : std::max(5, variantTarget / 60))
+    , end(options.end.isValid() ? options.end.toLocalTime() : Clock::now())
+    , user(options.userId)
+    , rng(options.seed)
+{ }
+
+// Everything the books refer to, through the repository as the settings screen would.
+void ShopFill::addReferences()
+{
+    for (const KindInfo &k : kKinds)
+        categoryIds[k.kind] = ensureCategory(db, text(k.category));
+    for (const SupplierInfo &s : kSuppliers)
+        supplierIds.push_back(createSupplier(db, text(s.name), text(s.phone), text(s.note)));
+    auto fieldId = [this](const QString &name, const QString &type) {
+        for (const CustomFieldRow &f : listCustomFields(db)) {
+            if (f.name == name)
+                return f.id;
+        }
+        return createCustomField(db, name, type);
+    };
+    yearField = fieldId(u"Год издания"_s, u"number"_s);
+    ageField = fieldId(u"Возрастная маркировка"_s, u"text"_s);
+}
+
+// The catalogue, in one pass of many-row statements.
+void ShopFill::addCatalogue()
+{
+    for (const KindInfo &k : kKinds)
+        weightSum += k.weight;
+    registrantNext.resize(std::size(kPublishers));
+    for (int &n : registrantNext)
+        n = 100000 + rng.bounded(100000);
+    stationeryNext = rng.bounded(1000000);
+    variants.reserve(size_t(variantTarget));
+    {
+        CatalogueBatch batch(db);
+        while (int(variants.size()) < variantTarget)
+            addProduct(batch, pickKind());
+        batch.flush();
+    }
+    summary.variants = qint64(variants.size());
+}
+
+const KindInfo *ShopFill::pickKind()
+{
+    int w = rng.bounded(weightSum);
+    const KindInfo *info = &kKinds[0];
+    for (const KindInfo &k : kKinds) {
+        if (w < k.weight) {
+            info = &k;
+            break;
+        }
+        w -= k.weight;
+    }
+    return info;
+}
+
+ProductText ShopFill::describe(const KindInfo *info)
+{
+    const Kind kind = info->kind;
+    ProductText p;
+    if (kind == Kind::Stationery) {
+        const Goods goods = stationery(rng);
+        p.title = goods.title;
+        p.variantNames = goods.variants;
+    } else {
+        if (kind == Kind::Classic) {
+            const Classic &c = classics().at(rng.bounded(int(classics().size())));
+            p.author = text(c.author);
+            p.title = rng.bounded(10) == 0 ? u"Избранное"_s : pickText(rng, c.titles);
+        } else {
+            p.title = bookTitle(kind, rng);
+            // Each genre has its own writers, about one for every six books.
+            QStringList &pool = authorPools[kind];
+            const int wanted = std::max(6, variantTarget * info->weight / weightSum / 6);
+            if (int(pool.size()) < wanted && (pool.isEmpty() || rng.bounded(3) != 0))
+                pool.append(modernAuthor(rng));
+            p.author = pickText(rng, pool);
+        }
+        int choices = 0;
+        while (choices < 3 && info->publishers[size_t(choices)] >= 0)
+            ++choices;
+        p.publisherIndex = info->publishers[size_t(rng.bounded(choices))];
+        p.publisher = text(kPublishers[p.publisherIndex].name);
+        if (int(rng.bounded(100)) < info->twoCoversPercent)
+            p.variantNames = { u"Твёрдая обложка"_s, u"Мягкая обложка"_s };
+    }
+    if (p.variantNames.isEmpty())
+        p.variantNames = { QString() };
+    return p;
+}
+
+void ShopFill::addProduct(CatalogueBatch &batch, const KindInfo *info)
+{
+    const Kind kind = info->kind;
+    const ProductText p = describe(info);
+    const int minRoll = rng.bounded(100);
+    const double minStock = minRoll < 25 ? 0 : minRoll < 45 ? 1 : minRoll < 80 ? 2 : minRoll < 95 ? 3 : 5;
+    const qint64 product = batch.addProduct(p.title, p.author, p.publisher, categoryIds[kind], minStock);
+    ++summary.products;
+    if (kind != Kind::Stationery) {
+        batch.addCustomValue(product, yearField, QString::number(2008 + rng.bounded(18)));
+        const QString age = kind == Kind::Children ? pickText(rng, { u"0+"_s, u"6+"_s })
+            : rng.bounded(8) == 0                  ? u"18+"_s
+                                                   : pickText(rng, { u"12+"_s, u"16+"_s });
+        batch.addCustomValue(product, ageField, age);
+    }
+
+    const int basePrice = info->priceFrom + rng.bounded(info->priceTo - info->priceFrom + 1);
+    const int supplier = p.publisherIndex >= 0 ? kPublishers[p.publisherIndex].supplier : 1;
+    const int sku = ++skuNext[kind];
+    const bool reordered = rng.bounded(100) >= 15;
+    for (qsizetype v = 0; v < p.variantNames.size() && int(variants.size()) < variantTarget; ++v) {
+        const QString code = nextBarcode(p.publisherIndex);
+        // The soft cover costs about two thirds of the hard one.
+        const qint64 sale = shopPrice(v == 0 ? basePrice : basePrice * 2 / 3);
+        const qint64 purchase = (sale * (55 + rng.bounded(14)) / 100) / 100 * 100;
+        QString skuText = text(info->skuCode) + u'-' + QString::number(sku).rightJustified(5, u'0');
+        if (p.variantNames.size() > 1)
+            skuText += u'-' + p.variantNames.at(v).left(1);
+        Variant record;
+        record.id = batch.addVariant(product, p.variantNames.at(v), skuText, code, purchase, sale);
+        record.minStock = minStock;
+        record.supplier = supplier;
+        record.purchase = purchase;
+        record.sale = sale;
+        record.reordered = reordered;
+        variants.push_back(record);
+    }
+}
+
+// A book's next number in its publisher's range, stationery's in the shop's own.
+QString ShopFill::nextBarcode(int publisherIndex)
+{
+    if (publisherIndex >= 0) {
+        int &next = registrantNext[size_t(publisherIndex)];
+        next += 1 + rng.bounded(2);
+        return withCheckDigit(u"9785"_s + QLatin1String(kPublishers[publisherIndex].registrant)
+            + QString::number(next).rightJustified(6, u'0'));
+    }
+    stationeryNext = (stationeryNext + 1 + rng.bounded(3)) % 10000000;
+    return withCheckDigit(u"46070"_s + QString::number(stationeryNext).rightJustified(7, u'0'));
+}
+
+// What sells: a few books sell every day, most now and then. The order is a fixed shuffle.
+void ShopFill::rankByPopularity()
+{
+    const int n = int(variants.size());
+    byPopularity.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        byPopularity[size_t(i)] = i;
+    for (int i = n - 1; i > 0; --i)
+        std::swap(byPopularity[size_t(i)], byPopularity[size_t(rng.bounded(i + 1))]);
+    rank.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        rank[size_t(byPopularity[size_t(i)])] = i;
+    invoice = 1000 + rng.bounded(9000);
+    firstDay = end.date().addDays(-(days - 1));
+}
+
+int ShopFill::popular()
+{
+    const int n = int(variants.size());
+    return byPopularity[size_t(std::pow(rng.generateDouble(), 2.5) * n) % size_t(n)];
+}
+
+// Deliveries: one receipt per supplier, at most 200 lines each, as a supplier's invoice would be.
+void ShopFill::deliver(const std::vector<std::pair<int, double>> &lines)
+{
+    std::vector<std::vector<ReceiptLine>> perSupplier(std::size(kSuppliers));
+    for (const auto &[index, qty] : lines) {
+        Variant &v = variants[size_t(index)];
+        perSupplier[size_t(v.supplier)].push_back({ v.id, qty, v.purchase });
+        v.qty += qty;
+        ++summary.movements;
+    }
+    for (size_t s = 0; s < perSupplier.size(); ++s) {
+        const std::vector<ReceiptLine> &all = perSupplier[s];
+        for (size_t from = 0; from < all.size(); from += 200) {
+            const QList<ReceiptLine> part(
+                all.begin() + qsizetype(from), all.begin() + qsizetype(std::min(all.size(), from + 200)));
+            postReceipt(db, part, supplierIds[s], u"Накладная № "_s + QString::number(invoice++), user);
+            ++summary.receipts;
+        }
+    }
+}
+
+QDateTime ShopFill::at(const QDate &day, int minuteOfDay, int second)
+{
+    return QDateTime(day, QTime(minuteOfDay / 60, minuteOfDay % 60, second));
+}
+
+// The opening delivery, the morning before the first sale.
+void ShopFill::openingDelivery()
+{
+    const QDateTime moment = at(firstDay, 9 * 60, 0);
+    if (moment > end)
+        return;
+    const int n = int(variants.size());
+    DocumentTime stamp(moment);
+    std::vector<std::pair<int, double>> lines;
+    lines.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        // Most books come a few copies over their minimum, the best sellers in a stack; the
+        // publisher could not send the full order of some.
+        const bool top = rank[size_t(i)] < n / 10;
+        const double copies
+            = variants[size_t(i)].minStock - 1 + rng.bounded(5) + (top ? 6 + rng.bounded(6) : 0);
+        lines.emplace_back(i, std::max(1.0, copies));
+    }
+    deliver(lines);
+}
+
+void ShopFill::tradeDay(int d)
+{
+    const QDate day = firstDay.addDays(d);
+    const int weekday = day.dayOfWeek();
+    if (d > 0 && (weekday == 2 || weekday == 5))
+        restock(day);
+    sellDay(day);
+    writeOffDay(day);
+}
+
+// Restocking on Tuesdays and Fridays: what fell to its minimum comes back up.
+void ShopFill::restock(const QDate &day)
+{
+    if (at(day, 9 * 60 + 30, 0) > end)
+        return;
+    DocumentTime stamp(at(day, 9 * 60 + 30, 0));
+    std::vector<std::pair<int, double>> lines;
+    for (int i = 0; i < int(variants.size()); ++i) {
+        Variant &v = variants[size_t(i)];
+        if (!v.reordered || v.qty > v.minStock)
+            continue;
+        // Now and then the supplier's price goes up, and with the receipt the book's.
+        if (rng.bounded(10) == 0)
+            v.purchase = (v.purchase * 105 / 100) / 100 * 100;
+        lines.emplace_back(i, v.minStock + 1 + rng.bounded(5) - std::max(0.0, v.qty));
+    }
+    deliver(lines);
+}
+
+// The day's sales, from 10:00 to 21:00, busier at the weekend.
+void ShopFill::sellDay(const QDate &day)
+{
+    const int count = int(std::lround(
+        salesPerDay * kDayOfWeekFactor[day.dayOfWeek()] / 100.0 * (0.85 + 0.3 * rng.generateDouble())));
+    std::vector<Sale> times(static_cast<size_t>(count));
+    for (Sale &s : times)
+        s = { int(rng.bounded(11 * 60)), int(rng.bounded(60)) };
+    std::sort(times.begin(), times.end(), [](const Sale &a, const Sale &b) {
+        return a.minute != b.minute ? a.minute < b.minute : a.second < b.second;
+    });
+    DocumentTime stamp(at(day, 10 * 60, 0));
+    for (const Sale &s : times) {
+        const QDateTime moment = at(day, 10 * 60 + s.minute, s.second);
+        if (moment > end)
+            break;
+        stamp.set(moment);
+        const QList<SaleLine> lines = cartLines();
+        if (lines.isEmpty())
+            continue;
+        qint64 discount = 0;
+        if (rng.bounded(100) < 4) {
+            qint64 subtotal = 0;
+            for (const SaleLine &line : lines)
+                subtotal += lineTotal(line);
+            discount = subtotal / 20 / 100 * 100;
+        }
+        postSale(db, lines, discount, user);
+        ++summary.sales;
+        summary.movements += lines.size();
+    }
+}
+
+// One customer's books: mostly one, popular ones more often, never a copy that is not there.
+QList<SaleLine> ShopFill::cartLines()
+{
+    const int roll = rng.bounded(100);
+    const int lineCount = roll < 60 ? 1 : roll < 88 ? 2 : roll < 97 ? 3 : 4;
+    QList<SaleLine> lines;
+    for (int l = 0; l < lineCount; ++l) {
+        int index = -1;
+        for (int attempt = 0; attempt < 4 && index < 0; ++attempt) {
+            const int candidate = popular();
+            bool inCart = false;
+            for (const SaleLine &line : lines)
+                inCart = inCart || line.variant_id == variants[size_t(candidate)].id;
+            if (!inCart && variants[size_t(candidate)].qty >= 1)
+                index = candidate;
+        }
+        if (index < 0)
+            continue;
+        Variant &v = variants[size_t(index)];
+        const int qtyRoll = rng.bounded(100);
+        const double qty = std::min(v.qty, qtyRoll < 90 ? 1.0 : qtyRoll < 98 ? 2.0 : 3.0);
+        SaleLine line { v.id, qty, v.sale, 0 };
+        // A tenth off now and then: a worn copy, a regular's favourite.
+        if (rng.bounded(100) < 6)
+            line.discount = qint64(std::lround(qty * double(v.sale) / 1000.0)) * 100;
+        lines.append(line);
+        v.qty -= qty;
+    }
+    return lines;
+}
+
+// Write-offs after closing: damage, losses, corrections after a count, and the odd gift.
+void ShopFill::writeOffDay(const QDate &day)
+{
+    static const QStringList damagedNotes { u"Порван переплёт"_s, u"Залит водой"_s, u"Типографский брак"_s,
+        u"Помят при доставке"_s };
+    static const QStringList otherNotes { u"Подарок на встрече с автором"_s,
+        u"Передано в школьную библиотеку"_s, u"Образец для витрины"_s };
+    const QDateTime evening = at(day, 21 * 60 + 15, 0);
+    if (evening > end)
+        return;
+    DocumentTime stamp(evening);
+    const double expected = std::max(0.4, variantTarget / 4000.0);
+    const int writeoffs = int(expected) + (rng.generateDouble() < expected - std::floor(expected) ? 1 : 0);
+    for (int w = 0; w < writeoffs; ++w) {
+        Variant &v = variants[size_t(rng.bounded(int(variants.size())))];
+        if (v.qty < 1)
+            continue;
+        const int roll = rng.bounded(100);
+        QString reason, note;
+        if (roll < 50) {
+            reason = u"damaged"_s;
+            note = pickText(rng, damagedNotes);
+        } else if (roll < 70) {
+            reason = u"lost"_s;
+        } else if (roll < 90) {
+            reason = u"count"_s;
+            note = u"Инвентаризация"_s;
+        } else {
+            reason = u"other"_s;
+            note = pickText(rng, otherNotes);
+        }
+        postWriteoff(db, v.id, 1, reason, note, user);
+        v.qty -= 1;
+        ++summary.writeoffs;
+        ++summary.movements;
+    }
+}
+
+void ShopFill::finish()
+{
+    setSetting(db, QLatin1String(kDemoOfferKey), u"used"_s);
+    for (const Variant &v : variants)
+        summary.lowVariants += v.qty < v.minStock ? 1 : 0;
+}
+
 } // namespace
 
 DemoShop::DemoShop(DemoShopOptions options)
@@ -392,333 +807,30 @@ int DemoShop::salesPerDayFor(qint64 sales, int days)
 
 DemoShopSummary DemoShop::fill(Database &db, const std::function<void(int done, int total)> &progress) const
 {
-    const int variantTarget = std::max(1, m_options.variants);
-    const int days = std::max(1, m_options.days);
-    const int salesPerDay
-        = m_options.salesPerDay > 0 ? m_options.salesPerDay : std::max(5, variantTarget / 60);
-    const QDateTime end = m_options.end.isValid() ? m_options.end.toLocalTime() : Clock::now();
-    const std::optional<qint64> user = m_options.userId;
-    const int total = days + 2;
+    ShopFill shop(db, m_options);
+    const int total = shop.days + 2;
     auto report = [&](int done) {
         if (progress)
             progress(done, total);
     };
     report(0);
 
-    QRandomGenerator rng(m_options.seed);
-    DemoShopSummary summary;
-
     Transaction tx(db);
     if (catalogueHasProducts(db))
         throw AppError(texts::errors::demoCatalogueNotEmpty());
-
-    // Everything the books refer to, through the repository as the settings screen would.
-    std::map<Kind, qint64> categoryIds;
-    for (const KindInfo &k : kKinds)
-        categoryIds[k.kind] = ensureCategory(db, text(k.category));
-    std::vector<qint64> supplierIds;
-    for (const SupplierInfo &s : kSuppliers)
-        supplierIds.push_back(createSupplier(db, text(s.name), text(s.phone), text(s.note)));
-    auto fieldId = [&db](const QString &name, const QString &type) {
-        for (const CustomFieldRow &f : listCustomFields(db)) {
-            if (f.name == name)
-                return f.id;
-        }
-        return createCustomField(db, name, type);
-    };
-    const qint64 yearField = fieldId(u"Год издания"_s, u"number"_s);
-    const qint64 ageField = fieldId(u"Возрастная маркировка"_s, u"text"_s);
-
-    // The catalogue, in one pass of many-row statements.
-    int weightSum = 0;
-    for (const KindInfo &k : kKinds)
-        weightSum += k.weight;
-    std::vector<int> registrantNext(std::size(kPublishers));
-    for (int &n : registrantNext)
-        n = 100000 + rng.bounded(100000);
-    int stationeryNext = rng.bounded(1000000);
-    std::map<Kind, int> skuNext;
-    std::map<Kind, QStringList> authorPools;
-    std::vector<Variant> variants;
-    variants.reserve(size_t(variantTarget));
-    {
-        CatalogueBatch batch(db);
-        while (int(variants.size()) < variantTarget) {
-            int w = rng.bounded(weightSum);
-            const KindInfo *info = &kKinds[0];
-            for (const KindInfo &k : kKinds) {
-                if (w < k.weight) {
-                    info = &k;
-                    break;
-                }
-                w -= k.weight;
-            }
-            const Kind kind = info->kind;
-            QString title, author, publisher;
-            QStringList variantNames;
-            int publisherIndex = -1;
-            if (kind == Kind::Stationery) {
-                const Goods goods = stationery(rng);
-                title = goods.title;
-                variantNames = goods.variants;
-            } else {
-                if (kind == Kind::Classic) {
-                    const Classic &c = classics().at(rng.bounded(int(classics().size())));
-                    author = text(c.author);
-                    title = rng.bounded(10) == 0 ? u"Избранное"_s : pickText(rng, c.titles);
-                } else {
-                    title = bookTitle(kind, rng);
-                    // Each genre has its own writers, about one for every six books.
-                    QStringList &pool = authorPools[kind];
-                    const int wanted = std::max(6, variantTarget * info->weight / weightSum / 6);
-                    if (int(pool.size()) < wanted && (pool.isEmpty() || rng.bounded(3) != 0))
-                        pool.append(modernAuthor(rng));
-                    author = pickText(rng, pool);
-                }
-                int choices = 0;
-                while (choices < 3 && info->publishers[size_t(choices)] >= 0)
-                    ++choices;
-                publisherIndex = info->publishers[size_t(rng.bounded(choices))];
-                publisher = text(kPublishers[publisherIndex].name);
-                if (int(rng.bounded(100)) < info->twoCoversPercent)
-                    variantNames = { u"Твёрдая обложка"_s, u"Мягкая обложка"_s };
-            }
-            if (variantNames.isEmpty())
-                variantNames = { QString() };
-
-            const int minRoll = rng.bounded(100);
-            const double minStock = minRoll < 25 ? 0
-                : minRoll < 45                   ? 1
-                : minRoll < 80                   ? 2
-                : minRoll < 95                   ? 3
-                                                 : 5;
-            const qint64 product = batch.addProduct(title, author, publisher, categoryIds[kind], minStock);
-            ++summary.products;
-            if (kind != Kind::Stationery) {
-                batch.addCustomValue(product, yearField, QString::number(2008 + rng.bounded(18)));
-                const QString age = kind == Kind::Children ? pickText(rng, { u"0+"_s, u"6+"_s })
-                    : rng.bounded(8) == 0                  ? u"18+"_s
-                                                           : pickText(rng, { u"12+"_s, u"16+"_s });
-                batch.addCustomValue(product, ageField, age);
-            }
-
-            const int basePrice = info->priceFrom + rng.bounded(info->priceTo - info->priceFrom + 1);
-            const int supplier = publisherIndex >= 0 ? kPublishers[publisherIndex].supplier : 1;
-            const int sku = ++skuNext[kind];
-            const bool reordered = rng.bounded(100) >= 15;
-            for (qsizetype v = 0; v < variantNames.size() && int(variants.size()) < variantTarget; ++v) {
-                QString code;
-                if (publisherIndex >= 0) {
-                    int &next = registrantNext[size_t(publisherIndex)];
-                    next += 1 + rng.bounded(2);
-                    code = withCheckDigit(u"9785"_s + QLatin1String(kPublishers[publisherIndex].registrant)
-                        + QString::number(next).rightJustified(6, u'0'));
-                } else {
-                    stationeryNext = (stationeryNext + 1 + rng.bounded(3)) % 10000000;
-                    code = withCheckDigit(
-                        u"46070"_s + QString::number(stationeryNext).rightJustified(7, u'0'));
-                }
-                // The soft cover costs about two thirds of the hard one.
-                const qint64 sale = shopPrice(v == 0 ? basePrice : basePrice * 2 / 3);
-                const qint64 purchase = (sale * (55 + rng.bounded(14)) / 100) / 100 * 100;
-                QString skuText = text(info->skuCode) + u'-' + QString::number(sku).rightJustified(5, u'0');
-                if (variantNames.size() > 1)
-                    skuText += u'-' + variantNames.at(v).left(1);
-                Variant record;
-                record.id = batch.addVariant(product, variantNames.at(v), skuText, code, purchase, sale);
-                record.minStock = minStock;
-                record.supplier = supplier;
-                record.purchase = purchase;
-                record.sale = sale;
-                record.reordered = reordered;
-                variants.push_back(record);
-            }
-        }
-        batch.flush();
-    }
-    summary.variants = qint64(variants.size());
+    shop.addReferences();
+    shop.addCatalogue();
     report(1);
-
-    // What sells: a few books sell every day, most now and then. The order is a fixed shuffle.
-    const int n = int(variants.size());
-    std::vector<int> byPopularity(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        byPopularity[size_t(i)] = i;
-    for (int i = n - 1; i > 0; --i)
-        std::swap(byPopularity[size_t(i)], byPopularity[size_t(rng.bounded(i + 1))]);
-    std::vector<int> rank(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        rank[size_t(byPopularity[size_t(i)])] = i;
-    auto popular = [&] { return byPopularity[size_t(std::pow(rng.generateDouble(), 2.5) * n) % size_t(n)]; };
-
-    // Deliveries: one receipt per supplier, at most 200 lines each, as a supplier's invoice would be.
-    int invoice = 1000 + rng.bounded(9000);
-    auto deliver = [&](const std::vector<std::pair<int, double>> &lines) {
-        std::vector<std::vector<ReceiptLine>> perSupplier(std::size(kSuppliers));
-        for (const auto &[index, qty] : lines) {
-            Variant &v = variants[size_t(index)];
-            perSupplier[size_t(v.supplier)].push_back({ v.id, qty, v.purchase });
-            v.qty += qty;
-            ++summary.movements;
-        }
-        for (size_t s = 0; s < perSupplier.size(); ++s) {
-            const std::vector<ReceiptLine> &all = perSupplier[s];
-            for (size_t from = 0; from < all.size(); from += 200) {
-                const QList<ReceiptLine> part(
-                    all.begin() + qsizetype(from), all.begin() + qsizetype(std::min(all.size(), from + 200)));
-                postReceipt(db, part, supplierIds[s], u"Накладная № "_s + QString::number(invoice++), user);
-                ++summary.receipts;
-            }
-        }
-    };
-
-    const QDate lastDay = end.date();
-    const QDate firstDay = lastDay.addDays(-(days - 1));
-    auto at = [](const QDate &day, int minuteOfDay, int second) {
-        return QDateTime(day, QTime(minuteOfDay / 60, minuteOfDay % 60, second));
-    };
-
-    // The opening delivery, the morning before the first sale.
-    {
-        const QDateTime moment = at(firstDay, 9 * 60, 0);
-        if (moment <= end) {
-            DocumentTime stamp(moment);
-            std::vector<std::pair<int, double>> lines;
-            lines.reserve(size_t(n));
-            for (int i = 0; i < n; ++i) {
-                // Most books come a few copies over their minimum, the best sellers in a stack; the
-                // publisher could not send the full order of some.
-                const bool top = rank[size_t(i)] < n / 10;
-                const double copies
-                    = variants[size_t(i)].minStock - 1 + rng.bounded(5) + (top ? 6 + rng.bounded(6) : 0);
-                lines.emplace_back(i, std::max(1.0, copies));
-            }
-            deliver(lines);
-        }
-    }
+    shop.rankByPopularity();
+    shop.openingDelivery();
     report(2);
-
-    static const QStringList damagedNotes { u"Порван переплёт"_s, u"Залит водой"_s, u"Типографский брак"_s,
-        u"Помят при доставке"_s };
-    static const QStringList otherNotes { u"Подарок на встрече с автором"_s,
-        u"Передано в школьную библиотеку"_s, u"Образец для витрины"_s };
-    const double writeoffsPerDay = std::max(0.4, variantTarget / 4000.0);
-
-    for (int d = 0; d < days; ++d) {
-        const QDate day = firstDay.addDays(d);
-        const int weekday = day.dayOfWeek();
-
-        // Restocking on Tuesdays and Fridays: what fell to its minimum comes back up.
-        if (d > 0 && (weekday == 2 || weekday == 5) && at(day, 9 * 60 + 30, 0) <= end) {
-            DocumentTime stamp(at(day, 9 * 60 + 30, 0));
-            std::vector<std::pair<int, double>> lines;
-            for (int i = 0; i < n; ++i) {
-                Variant &v = variants[size_t(i)];
-                if (!v.reordered || v.qty > v.minStock)
-                    continue;
-                // Now and then the supplier's price goes up, and with the receipt the book's.
-                if (rng.bounded(10) == 0)
-                    v.purchase = (v.purchase * 105 / 100) / 100 * 100;
-                lines.emplace_back(i, v.minStock + 1 + rng.bounded(5) - std::max(0.0, v.qty));
-            }
-            deliver(lines);
-        }
-
-        // The day's sales, from 10:00 to 21:00, busier at the weekend.
-        const int count = int(std::lround(
-            salesPerDay * kDayOfWeekFactor[weekday] / 100.0 * (0.85 + 0.3 * rng.generateDouble())));
-        std::vector<Sale> times(static_cast<size_t>(count));
-        for (Sale &s : times)
-            s = { int(rng.bounded(11 * 60)), int(rng.bounded(60)) };
-        std::sort(times.begin(), times.end(), [](const Sale &a, const Sale &b) {
-            return a.minute != b.minute ? a.minute < b.minute : a.second < b.second;
-        });
-        {
-            DocumentTime stamp(at(day, 10 * 60, 0));
-            for (const Sale &s : times) {
-                const QDateTime moment = at(day, 10 * 60 + s.minute, s.second);
-                if (moment > end)
-                    break;
-                stamp.set(moment);
-                const int roll = rng.bounded(100);
-                const int lineCount = roll < 60 ? 1 : roll < 88 ? 2 : roll < 97 ? 3 : 4;
-                QList<SaleLine> lines;
-                for (int l = 0; l < lineCount; ++l) {
-                    int index = -1;
-                    for (int attempt = 0; attempt < 4 && index < 0; ++attempt) {
-                        const int candidate = popular();
-                        bool inCart = false;
-                        for (const SaleLine &line : lines)
-                            inCart = inCart || line.variant_id == variants[size_t(candidate)].id;
-                        if (!inCart && variants[size_t(candidate)].qty >= 1)
-                            index = candidate;
-                    }
-                    if (index < 0)
-                        continue;
-                    Variant &v = variants[size_t(index)];
-                    const int qtyRoll = rng.bounded(100);
-                    const double qty = std::min(v.qty, qtyRoll < 90 ? 1.0 : qtyRoll < 98 ? 2.0 : 3.0);
-                    SaleLine line { v.id, qty, v.sale, 0 };
-                    // A tenth off now and then: a worn copy, a regular's favourite.
-                    if (rng.bounded(100) < 6)
-                        line.discount = qint64(std::lround(qty * double(v.sale) / 1000.0)) * 100;
-                    lines.append(line);
-                    v.qty -= qty;
-                }
-                if (lines.isEmpty())
-                    continue;
-                qint64 discount = 0;
-                if (rng.bounded(100) < 4) {
-                    qint64 subtotal = 0;
-                    for (const SaleLine &line : lines)
-                        subtotal += lineTotal(line);
-                    discount = subtotal / 20 / 100 * 100;
-                }
-                postSale(db, lines, discount, user);
-                ++summary.sales;
-                summary.movements += lines.size();
-            }
-        }
-
-        // Write-offs after closing: damage, losses, corrections after a count, and the odd gift.
-        const QDateTime evening = at(day, 21 * 60 + 15, 0);
-        if (evening <= end) {
-            DocumentTime stamp(evening);
-            const double expected = writeoffsPerDay;
-            const int writeoffs
-                = int(expected) + (rng.generateDouble() < expected - std::floor(expected) ? 1 : 0);
-            for (int w = 0; w < writeoffs; ++w) {
-                Variant &v = variants[size_t(rng.bounded(n))];
-                if (v.qty < 1)
-                    continue;
-                const int roll = rng.bounded(100);
-                QString reason, note;
-                if (roll < 50) {
-                    reason = u"damaged"_s;
-                    note = pickText(rng, damagedNotes);
-                } else if (roll < 70) {
-                    reason = u"lost"_s;
-                } else if (roll < 90) {
-                    reason = u"count"_s;
-                    note = u"Инвентаризация"_s;
-                } else {
-                    reason = u"other"_s;
-                    note = pickText(rng, otherNotes);
-                }
-                postWriteoff(db, v.id, 1, reason, note, user);
-                v.qty -= 1;
-                ++summary.writeoffs;
-                ++summary.movements;
-            }
-        }
+    for (int d = 0; d < shop.days; ++d) {
+        shop.tradeDay(d);
         report(d + 3);
     }
-
-    setSetting(db, QLatin1String(kDemoOfferKey), u"used"_s);
-    for (const Variant &v : variants)
-        summary.lowVariants += v.qty < v.minStock ? 1 : 0;
+    shop.finish();
     tx.commit();
     // A whole catalogue arrived at once: the planner must not keep judging it by the empty file.
     db.refreshStatistics();
-    return summary;
+    return shop.summary;
 }

@@ -128,6 +128,29 @@ void ProductEditor::buildForm()
     parking->setObjectName(QStringLiteral("editorParking"));
     parking->hide();
 
+    buildBarcodeArea();
+    buildStockPanel();
+    buildMainGrid();
+    buildMore(parking);
+    buildVariants();
+    buildRecent();
+    buildErrorLabel();
+    buildFooter();
+
+    if (!isNew() || !m_initialBarcode.isEmpty())
+        Overlay::markAutofocus(m_title->lineEdit());
+    else if (isNew())
+        Overlay::markAutofocus(m_scan->lineEdit());
+
+    setOneEntryTexts();
+    rebuildMoreGrid();
+    refreshEntryLayout();
+    refreshUnitTexts();
+    refreshTitle();
+}
+
+void ProductEditor::buildBarcodeArea()
+{
     // Barcode area, new product only.
     if (isNew()) {
         m_barcodeArea = new QWidget;
@@ -165,7 +188,10 @@ void ProductEditor::buildForm()
         areaLayout->addWidget(m_scan);
         addBodyWidget(m_barcodeArea);
     }
+}
 
+void ProductEditor::buildStockPanel()
+{
     // Stock panel, stored product only.
     if (m_productId) {
         m_panel = new StockPanel(m_context.storage, m_context.session);
@@ -180,7 +206,10 @@ void ProductEditor::buildForm()
         connect(m_panel, &StockPanel::formEnterPressed, this, &ProductEditor::onEnter);
         addBodyWidget(m_panel);
     }
+}
 
+void ProductEditor::buildMainGrid()
+{
     // Main grid.
     auto *main = new FormGrid(2);
     m_title = new TextInput;
@@ -208,54 +237,16 @@ void ProductEditor::buildForm()
     m_openingField = new Field(texts::product::openingQty(), m_opening);
     main->addField(m_openingField);
     addBodyWidget(main);
+}
 
+void ProductEditor::buildMore(QWidget *parking)
+{
     // "Дополнительно": its grid is laid out again whenever the one-variant fields come or go.
     m_publisher = new TextInput;
     m_publisher->setObjectName(QStringLiteral("editorPublisher"));
     wireEnter(m_publisher);
     m_publisherField = new Field(texts::product::publisher(), m_publisher, parking);
-    m_category = new SelectInput;
-    m_category->setObjectName(QStringLiteral("editorCategory"));
-    m_category->setOptions({ { QString(), texts::common::none() } });
-    connect(m_category, &SelectInput::valueChanged, this, [this](const QString &value) {
-        m_categoryId = value.isEmpty() ? std::nullopt : std::optional<qint64>(value.toLongLong());
-    });
-    m_category->setCreateHandler(
-        texts::product::newCategory(), [this](const QString &name, const SelectInput::CreateDone &done) {
-            const QString trimmed = name.trimmed();
-            if (trimmed.isEmpty()) {
-                done(std::nullopt);
-                return;
-            }
-            struct Created {
-                qint64 id;
-                QList<CategoryRow> categories;
-            };
-            m_context.storage->run(
-                this,
-                [trimmed](Database &db) {
-                    const qint64 id = ensureCategory(db, trimmed);
-                    return Created { id, listCategories(db) };
-                },
-                [this, done](Created created) {
-                    m_categories = created.categories;
-                    QList<SelectOption> options { { QString(), texts::common::none() } };
-                    for (const CategoryRow &c : m_categories)
-                        options.append({ QString::number(c.id), c.name });
-                    m_category->setOptions(options);
-                    m_categoryId = created.id;
-                    m_category->setValue(QString::number(created.id));
-                    done(QString::number(created.id));
-                },
-                [this, done](const QString &message) {
-                    notify(this, texts::errors::categoryNotCreated(message), NotifyLevel::Error);
-                    done(std::nullopt);
-                });
-        });
-    // Creating a category is a write, and only the owner writes: a cashier's list has no create entry.
-    if (!m_context.owner())
-        m_category->setCreateHandler(QString(), {});
-    m_categoryField = new Field(texts::product::category(), m_category, parking);
+    buildCategoryField(parking);
     m_minStock = new NumberInput;
     m_minStock->setObjectName(QStringLiteral("editorMinStock"));
     m_minStock->setText(QStringLiteral("0"));
@@ -304,7 +295,56 @@ void ProductEditor::buildForm()
     m_more = new MoreSection(texts::product::more(), false);
     m_more->setObjectName(QStringLiteral("editorMore"));
     addBodyWidget(m_more);
+}
 
+void ProductEditor::buildCategoryField(QWidget *parking)
+{
+    m_category = new SelectInput;
+    m_category->setObjectName(QStringLiteral("editorCategory"));
+    m_category->setOptions({ { QString(), texts::common::none() } });
+    connect(m_category, &SelectInput::valueChanged, this, [this](const QString &value) {
+        m_categoryId = value.isEmpty() ? std::nullopt : std::optional<qint64>(value.toLongLong());
+    });
+    m_category->setCreateHandler(
+        texts::product::newCategory(), [this](const QString &name, const SelectInput::CreateDone &done) {
+            const QString trimmed = name.trimmed();
+            if (trimmed.isEmpty()) {
+                done(std::nullopt);
+                return;
+            }
+            struct Created {
+                qint64 id;
+                QList<CategoryRow> categories;
+            };
+            m_context.storage->run(
+                this,
+                [trimmed](Database &db) {
+                    const qint64 id = ensureCategory(db, trimmed);
+                    return Created { id, listCategories(db) };
+                },
+                [this, done](Created created) {
+                    m_categories = created.categories;
+                    QList<SelectOption> options { { QString(), texts::common::none() } };
+                    for (const CategoryRow &c : m_categories)
+                        options.append({ QString::number(c.id), c.name });
+                    m_category->setOptions(options);
+                    m_categoryId = created.id;
+                    m_category->setValue(QString::number(created.id));
+                    done(QString::number(created.id));
+                },
+                [this, done](const QString &message) {
+                    notify(this, texts::errors::categoryNotCreated(message), NotifyLevel::Error);
+                    done(std::nullopt);
+                });
+        });
+    // Creating a category is a write, and only the owner writes: a cashier's list has no create entry.
+    if (!m_context.owner())
+        m_category->setCreateHandler(QString(), {});
+    m_categoryField = new Field(texts::product::category(), m_category, parking);
+}
+
+void ProductEditor::buildVariants()
+{
     // Variants.
     m_variantsSection = new MoreSection(texts::product::variants(), false);
     m_variantsSection->setObjectName(QStringLiteral("editorVariants"));
@@ -330,7 +370,10 @@ void ProductEditor::buildForm()
     addHolder->setLayout(addRow);
     m_variantsSection->addWidget(addHolder);
     addBodyWidget(m_variantsSection);
+}
 
+void ProductEditor::buildRecent()
+{
     // Recent movements, stored product with movements only.
     m_recent = new MoreSection(texts::product::recent(), false);
     m_recent->setObjectName(QStringLiteral("editorRecent"));
@@ -341,7 +384,10 @@ void ProductEditor::buildForm()
     m_recent->addWidget(m_recentRows);
     m_recent->hide();
     addBodyWidget(m_recent);
+}
 
+void ProductEditor::buildErrorLabel()
+{
     m_errorLabel = new QLabel;
     m_errorLabel->setObjectName(QStringLiteral("editorError"));
     m_errorLabel->setProperty("tone", QStringLiteral("danger"));
@@ -349,7 +395,10 @@ void ProductEditor::buildForm()
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
     addFooterNote(m_errorLabel);
+}
 
+void ProductEditor::buildFooter()
+{
     // Footer, owner only.
     if (m_context.owner()) {
         m_saveButton = new Button(
@@ -369,17 +418,6 @@ void ProductEditor::buildForm()
             addFooterWidget(m_archiveButton);
         }
     }
-
-    if (!isNew() || !m_initialBarcode.isEmpty())
-        Overlay::markAutofocus(m_title->lineEdit());
-    else if (isNew())
-        Overlay::markAutofocus(m_scan->lineEdit());
-
-    setOneEntryTexts();
-    rebuildMoreGrid();
-    refreshEntryLayout();
-    refreshUnitTexts();
-    refreshTitle();
 }
 
 QWidget *ProductEditor::makeCustomControl(const CustomFieldRow &field)

@@ -95,7 +95,17 @@ Q_SIGNALS:
     void referencesLoaded();
 
 private:
+    // The form, one part per section from top to bottom; buildMore lays its fields on the parking widget.
     void buildForm();
+    void buildBarcodeArea();
+    void buildStockPanel();
+    void buildMainGrid();
+    void buildMore(QWidget *parking);
+    void buildCategoryField(QWidget *parking);
+    void buildVariants();
+    void buildRecent();
+    void buildErrorLabel();
+    void buildFooter();
     void loadReferences();
     void loadProduct();
     void loadMovements();

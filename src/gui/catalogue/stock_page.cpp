@@ -79,7 +79,27 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // Page head.
+    buildHead(layout);
+    buildToolbar(layout);
+    buildFilterRow(layout);
+    buildListCard(layout);
+    buildMarkTip();
+
+    m_scanListener = new ScanListener(this);
+    connect(m_scanListener, &ScanListener::codeScanned, this, &StockPage::handleScannedCode);
+
+    connect(m_context.router, &Router::routeChanged, this, &StockPage::applyRoute);
+    m_lowOnly = m_context.router->queryValue(QStringLiteral("low")) == QLatin1String("1");
+    refreshHead();
+    refreshFilters();
+    refreshCard();
+
+    // "/" and Ctrl+N work wherever the focus is in the window, so the page sees keys first.
+    qApp->installEventFilter(this);
+}
+
+void StockPage::buildHead(QVBoxLayout *layout)
+{
     m_head = new PageHead(texts::nav::stock(), this);
     m_lowChip = new Chip(QString(), m_head);
     m_lowChip->setObjectName(QStringLiteral("lowChip"));
@@ -105,8 +125,10 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
         m_head->addWidget(m_newButton);
     }
     layout->addWidget(m_head);
+}
 
-    // Toolbar.
+void StockPage::buildToolbar(QVBoxLayout *layout)
+{
     auto *toolbar = new Toolbar(this);
     m_search = new TextInput(toolbar);
     m_search->setObjectName(QStringLiteral("stockSearch"));
@@ -135,8 +157,10 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
     });
     toolbar->addWidget(m_filtersButton);
     layout->addWidget(toolbar);
+}
 
-    // Filter row.
+void StockPage::buildFilterRow(QVBoxLayout *layout)
+{
     m_filterRow = new QWidget(this);
     m_filterRow->setObjectName(QStringLiteral("filterRow"));
     auto *filterLayout = new QHBoxLayout(m_filterRow);
@@ -167,13 +191,34 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
     filterLayout->addStretch(1);
     m_filterRow->hide();
     layout->addWidget(m_filterRow);
+}
 
+void StockPage::buildListCard(QVBoxLayout *layout)
+{
     // The list card: the table scrolls inside it under its header.
     m_listCard = new Card(false, this);
     m_listCard->setObjectName(QStringLiteral("stockListCard"));
     m_listCard->setProperty("tour", QStringLiteral("list"));
     auto *stackHolder = new QWidget(m_listCard);
     m_cardStack = new QStackedLayout(stackHolder);
+    buildTable(stackHolder);
+    m_cardStack->addWidget(m_table);
+    m_empty = new EmptyState(QStringLiteral("book-open"), QString(), 40, stackHolder);
+    m_empty->setObjectName(QStringLiteral("stockEmpty"));
+    m_cardStack->addWidget(m_empty);
+    if (m_context.owner()) {
+        m_demoOffer = new DemoOffer(m_context.storage, m_context.session.userId(), m_empty);
+        m_demoOffer->hide();
+        m_empty->addWidget(m_demoOffer);
+        connect(m_demoOffer, &DemoOffer::availabilityChanged, this, &StockPage::refreshCard);
+        connect(m_demoOffer, &DemoOffer::filled, this, &StockPage::reloadAfterWrite);
+    }
+    m_listCard->addWidget(stackHolder, 1);
+    layout->addWidget(m_listCard, 1);
+}
+
+void StockPage::buildTable(QWidget *stackHolder)
+{
     m_table = new DataTable(stackHolder);
     m_table->setObjectName(QStringLiteral("stockTable"));
     m_collation = std::make_shared<StockCollation>();
@@ -199,20 +244,10 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
     connect(m_table, &DataTable::rowClicked, this, &StockPage::openRow);
     m_table->viewport()->installEventFilter(this);
     m_table->installEventFilter(this);
-    m_cardStack->addWidget(m_table);
-    m_empty = new EmptyState(QStringLiteral("book-open"), QString(), 40, stackHolder);
-    m_empty->setObjectName(QStringLiteral("stockEmpty"));
-    m_cardStack->addWidget(m_empty);
-    if (m_context.owner()) {
-        m_demoOffer = new DemoOffer(m_context.storage, m_context.session.userId(), m_empty);
-        m_demoOffer->hide();
-        m_empty->addWidget(m_demoOffer);
-        connect(m_demoOffer, &DemoOffer::availabilityChanged, this, &StockPage::refreshCard);
-        connect(m_demoOffer, &DemoOffer::filled, this, &StockPage::reloadAfterWrite);
-    }
-    m_listCard->addWidget(stackHolder, 1);
-    layout->addWidget(m_listCard, 1);
+}
 
+void StockPage::buildMarkTip()
+{
     m_markAnchor = new QWidget(m_table->viewport());
     m_markAnchor->setObjectName(QStringLiteral("lowMarkAnchor"));
     m_markAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -233,18 +268,6 @@ StockPage::StockPage(const PageContext &context, QWidget *parent)
             else
                 hideMarkTip();
         });
-
-    m_scanListener = new ScanListener(this);
-    connect(m_scanListener, &ScanListener::codeScanned, this, &StockPage::handleScannedCode);
-
-    connect(m_context.router, &Router::routeChanged, this, &StockPage::applyRoute);
-    m_lowOnly = m_context.router->queryValue(QStringLiteral("low")) == QLatin1String("1");
-    refreshHead();
-    refreshFilters();
-    refreshCard();
-
-    // "/" and Ctrl+N work wherever the focus is in the window, so the page sees keys first.
-    qApp->installEventFilter(this);
 }
 
 StockPage::~StockPage()

@@ -21,6 +21,7 @@ class EmptyState;
 class PageHead;
 class ProductEditor;
 class QStackedLayout;
+class QVBoxLayout;
 class ScanListener;
 class SelectInput;
 class StockCollation;
@@ -66,6 +67,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The page from top to bottom, one part per block.
+    void buildHead(QVBoxLayout *layout);
+    void buildToolbar(QVBoxLayout *layout);
+    void buildFilterRow(QVBoxLayout *layout);
+    void buildListCard(QVBoxLayout *layout);
+    void buildTable(QWidget *stackHolder);
+    void buildMarkTip();
     void reloadAll();
     // After a write of this page's own (a sample shop, a saved product, a posted delivery).
     void reloadAfterWrite();

@@ -48,6 +48,15 @@ StockPanel::StockPanel(Storage *storage, const Session &session, QWidget *parent
     layout->setContentsMargins(14, 12, 14, 14);
     layout->setSpacing(12);
 
+    buildTotals(layout);
+    buildForm(layout);
+
+    connect(Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    refresh();
+}
+
+void StockPanel::buildTotals(QVBoxLayout *layout)
+{
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
     auto *left = new QVBoxLayout;
@@ -81,7 +90,10 @@ StockPanel::StockPanel(Storage *storage, const Session &session, QWidget *parent
         top->addWidget(m_writeOff, 0, Qt::AlignTop);
     }
     layout->addLayout(top);
+}
 
+void StockPanel::buildForm(QVBoxLayout *layout)
+{
     m_form = new QWidget(this);
     m_form->setObjectName(QStringLiteral("stockPanelForm"));
     auto *formLayout = new QVBoxLayout(m_form);
@@ -124,9 +136,6 @@ StockPanel::StockPanel(Storage *storage, const Session &session, QWidget *parent
     connect(m_submit, &QPushButton::clicked, this, &StockPanel::submit);
     formLayout->addWidget(m_submit);
     layout->addWidget(m_form);
-
-    connect(Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    refresh();
 }
 
 void StockPanel::setEntries(const QList<StockPanelEntry> &entries)

@@ -13,6 +13,7 @@ class Field;
 class FormGrid;
 class NumberInput;
 class QLabel;
+class QVBoxLayout;
 class SelectInput;
 class Storage;
 class TextInput;
@@ -72,6 +73,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The totals with the two mode buttons, then the receive or write-off form under them.
+    void buildTotals(QVBoxLayout *layout);
+    void buildForm(QVBoxLayout *layout);
     void refresh();
     void refreshTotal();
     void post(double qty);

@@ -33,6 +33,35 @@ HistoryPage::HistoryPage(const PageContext &context, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    buildHead(layout);
+    buildList(layout);
+
+    m_workbook = new WorkbookExport(this);
+    connect(m_workbook, &WorkbookExport::progressed, this, [this](qint64 done, qint64 total) {
+        m_note->setText(texts::exportFile::writing(formatQty(double(done)), formatQty(double(total))));
+        m_note->show();
+    });
+    connect(m_workbook, &WorkbookExport::finished, this, [this] {
+        m_export->setEnabled(true);
+        showNote();
+    });
+
+    connect(m_range, &DateRangeInput::changed, this, [this](const QString &from, const QString &to) {
+        m_from = from;
+        m_to = to;
+        load();
+    });
+    connect(m_kindSelect, &SelectInput::valueChanged, this, [this](const QString &kind) {
+        m_kind = kind;
+        load();
+    });
+    connect(m_export, &QAbstractButton::clicked, this, &HistoryPage::exportWorkbook);
+
+    load();
+}
+
+void HistoryPage::buildHead(QVBoxLayout *layout)
+{
     m_head = new PageHead(texts::history::title(), this);
     m_head->addStretch();
     m_controls = new QWidget(m_head);
@@ -62,7 +91,10 @@ HistoryPage::HistoryPage(const PageContext &context, QWidget *parent)
     m_controls->setMinimumWidth(1);
     m_head->addWidget(m_controls);
     layout->addWidget(m_head);
+}
 
+void HistoryPage::buildList(QVBoxLayout *layout)
+{
     // The table scrolls inside its card, so the head stays in view over a thousand rows.
     m_card = new Card(false, this);
     auto *holder = new QWidget(m_card);
@@ -90,29 +122,6 @@ HistoryPage::HistoryPage(const PageContext &context, QWidget *parent)
     m_note->hide();
     layout->addWidget(m_note);
     layout->addStretch(1);
-
-    m_workbook = new WorkbookExport(this);
-    connect(m_workbook, &WorkbookExport::progressed, this, [this](qint64 done, qint64 total) {
-        m_note->setText(texts::exportFile::writing(formatQty(double(done)), formatQty(double(total))));
-        m_note->show();
-    });
-    connect(m_workbook, &WorkbookExport::finished, this, [this] {
-        m_export->setEnabled(true);
-        showNote();
-    });
-
-    connect(m_range, &DateRangeInput::changed, this, [this](const QString &from, const QString &to) {
-        m_from = from;
-        m_to = to;
-        load();
-    });
-    connect(m_kindSelect, &SelectInput::valueChanged, this, [this](const QString &kind) {
-        m_kind = kind;
-        load();
-    });
-    connect(m_export, &QAbstractButton::clicked, this, &HistoryPage::exportWorkbook);
-
-    load();
 }
 
 bool HistoryPage::showsEmptyState() const

@@ -16,6 +16,7 @@ class HistoryModel;
 class PageHead;
 class QLabel;
 class QStackedLayout;
+class QVBoxLayout;
 class SelectInput;
 class WorkbookExport;
 
@@ -56,6 +57,9 @@ private:
     // The period, the kind and the export beside the title when they fit, else on a row of their own.
     void placeControls();
 
+    // The head with its filters, then the card with the table and the note under it.
+    void buildHead(QVBoxLayout *layout);
+    void buildList(QVBoxLayout *layout);
     void load();
     struct Answer;
     void apply(const QList<MovementRow> &rows, qint64 total);

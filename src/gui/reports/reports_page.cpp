@@ -119,6 +119,23 @@ void ReportsPage::build()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    buildHead(layout);
+    buildFigures(layout);
+    buildChart(layout);
+    buildTables(layout);
+    buildTurnover(layout);
+
+    m_workbook = new WorkbookExport(this);
+    connect(m_range, &DateRangeInput::changed, this, [this](const QString &from, const QString &to) {
+        m_from = from;
+        m_to = to;
+        load();
+    });
+    connect(m_export, &QAbstractButton::clicked, this, &ReportsPage::exportWorkbook);
+}
+
+void ReportsPage::buildHead(QVBoxLayout *layout)
+{
     auto *head = new PageHead(texts::reports::title(), m_content);
     head->addStretch();
     m_range = new DateRangeInput(head);
@@ -129,7 +146,10 @@ void ReportsPage::build()
     m_export->setObjectName(QStringLiteral("reportsExport"));
     head->addWidget(m_export);
     layout->addWidget(head);
+}
 
+void ReportsPage::buildFigures(QVBoxLayout *layout)
+{
     // Four figures of equal width, whatever their texts.
     auto *figures = new QGridLayout;
     figures->setContentsMargins(0, 0, 0, 16);
@@ -159,7 +179,10 @@ void ReportsPage::build()
         m_figures.append(value);
     }
     layout->addLayout(figures);
+}
 
+void ReportsPage::buildChart(QVBoxLayout *layout)
+{
     m_chart = new BarChart;
     m_chart->setObjectName(QStringLiteral("revenueChart"));
     // The scale in whole roubles: its steps are round amounts.
@@ -167,7 +190,10 @@ void ReportsPage::build()
         [](double kopecks) { return formatQty(kopecks / 100.0) + QStringLiteral("\u00a0₽"); });
     layout->addWidget(section(texts::reports::revenueChart(), m_chart));
     layout->addSpacing(16);
+}
 
+void ReportsPage::buildTables(QVBoxLayout *layout)
+{
     m_daysModel = new ReportTableModel(
         { texts::common::date(), texts::reports::receipts(), texts::reports::revenue() }, this);
     m_topModel = new ReportTableModel(
@@ -207,7 +233,10 @@ void ReportsPage::build()
     writeoffsRow->addStretch(1);
     layout->addLayout(writeoffsRow);
     layout->addSpacing(16);
+}
 
+void ReportsPage::buildTurnover(QVBoxLayout *layout)
+{
     // The turnover: a search over the variants and a long table that scrolls in its card.
     auto *turnoverBody = new QWidget;
     auto *turnoverLayout = new QVBoxLayout(turnoverBody);
@@ -240,14 +269,6 @@ void ReportsPage::build()
         m_turnoverModel->setSearch(m_search->text());
         fitRows(m_turnoverTable, kTurnoverRowsShown);
     });
-
-    m_workbook = new WorkbookExport(this);
-    connect(m_range, &DateRangeInput::changed, this, [this](const QString &from, const QString &to) {
-        m_from = from;
-        m_to = to;
-        load();
-    });
-    connect(m_export, &QAbstractButton::clicked, this, &ReportsPage::exportWorkbook);
 }
 
 void ReportsPage::load()

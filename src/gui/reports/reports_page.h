@@ -14,6 +14,7 @@ class Button;
 class DataTable;
 class DateRangeInput;
 class QLabel;
+class QVBoxLayout;
 class ReportTableModel;
 class TextInput;
 class TurnoverModel;
@@ -57,7 +58,13 @@ Q_SIGNALS:
     void loadFailed(const QString &message);
 
 private:
+    // The page from top to bottom, one part per block.
     void build();
+    void buildHead(QVBoxLayout *layout);
+    void buildFigures(QVBoxLayout *layout);
+    void buildChart(QVBoxLayout *layout);
+    void buildTables(QVBoxLayout *layout);
+    void buildTurnover(QVBoxLayout *layout);
     void load();
     void apply(Data report);
     void exportWorkbook();

@@ -72,44 +72,8 @@ BackupsPanel::BackupsPanel(Storage *storage, const QString &folder, QWidget *par
     m_where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_where);
 
-    m_progressBox = new QWidget(this);
-    auto *progress = new QVBoxLayout(m_progressBox);
-    progress->setContentsMargins(0, 4, 0, 4);
-    progress->setSpacing(8);
-    m_status = settings_parts::mutedLabel(QString(), m_progressBox);
-    m_status->setObjectName(QStringLiteral("backupStatus"));
-    m_bar = new QProgressBar(m_progressBox);
-    m_bar->setObjectName(QStringLiteral("backupProgress"));
-    m_bar->setRange(0, 100);
-    m_bar->setTextVisible(false);
-    m_bar->setFixedHeight(8);
-    progress->addWidget(m_status);
-    progress->addWidget(m_bar);
-    m_progressBox->hide();
-    layout->addWidget(m_progressBox);
-
-    m_model = new QStandardItemModel(0, 4, this);
-    m_model->setHorizontalHeaderLabels(
-        { texts::backups::date(), texts::backups::size(), texts::backups::products(), QString() });
-    m_table = settings_parts::listTable(m_model, this);
-    m_table->setObjectName(QStringLiteral("backupsTable"));
-    m_table->setNumberColumns({ 1, 2 });
-    // The date of a copy made before a restore carries that mark, and neither it nor the restore
-    // button may be cut off; the numbers share what is left.
-    QHeaderView *header = m_table->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(3, QHeaderView::Fixed);
-
-    for (const int column : { 1, 2 })
-        m_model->setHeaderData(
-            column, Qt::Horizontal, QVariant(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
-    m_table->hide(); // until the first list arrives
-    layout->addWidget(m_table);
-    m_empty = new EmptyState(QStringLiteral("archive"), texts::backups::empty(), 40, this);
-    m_empty->setObjectName(QStringLiteral("backupsEmpty"));
-    m_empty->hide();
-    layout->addWidget(m_empty);
+    buildProgress(layout);
+    buildList(layout);
 
     connect(m_create, &QPushButton::clicked, this, [this] {
         if (m_store->isBusy())
@@ -135,6 +99,51 @@ BackupsPanel::BackupsPanel(Storage *storage, const QString &folder, QWidget *par
         Q_EMIT restored();
     });
     m_store->list();
+}
+
+void BackupsPanel::buildProgress(QVBoxLayout *layout)
+{
+    m_progressBox = new QWidget(this);
+    auto *progress = new QVBoxLayout(m_progressBox);
+    progress->setContentsMargins(0, 4, 0, 4);
+    progress->setSpacing(8);
+    m_status = settings_parts::mutedLabel(QString(), m_progressBox);
+    m_status->setObjectName(QStringLiteral("backupStatus"));
+    m_bar = new QProgressBar(m_progressBox);
+    m_bar->setObjectName(QStringLiteral("backupProgress"));
+    m_bar->setRange(0, 100);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(8);
+    progress->addWidget(m_status);
+    progress->addWidget(m_bar);
+    m_progressBox->hide();
+    layout->addWidget(m_progressBox);
+}
+
+void BackupsPanel::buildList(QVBoxLayout *layout)
+{
+    m_model = new QStandardItemModel(0, 4, this);
+    m_model->setHorizontalHeaderLabels(
+        { texts::backups::date(), texts::backups::size(), texts::backups::products(), QString() });
+    m_table = settings_parts::listTable(m_model, this);
+    m_table->setObjectName(QStringLiteral("backupsTable"));
+    m_table->setNumberColumns({ 1, 2 });
+    // The date of a copy made before a restore carries that mark, and neither it nor the restore
+    // button may be cut off; the numbers share what is left.
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(3, QHeaderView::Fixed);
+
+    for (const int column : { 1, 2 })
+        m_model->setHeaderData(
+            column, Qt::Horizontal, QVariant(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+    m_table->hide(); // until the first list arrives
+    layout->addWidget(m_table);
+    m_empty = new EmptyState(QStringLiteral("archive"), texts::backups::empty(), 40, this);
+    m_empty->setObjectName(QStringLiteral("backupsEmpty"));
+    m_empty->hide();
+    layout->addWidget(m_empty);
 }
 
 void BackupsPanel::resizeEvent(QResizeEvent *event)

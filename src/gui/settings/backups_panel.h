@@ -11,6 +11,7 @@ class EmptyState;
 class QLabel;
 class QProgressBar;
 class QStandardItemModel;
+class QVBoxLayout;
 class Storage;
 
 // The copies of the database: a button that makes one now, the copies with their date, size and number
@@ -39,6 +40,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The progress of a running copy or restore, then the list of copies or its empty state.
+    void buildProgress(QVBoxLayout *layout);
+    void buildList(QVBoxLayout *layout);
     void showCopies(const QList<BackupCopy> &copies);
     void askRestore(const BackupCopy &copy);
     void showStage(BackupStore::Stage stage);

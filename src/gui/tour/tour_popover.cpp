@@ -81,6 +81,10 @@ protected:
     }
 };
 
+// 20 px at the sides; on the left the skip button's own 4 px padding lies inside that, so its
+// text lines up with the text above, and everything else is indented by the same 4 px.
+constexpr int kIndent = SkipButton::kPadding;
+
 } // namespace
 
 TourPopover::TourPopover(QWidget *parent)
@@ -90,12 +94,22 @@ TourPopover::TourPopover(QWidget *parent)
     setAttribute(Qt::WA_StyledBackground, false);
 
     auto *layout = new QVBoxLayout(this);
-    // 20 px at the sides; on the left the skip button's own 4 px padding lies inside that, so its
-    // text lines up with the text above, and everything else is indented by the same 4 px.
-    constexpr int kIndent = SkipButton::kPadding;
     layout->setContentsMargins(20 - kIndent, 18, 20, 18);
     layout->setSpacing(0);
 
+    buildTexts(layout);
+    buildButtons(layout);
+
+    connect(m_skip, &QAbstractButton::clicked, this, &TourPopover::skipClicked);
+    connect(m_prev, &Button::clicked, this, &TourPopover::prevClicked);
+    connect(m_next, &Button::clicked, this, &TourPopover::nextClicked);
+
+    restyle();
+    connect(Theme::instance(), &Theme::changed, this, &TourPopover::restyle);
+}
+
+void TourPopover::buildTexts(QVBoxLayout *layout)
+{
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("tourProgress"));
     m_progress->setProperty("tone", QStringLiteral("muted"));
@@ -131,7 +145,10 @@ TourPopover::TourPopover(QWidget *parent)
     ruleRow->addWidget(m_rule);
     layout->addLayout(ruleRow);
     layout->addSpacing(14);
+}
 
+void TourPopover::buildButtons(QVBoxLayout *layout)
+{
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -149,13 +166,6 @@ TourPopover::TourPopover(QWidget *parent)
     row->addWidget(m_prev);
     row->addWidget(m_next);
     layout->addLayout(row);
-
-    connect(m_skip, &QAbstractButton::clicked, this, &TourPopover::skipClicked);
-    connect(m_prev, &Button::clicked, this, &TourPopover::prevClicked);
-    connect(m_next, &Button::clicked, this, &TourPopover::nextClicked);
-
-    restyle();
-    connect(Theme::instance(), &Theme::changed, this, &TourPopover::restyle);
 }
 
 void TourPopover::restyle()

@@ -5,6 +5,7 @@
 class Button;
 class QAbstractButton;
 class QLabel;
+class QVBoxLayout;
 
 // The card of one tour step: progress, title, text and the row of skip, back and next.
 class TourPopover : public QWidget {
@@ -36,6 +37,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The step's texts over a rule, then the skip, back and next buttons.
+    void buildTexts(QVBoxLayout *layout);
+    void buildButtons(QVBoxLayout *layout);
     void restyle();
 
     QLabel *m_progress;

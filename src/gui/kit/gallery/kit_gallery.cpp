@@ -130,6 +130,23 @@ QWidget *KitGallery::buttons()
     auto *l = new QVBoxLayout(c);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
+    buttonVariants(l);
+    buttonStates(l);
+
+    auto *on = new Chip(texts::stock::lowChip(4));
+    on->setOn(true);
+    auto *off = new Chip(texts::stock::lowChip(4));
+    auto *label = new Chip(texts::product::barcode() + QStringLiteral(": 4607001234567"));
+    label->setOn(true);
+    label->setStatic(true);
+    l->addWidget(row({ caption(QStringLiteral("chips")), on, off, label }));
+    l->addWidget(row({ caption(QStringLiteral("key caps")), new KeyCap(QStringLiteral("F1")),
+        new KeyCap(QStringLiteral("/")), new KeyCap(QStringLiteral("Ctrl+N")) }));
+    return section(QStringLiteral("Button, Chip, KeyCap"), c);
+}
+
+void KitGallery::buttonVariants(QVBoxLayout *l)
+{
     using V = Button::Variant;
     using S = Button::Size;
     const QList<std::pair<V, QString>> variants { { V::Primary, QStringLiteral("primary") },
@@ -148,6 +165,12 @@ QWidget *KitGallery::buttons()
         items << disabled;
         l->addWidget(row(items));
     }
+}
+
+void KitGallery::buttonStates(QVBoxLayout *l)
+{
+    using V = Button::Variant;
+    using S = Button::Size;
     auto *iconSm = button(V::Ghost, QString(), S::Sm);
     iconSm->setIconName(QStringLiteral("x"));
     iconSm->setIconOnly(true);
@@ -177,17 +200,6 @@ QWidget *KitGallery::buttons()
     block->setBlock(true);
     block->setKeyHint({ QStringLiteral("Ctrl+"), QStringLiteral("Enter") });
     l->addWidget(block);
-
-    auto *on = new Chip(texts::stock::lowChip(4));
-    on->setOn(true);
-    auto *off = new Chip(texts::stock::lowChip(4));
-    auto *label = new Chip(texts::product::barcode() + QStringLiteral(": 4607001234567"));
-    label->setOn(true);
-    label->setStatic(true);
-    l->addWidget(row({ caption(QStringLiteral("chips")), on, off, label }));
-    l->addWidget(row({ caption(QStringLiteral("key caps")), new KeyCap(QStringLiteral("F1")),
-        new KeyCap(QStringLiteral("/")), new KeyCap(QStringLiteral("Ctrl+N")) }));
-    return section(QStringLiteral("Button, Chip, KeyCap"), c);
 }
 
 QWidget *KitGallery::inputs()
@@ -197,6 +209,22 @@ QWidget *KitGallery::inputs()
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(Theme::gap);
 
+    textInputs(l);
+    formGrids(l);
+
+    auto *stepper = new Stepper;
+    stepper->setValue(QStringLiteral("2,5"));
+    stepper->setLabel(texts::common::qty());
+    auto *stepperZero = new Stepper;
+    stepperZero->setValue(QStringLiteral("0"));
+    auto *range = new DateRangeInput;
+    range->setRange(QStringLiteral("2025-03-01"), QString());
+    l->addWidget(row({ stepper, stepperZero, range }));
+    return section(QStringLiteral("TextInput, NumberInput, Field, FormGrid, Stepper, DateRangeInput"), c);
+}
+
+void KitGallery::textInputs(QVBoxLayout *l)
+{
     auto *search = new TextInput;
     search->setLeadingIcon(QStringLiteral("search"));
     search->setTrailingKeyHint(QStringLiteral("/"));
@@ -229,7 +257,10 @@ QWidget *KitGallery::inputs()
     disabled->setText(QStringLiteral("Недоступно"));
     disabled->setEnabled(false);
     l->addWidget(row({ small, focused, disabled }));
+}
 
+void KitGallery::formGrids(QVBoxLayout *l)
+{
     auto *grid = new FormGrid(2);
     auto *title = new Field(texts::product::title(), new TextInput);
     title->setHint(texts::product::skuHint());
@@ -251,16 +282,6 @@ QWidget *KitGallery::inputs()
     three->addField(new Field(texts::product::sku(), new TextInput));
     three->addField(new Field(texts::product::purchasePrice(), new NumberInput(texts::pos::amount())));
     l->addWidget(three);
-
-    auto *stepper = new Stepper;
-    stepper->setValue(QStringLiteral("2,5"));
-    stepper->setLabel(texts::common::qty());
-    auto *stepperZero = new Stepper;
-    stepperZero->setValue(QStringLiteral("0"));
-    auto *range = new DateRangeInput;
-    range->setRange(QStringLiteral("2025-03-01"), QString());
-    l->addWidget(row({ stepper, stepperZero, range }));
-    return section(QStringLiteral("TextInput, NumberInput, Field, FormGrid, Stepper, DateRangeInput"), c);
 }
 
 QWidget *KitGallery::choices()
@@ -270,6 +291,26 @@ QWidget *KitGallery::choices()
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(Theme::gap);
 
+    selectInputs(l);
+
+    auto *segmented = new SegmentedControl;
+    segmented->setOptions({ { QStringLiteral("percent"), texts::pos::percent() },
+        { QStringLiteral("amount"), texts::pos::amount() } });
+    segmented->setValue(QStringLiteral("percent"));
+    auto *kinds = new SegmentedControl;
+    QList<SegmentOption> kindOptions { { QString(), texts::common::all() } };
+    for (const auto &k : texts::history::kinds::entries())
+        kindOptions << SegmentOption { k.code, k.text };
+    kinds->setOptions(kindOptions);
+    kinds->setValue(QStringLiteral("sale"));
+    l->addWidget(row({ segmented, kinds }));
+
+    popoverButton(l);
+    return section(QStringLiteral("SelectInput, SegmentedControl, PopoverButton, MenuButton"), c);
+}
+
+void KitGallery::selectInputs(QVBoxLayout *l)
+{
     auto *supplier = new SelectInput;
     supplier->setOptions({ { QString(), texts::receipt::noSupplier() },
         { QStringLiteral("1"), QStringLiteral("Эксмо") }, { QStringLiteral("2"), QStringLiteral("АСТ") },
@@ -296,19 +337,10 @@ QWidget *KitGallery::choices()
         creating->startCreate();
     };
     m_closers << [supplier] { supplier->closeList(); };
+}
 
-    auto *segmented = new SegmentedControl;
-    segmented->setOptions({ { QStringLiteral("percent"), texts::pos::percent() },
-        { QStringLiteral("amount"), texts::pos::amount() } });
-    segmented->setValue(QStringLiteral("percent"));
-    auto *kinds = new SegmentedControl;
-    QList<SegmentOption> kindOptions { { QString(), texts::common::all() } };
-    for (const auto &k : texts::history::kinds::entries())
-        kindOptions << SegmentOption { k.code, k.text };
-    kinds->setOptions(kindOptions);
-    kinds->setValue(QStringLiteral("sale"));
-    l->addWidget(row({ segmented, kinds }));
-
+void KitGallery::popoverButton(QVBoxLayout *l)
+{
     auto *trigger = new Button(Button::Variant::Ghost, QString(), nullptr);
     trigger->setSize(Button::Size::Sm);
     trigger->setIconName(QStringLiteral("percent"), 15);
@@ -331,7 +363,6 @@ QWidget *KitGallery::choices()
     l->addWidget(row({ caption(QStringLiteral("PopoverButton")), popover }));
     m_openers << [popover] { popover->setOpen(true); };
     m_closers << [popover] { popover->setOpen(false); };
-    return section(QStringLiteral("SelectInput, SegmentedControl, PopoverButton, MenuButton"), c);
 }
 
 QWidget *KitGallery::containers()

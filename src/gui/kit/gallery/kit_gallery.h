@@ -6,6 +6,7 @@
 
 class Drawer;
 class Modal;
+class QVBoxLayout;
 
 // Every kit component in its states, on one page, for looking at the kit in both schemes. The page is
 // a top-level widget of its own so that popovers, tooltips and overlays open over it.
@@ -24,8 +25,14 @@ public:
 
 private:
     QWidget *buttons();
+    void buttonVariants(QVBoxLayout *l);
+    void buttonStates(QVBoxLayout *l);
     QWidget *inputs();
+    void textInputs(QVBoxLayout *l);
+    void formGrids(QVBoxLayout *l);
     QWidget *choices();
+    void selectInputs(QVBoxLayout *l);
+    void popoverButton(QVBoxLayout *l);
     QWidget *containers();
     QWidget *pageElements();
 

@@ -245,7 +245,8 @@ private Q_SLOTS:
                                .arg(needed)));
         }
         // The buttons over the list carry the kit's icons, drawn in the text colour only.
-        for (const char *buttonName : { "backButton", "forwardButton", "toParentButton", "newFolderButton" }) {
+        for (const char *buttonName :
+            { "backButton", "forwardButton", "toParentButton", "newFolderButton" }) {
             auto *button = dialog.findChild<QToolButton *>(QLatin1String(buttonName));
             QVERIFY2(button, buttonName);
             const QImage icon = button->icon().pixmap(16, 16).toImage();

@@ -84,7 +84,8 @@ template <typename Handler> httplib::Server::Handler guarded(Handler handler)
         } catch (const ServiceError &e) {
             sendError(res, e.status(), e.message());
         } catch (const std::exception &e) {
-            sendError(res, 500, QStringLiteral("Внутренняя ошибка сервера авторизации: %1").arg(QString::fromUtf8(e.what())));
+            sendError(res, 500,
+                QStringLiteral("Внутренняя ошибка сервера авторизации: %1").arg(QString::fromUtf8(e.what())));
         }
     };
 }

@@ -16,7 +16,6 @@
 inline constexpr int kVerifierIterations = 100'000;
 inline constexpr int kVerifierKeyBytes = 32;
 
-
 // PBKDF2-HMAC-SHA-256 of the password's UTF-8 bytes with the salt text as salt: 64 lower-case hex
 // digits. Throws AppError only if the crypto library itself fails.
 QString deriveVerifier(const QString &password, const QString &salt);

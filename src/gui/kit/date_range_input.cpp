@@ -1,7 +1,7 @@
 #include "gui/kit/date_range_input.h"
 
-#include "gui/kit/date_input.h"
 #include "core/base/texts.h"
+#include "gui/kit/date_input.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

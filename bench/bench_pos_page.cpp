@@ -137,7 +137,7 @@ int main(int argc, char **argv)
             else
                 page->scanInput()->focus();
             QCoreApplication::processEvents();
-            const QString code = barcodes.at(line * (barcodes.size() / kLines));
+            const QString &code = barcodes.at(line * (barcodes.size() / kLines));
             answer.at = -1;
             timer.start();
             for (const QChar c : code)

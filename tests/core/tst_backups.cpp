@@ -86,7 +86,7 @@ QString spoiltCopy(const QString &kind, const QString &source, const QString &ta
     if (kind == u"garbage") {
         QFile file(target);
         if (file.open(QIODevice::WriteOnly))
-            file.write(QByteArray(64 * 1024, '\x3C'));
+            file.write(QByteArray(qsizetype(64) * 1024, '\x3C'));
         return target;
     }
     const BackupCopy copy

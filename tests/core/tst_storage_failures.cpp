@@ -398,7 +398,7 @@ void TestStorageFailures::spoiledFileIsSaidAtStart()
     case Spoil::Garbage: {
         QFile file(m_path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QByteArray bytes(64 * 1024, '\0');
+        QByteArray bytes(qsizetype(64) * 1024, '\0');
         for (int i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 7919 + 13) % 251);
         file.write(bytes);

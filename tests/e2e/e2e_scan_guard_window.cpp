@@ -93,7 +93,7 @@ public:
         const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
         if (words.isEmpty())
             return;
-        const QString verb = words.first();
+        const QString &verb = words.first();
         if (verb == QLatin1String("receipt")) {
             m_router->navigate(QStringLiteral("/stock?receipt=1"));
         } else if (verb == QLatin1String("focus") && words.size() >= 2) {

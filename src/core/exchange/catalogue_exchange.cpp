@@ -112,7 +112,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // the limit.
 QByteArray readAtMostLimit(QFile &file, const QString &path)
 {
-    constexpr qint64 kPiece = 1024 * 1024;
+    constexpr qint64 kPiece = qint64(1024) * 1024;
     QByteArray bytes;
     while (bytes.size() <= kMaxImportFileBytes) {
         const QByteArray piece = file.read(qMin(kPiece, kMaxImportFileBytes + 1 - bytes.size()));

@@ -83,7 +83,7 @@ StorageFailure storageFailureOfText(const QString &text)
 
 QString storageFailureText(const std::exception &e)
 {
-    const QString sentence = storageFailureSentence(storageFailureOf(e));
+    QString sentence = storageFailureSentence(storageFailureOf(e));
     if (sentence.isEmpty())
         return QString::fromUtf8(e.what());
     qCWarning(lcStorageFailure).noquote() << "storage failure:" << e.what();

@@ -94,7 +94,7 @@ namespace systemDialogs {
 QString startFolder()
 {
     for (const auto location : { QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation }) {
-        const QString folder = QStandardPaths::writableLocation(location);
+        QString folder = QStandardPaths::writableLocation(location);
         // A folder that is only the home itself is no Downloads: the platform's answer when it has none.
         if (!folder.isEmpty() && QDir(folder) != QDir::home() && QDir(folder).exists())
             return folder;

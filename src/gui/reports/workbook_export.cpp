@@ -97,7 +97,7 @@ void WorkbookExport::start(const QString &suggestedName, const QList<XlsxSheet> 
     }));
 }
 
-void WorkbookExport::startStreamed(const QString &suggestedName, Storage *storage, Writer writer)
+void WorkbookExport::startStreamed(const QString &suggestedName, Storage *storage, const Writer &writer)
 {
     if (!storage)
         return;

@@ -32,7 +32,7 @@ public:
     // The sheets are taken now, as the screen shows them; nothing is written when the user cancels.
     void start(const QString &suggestedName, const QList<XlsxSheet> &sheets);
     // The rows are read while the file is written, however many there are.
-    void startStreamed(const QString &suggestedName, Storage *storage, Writer writer);
+    void startStreamed(const QString &suggestedName, Storage *storage, const Writer &writer);
 
 Q_SIGNALS:
     void progressed(qint64 done, qint64 total);

@@ -14,7 +14,9 @@
 #include "gui/kit/page_head.h"
 #include "gui/kit/stepper.h"
 #include "gui/kit/toast_host.h"
+#include "gui/pos/cart_line_delegate.h"
 #include "gui/pos/cart_line_row.h"
+#include "gui/pos/cart_lines_model.h"
 #include "gui/pos/cart_summary.h"
 #include "gui/pos/line_discount_button.h"
 #include "gui/pos/quick_add_dialog.h"
@@ -25,8 +27,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QLoggingCategory>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -85,25 +87,31 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     m_empty = new EmptyState(QStringLiteral("shopping-cart"), texts::pos::emptyCart(), 40, cartCard);
     m_empty->setObjectName(QStringLiteral("emptyCart"));
     cartCard->contentLayout()->addWidget(m_empty, 0, Qt::AlignTop);
-    m_linesArea = new QScrollArea(cartCard);
-    m_linesArea->setObjectName(QStringLiteral("cartLines"));
-    m_linesArea->setFrameShape(QFrame::NoFrame);
-    m_linesArea->setWidgetResizable(true);
-    m_linesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_linesHost = new QWidget(m_linesArea);
-    m_linesHost->setProperty("ringHost", true);
-    m_linesLayout = new QVBoxLayout(m_linesHost);
-    m_linesLayout->setContentsMargins(0, 0, 0, 0);
-    m_linesLayout->setSpacing(0);
-    m_linesLayout->addStretch(1);
+    // One model and one delegate paint the lines; each line's controls lie over its row.
+    m_linesView = new QListView(cartCard);
+    m_linesView->setObjectName(QStringLiteral("cartLines"));
+    m_linesView->setFrameShape(QFrame::NoFrame);
+    m_linesView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_linesView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_linesView->setResizeMode(QListView::Adjust);
+    m_linesView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_linesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The controls take the focus, never the list: Tab walks them as before.
+    m_linesView->setFocusPolicy(Qt::NoFocus);
+    m_linesView->setAutoFillBackground(false);
+    m_linesView->viewport()->setAutoFillBackground(false);
+    m_linesView->viewport()->setProperty("ringHost", true);
+    m_linesModel = new CartLinesModel(m_linesView);
+    m_linesDelegate = new CartLineDelegate(m_linesView);
+    m_linesView->setModel(m_linesModel);
+    m_linesView->setItemDelegate(m_linesDelegate);
     m_spareTimer.setSingleShot(true);
     // Long after the new line has been painted, long before a person scans the next code.
     m_spareTimer.setInterval(50);
     connect(&m_spareTimer, &QTimer::timeout, this, &PosPage::prepareSpareRow);
     m_spareTimer.start();
-    m_linesArea->setWidget(m_linesHost);
-    cartCard->addWidget(m_linesArea, 1);
-    m_linesArea->hide();
+    cartCard->addWidget(m_linesView, 1);
+    m_linesView->hide();
     left->addWidget(cartCard, 1);
 
     m_summary = new CartSummary(this);
@@ -158,13 +166,10 @@ void PosPage::add(const StockRow &row)
     const qsizetype before = m_cart.size();
     m_cart = addToCart(m_cart, row);
     if (m_cart.size() > before) {
-        CartLineRow *lineRow = m_spareRow ? std::exchange(m_spareRow, nullptr) : new CartLineRow(m_linesHost);
+        CartLineRow *lineRow
+            = m_spareRow ? std::exchange(m_spareRow, nullptr) : new CartLineRow(m_linesView->viewport());
         // The next line's row is made while the desk waits for the next scan.
         m_spareTimer.start();
-        // Before the stretch that keeps the rows at the top.
-        m_linesLayout->insertWidget(m_rows.size(), lineRow);
-        // Now rather than on the next turn of the event loop, so that Tab and a scroll to it find it.
-        lineRow->show();
         m_rows.append(lineRow);
         connect(lineRow, &CartLineRow::qtyChanged, this,
             [this, lineRow](const QString &qty) { setLineQty(lineRow, qty); });
@@ -178,15 +183,16 @@ void PosPage::add(const StockRow &row)
     const qsizetype index = std::distance(m_cart.cbegin(),
         std::find_if(m_cart.cbegin(), m_cart.cend(),
             [&row](const CartLine &line) { return line.row.variant_id == row.variant_id; }));
-    if (CartLineRow *changed = m_rows.value(index))
-        m_linesArea->ensureWidgetVisible(changed, 0, 0);
+    // The view lays its rows out first, so the newest line of a long cart comes into view too.
+    if (index < m_cart.size())
+        m_linesView->scrollTo(m_linesModel->index(int(index)));
 }
 
 void PosPage::prepareSpareRow()
 {
     if (m_spareRow)
         return;
-    m_spareRow = new CartLineRow(m_linesHost);
+    m_spareRow = new CartLineRow(m_linesView->viewport());
     m_spareRow->hide();
     // Style sheets are applied now, not when a scan shows the row.
     m_spareRow->ensurePolished();
@@ -218,8 +224,8 @@ void PosPage::removeLine(CartLineRow *row)
         return;
     m_cart.removeAt(i);
     m_rows.removeAt(i);
-    row->hide();
-    row->deleteLater();
+    // The view lets the row's controls go with the row.
+    m_linesModel->removeLine(int(i));
     refresh();
     // The button that had the focus is gone; the next thing the cashier does is usually a scan.
     m_scan->focus();
@@ -227,13 +233,13 @@ void PosPage::removeLine(CartLineRow *row)
 
 void PosPage::refresh()
 {
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        m_rows.at(i)->setFirst(i == 0);
+    m_linesModel->setLines(m_cart);
+    placeRows();
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
         m_rows.at(i)->setLine(m_cart.at(i));
-    }
     updateTabOrder();
     m_empty->setVisible(m_cart.isEmpty());
-    m_linesArea->setVisible(!m_cart.isEmpty());
+    m_linesView->setVisible(!m_cart.isEmpty());
     m_summary->setCart(m_cart.size(), totals(), m_receipt, m_posting);
     if (qtyTooLarge())
         m_summary->markUncounted();
@@ -243,6 +249,16 @@ bool PosPage::qtyTooLarge() const
 {
     return std::any_of(m_cart.cbegin(), m_cart.cend(),
         [](const CartLine &line) { return quantityLimit::exceeded(line.qty); });
+}
+
+void PosPage::placeRows()
+{
+    // A new line's controls go over its row as soon as the row exists, before the view sizes it.
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const QModelIndex index = m_linesModel->index(int(i));
+        if (m_linesView->indexWidget(index) != m_rows.at(i))
+            m_linesView->setIndexWidget(index, m_rows.at(i));
+    }
 }
 
 void PosPage::updateTabOrder()
@@ -404,10 +420,7 @@ void PosPage::warnLowStock(const QList<qint64> &soldVariants)
 
 void PosPage::reset()
 {
-    for (CartLineRow *row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
+    // The view lets the rows' controls go with the rows.
     m_rows.clear();
     m_cart.clear();
     m_receipt = ReceiptDiscount {};

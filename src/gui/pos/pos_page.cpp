@@ -265,28 +265,35 @@ void PosPage::updateTabOrder()
 {
     // Rows come and go after the summary was built, and a new widget joins the end of the window's
     // focus chain; Tab should walk from the scan field through the lines, top to bottom, to the
-    // summary, as the eye does.
+    // summary, as the eye does. The rows above the last are linked already (a removed row's widgets
+    // leave the chain with it), so only the last row is linked in after the one above it: a scan costs
+    // the same in a long cart.
     QList<QWidget *> chain;
-    auto take = [&chain](QWidget *w) {
-        if (w && (w->focusPolicy() & Qt::TabFocus))
-            chain.append(w);
+    auto takeChildren = [&chain](const QWidget *parent) {
+        for (QWidget *w : parent->findChildren<QWidget *>()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                chain.append(w);
+        }
     };
-    for (QWidget *w : m_scan->findChildren<QWidget *>()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
-            chain.append(w);
-    }
-    for (CartLineRow *row : std::as_const(m_rows)) {
+    auto takeRow = [&chain](const CartLineRow *row) {
+        auto take = [&chain](QWidget *w) {
+            if (w && (w->focusPolicy() & Qt::TabFocus))
+                chain.append(w);
+        };
         take(row->discountButton()->trigger());
         const QList<QAbstractButton *> steps = row->stepper()->findChildren<QAbstractButton *>();
         take(steps.value(0));
         take(row->stepper()->lineEdit());
         take(steps.value(1));
         take(row->removeButton());
-    }
-    for (QWidget *w : m_summary->findChildren<QWidget *>()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
-            chain.append(w);
-    }
+    };
+    if (m_rows.size() >= 2)
+        takeRow(m_rows.at(m_rows.size() - 2));
+    else
+        takeChildren(m_scan);
+    if (!m_rows.isEmpty())
+        takeRow(m_rows.last());
+    takeChildren(m_summary);
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }

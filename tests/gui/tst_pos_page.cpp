@@ -41,8 +41,8 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QLineEdit>
-#include <QListView>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -914,7 +914,7 @@ void TestPosPage::longLabelKeepsTheVariant()
     addCode(QStringLiteral("20000001"));
     addCode(QStringLiteral("20000002"));
     addCode(kAbc);
-    QListView *view = m_page->linesView();
+    QTableView *view = m_page->linesView();
     auto *delegate = qobject_cast<CartLineDelegate *>(view->itemDelegate());
     QVERIFY(delegate);
     const QStringList variants { QStringLiteral("В линейку"), QStringLiteral("В клетку") };
@@ -957,7 +957,7 @@ void TestPosPage::newestLineInView()
     for (int i = 0; i < 20; ++i)
         addProducts(QStringLiteral("Товар %1").arg(i + 1), { QStringLiteral("Основной") }, 30000001 + i);
     build(false);
-    QListView *view = m_page->linesView();
+    QTableView *view = m_page->linesView();
     for (int i = 0; i < 20; ++i) {
         addCode(QString::number(30000001 + i));
         const QRect newest = view->visualRect(m_page->linesModel()->index(i));

@@ -25,10 +25,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
 #include <QLoggingCategory>
+#include <QResizeEvent>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -88,16 +90,25 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     m_empty->setObjectName(QStringLiteral("emptyCart"));
     cartCard->contentLayout()->addWidget(m_empty, 0, Qt::AlignTop);
     // One model and one delegate paint the lines; each line's controls lie over its row.
-    m_linesView = new QListView(cartCard);
+    // A one-column table rather than a list: a list sizes every row again when one is added, a table
+    // keeps the heights it was given, so a scan costs the same in a long cart.
+    m_linesView = new QTableView(cartCard);
     m_linesView->setObjectName(QStringLiteral("cartLines"));
     m_linesView->setFrameShape(QFrame::NoFrame);
     m_linesView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_linesView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_linesView->setResizeMode(QListView::Adjust);
+    m_linesView->setShowGrid(false);
+    m_linesView->setWordWrap(false);
+    m_linesView->setCornerButtonEnabled(false);
+    m_linesView->horizontalHeader()->hide();
+    m_linesView->horizontalHeader()->setStretchLastSection(true);
+    m_linesView->verticalHeader()->hide();
+    m_linesView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_linesView->setSelectionMode(QAbstractItemView::NoSelection);
     m_linesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The controls take the focus, never the list: Tab walks them as before.
     m_linesView->setFocusPolicy(Qt::NoFocus);
+    m_linesView->setTabKeyNavigation(false);
     m_linesView->setAutoFillBackground(false);
     m_linesView->viewport()->setAutoFillBackground(false);
     m_linesView->viewport()->setProperty("ringHost", true);
@@ -105,6 +116,8 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     m_linesDelegate = new CartLineDelegate(m_linesView);
     m_linesView->setModel(m_linesModel);
     m_linesView->setItemDelegate(m_linesDelegate);
+    connect(m_linesModel, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex &from, const QModelIndex &to) { fitRows(from.row(), to.row()); });
     m_spareTimer.setSingleShot(true);
     // Long after the new line has been painted, long before a person scans the next code.
     m_spareTimer.setInterval(50);
@@ -183,9 +196,12 @@ void PosPage::add(const StockRow &row)
     const qsizetype index = std::distance(m_cart.cbegin(),
         std::find_if(m_cart.cbegin(), m_cart.cend(),
             [&row](const CartLine &line) { return line.row.variant_id == row.variant_id; }));
-    // The view lays its rows out first, so the newest line of a long cart comes into view too.
-    if (index < m_cart.size())
+    // The view takes its new height and scroll range first, so the newest line of a long cart comes
+    // into view too.
+    if (index < m_cart.size()) {
+        m_linesView->doItemsLayout();
         m_linesView->scrollTo(m_linesModel->index(int(index)));
+    }
 }
 
 void PosPage::prepareSpareRow()
@@ -233,10 +249,11 @@ void PosPage::removeLine(CartLineRow *row)
 
 void PosPage::refresh()
 {
-    m_linesModel->setLines(m_cart);
-    placeRows();
+    // The controls first: a discount's button width changes the room of the label the row is sized by.
     for (qsizetype i = 0; i < m_rows.size(); ++i)
         m_rows.at(i)->setLine(m_cart.at(i));
+    m_linesModel->setLines(m_cart);
+    placeRows();
     updateTabOrder();
     m_empty->setVisible(m_cart.isEmpty());
     m_linesView->setVisible(!m_cart.isEmpty());
@@ -253,11 +270,25 @@ bool PosPage::qtyTooLarge() const
 
 void PosPage::placeRows()
 {
-    // A new line's controls go over its row as soon as the row exists, before the view sizes it.
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const QModelIndex index = m_linesModel->index(int(i));
-        if (m_linesView->indexWidget(index) != m_rows.at(i))
-            m_linesView->setIndexWidget(index, m_rows.at(i));
+    // Lines are only ever appended: only the last row can still be without its controls. They go over
+    // it as soon as it exists, and size it.
+    if (m_rows.isEmpty())
+        return;
+    const int last = int(m_rows.size()) - 1;
+    const QModelIndex index = m_linesModel->index(last);
+    if (m_linesView->indexWidget(index) == m_rows.last())
+        return;
+    m_linesView->setIndexWidget(index, m_rows.last());
+    fitRows(last, last);
+}
+
+void PosPage::fitRows(int from, int to)
+{
+    QStyleOptionViewItem option;
+    for (int i = from; i <= to && i < m_linesModel->rowCount(); ++i) {
+        const int height = m_linesDelegate->sizeHint(option, m_linesModel->index(i)).height();
+        if (height > 0 && m_linesView->rowHeight(i) != height)
+            m_linesView->setRowHeight(i, height);
     }
 }
 
@@ -458,6 +489,10 @@ bool PosPage::isCompleteShortcut(QObject *watched, QEvent *event) const
 
 bool PosPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // A label wraps to the view's width: a wider or narrower view sizes every row again.
+    if (watched == m_linesView->viewport() && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent *>(event)->oldSize().width() != m_linesView->viewport()->width())
+        fitRows(0, m_linesModel->rowCount() - 1);
     if (isCompleteShortcut(watched, event)) {
         event->accept();
         completeSale();

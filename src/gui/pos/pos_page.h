@@ -12,7 +12,7 @@ class CartLineRow;
 class CartLinesModel;
 class CartSummary;
 class EmptyState;
-class QListView;
+class QTableView;
 class QuickAddDialog;
 class ScanInput;
 
@@ -38,7 +38,7 @@ public:
     ScanInput *scanInput() const { return m_scan; }
     CartSummary *summary() const { return m_summary; }
     QList<CartLineRow *> rows() const { return m_rows; }
-    QListView *linesView() const { return m_linesView; }
+    QTableView *linesView() const { return m_linesView; }
     CartLinesModel *linesModel() const { return m_linesModel; }
     bool showsEmptyCart() const;
     QuickAddDialog *quickAddDialog() const;
@@ -60,6 +60,7 @@ private:
     void closeQuickAdd();
     void refresh();
     void placeRows();
+    void fitRows(int from, int to);
     // A line's quantity is beyond the limit of a quantity field: nothing is counted or sold.
     bool qtyTooLarge() const;
     void updateTabOrder();
@@ -78,7 +79,7 @@ private:
     QList<StockRow> m_heldPicks;
 
     ScanInput *m_scan;
-    QListView *m_linesView;
+    QTableView *m_linesView;
     CartLinesModel *m_linesModel;
     CartLineDelegate *m_linesDelegate;
     EmptyState *m_empty;

@@ -10,27 +10,35 @@
 
 namespace {
 
-QFont labelFont()
+// The fonts are sized in pixels and the same in both schemes: made once, not on every paint.
+const QFont &labelFont()
 {
-    return Theme::font(Theme::textPx, 550);
+    static const QFont font = Theme::font(Theme::textPx, 550);
+    return font;
 }
 
-QFont sumFont()
+const QFont &sumFont()
 {
-    return Theme::numberFont(Theme::textPx, 600);
+    static const QFont font = Theme::numberFont(Theme::textPx, 600);
+    return font;
 }
 
-QFont grossFont()
+const QFont &grossFont()
 {
-    QFont struck = Theme::numberFont(Theme::smallPx, 400);
-    struck.setStrikeOut(true);
-    return struck;
+    static const QFont font = [] {
+        QFont struck = Theme::numberFont(Theme::smallPx, 400);
+        struck.setStrikeOut(true);
+        return struck;
+    }();
+    return font;
 }
 
 // As tall as a label showing the lines would be.
 int linesHeight(const QFontMetrics &metrics, qsizetype lines)
 {
-    const QString text = QString(u'\n').repeated(int(std::max<qsizetype>(0, lines - 1))) + u'x';
+    if (lines <= 1)
+        return metrics.boundingRect(QRect(0, 0, 10000, 2000), Qt::AlignLeft, QStringLiteral("x")).height();
+    const QString text = QString(u'\n').repeated(int(lines - 1)) + u'x';
     return metrics.boundingRect(QRect(0, 0, 10000, 2000), Qt::AlignLeft, text).height();
 }
 

@@ -18,17 +18,17 @@ QVariant CartLinesModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const CartLine &line = m_lines.at(index.row());
+    const Shown &line = m_lines.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return labelOf(line);
+        return line.label;
     case DetailRole:
-        return detailOf(line);
+        return line.detail;
     case SumRole:
-        return sumOf(line);
+        return line.sum;
     case GrossRole:
-        return grossOf(line);
+        return line.gross;
     default:
         return {};
     }
@@ -38,14 +38,15 @@ void CartLinesModel::setLines(const QList<CartLine> &lines)
 {
     const int common = int(std::min(lines.size(), m_lines.size()));
     for (int i = 0; i < common; ++i) {
-        if (m_lines.at(i) == lines.at(i))
+        if (m_lines.at(i).line == lines.at(i))
             continue;
-        m_lines[i] = lines.at(i);
+        m_lines[i] = shown(lines.at(i));
         Q_EMIT dataChanged(index(i), index(i));
     }
     if (lines.size() > m_lines.size()) {
         beginInsertRows({}, common, int(lines.size()) - 1);
-        m_lines.append(lines.mid(common));
+        for (qsizetype i = common; i < lines.size(); ++i)
+            m_lines.append(shown(lines.at(i)));
         endInsertRows();
     } else if (lines.size() < m_lines.size()) {
         beginRemoveRows({}, common, int(m_lines.size()) - 1);
@@ -61,6 +62,11 @@ void CartLinesModel::removeLine(int row)
     beginRemoveRows({}, row, row);
     m_lines.removeAt(row);
     endRemoveRows();
+}
+
+CartLinesModel::Shown CartLinesModel::shown(const CartLine &line)
+{
+    return { line, labelOf(line), detailOf(line), sumOf(line), grossOf(line) };
 }
 
 QString CartLinesModel::labelOf(const CartLine &line)

@@ -34,5 +34,15 @@ public:
     static QString grossOf(const CartLine &line);
 
 private:
-    QList<CartLine> m_lines;
+    // A line with its texts, made once when the line changes rather than on every paint.
+    struct Shown {
+        CartLine line;
+        QString label;
+        QString detail;
+        QString sum;
+        QString gross;
+    };
+    static Shown shown(const CartLine &line);
+
+    QList<Shown> m_lines;
 };

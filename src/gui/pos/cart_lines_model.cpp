@@ -21,7 +21,6 @@ QVariant CartLinesModel::data(const QModelIndex &index, int role) const
     const Shown &line = m_lines.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return line.label;
     case DetailRole:
         return line.detail;

@@ -1,10 +1,11 @@
-// The cash desk as a scanner meets it, offscreen, over a real catalogue file: thirty different codes
+// The cash desk as a scanner meets it, offscreen, over a real catalogue file: different codes
 // scanned one after another into a growing cart, each as a burst of key presses and Enter sent
 // through the window. Timed from the moment the barcode lookup's answer reaches the user-interface
 // thread until the new line has been laid out and painted; the lookup itself is reported beside it.
 // Once with the focus in the scan field (the field takes the burst itself) and once with the focus in
 // a line's quantity box (the window-wide scan listener takes it out again and hands the code over).
-// Between two scans the event loop idles for 150 ms, as it does between a cashier's scans.
+// Between two scans the event loop idles for 150 ms, as it does between a cashier's scans. The scan
+// field's run goes on to a 200-line cart and sets the first five lines against the last five.
 //
 // bench_pos_page [variants]   (120 000 by default)
 #include "sample_stock.h"
@@ -104,8 +105,11 @@ int main(int argc, char **argv)
     context.storage = &storage;
     context.session.user.role = u"cashier"_s;
 
-    constexpr int kLines = 30;
+    // The scan field's run grows the cart to 200 lines, to show that a line costs the same in a long cart.
+    constexpr int kLongCart = 200;
+    constexpr int kQtyBoxLines = 30;
     for (const bool fromQtyBox : { false, true }) {
+        const int kLines = fromQtyBox ? kQtyBoxLines : kLongCart;
         QWidget window;
         window.setProperty("themeRole", u"window"_s);
         window.resize(1280, 800);
@@ -169,12 +173,20 @@ int main(int argc, char **argv)
         const Figures a = summarise(added);
         std::printf("%-26s lookup answered after median %6.2f ms (worst %6.2f); line shown %6.2f ms after "
                     "the answer, worst %6.2f (cpu %6.2f, worst %6.2f), of it in the cart %6.2f; "
-                    "the 30th line %6.2f\n",
+                    "the last line %6.2f\n",
             fromQtyBox ? "burst in a quantity box:" : "burst in the scan field:", l.median, l.worst, s.median,
             s.worst, c.median, c.worst, a.median, shown.back());
         benchTiming::target(fromQtyBox ? "scan in a quantity box until its line is painted"
                                        : "scan in the scan field until its line is painted",
             s.median, 5, "ms", c.median);
+        if (!fromQtyBox) {
+            // Lines 1-5 of a short cart against lines 196-200 of a long one: flat means within 1.5 times.
+            const Figures small = summarise({ shown.begin(), shown.begin() + 5 });
+            const Figures large = summarise({ shown.end() - 5, shown.end() });
+            benchTiming::target("line shown after the answer, 5-line cart", small.median, 5);
+            benchTiming::target("line shown after the answer, 200-line cart", large.median, 5);
+            benchTiming::target("200-line cart against 5-line cart", large.median / small.median, 1.5, "x");
+        }
         delete page;
     }
     return 0;

@@ -23,7 +23,9 @@
 #include "gui/kit/text_input.h"
 #include "gui/kit/theme.h"
 #include "gui/kit/toast_host.h"
+#include "gui/pos/cart_line_delegate.h"
 #include "gui/pos/cart_line_row.h"
+#include "gui/pos/cart_lines_model.h"
 #include "gui/pos/cart_summary.h"
 #include "gui/pos/discount_editor.h"
 #include "gui/pos/line_discount_button.h"
@@ -37,9 +39,11 @@
 #include "support/window_key.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -90,8 +94,17 @@ private Q_SLOTS:
     // Another program holds the file: the button says that the sale waits; the sale goes through when
     // the file is let go, and fails in a Russian sentence when it is not.
     void heldFileSaleSaysItWaits();
+    // A long label wraps to two lines and is cut in its title; the variant stays in view, and the
+    // controls keep their widths.
+    void longLabelKeepsTheVariant();
+    // The newest line of a long cart is scrolled into view.
+    void newestLineInView();
+    // The lines' model keeps its rows consistent through adding, changing and removing.
+    void linesModelIsConsistent();
 
 private:
+    // Products with one variant each, or one product with the given variants; codes from first on.
+    void addProducts(const QString &title, const QStringList &variants, qint64 firstCode);
     void build(bool owner);
     void scan(const QString &code);
     // Adds by resolving the code as the scanner would, and waits for the line.
@@ -264,6 +277,16 @@ void TestPosPage::quantityLimit()
     QVERIFY(toastTexts(m_window.get()).contains(texts::scanGuard::qtyTooLarge()));
     m_storage->drain();
     QCOMPARE(sales(), 0);
+}
+
+void TestPosPage::addProducts(const QString &title, const QStringList &variants, qint64 firstCode)
+{
+    auto db = HostDatabase::open(m_path);
+    ProductRecord p;
+    p.title = title;
+    for (qsizetype i = 0; i < variants.size(); ++i)
+        p.variants.append({ 0, variants.at(i), QString(), QString::number(firstCode + i), 100, 1000 });
+    saveProduct(*db, p);
 }
 
 qint64 TestPosPage::sales() const
@@ -909,6 +932,105 @@ void TestPosPage::heldFileSaleSaysItWaits()
     for (const QString &toast : toastTexts(m_window.get()))
         QVERIFY2(!toast.contains(QLatin1String("code")) && !toast.contains(QLatin1String("locked")),
             qPrintable(toast));
+}
+
+void TestPosPage::longLabelKeepsTheVariant()
+{
+    const QString title = QStringLiteral("Блокнот А5 «Хрустальное небо» для записей, эскизов и заметок в "
+                                         "твёрдой обложке с резинкой и закладкой, сто листов");
+    addProducts(title, { QStringLiteral("В линейку"), QStringLiteral("В клетку") }, 20000001);
+    build(false);
+    addCode(QStringLiteral("20000001"));
+    addCode(QStringLiteral("20000002"));
+    addCode(kAbc);
+    QTableView *view = m_page->linesView();
+    auto *delegate = qobject_cast<CartLineDelegate *>(view->itemDelegate());
+    QVERIFY(delegate);
+    const QStringList variants { QStringLiteral("В линейку"), QStringLiteral("В клетку") };
+    const QRect shortRow = view->visualRect(m_page->linesModel()->index(2));
+    for (int i = 0; i < 2; ++i) {
+        const QRect rect = view->visualRect(m_page->linesModel()->index(i));
+        CartLineRow *row = m_page->rows().at(i);
+        QCOMPARE(row->geometry(), rect);
+        const QRect text = row->textRect(rect);
+        const QStringList lines = delegate->labelLines(row->labelText(), text.width());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().endsWith(QStringLiteral(" · ") + variants.at(i)), qPrintable(lines.join(u'|')));
+        QVERIFY(lines.join(QString()).contains(u'…'));
+        // The name takes what the controls leave, and the controls keep their own widths.
+        QVERIFY(text.width() > rect.width() / 3);
+        QVERIFY(text.right() < row->discountButton()->geometry().left());
+        QCOMPARE(row->stepper()->width(), row->stepper()->sizeHint().width());
+        QVERIFY(row->stepper()->geometry().right() < row->sumRect(rect).left());
+        QCOMPARE(row->sumRect(rect).width(), CartLineRow::sumWidth);
+        QVERIFY(row->sumRect(rect).right() < row->removeButton()->geometry().left());
+        QVERIFY(row->removeButton()->geometry().right() <= rect.width());
+        // Two lines of label make the row taller than a short one.
+        QVERIFY(rect.height() > shortRow.height());
+    }
+    // As PNG files to look at (QELBO_POS_SHOTS): the long lines in both schemes.
+    const QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
+    if (dir.isEmpty())
+        return;
+    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+        Theme::instance()->forceScheme(scheme);
+        QTest::qWait(100);
+        const QString name = scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QVERIFY(m_window->grab().save(QDir(dir).filePath(QStringLiteral("pos_long_%1.png").arg(name))));
+    }
+    Theme::instance()->forceScheme(std::nullopt);
+}
+
+void TestPosPage::newestLineInView()
+{
+    for (int i = 0; i < 20; ++i)
+        addProducts(QStringLiteral("Товар %1").arg(i + 1), { QStringLiteral("Основной") }, 30000001 + i);
+    build(false);
+    QTableView *view = m_page->linesView();
+    for (int i = 0; i < 20; ++i) {
+        addCode(QString::number(30000001 + i));
+        const QRect newest = view->visualRect(m_page->linesModel()->index(i));
+        QVERIFY2(view->viewport()->rect().contains(newest), qPrintable(QString::number(i + 1)));
+        QVERIFY(m_page->rows().at(i)->isVisible());
+    }
+    // A line added again is scrolled back to.
+    addCode(QStringLiteral("30000001"));
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(m_page->linesModel()->index(0))));
+}
+
+void TestPosPage::linesModelIsConsistent()
+{
+    CartLinesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto line = [](qint64 id, const QString &title, const QString &qty) {
+        CartLine l;
+        l.row.variant_id = id;
+        l.row.title = title;
+        l.row.sale_price = 250;
+        l.row.variant_count = 1;
+        l.qty = qty;
+        return l;
+    };
+    QList<CartLine> cart { line(1, QStringLiteral("Азбука"), QStringLiteral("1")) };
+    model.setLines(cart);
+    cart.append(line(2, QStringLiteral("Букварь"), QStringLiteral("2")));
+    cart.append(line(3, QStringLiteral("Война и мир"), QStringLiteral("1")));
+    model.setLines(cart);
+    QCOMPARE(model.rowCount(), 3);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    cart[1].qty = QStringLiteral("3");
+    model.setLines(cart);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+    QCOMPARE(model.index(1).data(CartLinesModel::SumRole).toString(), QStringLiteral("7,50\u00a0₽"));
+    model.removeLine(0);
+    QCOMPARE(model.index(0).data().toString(), QStringLiteral("Букварь"));
+    cart.removeFirst();
+    cart.removeLast();
+    model.setLines(cart);
+    QCOMPARE(model.rowCount(), 1);
+    model.setLines({});
+    QCOMPARE(model.rowCount(), 0);
 }
 
 QTEST_MAIN(TestPosPage)

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void typedCommaThenScanGivesPoint();
     void totalRoundsEachLine();
     void removingTheLastLineEmptiesTheDelivery();
+    // A long title takes two lines in its row and is cut in the title, so the variant stays in view.
+    void longTitleKeepsTheVariant();
     void unknownCodeWithAddOnIsHandedOverWithoutIt();
     void postsReceiptWithSupplierAndNote();
     void postsWithoutPriceAsZero();
@@ -743,6 +745,49 @@ void TestReceiptDrawer::render()
         m_drawer = nullptr;
     }
     Theme::instance()->forceScheme(ColorScheme::Light);
+}
+
+void TestReceiptDrawer::longTitleKeepsTheVariant()
+{
+    const QString title = u"Гарри Поттер и философский камень, подарочное издание с иллюстрациями Джима Кея, "
+                          "в суперобложке"_s;
+    {
+        auto db = HostDatabase::open(m_path);
+        ProductRecord book;
+        book.title = title;
+        book.variants.append({ 0, u"Твёрдая"_s, QString(), u"4600000000011"_s, 100, 90000 });
+        book.variants.append({ 0, u"Мягкая"_s, QString(), u"4600000000028"_s, 100, 60000 });
+        saveProduct(*db, book);
+    }
+    open();
+    scan(u"4600000000011"_s);
+    scan(u"4600000000028"_s);
+    QTRY_COMPARE(m_drawer->lines()->rowCount(), 2);
+    DataTable *table = m_drawer->table();
+    const QFont font = Theme::font(Theme::textPx);
+    const QFontMetrics metrics(font);
+    // The column less its padding, as the delegate paints into it.
+    const int width = table->columnWidth(ReceiptLinesModel::TitleColumn) - 24;
+    const QStringList variants { u"Твёрдая"_s, u"Мягкая"_s };
+    for (int i = 0; i < 2; ++i) {
+        const QString label = m_drawer->lines()->index(i, ReceiptLinesModel::TitleColumn).data().toString();
+        // One line would cut the variant off.
+        QVERIFY(!metrics.elidedText(label, Qt::ElideRight, width).endsWith(variants.at(i)));
+        const QStringList lines = ReceiptLinesDelegate::titleLines(label, width, font);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().endsWith(u" · "_s + variants.at(i)), qPrintable(lines.join(u'|')));
+        QVERIFY(2 * metrics.lineSpacing() <= DataTable::rowHeight - 1);
+    }
+    const QString shots = qEnvironmentVariable("QELBO_RECEIPT_SHOTS");
+    if (!shots.isEmpty()) {
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            Theme::instance()->forceScheme(scheme);
+            QTest::qWait(100);
+            QVERIFY(m_window->grab().save(QDir(shots).filePath(
+                u"receipt_long_%1.png"_s.arg(scheme == ColorScheme::Dark ? u"dark"_s : u"light"_s))));
+        }
+        Theme::instance()->forceScheme(ColorScheme::Light);
+    }
 }
 
 QTEST_MAIN(TestReceiptDrawer)

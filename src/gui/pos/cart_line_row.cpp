@@ -1,47 +1,22 @@
 #include "gui/pos/cart_line_row.h"
 
-#include "core/base/formatting.h"
 #include "core/base/texts.h"
 #include "gui/kit/button.h"
 #include "gui/kit/stepper.h"
-#include "gui/kit/theme.h"
+#include "gui/pos/cart_lines_model.h"
 #include "gui/pos/line_discount_button.h"
 
-#include <QEvent>
 #include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
-#include <QPainter>
-#include <QVBoxLayout>
 
 CartLineRow::CartLineRow(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("cartLine"));
     auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(14, 12, 14, 12);
-    grid->setHorizontalSpacing(12);
+    grid->setContentsMargins(paddingX, paddingY, paddingX, paddingY);
+    grid->setHorizontalSpacing(spacing);
     grid->setVerticalSpacing(0);
-
-    auto *text = new QWidget(this);
-    auto *textLayout = new QVBoxLayout(text);
-    textLayout->setContentsMargins(0, 0, 0, 0);
-    textLayout->setSpacing(2);
-    m_label = new QLabel(text);
-    m_label->setObjectName(QStringLiteral("cartLineLabel"));
-    m_label->setFont(Theme::font(Theme::textPx, 550));
-    m_label->setTextInteractionFlags(Qt::NoTextInteraction);
-    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_label->installEventFilter(this);
-    m_detail = new QLabel(text);
-    m_detail->setObjectName(QStringLiteral("cartLineDetail"));
-    m_detail->setFont(Theme::smallFont());
-    m_detail->setProperty("tone", QStringLiteral("muted"));
-    m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    textLayout->addWidget(m_label);
-    textLayout->addWidget(m_detail);
-    grid->addWidget(text, 0, 0);
+    // The label's column and the sum's are painted by the view; the row only keeps their room.
     grid->setColumnStretch(0, 1);
 
     m_discount = new LineDiscountButton(this);
@@ -52,28 +27,11 @@ CartLineRow::CartLineRow(QWidget *parent)
     m_stepper->setMinimum(0);
     m_stepper->setLabel(texts::common::qty());
     grid->addWidget(m_stepper, 0, 2, Qt::AlignVCenter);
-
-    auto *sum = new QWidget(this);
-    sum->setFixedWidth(sumWidth);
-    auto *sumLayout = new QVBoxLayout(sum);
-    sumLayout->setContentsMargins(0, 0, 0, 0);
-    sumLayout->setSpacing(0);
-    m_sum = new QLabel(sum);
-    m_sum->setObjectName(QStringLiteral("cartLineSum"));
-    m_sum->setFont(Theme::numberFont(Theme::textPx, 600));
-    m_sum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_gross = new QLabel(sum);
-    m_gross->setObjectName(QStringLiteral("cartLineGross"));
-    QFont struck = Theme::numberFont(Theme::smallPx, 400);
-    struck.setStrikeOut(true);
-    m_gross->setFont(struck);
-    m_gross->setProperty("tone", QStringLiteral("muted"));
-    m_gross->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    sumLayout->addStretch(1);
-    sumLayout->addWidget(m_sum);
-    sumLayout->addWidget(m_gross);
-    sumLayout->addStretch(1);
-    grid->addWidget(sum, 0, 3);
+    // A widget rather than a spacer: the grid leaves out the spacing around a column of spacers.
+    auto *sumRoom = new QWidget(this);
+    sumRoom->setFixedWidth(sumWidth);
+    sumRoom->setAttribute(Qt::WA_TransparentForMouseEvents);
+    grid->addWidget(sumRoom, 0, 3);
 
     m_remove = new Button(Button::Variant::Ghost, QString(), this);
     m_remove->setObjectName(QStringLiteral("cartLineRemove"));
@@ -82,11 +40,9 @@ CartLineRow::CartLineRow(QWidget *parent)
     m_remove->setAccessibleName(texts::common::delete_());
     grid->addWidget(m_remove, 0, 4, Qt::AlignVCenter);
 
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_stepper, &Stepper::valueChanged, this, &CartLineRow::qtyChanged);
     connect(m_discount, &LineDiscountButton::changed, this, &CartLineRow::discountChanged);
     connect(m_remove, &QPushButton::clicked, this, &CartLineRow::removeRequested);
-    connect(Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void CartLineRow::setLine(const CartLine &line)
@@ -95,61 +51,49 @@ void CartLineRow::setLine(const CartLine &line)
     if (m_shown && *m_shown == line)
         return;
     m_shown = line;
-    m_fullLabel = productLabel(line.row);
-    elideLabel();
-    // The stock as read when the line was added; the snapshot is never refreshed.
-    m_detail->setText(formatMoney(line.row.sale_price) + QStringLiteral(" · ")
-        + QLocale(QLocale::Russian).toLower(texts::product::stock()) + u' ' + formatQty(line.row.qty));
-    const qint64 discount = lineDiscount(line);
-    m_discount->setLine(line.disc, line.mode, discount);
+    m_discount->setLine(line.disc, line.mode, lineDiscount(line));
     if (m_stepper->value() != line.qty)
         m_stepper->setValue(line.qty);
-    m_sum->setText(formatMoney(lineSum(line)));
-    m_gross->setText(discount > 0 ? formatMoney(lineGross(line)) : QString());
-    m_gross->setVisible(discount > 0);
 }
 
-void CartLineRow::setFirst(bool first)
+QString CartLineRow::labelText() const
 {
-    if (first == m_first)
-        return;
-    m_first = first;
-    update();
+    return m_shown ? CartLinesModel::labelOf(*m_shown) : QString();
 }
 
 QString CartLineRow::detailText() const
 {
-    return m_detail->text();
+    return m_shown ? CartLinesModel::detailOf(*m_shown) : QString();
 }
 
 QString CartLineRow::sumText() const
 {
-    return m_sum->text();
+    return m_shown ? CartLinesModel::sumOf(*m_shown) : QString();
 }
 
 QString CartLineRow::grossText() const
 {
-    return m_gross->text();
+    return m_shown ? CartLinesModel::grossOf(*m_shown) : QString();
 }
 
-void CartLineRow::paintEvent(QPaintEvent *)
+QRect CartLineRow::textRect(const QRect &row) const
 {
-    if (m_first)
-        return;
-    QPainter p(this);
-    p.fillRect(QRect(0, 0, width(), 1), Theme::color(Token::Border));
+    // As the grid gives it out: the controls at their size hints, the first column the rest.
+    const int controls = m_discount->sizeHint().width() + m_stepper->sizeHint().width() + sumWidth
+        + m_remove->sizeHint().width() + 4 * spacing;
+    const QRect content = row.adjusted(paddingX, paddingY, -paddingX, -paddingY);
+    return QRect(content.left(), content.top(), std::max(0, content.width() - controls), content.height());
 }
 
-bool CartLineRow::eventFilter(QObject *watched, QEvent *event)
+QRect CartLineRow::sumRect(const QRect &row) const
 {
-    if (watched == m_label && event->type() == QEvent::Resize)
-        elideLabel();
-    return QWidget::eventFilter(watched, event);
+    const int right = row.right() - paddingX - m_remove->sizeHint().width() - spacing;
+    return QRect(right - sumWidth + 1, row.top() + paddingY, sumWidth, row.height() - 2 * paddingY);
 }
 
-void CartLineRow::elideLabel()
+int CartLineRow::controlsHeight() const
 {
-    const int room = m_label->width();
-    m_label->setText(
-        room > 0 ? m_label->fontMetrics().elidedText(m_fullLabel, Qt::ElideRight, room) : m_fullLabel);
+    const int tallest = std::max(
+        { m_discount->sizeHint().height(), m_stepper->sizeHint().height(), m_remove->sizeHint().height() });
+    return tallest + 2 * paddingY;
 }

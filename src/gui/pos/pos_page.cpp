@@ -15,7 +15,9 @@
 #include "gui/kit/page_head.h"
 #include "gui/kit/stepper.h"
 #include "gui/kit/toast_host.h"
+#include "gui/pos/cart_line_delegate.h"
 #include "gui/pos/cart_line_row.h"
+#include "gui/pos/cart_lines_model.h"
 #include "gui/pos/cart_summary.h"
 #include "gui/pos/line_discount_button.h"
 #include "gui/scanning/scan_input.h"
@@ -23,10 +25,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QScrollArea>
+#include <QResizeEvent>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -85,25 +89,42 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     m_empty = new EmptyState(QStringLiteral("shopping-cart"), texts::pos::emptyCart(), 40, cartCard);
     m_empty->setObjectName(QStringLiteral("emptyCart"));
     cartCard->contentLayout()->addWidget(m_empty, 0, Qt::AlignTop);
-    m_linesArea = new QScrollArea(cartCard);
-    m_linesArea->setObjectName(QStringLiteral("cartLines"));
-    m_linesArea->setFrameShape(QFrame::NoFrame);
-    m_linesArea->setWidgetResizable(true);
-    m_linesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_linesHost = new QWidget(m_linesArea);
-    m_linesHost->setProperty("ringHost", true);
-    m_linesLayout = new QVBoxLayout(m_linesHost);
-    m_linesLayout->setContentsMargins(0, 0, 0, 0);
-    m_linesLayout->setSpacing(0);
-    m_linesLayout->addStretch(1);
+    // One model and one delegate paint the lines; each line's controls lie over its row.
+    // A one-column table rather than a list: a list sizes every row again when one is added, a table
+    // keeps the heights it was given, so a scan costs the same in a long cart.
+    m_linesView = new QTableView(cartCard);
+    m_linesView->setObjectName(QStringLiteral("cartLines"));
+    m_linesView->setFrameShape(QFrame::NoFrame);
+    m_linesView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_linesView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_linesView->setShowGrid(false);
+    m_linesView->setWordWrap(false);
+    m_linesView->setCornerButtonEnabled(false);
+    m_linesView->horizontalHeader()->hide();
+    m_linesView->horizontalHeader()->setStretchLastSection(true);
+    m_linesView->verticalHeader()->hide();
+    m_linesView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_linesView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_linesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The controls take the focus, never the list: Tab walks them as before.
+    m_linesView->setFocusPolicy(Qt::NoFocus);
+    m_linesView->setTabKeyNavigation(false);
+    m_linesView->setAutoFillBackground(false);
+    m_linesView->viewport()->setAutoFillBackground(false);
+    m_linesView->viewport()->setProperty("ringHost", true);
+    m_linesModel = new CartLinesModel(m_linesView);
+    m_linesDelegate = new CartLineDelegate(m_linesView);
+    m_linesView->setModel(m_linesModel);
+    m_linesView->setItemDelegate(m_linesDelegate);
+    connect(m_linesModel, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex &from, const QModelIndex &to) { fitRows(from.row(), to.row()); });
     m_spareTimer.setSingleShot(true);
     // Long after the new line has been painted, long before a person scans the next code.
     m_spareTimer.setInterval(50);
     connect(&m_spareTimer, &QTimer::timeout, this, &PosPage::prepareSpareRow);
     m_spareTimer.start();
-    m_linesArea->setWidget(m_linesHost);
-    cartCard->addWidget(m_linesArea, 1);
-    m_linesArea->hide();
+    cartCard->addWidget(m_linesView, 1);
+    m_linesView->hide();
     left->addWidget(cartCard, 1);
 
     m_summary = new CartSummary(this);
@@ -158,13 +179,10 @@ void PosPage::add(const StockRow &row)
     const qsizetype before = m_cart.size();
     m_cart = addToCart(m_cart, row);
     if (m_cart.size() > before) {
-        CartLineRow *lineRow = m_spareRow ? std::exchange(m_spareRow, nullptr) : new CartLineRow(m_linesHost);
+        CartLineRow *lineRow
+            = m_spareRow ? std::exchange(m_spareRow, nullptr) : new CartLineRow(m_linesView->viewport());
         // The next line's row is made while the desk waits for the next scan.
         m_spareTimer.start();
-        // Before the stretch that keeps the rows at the top.
-        m_linesLayout->insertWidget(m_rows.size(), lineRow);
-        // Now rather than on the next turn of the event loop, so that Tab and a scroll to it find it.
-        lineRow->show();
         m_rows.append(lineRow);
         connect(lineRow, &CartLineRow::qtyChanged, this,
             [this, lineRow](const QString &qty) { setLineQty(lineRow, qty); });
@@ -178,15 +196,19 @@ void PosPage::add(const StockRow &row)
     const qsizetype index = std::distance(m_cart.cbegin(),
         std::find_if(m_cart.cbegin(), m_cart.cend(),
             [&row](const CartLine &line) { return line.row.variant_id == row.variant_id; }));
-    if (CartLineRow *changed = m_rows.value(index))
-        m_linesArea->ensureWidgetVisible(changed, 0, 0);
+    // The view takes its new height and scroll range first, so the newest line of a long cart comes
+    // into view too.
+    if (index < m_cart.size()) {
+        m_linesView->doItemsLayout();
+        m_linesView->scrollTo(m_linesModel->index(int(index)));
+    }
 }
 
 void PosPage::prepareSpareRow()
 {
     if (m_spareRow)
         return;
-    m_spareRow = new CartLineRow(m_linesHost);
+    m_spareRow = new CartLineRow(m_linesView->viewport());
     m_spareRow->hide();
     // Style sheets are applied now, not when a scan shows the row.
     m_spareRow->ensurePolished();
@@ -218,8 +240,8 @@ void PosPage::removeLine(CartLineRow *row)
         return;
     m_cart.removeAt(i);
     m_rows.removeAt(i);
-    row->hide();
-    row->deleteLater();
+    // The view lets the row's controls go with the row.
+    m_linesModel->removeLine(int(i));
     refresh();
     // The button that had the focus is gone; the next thing the cashier does is usually a scan.
     m_scan->focus();
@@ -227,13 +249,14 @@ void PosPage::removeLine(CartLineRow *row)
 
 void PosPage::refresh()
 {
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        m_rows.at(i)->setFirst(i == 0);
+    // The controls first: a discount's button width changes the room of the label the row is sized by.
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
         m_rows.at(i)->setLine(m_cart.at(i));
-    }
+    m_linesModel->setLines(m_cart);
+    placeRows();
     updateTabOrder();
     m_empty->setVisible(m_cart.isEmpty());
-    m_linesArea->setVisible(!m_cart.isEmpty());
+    m_linesView->setVisible(!m_cart.isEmpty());
     m_summary->setCart(m_cart.size(), totals(), m_receipt, m_posting);
     if (qtyTooLarge())
         m_summary->markUncounted();
@@ -245,32 +268,63 @@ bool PosPage::qtyTooLarge() const
         [](const CartLine &line) { return quantityLimit::exceeded(line.qty); });
 }
 
+void PosPage::placeRows()
+{
+    // Lines are only ever appended: only the last row can still be without its controls. They go over
+    // it as soon as it exists, and size it.
+    if (m_rows.isEmpty())
+        return;
+    const int last = int(m_rows.size()) - 1;
+    const QModelIndex index = m_linesModel->index(last);
+    if (m_linesView->indexWidget(index) == m_rows.last())
+        return;
+    m_linesView->setIndexWidget(index, m_rows.last());
+    fitRows(last, last);
+}
+
+void PosPage::fitRows(int from, int to)
+{
+    QStyleOptionViewItem option;
+    for (int i = from; i <= to && i < m_linesModel->rowCount(); ++i) {
+        const int height = m_linesDelegate->sizeHint(option, m_linesModel->index(i)).height();
+        if (height > 0 && m_linesView->rowHeight(i) != height)
+            m_linesView->setRowHeight(i, height);
+    }
+}
+
 void PosPage::updateTabOrder()
 {
     // Rows come and go after the summary was built, and a new widget joins the end of the window's
     // focus chain; Tab should walk from the scan field through the lines, top to bottom, to the
-    // summary, as the eye does.
+    // summary, as the eye does. The rows above the last are linked already (a removed row's widgets
+    // leave the chain with it), so only the last row is linked in after the one above it: a scan costs
+    // the same in a long cart.
     QList<QWidget *> chain;
-    auto take = [&chain](QWidget *w) {
-        if (w && (w->focusPolicy() & Qt::TabFocus))
-            chain.append(w);
+    auto takeChildren = [&chain](const QWidget *parent) {
+        for (QWidget *w : parent->findChildren<QWidget *>()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                chain.append(w);
+        }
     };
-    for (QWidget *w : m_scan->findChildren<QWidget *>()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
-            chain.append(w);
-    }
-    for (CartLineRow *row : std::as_const(m_rows)) {
+    auto takeRow = [&chain](const CartLineRow *row) {
+        auto take = [&chain](QWidget *w) {
+            if (w && (w->focusPolicy() & Qt::TabFocus))
+                chain.append(w);
+        };
         take(row->discountButton()->trigger());
         const QList<QAbstractButton *> steps = row->stepper()->findChildren<QAbstractButton *>();
         take(steps.value(0));
         take(row->stepper()->lineEdit());
         take(steps.value(1));
         take(row->removeButton());
-    }
-    for (QWidget *w : m_summary->findChildren<QWidget *>()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
-            chain.append(w);
-    }
+    };
+    if (m_rows.size() >= 2)
+        takeRow(m_rows.at(m_rows.size() - 2));
+    else
+        takeChildren(m_scan);
+    if (!m_rows.isEmpty())
+        takeRow(m_rows.last());
+    takeChildren(m_summary);
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
@@ -404,10 +458,7 @@ void PosPage::warnLowStock(const QList<qint64> &soldVariants)
 
 void PosPage::reset()
 {
-    for (CartLineRow *row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
+    // The view lets the rows' controls go with the rows.
     m_rows.clear();
     m_cart.clear();
     m_receipt = ReceiptDiscount {};
@@ -438,6 +489,10 @@ bool PosPage::isCompleteShortcut(QObject *watched, QEvent *event) const
 
 bool PosPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // A label wraps to the view's width: a wider or narrower view sizes every row again.
+    if (watched == m_linesView->viewport() && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent *>(event)->oldSize().width() != m_linesView->viewport()->width())
+        fitRows(0, m_linesModel->rowCount() - 1);
     if (isCompleteShortcut(watched, event)) {
         event->accept();
         completeSale();

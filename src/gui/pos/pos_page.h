@@ -7,11 +7,12 @@
 #include <QTimer>
 #include <QWidget>
 
+class CartLineDelegate;
 class CartLineRow;
+class CartLinesModel;
 class CartSummary;
 class EmptyState;
-class QScrollArea;
-class QVBoxLayout;
+class QTableView;
 class QuickAddDialog;
 class ScanInput;
 
@@ -37,6 +38,8 @@ public:
     ScanInput *scanInput() const { return m_scan; }
     CartSummary *summary() const { return m_summary; }
     QList<CartLineRow *> rows() const { return m_rows; }
+    QTableView *linesView() const { return m_linesView; }
+    CartLinesModel *linesModel() const { return m_linesModel; }
     bool showsEmptyCart() const;
     QuickAddDialog *quickAddDialog() const;
 
@@ -56,6 +59,8 @@ private:
     void showQuickAdd(const QString &code);
     void closeQuickAdd();
     void refresh();
+    void placeRows();
+    void fitRows(int from, int to);
     // A line's quantity is beyond the limit of a quantity field: nothing is counted or sold.
     bool qtyTooLarge() const;
     void updateTabOrder();
@@ -74,13 +79,13 @@ private:
     QList<StockRow> m_heldPicks;
 
     ScanInput *m_scan;
-    QScrollArea *m_linesArea;
-    QWidget *m_linesHost;
-    QVBoxLayout *m_linesLayout;
+    QTableView *m_linesView;
+    CartLinesModel *m_linesModel;
+    CartLineDelegate *m_linesDelegate;
     EmptyState *m_empty;
     QList<CartLineRow *> m_rows;
-    // A hidden row made ahead of the next new line: building and styling a row's widgets is most of
-    // what adding a line costs, and a scan should only have to fill one in.
+    // Hidden controls made ahead of the next new line: building and styling a row's widgets is most
+    // of what adding a line costs, and a scan should only have to fill one in.
     CartLineRow *m_spareRow = nullptr;
     QTimer m_spareTimer;
     CartSummary *m_summary;

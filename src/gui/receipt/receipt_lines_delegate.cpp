@@ -2,6 +2,7 @@
 
 #include "core/base/texts.h"
 #include "gui/kit/icon.h"
+#include "gui/kit/label_lines.h"
 #include "gui/kit/number_input.h"
 #include "gui/kit/theme.h"
 #include "gui/receipt/receipt_lines_model.h"
@@ -151,19 +152,26 @@ void ReceiptLinesDelegate::paint(
 const QStaticText &ReceiptLinesDelegate::titleText(const QString &title, int width, const QFont &font) const
 {
     // Shaping a title and cutting it to the column is most of what a row costs to paint; the cut
-    // text is kept until the column's width changes.
+    // text is kept until the column's width changes. A long title takes a second line, and the
+    // variant is never the part cut.
     if (width != m_titleWidth || m_titles.size() > 2000) {
         m_titles.clear();
         m_titleWidth = width;
     }
     auto found = m_titles.find(title);
     if (found == m_titles.end()) {
-        QStaticText text(QFontMetrics(font).elidedText(title, Qt::ElideRight, width));
+        QStaticText text(titleLines(title, width, font).join(QChar::LineSeparator));
         text.setTextFormat(Qt::PlainText);
+        text.setTextWidth(width + 1);
         text.prepare(QTransform(), font);
         found = m_titles.insert(title, text);
     }
     return *found;
+}
+
+QStringList ReceiptLinesDelegate::titleLines(const QString &title, int width, const QFont &font)
+{
+    return labelLines(title, QFontMetrics(font), width);
 }
 
 QWidget *ReceiptLinesDelegate::createEditor(

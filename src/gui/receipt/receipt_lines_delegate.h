@@ -31,6 +31,8 @@ public:
     // The frame of the input inside a cell, and the cross button's square.
     static QRect inputRect(const QRect &cell);
     static QRect removeRect(const QRect &cell);
+    // A title as painted into a column of the given width: up to two lines, the variant kept.
+    static QStringList titleLines(const QString &title, int width, const QFont &font);
 
 Q_SIGNALS:
     void removeRequested(int line);

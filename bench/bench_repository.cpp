@@ -332,7 +332,7 @@ void runSize(int variantCount, const QString &keepIn)
         u"(file database, WAL, synchronous=FULL)"_s);
 
     const int lookups = 2000;
-    const double lookupMs = ask(storage, receiver, [&c, lookups](Database &db) {
+    const double lookupMs = ask(storage, receiver, [&c](Database &db) {
         QRandomGenerator pick(11);
         qsizetype hits = 0;
         QElapsedTimer t;

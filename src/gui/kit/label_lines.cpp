@@ -47,7 +47,7 @@ QStringList keepLines(const QStringList &wrapped, const QFontMetrics &metrics, i
 
 QStringList labelLines(const QString &label, const QFontMetrics &metrics, int width, int maxLines)
 {
-    const QStringList wrapped = wrapWords(label, metrics, width);
+    QStringList wrapped = wrapWords(label, metrics, width);
     if (width <= 0 || maxLines < 1 || fits(wrapped, metrics, width, maxLines))
         return wrapped;
     const qsizetype cut = label.lastIndexOf(QStringLiteral(" · "));

@@ -972,6 +972,7 @@ void TestPosPage::longLabelKeepsTheVariant()
     const QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
     if (dir.isEmpty())
         return;
+    QVERIFY(QDir().mkpath(dir));
     for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
         Theme::instance()->forceScheme(scheme);
         QTest::qWait(100);

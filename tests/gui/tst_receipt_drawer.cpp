@@ -780,6 +780,7 @@ void TestReceiptDrawer::longTitleKeepsTheVariant()
     }
     const QString shots = qEnvironmentVariable("QELBO_RECEIPT_SHOTS");
     if (!shots.isEmpty()) {
+        QVERIFY(QDir().mkpath(shots));
         for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
             Theme::instance()->forceScheme(scheme);
             QTest::qWait(100);

@@ -8,6 +8,7 @@
 #include "gui/kit/key_value_row.h"
 #include "gui/kit/large_total.h"
 #include "gui/kit/number_input.h"
+#include "gui/kit/toast_host.h"
 #include "gui/pos/discount_editor.h"
 #include "gui/shell/shortcut_prefix.h"
 
@@ -58,6 +59,8 @@ CartSummary::CartSummary(QWidget *parent)
 
     m_total = new LargeTotal({}, false, this);
     m_total->setObjectName(QStringLiteral("cartTotal"));
+    // A toast about the sale never covers the sum it is about.
+    m_total->setProperty(ToastHost::kKeepClear, true);
     addWidget(m_total);
 
     m_received = new NumberInput(texts::pos::amount());

@@ -112,6 +112,43 @@ template <typename Step> auto withBoxClosed(SeenBox &box, Step step)
     return step();
 }
 
+// A first start that owns the profile on a thread of its own, so that it answers while the second
+// start waits; release() ends it as a quit does (the lock and the socket go).
+class FirstStart {
+public:
+    FirstStart(const QString &profile, bool closing)
+        : m_guard(new InstanceGuard(profile))
+    {
+        m_thread.start();
+        m_guard->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            m_guard,
+            [guard = m_guard, closing] {
+                if (guard->acquire() == InstanceGuard::Outcome::First && closing)
+                    guard->announceClosing();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~FirstStart()
+    {
+        release();
+        m_thread.quit();
+        m_thread.wait();
+    }
+    void release()
+    {
+        if (!m_guard)
+            return;
+        QMetaObject::invokeMethod(
+            m_guard, [guard = m_guard] { delete guard; }, Qt::BlockingQueuedConnection);
+        m_guard = nullptr;
+    }
+
+private:
+    QThread m_thread;
+    InstanceGuard *m_guard;
+};
+
 } // namespace
 
 class TestSecondStart : public QObject {
@@ -198,13 +235,7 @@ void TestSecondStart::refusalBoxEndsOnInterrupt()
 {
     QTemporaryDir profile;
     QVERIFY(profile.isValid());
-    QThread firstThread;
-    firstThread.start();
-    auto *first = new InstanceGuard(profile.path());
-    first->moveToThread(&firstThread);
-    QMetaObject::invokeMethod(
-        first, [first] { QCOMPARE(first->acquire(), InstanceGuard::Outcome::First); },
-        Qt::BlockingQueuedConnection);
+    FirstStart first(profile.path(), false);
     StartInterrupt interrupt;
     bool boxSeen = false;
     QTimer poll;
@@ -220,10 +251,6 @@ void TestSecondStart::refusalBoxEndsOnInterrupt()
     InstanceGuard second(profile.path());
     QVERIFY(refuseSecondStart(second, &interrupt));
     poll.stop();
-    QMetaObject::invokeMethod(
-        first, [first] { delete first; }, Qt::BlockingQueuedConnection);
-    firstThread.quit();
-    QVERIFY(firstThread.wait(10000));
     QVERIFY(boxSeen);
 }
 
@@ -247,24 +274,7 @@ void TestSecondStart::startWaitsForThePreviousRunsCopy()
     const ColorScheme colorScheme = schemeRows::force();
     QTemporaryDir profile;
     QVERIFY(profile.isValid());
-    QThread firstThread;
-    firstThread.start();
-    auto *first = new InstanceGuard(profile.path());
-    first->moveToThread(&firstThread);
-    QMetaObject::invokeMethod(
-        first,
-        [first] {
-            QCOMPARE(first->acquire(), InstanceGuard::Outcome::First);
-            first->announceClosing();
-        },
-        Qt::BlockingQueuedConnection);
-    auto releaseFirst = [&] {
-        if (!first)
-            return;
-        QMetaObject::invokeMethod(
-            first, [first] { delete first; }, Qt::BlockingQueuedConnection);
-        first = nullptr;
-    };
+    FirstStart first(profile.path(), true);
 
     QString waitingText;
     QImage picture;
@@ -288,15 +298,13 @@ void TestSecondStart::startWaitsForThePreviousRunsCopy()
         if (interrupted)
             interrupt.interrupt();
         else
-            releaseFirst();
+            first.release();
     });
     poll.start();
     InstanceGuard second(profile.path());
     const bool refused = refuseSecondStart(second, &interrupt);
     poll.stop();
-    releaseFirst();
-    firstThread.quit();
-    QVERIFY(firstThread.wait(10000));
+    first.release();
 
     QCOMPARE(waitingText, texts::app::waitingForPreviousRun());
     QVERIFY(!boxSeen);

@@ -106,6 +106,9 @@ private:
     // Products with one variant each, or one product with the given variants; codes from first on.
     void addProducts(const QString &title, const QStringList &variants, qint64 firstCode);
     void build(bool owner);
+    // The window in both schemes as <stem>_light.png and <stem>_dark.png (QELBO_POS_SHOTS, else the
+    // working folder), each after settleMs; false when a picture was not written.
+    bool shootBothSchemes(const QString &stem, int settleMs);
     void scan(const QString &code);
     // Adds by resolving the code as the scanner would, and waits for the line.
     void addCode(const QString &code);
@@ -165,6 +168,28 @@ void TestPosPage::cleanup()
     m_window.reset();
     m_page = nullptr;
     m_storage.reset();
+}
+
+bool TestPosPage::shootBothSchemes(const QString &stem, int settleMs)
+{
+    QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
+    if (dir.isEmpty())
+        dir = QDir::currentPath();
+    bool written = QDir().mkpath(dir);
+    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+        Theme::instance()->forceScheme(scheme);
+        // The page's background is the main window's; this bare test window takes its colour.
+        QPalette palette = m_window->palette();
+        palette.setColor(QPalette::Window, Theme::color(Token::Bg));
+        m_window->setPalette(palette);
+        m_window->setAutoFillBackground(true);
+        QTest::qWait(settleMs);
+        const QString name = scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        written = m_window->grab().save(QDir(dir).filePath(QStringLiteral("%1_%2.png").arg(stem, name)))
+            && written;
+    }
+    Theme::instance()->forceScheme(std::nullopt);
+    return written;
 }
 
 void TestPosPage::build(bool owner)
@@ -844,22 +869,7 @@ void TestPosPage::fullDiskKeepsTheCart()
     QCOMPARE(sales(), salesBefore);
     QCOMPARE(stockOf(kWar), stockBefore);
     // The toast as the cashier sees it, in both schemes (pos_full_disk_{light,dark}.png).
-    QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
-    if (dir.isEmpty())
-        dir = QDir::currentPath();
-    QVERIFY(QDir().mkpath(dir));
-    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
-        Theme::instance()->forceScheme(scheme);
-        // The page's background is the main window's; this bare test window takes its colour.
-        QPalette palette = m_window->palette();
-        palette.setColor(QPalette::Window, Theme::color(Token::Bg));
-        m_window->setPalette(palette);
-        m_window->setAutoFillBackground(true);
-        QTest::qWait(300);
-        const QString name = scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
-        QVERIFY(m_window->grab().save(QDir(dir).filePath(QStringLiteral("pos_full_disk_%1.png").arg(name))));
-    }
-    Theme::instance()->forceScheme(std::nullopt);
+    QVERIFY(shootBothSchemes(QStringLiteral("pos_full_disk"), 300));
 
     // Room again: the same cart is sold, and the page starts afresh.
     error = storageWait::error(
@@ -892,21 +902,7 @@ void TestPosPage::heldFileSaleSaysItWaits()
     QTRY_COMPARE(button->text(), texts::pos::waitingForDatabase());
     QVERIFY(!button->isEnabled());
     // The waiting button as the cashier sees it (pos_waiting_{light,dark}.png).
-    QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
-    if (dir.isEmpty())
-        dir = QDir::currentPath();
-    QVERIFY(QDir().mkpath(dir));
-    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
-        Theme::instance()->forceScheme(scheme);
-        QPalette palette = m_window->palette();
-        palette.setColor(QPalette::Window, Theme::color(Token::Bg));
-        m_window->setPalette(palette);
-        m_window->setAutoFillBackground(true);
-        QTest::qWait(100);
-        const QString name = scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
-        QVERIFY(m_window->grab().save(QDir(dir).filePath(QStringLiteral("pos_waiting_%1.png").arg(name))));
-    }
-    Theme::instance()->forceScheme(std::nullopt);
+    QVERIFY(shootBothSchemes(QStringLiteral("pos_waiting"), 100));
     other->execute(QStringLiteral("ROLLBACK"));
     other.reset();
     QTRY_VERIFY(m_page->cart().isEmpty());

@@ -21,8 +21,12 @@ if [ "$1" != "--inside" ]; then
     cp -r /usr/share/X11/xkb/. "$xkb"
     printf 'default partial alphanumeric_keys modifier_keys\nxkb_symbols "basic" {\n    include "ru(winkeys)"\n};\n' \
       >"$xkb/symbols/us"
-    xvfb-run -a -s "-screen 0 1280x1024x24 -xkbdir $xkb" "$0" --inside ru "$program"
-    ru=$?
+    # On a loaded machine the server may still be reading that keymap when it is asked: try again.
+    for _ in 1 2 3; do
+      xvfb-run -a -s "-screen 0 1280x1024x24 -xkbdir $xkb" "$0" --inside ru "$program"
+      ru=$?
+      [ $ru -eq 3 ] || break
+    done
     rm -rf "$xkb"
   fi
   [ $ru -eq 0 ] || status=1

@@ -12,8 +12,8 @@
 
 #include "bench_timing.h"
 #include "core/storage/storage.h"
-#include "gui/kit/stepper.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/inputs/stepper.h"
+#include "gui/kit/style/theme.h"
 #include "gui/pos/cart_line_row.h"
 #include "gui/pos/pos_page.h"
 #include "gui/scanning/scan_input.h"

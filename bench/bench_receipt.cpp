@@ -4,7 +4,7 @@
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/storage.h"
-#include "gui/kit/data_table.h"
+#include "gui/kit/display/data_table.h"
 #include "gui/receipt/receipt_drawer.h"
 #include "gui/receipt/receipt_lines_model.h"
 

@@ -11,9 +11,9 @@
 #include "core/storage/storage.h"
 #include "gui/catalogue/stock_page.h"
 #include "gui/catalogue/stock_table_model.h"
-#include "gui/kit/data_table.h"
-#include "gui/kit/text_input.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/display/data_table.h"
+#include "gui/kit/inputs/text_input.h"
+#include "gui/kit/style/theme.h"
 #include "gui/shell/page_context.h"
 #include "gui/shell/router.h"
 

@@ -12,7 +12,7 @@
 // Automatic backup copies.
 #include "core/storage/auto_backup.h"
 #include "core/storage/backup_folder.h"
-#include "gui/kit/toast_host.h"
+#include "gui/kit/popups/toast_host.h"
 
 // One running copy per profile; the start on a database that cannot be used; the event-loop watchdog.
 #include "app/second_start.h"

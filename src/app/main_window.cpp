@@ -3,8 +3,8 @@
 #include "core/base/app_info.h"
 #include "core/base/texts.h"
 #include "core/storage/storage.h"
-#include "gui/kit/theme.h"
-#include "gui/kit/toast_host.h"
+#include "gui/kit/popups/toast_host.h"
+#include "gui/kit/style/theme.h"
 #include "gui/shell/router.h"
 #include "gui/shell/session_gate.h"
 

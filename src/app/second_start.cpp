@@ -2,8 +2,8 @@
 
 #include "core/base/instance_guard.h"
 #include "core/base/texts.h"
-#include "gui/kit/system_dialogs.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/popups/system_dialogs.h"
+#include "gui/kit/style/theme.h"
 
 #include <QDir>
 #include <QEventLoop>

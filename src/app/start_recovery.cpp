@@ -7,9 +7,9 @@
 #include "core/storage/backup_folder.h"
 #include "core/storage/database.h"
 #include "core/storage/queued_call.h"
-#include "gui/kit/button.h"
-#include "gui/kit/card.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/display/card.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/style/theme.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -7,7 +7,7 @@
 
 #include "core/storage/host_database.h"
 #include "core/storage/storage.h"
-#include "gui/kit/button.h"
+#include "gui/kit/inputs/button.h"
 #include "gui/receipt/receipt_drawer.h"
 #include "gui/receipt/receipt_lines_model.h"
 #include "gui/scanning/scan_input.h"

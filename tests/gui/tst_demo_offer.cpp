@@ -9,9 +9,9 @@
 #include "gui/catalogue/demo_offer.h"
 #include "gui/catalogue/stock_page.h"
 #include "gui/catalogue/stock_table_model.h"
-#include "gui/kit/button.h"
-#include "gui/kit/empty_state.h"
-#include "gui/kit/text_input.h"
+#include "gui/kit/display/empty_state.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/inputs/text_input.h"
 #include "gui/reports/reports_page.h"
 
 #include <QProgressBar>

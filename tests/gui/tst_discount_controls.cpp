@@ -2,10 +2,10 @@
 // tooltip and "Убрать скидку".
 
 #include "core/base/texts.h"
-#include "gui/kit/button.h"
-#include "gui/kit/number_input.h"
-#include "gui/kit/segmented_control.h"
-#include "gui/kit/tooltip.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/inputs/number_input.h"
+#include "gui/kit/inputs/segmented_control.h"
+#include "gui/kit/popups/tooltip.h"
 #include "gui/pos/discount_editor.h"
 #include "gui/pos/line_discount_button.h"
 #include "support/key_input.h"

@@ -4,9 +4,9 @@
 
 #include "core/storage/catalogue_repository.h"
 #include "gui/catalogue/product_editor.h"
-#include "gui/kit/drawer.h"
-#include "gui/kit/more_section.h"
-#include "gui/kit/text_input.h"
+#include "gui/kit/display/more_section.h"
+#include "gui/kit/inputs/text_input.h"
+#include "gui/kit/popups/drawer.h"
 #include "support/catalogue_env.h"
 
 #include <QDir>

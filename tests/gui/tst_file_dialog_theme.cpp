@@ -1,6 +1,6 @@
 #include "core/base/app_info.h"
-#include "gui/kit/system_dialogs.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/popups/system_dialogs.h"
+#include "gui/kit/style/theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "support/screen_fixture.h"
 #include "support/window_key.h"
 
-#include "gui/kit/button.h"
-#include "gui/kit/focus_ring.h"
-#include "gui/kit/page_focus.h"
-#include "gui/kit/text_input.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/display/page_focus.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/inputs/text_input.h"
+#include "gui/kit/style/focus_ring.h"
+#include "gui/kit/style/theme.h"
 #include "gui/shell/app_shell.h"
 #include "gui/shell/router.h"
 

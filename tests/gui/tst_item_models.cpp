@@ -2,7 +2,7 @@
 // a row count, an index or a signal that disagrees with the data stops the test there.
 
 #include "core/storage/turnover_query.h"
-#include "gui/kit/popup_list_model.h"
+#include "gui/kit/popups/popup_list_model.h"
 #include "gui/receipt/receipt_lines_model.h"
 #include "gui/reports/history_model.h"
 #include "gui/reports/report_table_model.h"

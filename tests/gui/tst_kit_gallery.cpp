@@ -1,8 +1,8 @@
 // Renders the kit gallery in both schemes to PNG files (QELBO_KIT_SHOTS, else the working folder) so
 // that anyone can look at the whole kit, and checks that the pictures really are in their scheme.
-#include "gui/kit/drawer.h"
 #include "gui/kit/gallery/kit_gallery.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/popups/drawer.h"
+#include "gui/kit/style/theme.h"
 #include "support/scheme_rows.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // A product label in two lines at most: it wraps before it is cut, the cut falls on the title and
 // never on the variant, and no line is wider than the column.
 
-#include "gui/kit/label_lines.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/display/label_lines.h"
+#include "gui/kit/style/theme.h"
 
 #include <QFontMetrics>
 #include <QTest>

@@ -4,8 +4,8 @@
 
 #include "core/base/texts.h"
 #include "core/scanning/scan_burst.h"
-#include "gui/kit/toast.h"
-#include "gui/kit/toast_host.h"
+#include "gui/kit/popups/toast.h"
+#include "gui/kit/popups/toast_host.h"
 #include "gui/scanning/scan_listener.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "app/second_start.h"
 #include "core/base/instance_guard.h"
 #include "core/base/texts.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/style/theme.h"
 #include "support/scheme_rows.h"
 
 #include <QAbstractButton>

@@ -5,10 +5,10 @@
 
 #include "core/accounts/account_service.h"
 #include "core/base/texts.h"
-#include "gui/kit/button.h"
-#include "gui/kit/field.h"
-#include "gui/kit/text_input.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/display/field.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/inputs/text_input.h"
+#include "gui/kit/style/theme.h"
 #include "gui/signin/service_address_dialog.h"
 
 #include <QFile>

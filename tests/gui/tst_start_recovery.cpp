@@ -16,8 +16,8 @@
 #include "core/storage/settings_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/storage.h"
-#include "gui/kit/button.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/style/theme.h"
 #include "support/scheme_rows.h"
 #include "support/screen_reading.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/kit/theme.h"
+#include "gui/kit/style/theme.h"
 
 #include <QString>
 #include <QTest>

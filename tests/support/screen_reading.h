@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/kit/theme.h"
-#include "gui/kit/toast.h"
-#include "gui/kit/toast_host.h"
+#include "gui/kit/popups/toast.h"
+#include "gui/kit/popups/toast_host.h"
+#include "gui/kit/style/theme.h"
 
 #include <QAbstractItemModel>
 #include <QDir>

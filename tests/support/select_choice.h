@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/kit/popup_list.h"
-#include "gui/kit/select_input.h"
+#include "gui/kit/inputs/select_input.h"
+#include "gui/kit/popups/popup_list.h"
 
 #include <QTest>
 

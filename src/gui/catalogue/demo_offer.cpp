@@ -4,10 +4,10 @@
 #include "core/storage/catalogue_batch.h"
 #include "core/storage/settings_repository.h"
 #include "core/storage/storage.h"
-#include "gui/kit/button.h"
-#include "gui/kit/page_focus.h"
-#include "gui/kit/theme.h"
-#include "gui/kit/toast_host.h"
+#include "gui/kit/display/page_focus.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/popups/toast_host.h"
+#include "gui/kit/style/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

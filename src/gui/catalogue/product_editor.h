@@ -3,7 +3,7 @@
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/report_queries.h"
 #include "core/storage/storage.h"
-#include "gui/kit/drawer.h"
+#include "gui/kit/popups/drawer.h"
 #include "gui/shell/page_context.h"
 
 #include <QMap>

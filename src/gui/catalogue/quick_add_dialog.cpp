@@ -3,14 +3,14 @@
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
 #include "core/storage/storage.h"
-#include "gui/kit/button.h"
-#include "gui/kit/chip.h"
-#include "gui/kit/field.h"
-#include "gui/kit/form_grid.h"
-#include "gui/kit/more_section.h"
-#include "gui/kit/number_input.h"
-#include "gui/kit/text_input.h"
-#include "gui/kit/toast_host.h"
+#include "gui/kit/display/chip.h"
+#include "gui/kit/display/field.h"
+#include "gui/kit/display/form_grid.h"
+#include "gui/kit/display/more_section.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/inputs/number_input.h"
+#include "gui/kit/inputs/text_input.h"
+#include "gui/kit/popups/toast_host.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

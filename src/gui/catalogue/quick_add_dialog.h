@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/storage/catalogue_repository.h"
-#include "gui/kit/modal.h"
+#include "gui/kit/popups/modal.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 #include "gui/catalogue/stock_table_delegate.h"
 
 #include "gui/catalogue/stock_table_model.h"
-#include "gui/kit/data_table.h"
-#include "gui/kit/qty_mark.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/display/data_table.h"
+#include "gui/kit/display/qty_mark.h"
+#include "gui/kit/style/theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/storage/catalogue_repository.h"
-#include "gui/kit/qty_mark.h"
+#include "gui/kit/display/qty_mark.h"
 
 #include <QAbstractTableModel>
 

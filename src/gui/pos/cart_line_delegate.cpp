@@ -1,7 +1,7 @@
 #include "gui/pos/cart_line_delegate.h"
 
-#include "gui/kit/label_lines.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/display/label_lines.h"
+#include "gui/kit/style/theme.h"
 #include "gui/pos/cart_line_row.h"
 #include "gui/pos/cart_lines_model.h"
 

@@ -1,8 +1,8 @@
 #include "gui/pos/cart_line_row.h"
 
 #include "core/base/texts.h"
-#include "gui/kit/button.h"
-#include "gui/kit/stepper.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/inputs/stepper.h"
 #include "gui/pos/cart_lines_model.h"
 #include "gui/pos/line_discount_button.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/sales/cart.h"
-#include "gui/kit/card.h"
+#include "gui/kit/display/card.h"
 
 class Button;
 class DiscountEditor;

@@ -1,8 +1,8 @@
 #include "gui/pos/discount_editor.h"
 
 #include "core/base/texts.h"
-#include "gui/kit/number_input.h"
-#include "gui/kit/segmented_control.h"
+#include "gui/kit/inputs/number_input.h"
+#include "gui/kit/inputs/segmented_control.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -2,13 +2,13 @@
 
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
-#include "gui/kit/button.h"
-#include "gui/kit/focus_ring.h"
-#include "gui/kit/icon.h"
-#include "gui/kit/number_input.h"
-#include "gui/kit/popover_button.h"
-#include "gui/kit/theme.h"
-#include "gui/kit/tooltip.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/inputs/number_input.h"
+#include "gui/kit/inputs/popover_button.h"
+#include "gui/kit/popups/tooltip.h"
+#include "gui/kit/style/focus_ring.h"
+#include "gui/kit/style/icon.h"
+#include "gui/kit/style/theme.h"
 #include "gui/pos/discount_editor.h"
 
 #include <QAbstractButton>

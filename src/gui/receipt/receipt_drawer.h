@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/kit/drawer.h"
+#include "gui/kit/popups/drawer.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
 #include "gui/receipt/receipt_lines_delegate.h"
 
 #include "core/base/texts.h"
-#include "gui/kit/icon.h"
-#include "gui/kit/label_lines.h"
-#include "gui/kit/number_input.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/display/label_lines.h"
+#include "gui/kit/inputs/number_input.h"
+#include "gui/kit/style/icon.h"
+#include "gui/kit/style/theme.h"
 #include "gui/receipt/receipt_lines_model.h"
 
 #include <QAbstractItemView>

@@ -2,7 +2,7 @@
 
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/style/theme.h"
 
 HistoryModel::HistoryModel(QObject *parent)
     : QAbstractTableModel(parent)

@@ -1,6 +1,6 @@
 #include "gui/reports/report_table_model.h"
 
-#include "gui/kit/theme.h"
+#include "gui/kit/style/theme.h"
 
 ReportTableModel::ReportTableModel(const QStringList &headers, QObject *parent)
     : QAbstractTableModel(parent)

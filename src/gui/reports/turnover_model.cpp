@@ -4,7 +4,7 @@
 #include "core/base/texts.h"
 #include "core/storage/search_text.h"
 #include "core/storage/turnover_query.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/style/theme.h"
 
 #include <QFont>
 

@@ -3,8 +3,8 @@
 #include "core/base/texts.h"
 #include "core/exchange/exchange_error.h"
 #include "core/storage/storage.h"
-#include "gui/kit/save_file_dialog.h"
-#include "gui/kit/toast_host.h"
+#include "gui/kit/popups/save_file_dialog.h"
+#include "gui/kit/popups/toast_host.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

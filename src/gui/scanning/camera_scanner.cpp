@@ -2,7 +2,7 @@
 
 #include "core/base/texts.h"
 #include "core/scanning/camera_decode_loop.h"
-#include "gui/kit/button.h"
+#include "gui/kit/inputs/button.h"
 #include "gui/scanning/camera_frame_source.h"
 #include "gui/scanning/camera_view.h"
 

@@ -1,7 +1,7 @@
 #include "gui/scanning/scan_listener.h"
 
 #include "core/base/texts.h"
-#include "gui/kit/toast_host.h"
+#include "gui/kit/popups/toast_host.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -2,12 +2,12 @@
 
 #include "core/base/texts.h"
 #include "core/storage/backup_store.h"
-#include "gui/kit/button.h"
-#include "gui/kit/confirm_queue.h"
-#include "gui/kit/data_table.h"
-#include "gui/kit/empty_state.h"
-#include "gui/kit/theme.h"
-#include "gui/kit/toast_host.h"
+#include "gui/kit/display/data_table.h"
+#include "gui/kit/display/empty_state.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/popups/confirm_queue.h"
+#include "gui/kit/popups/toast_host.h"
+#include "gui/kit/style/theme.h"
 #include "gui/settings/settings_parts.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "gui/settings/categories_panel.h"
 
 #include "core/base/texts.h"
-#include "gui/kit/text_input.h"
+#include "gui/kit/inputs/text_input.h"
 
 #include <QStandardItem>
 

@@ -1,9 +1,9 @@
 #include "gui/settings/custom_fields_panel.h"
 
 #include "core/base/texts.h"
-#include "gui/kit/select_input.h"
-#include "gui/kit/text_input.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/inputs/select_input.h"
+#include "gui/kit/inputs/text_input.h"
+#include "gui/kit/style/theme.h"
 
 #include <QStandardItem>
 

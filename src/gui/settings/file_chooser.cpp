@@ -1,6 +1,6 @@
 #include "gui/settings/file_chooser.h"
 
-#include "gui/kit/system_dialogs.h"
+#include "gui/kit/popups/system_dialogs.h"
 
 #include <QFileDialog>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/exchange/catalogue_exchange.h"
-#include "gui/kit/modal.h"
-#include "gui/kit/toast.h"
+#include "gui/kit/popups/modal.h"
+#include "gui/kit/popups/toast.h"
 
 #include <QPointer>
 

@@ -1,11 +1,11 @@
 #include "gui/settings/named_list_panel.h"
 
 #include "core/base/texts.h"
-#include "gui/kit/button.h"
-#include "gui/kit/data_table.h"
-#include "gui/kit/text_input.h"
-#include "gui/kit/theme.h"
-#include "gui/kit/toast_host.h"
+#include "gui/kit/display/data_table.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/inputs/text_input.h"
+#include "gui/kit/popups/toast_host.h"
+#include "gui/kit/style/theme.h"
 #include "gui/settings/settings_parts.h"
 
 #include <QHBoxLayout>

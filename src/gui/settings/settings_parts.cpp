@@ -1,9 +1,9 @@
 #include "gui/settings/settings_parts.h"
 
 #include "core/base/texts.h"
-#include "gui/kit/button.h"
-#include "gui/kit/data_table.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/display/data_table.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/style/theme.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

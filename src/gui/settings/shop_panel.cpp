@@ -1,8 +1,8 @@
 #include "gui/settings/shop_panel.h"
 
 #include "core/base/texts.h"
-#include "gui/kit/button.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/style/theme.h"
 #include "gui/settings/settings_parts.h"
 
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #include "gui/settings/suppliers_panel.h"
 
 #include "core/base/texts.h"
-#include "gui/kit/data_table.h"
-#include "gui/kit/form_grid.h"
-#include "gui/kit/text_input.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/display/data_table.h"
+#include "gui/kit/display/form_grid.h"
+#include "gui/kit/inputs/text_input.h"
+#include "gui/kit/style/theme.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "gui/shell/low_stock_alert.h"
 
 #include "core/base/texts.h"
-#include "gui/kit/button.h"
+#include "gui/kit/inputs/button.h"
 
 #include <QLabel>
 

@@ -4,9 +4,9 @@
 
 #include "core/accounts/account_service.h"
 #include "core/accounts/sign_in.h"
-#include "gui/kit/confirm_queue.h"
-#include "gui/kit/page_focus.h"
-#include "gui/kit/toast_host.h"
+#include "gui/kit/display/page_focus.h"
+#include "gui/kit/popups/confirm_queue.h"
+#include "gui/kit/popups/toast_host.h"
 #include "gui/shell/app_shell.h"
 #include "gui/shell/window_insets.h"
 #include "gui/signin/login_page.h"

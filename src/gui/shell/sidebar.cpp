@@ -2,7 +2,7 @@
 
 #include "core/accounts/session.h"
 #include "core/base/texts.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/style/theme.h"
 #include "gui/shell/nav_entries.h"
 #include "gui/shell/sidebar_item.h"
 #include "gui/shell/user_line.h"

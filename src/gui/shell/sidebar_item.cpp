@@ -1,9 +1,9 @@
 #include "gui/shell/sidebar_item.h"
 
-#include "gui/kit/focus_ring.h"
-#include "gui/kit/icon.h"
-#include "gui/kit/key_cap.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/display/key_cap.h"
+#include "gui/kit/style/focus_ring.h"
+#include "gui/kit/style/icon.h"
+#include "gui/kit/style/theme.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "gui/shell/user_line.h"
 
-#include "gui/kit/theme.h"
+#include "gui/kit/style/theme.h"
 
 #include <QPainter>
 

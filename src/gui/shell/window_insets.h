@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/kit/window_insets.h"
+#include "gui/kit/style/window_insets.h"
 
 // Space above the first line of the sidebar and of the page area.
 inline constexpr int kSidebarTopInset = kOverlayTitleBar ? 40 : 14;

@@ -3,13 +3,13 @@
 #include "core/accounts/sign_in.h"
 #include "core/base/form_validation.h"
 #include "core/base/texts.h"
-#include "gui/kit/button.h"
-#include "gui/kit/card.h"
-#include "gui/kit/field.h"
-#include "gui/kit/select_input.h"
-#include "gui/kit/text_input.h"
-#include "gui/kit/theme.h"
-#include "gui/kit/toast_host.h"
+#include "gui/kit/display/card.h"
+#include "gui/kit/display/field.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/inputs/select_input.h"
+#include "gui/kit/inputs/text_input.h"
+#include "gui/kit/popups/toast_host.h"
+#include "gui/kit/style/theme.h"
 
 #include <QApplication>
 #include <QEvent>

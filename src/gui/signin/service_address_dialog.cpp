@@ -3,9 +3,9 @@
 #include "core/accounts/account_error.h"
 #include "core/accounts/account_service.h"
 #include "core/base/texts.h"
-#include "gui/kit/button.h"
-#include "gui/kit/field.h"
-#include "gui/kit/text_input.h"
+#include "gui/kit/display/field.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/inputs/text_input.h"
 
 #include <QLineEdit>
 

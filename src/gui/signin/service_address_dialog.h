@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/kit/modal.h"
+#include "gui/kit/popups/modal.h"
 
 class Field;
 class TextInput;

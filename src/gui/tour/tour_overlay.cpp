@@ -1,10 +1,10 @@
 #include "gui/tour/tour_overlay.h"
 
-#include "gui/kit/focus_ring.h"
-#include "gui/kit/page_focus.h"
-#include "gui/kit/shadow.h"
-#include "gui/kit/text_input.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/display/page_focus.h"
+#include "gui/kit/inputs/text_input.h"
+#include "gui/kit/style/focus_ring.h"
+#include "gui/kit/style/shadow.h"
+#include "gui/kit/style/theme.h"
 #include "gui/tour/tour_popover.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "gui/tour/tour_popover.h"
 
 #include "core/base/texts.h"
-#include "gui/kit/button.h"
-#include "gui/kit/focus_ring.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/style/focus_ring.h"
+#include "gui/kit/style/theme.h"
 #include "gui/tour/tour_step.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 // A development window with every kit component, to look at the kit while changing it.
-#include "gui/kit/button.h"
 #include "gui/kit/gallery/kit_gallery.h"
-#include "gui/kit/theme.h"
+#include "gui/kit/inputs/button.h"
+#include "gui/kit/style/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

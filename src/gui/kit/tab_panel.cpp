@@ -1,8 +1,0 @@
-#include "gui/kit/tab_panel.h"
-
-TabPanel::TabPanel(const QString &value, QWidget *parent)
-    : QWidget(parent)
-    , m_value(value)
-{
-    setObjectName(QStringLiteral("tabPanel-") + value);
-}

@@ -32,7 +32,7 @@ qint64 heldWithinRange(Wide kopecks)
 
 } // namespace
 
-qint64 grossKopecks(double qty, qint64 unitPrice)
+Kopecks grossKopecks(double qty, Kopecks unitPrice)
 {
     if (std::isnan(qty) || unitPrice == 0)
         return 0;

@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
+
+Q_LOGGING_CATEGORY(lcStart, "qelbo.app")
 
 namespace {
 
@@ -37,6 +40,7 @@ std::optional<InstanceGuard::Outcome> waitForPreviousRun(InstanceGuard &instance
     label->setMinimumWidth(360);
     layout->addWidget(label);
     window.show();
+    qCInfo(lcStart) << "waiting for the previous run to finish its copy at quit";
 
     QEventLoop loop;
     std::optional<InstanceGuard::Outcome> end;
@@ -90,6 +94,7 @@ bool refuseSecondStart(InstanceGuard &instance, StartInterrupt *interrupt)
         return true;
     }
     instance.askToRaise();
+    qCInfo(lcStart) << "start refused: the profile is open in another window";
     tell(texts::app::alreadyRunning(), interrupt);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "gui/kit/display/card.h"
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/style/theme.h"
+#include "gui/scanning/scan_listener.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -81,6 +82,9 @@ StartRecovery::StartRecovery(
     buildButtons(layout, card);
 
     fitLabels();
+    // The window's own listener does not exist yet, and the focused button presses on Enter: a scanner
+    // used at this moment must not restore a copy or clear the shop. Its bursts are taken and dropped.
+    new ScanListener(this);
     connect(m_restore, &Button::clicked, this, &StartRecovery::restoreOffer);
     connect(m_newShop, &Button::clicked, this, &StartRecovery::startEmpty);
     connect(m_quit, &Button::clicked, this, [this] {

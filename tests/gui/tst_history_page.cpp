@@ -45,6 +45,8 @@ private Q_SLOTS:
     void cutNameInTooltip();
     void headFitsTheWindow_data();
     void headFitsTheWindow();
+    void tableFitsTheWindow_data();
+    void tableFitsTheWindow();
     void screenshots();
 
 private:
@@ -527,6 +529,53 @@ void TestHistoryPage::headFitsTheWindow()
     for (QWidget *w :
         { static_cast<QWidget *>(page->rangeInput()), page->findChild<QWidget *>(u"historyKind"_s) })
         QVERIFY(w->visibleRegion().boundingRect() == w->rect());
+}
+
+void TestHistoryPage::tableFitsTheWindow_data()
+{
+    headFitsTheWindow_data();
+}
+
+// The table fits its card at the window's sizes, the least one included: no sideways scrolling, the
+// date and the change whole, and the long product name and user name cut with their whole text in
+// the tooltip.
+void TestHistoryPage::tableFitsTheWindow()
+{
+    QFETCH(QSize, window);
+    addLongLabel();
+    QWidget host;
+    host.resize(window);
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Router router;
+    router.navigate(u"/history"_s);
+    auto *shell = new AppShell(f->storage.get(), &router, f->context().session, &host);
+    layout->addWidget(shell);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    HistoryPage *page = nullptr;
+    QTRY_VERIFY((page = host.findChild<HistoryPage *>()));
+    QTRY_VERIFY(page->model()->rowCount() > 0);
+    QTest::qWait(50);
+    DataTable *table = page->table();
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+    int total = 0;
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c)
+        total += table->columnWidth(c);
+    QCOMPARE_LE(total, table->viewport()->width());
+
+    const int row = rowOf(page->model(), ids.value(u"long"_s));
+    QVERIFY(!table->isElided(page->model()->index(row, HistoryModel::Date)));
+    QVERIFY(!table->isElided(page->model()->index(row, HistoryModel::Change)));
+    for (const int column : { int(HistoryModel::Product), int(HistoryModel::User) }) {
+        const QModelIndex cut = page->model()->index(row, column);
+        QVERIFY2(table->isElided(cut), qPrintable(cut.data().toString()));
+        QTest::mouseMove(table->viewport(), table->visualRect(cut).center());
+        QTRY_VERIFY(table->cellTooltip()->isShown());
+        QCOMPARE(table->cellTooltip()->text(), cut.data().toString());
+        QTest::mouseMove(table->viewport(), table->visualRect(page->model()->index(row, 0)).center());
+        QTRY_VERIFY(!table->cellTooltip()->isShown());
+    }
 }
 
 void TestHistoryPage::screenshots()

@@ -18,12 +18,15 @@
 #include "core/storage/storage.h"
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/style/theme.h"
+#include "support/key_input.h"
 #include "support/scheme_rows.h"
 #include "support/screen_reading.h"
+#include "support/window_key.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -271,6 +274,51 @@ private Q_SLOTS:
         spoil(m_database, u"half"_s);
         QVERIFY(!AutoBackup::unchangedSinceLastCopy(m_database, m_backups));
         QVERIFY(StartCheck::examine(m_database).needsDecision(BackupFolder(m_backups).list()));
+    }
+
+    void scannerPressesNothing_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("on the offer") << u"recoveryRestore"_s;
+        QTest::newRow("on a new shop") << u"recoveryNewShop"_s;
+        QTest::newRow("on leaving") << u"recoveryQuit"_s;
+    }
+    // A scanner's burst (fast keys, then Return) while a button of the screen has the focus presses
+    // nothing: the file stays, nothing is kept aside and the screen stays open. A person's Return on
+    // the same button still presses it.
+    void scannerPressesNothing()
+    {
+        QFETCH(QString, focus);
+        freshProfile();
+        QDir().mkpath(m_config);
+        makeShop(m_database);
+        BackupWriter::write(m_database, BackupFolder(m_backups), QDateTime::currentDateTime());
+        spoil(m_database, u"garbage"_s);
+        const QByteArray spoilt = contentOf(m_database);
+
+        StartRecovery screen(m_database, m_backups, StartCheck::examine(m_database));
+        QSignalSpy searched(&screen, &StartRecovery::searched);
+        QSignalSpy finished(&screen, &StartRecovery::finished);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QTRY_COMPARE(searched.size(), 1);
+        QVERIFY(screen.restoreButton()->isEnabled());
+        auto *button = screen.findChild<Button *>(focus);
+        QVERIFY(button);
+        button->setFocus();
+        QTRY_VERIFY(button->hasFocus());
+
+        scanAtWindow(&screen, u"4006381333931"_s);
+        QTest::qWait(50);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(screen.keptAside().isEmpty());
+        QCOMPARE(contentOf(m_database), spoilt);
+        QVERIFY(screen.isVisible());
+
+        keys::windowKey(&screen, Qt::Key_Return, u"\r"_s);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), focus != u"recoveryQuit");
     }
 
     // Leaving changes nothing: the file stays where and as it was.

@@ -557,6 +557,8 @@ void TestHistoryPage::tableFitsTheWindow()
     QTRY_VERIFY((page = host.findChild<HistoryPage *>()));
     QTRY_VERIFY(page->model()->rowCount() > 0);
     QTest::qWait(50);
+    // The low-stock reminder of entering the layout would take the pointer.
+    qDeleteAll(host.findChildren<LowStockAlert *>());
     DataTable *table = page->table();
     QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
     int total = 0;

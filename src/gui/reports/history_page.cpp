@@ -105,7 +105,8 @@ void HistoryPage::buildList(QVBoxLayout *layout)
     m_table->setModel(m_model);
     m_table->setNumberColumns({ HistoryModel::Change });
     // Dates and changes as wide as they are; the product first, then the note, the user and the kind
-    // share the rest; a narrow window scrolls sideways.
+    // share the rest, cut with the whole text in a tooltip; down to the least window nothing scrolls
+    // sideways.
     m_table->setFlexibleColumns(
         { HistoryModel::Product, HistoryModel::Note, HistoryModel::User, HistoryModel::Kind });
     m_empty = new EmptyState(QStringLiteral("history"), texts::common::nothingFound(), 40, holder);

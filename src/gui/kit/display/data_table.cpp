@@ -15,8 +15,9 @@ namespace {
 
 // The widths of the flexible columns in room: each gets what it needs while the room allows, the
 // first one the rest as well. When the room is short the small needs are met first and the others
-// share what is left, the first with a double share, none below its floor (the table then scrolls
-// sideways).
+// share what is left, the first with a double share; a column whose floor is above its share keeps
+// its floor and the others share the rest, so the table scrolls sideways only when the floors
+// themselves do not fit.
 QList<int> shareRoom(const QList<int> &needs, const QList<int> &floors, int room)
 {
     QList<int> widths = needs;
@@ -30,17 +31,24 @@ QList<int> shareRoom(const QList<int> &needs, const QList<int> &floors, int room
     const auto weight = [](qsizetype i) { return i == 0 ? 2 : 1; };
     int left = room;
     int weights = int(needs.size()) + 1;
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (qsizetype i = 0; i < needs.size(); ++i) {
-            if (settled[i] || needs[i] > left * weight(i) / weights)
-                continue;
-            settled[i] = true;
-            left -= needs[i];
-            weights -= weight(i);
-            changed = true;
+    // Needs met first (each raises the others' shares), then floors kept (each lowers them).
+    const auto settle = [&](const QList<int> &limits, bool within) {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (qsizetype i = 0; i < needs.size(); ++i) {
+                const int share = left * weight(i) / std::max(weights, 1);
+                if (settled[i] || (within ? limits[i] > share : limits[i] <= share))
+                    continue;
+                settled[i] = true;
+                widths[i] = limits[i];
+                left -= limits[i];
+                weights -= weight(i);
+                changed = true;
+            }
         }
-    }
+    };
+    settle(needs, true);
+    settle(floors, false);
     qsizetype first = -1;
     for (qsizetype i = 0; i < needs.size(); ++i) {
         if (settled[i])

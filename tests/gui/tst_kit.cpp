@@ -4,6 +4,7 @@
 // and calendar, and the tooltip's lifetime. Everything runs in a
 // real window on the offscreen platform.
 #include "core/base/texts.h"
+#include "gui/kit/display/elided_label.h"
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/inputs/date_input.h"
 #include "gui/kit/inputs/menu_button.h"
@@ -131,6 +132,7 @@ private Q_SLOTS:
 
     void drawerFocusesMarkedField();
     void drawerWithoutMarkFocusesFirstFocusable();
+    void drawerTitleEndsInEllipsis();
 
     void themeSchemesAndTabularDigits();
 
@@ -830,6 +832,34 @@ void TestKit::drawerWithoutMarkFocusesFirstFocusable()
     drawer->open();
     QTRY_VERIFY(drawer->closeButton()->hasFocus());
     QCOMPARE(drawer->panel()->width(), 460);
+    delete drawer;
+}
+
+// A title longer than the head is cut with "…" inside the panel, its whole text in the tooltip; a
+// short one is shown whole, without a tooltip.
+void TestKit::drawerTitleEndsInEllipsis()
+{
+    Window w;
+    QVERIFY(w.show());
+    const QString title = QStringLiteral(
+        "Блокнот А5 «Хрустальное небо» в линейку, девяносто шесть листов, обложка с тиснением");
+    auto *drawer = new Drawer(w.elsewhere, title);
+    drawer->open();
+    auto *label = drawer->findChild<ElidedLabel *>(QStringLiteral("drawerTitle"));
+    QVERIFY(label);
+    QTRY_VERIFY(label->isVisible() && label->width() > 0);
+    QCOMPARE(drawer->title(), title);
+    QVERIFY(label->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(label->shownText().size() < title.size());
+    QVERIFY(label->mapTo(drawer->panel(), QPoint(label->width(), 0)).x() <= drawer->panel()->width());
+    label->repaint();
+    QVERIFY(Tooltip::of(label));
+    QCOMPARE(Tooltip::of(label)->text(), title);
+
+    drawer->setTitle(QStringLiteral("Товар"));
+    label->repaint();
+    QCOMPARE(label->shownText(), QStringLiteral("Товар"));
+    QVERIFY(Tooltip::of(label)->text().isEmpty());
     delete drawer;
 }
 

@@ -1,6 +1,7 @@
 #include "gui/kit/popups/drawer.h"
 
 #include "core/base/texts.h"
+#include "gui/kit/display/elided_label.h"
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/style/window_insets.h"
 
@@ -48,12 +49,14 @@ Drawer::Drawer(QWidget *owner, const QString &title, bool wide)
     auto *headLayout = new QHBoxLayout(head);
     headLayout->setContentsMargins(18, g_headTopInset, 12, 4);
     headLayout->setSpacing(8);
-    m_title = new QLabel(head);
+    // A long product name ends in "…" inside the head, with the whole name on hover, rather than
+    // being cut mid-word at the panel's edge.
+    m_title = new ElidedLabel(head);
+    m_title->setObjectName(QStringLiteral("drawerTitle"));
     QFont titleFont = Theme::font(17, 650);
     titleFont.setLetterSpacing(QFont::PercentageSpacing, 99);
     m_title->setFont(titleFont);
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headLayout->addWidget(m_title, 1);
     m_close = new Button(Button::Variant::Ghost, QString(), head);
     m_close->setIconName(QStringLiteral("x"), 18);

@@ -569,6 +569,9 @@ void TestHistoryPage::tableFitsTheWindow()
     const int row = rowOf(page->model(), ids.value(u"long"_s));
     QVERIFY(!table->isElided(page->model()->index(row, HistoryModel::Date)));
     QVERIFY(!table->isElided(page->model()->index(row, HistoryModel::Change)));
+    // The product is cut in its title: the variant, which tells the notebook's two rulings apart, stays.
+    const QString shown = table->shownText(page->model()->index(row, HistoryModel::Product));
+    QVERIFY2(shown.endsWith(u"… · В клетку"_s), qPrintable(shown));
     for (const int column : { int(HistoryModel::Product), int(HistoryModel::User) }) {
         const QModelIndex cut = page->model()->index(row, column);
         QVERIFY2(table->isElided(cut), qPrintable(cut.data().toString()));

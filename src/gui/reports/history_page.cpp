@@ -104,6 +104,7 @@ void HistoryPage::buildList(QVBoxLayout *layout)
     m_table->setObjectName(QStringLiteral("historyTable"));
     m_table->setModel(m_model);
     m_table->setNumberColumns({ HistoryModel::Change });
+    m_table->setLabelColumns({ HistoryModel::Product });
     // Dates and changes as wide as they are; the product first, then the note, the user and the kind
     // share the rest, cut with the whole text in a tooltip; down to the least window nothing scrolls
     // sideways.

@@ -206,6 +206,7 @@ void ReportsPage::buildTables(QVBoxLayout *layout)
     m_topTable->setObjectName(QStringLiteral("topSellersTable"));
     // The names take what the figures leave, elided with a tooltip when even that is short.
     m_topTable->setFlexibleColumns({ 0 });
+    m_topTable->setLabelColumns({ 0 });
     m_writeoffsTable = makeTable(m_writeoffsModel, { 1, 2 }, m_content);
     m_writeoffsTable->setObjectName(QStringLiteral("writeoffsTable"));
     m_writeoffsTable->setFlexibleColumns({ 0 });
@@ -257,6 +258,7 @@ void ReportsPage::buildTurnover(QVBoxLayout *layout)
         TurnoverModel::Imported, TurnoverModel::Sold, TurnoverModel::WrittenOff, TurnoverModel::End });
     // Barcodes and figures as wide as they are; the product first, then the author, share the rest.
     m_turnoverTable->setFlexibleColumns({ TurnoverModel::Product, TurnoverModel::Author });
+    m_turnoverTable->setLabelColumns({ TurnoverModel::Product });
     turnoverLayout->addWidget(m_turnoverTable);
     layout->addWidget(section(texts::reports::turnover::title(), turnoverBody));
 

@@ -1,8 +1,10 @@
 #include "gui/kit/display/data_table.h"
 
+#include "gui/kit/display/label_lines.h"
 #include "gui/kit/popups/tooltip.h"
 #include "gui/kit/style/theme.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -102,7 +104,33 @@ public:
         QStyleOptionViewItem opt(option);
         opt.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus);
         opt.rect = option.rect.adjusted(0, 0, 0, -1);
-        QStyledItemDelegate::paint(painter, opt, index);
+        initStyleOption(&opt, index);
+        opt.text = shownText(opt, index);
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+
+    // A label column's text cut in the title to the cell's text width; any other text as it is (the
+    // style elides it at its end).
+    QString shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        if (!m_table->isLabelColumn(index.column()))
+            return option.text;
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        const int width = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget).width();
+        return labelLines(option.text, QFontMetrics(option.font), width, 1).value(0);
+    }
+
+    QString shownText(const QModelIndex &index, const QRect &rect) const
+    {
+        QStyleOptionViewItem opt;
+        opt.initFrom(m_table->viewport());
+        opt.widget = m_table;
+        opt.rect = rect.adjusted(0, 0, 0, -1);
+        initStyleOption(&opt, index);
+        return shownText(opt, index);
     }
 
 private:
@@ -243,6 +271,20 @@ void DataTable::fitColumns()
     for (qsizetype i = 0; i < flexible.size(); ++i)
         header->resizeSection(flexible[i], widths[i]);
     m_fitting = false;
+}
+
+void DataTable::setLabelColumns(const QSet<int> &columns)
+{
+    m_labelColumns = columns;
+    viewport()->update();
+}
+
+QString DataTable::shownText(const QModelIndex &index) const
+{
+    // A screen may have put a delegate of its own on the table; that one paints the text as it is.
+    if (const auto *delegate = dynamic_cast<const DataTableDelegate *>(itemDelegateForIndex(index)))
+        return delegate->shownText(index, visualRect(index));
+    return index.data(Qt::DisplayRole).toString();
 }
 
 void DataTable::setNumberColumns(const QSet<int> &columns)

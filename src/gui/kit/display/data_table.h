@@ -26,6 +26,12 @@ public:
 
     void setNumberColumns(const QSet<int> &columns);
     bool isNumberColumn(int column) const { return m_numberColumns.contains(column); }
+    // Columns of product labels ("title · variant"): a label too long for its column is cut in the
+    // title, never in the variant, which is what tells two lines of one title apart.
+    void setLabelColumns(const QSet<int> &columns);
+    bool isLabelColumn(int column) const { return m_labelColumns.contains(column); }
+    // The text painted in the cell at its column's current width.
+    QString shownText(const QModelIndex &index) const;
     // Every other column is as wide as its widest text (head included) and never cut. The flexible
     // ones are as wide as theirs while there is room; the first takes the width left over and, when
     // the room is short, a double share of it; their texts are elided. Without flexible columns the
@@ -68,6 +74,7 @@ private:
     void hideTip();
 
     QSet<int> m_numberColumns;
+    QSet<int> m_labelColumns;
     bool m_clickable = false;
     int m_hoverRow = -1;
     QList<int> m_flexible;

@@ -119,7 +119,10 @@ public:
             return option.text;
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
-        const int width = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget).width();
+        // The style draws the text inside its rectangle less a focus frame's margin on each side.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const int width
+            = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget).width() - 2 * margin;
         return labelLines(option.text, QFontMetrics(option.font), width, 1).value(0);
     }
 

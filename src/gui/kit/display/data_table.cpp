@@ -105,25 +105,46 @@ public:
         opt.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus);
         opt.rect = option.rect.adjusted(0, 0, 0, -1);
         initStyleOption(&opt, index);
-        opt.text = shownText(opt, index);
         const QWidget *widget = opt.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
+        if (!m_table->isLabelColumn(index.column())) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            return;
+        }
+        // The label is laid out here, not by the style, whose measure of the room does not match
+        // what it then draws in; the text starts where the style starts the other columns' texts.
+        const QString label = shownText(opt, index);
+        opt.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(QPalette::Text));
+        painter->drawText(labelRect(opt), int(opt.displayAlignment) | Qt::TextSingleLine, label);
+        painter->restore();
     }
 
-    // A label column's text cut in the title to the cell's text width; any other text as it is (the
-    // style elides it at its end).
+    // Where a label column's text goes: the cell less its padding and a focus frame's margin.
+    static QRect labelRect(const QStyleOptionViewItem &option)
+    {
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        const int inset
+            = DataTable::cellPadding + style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        return option.rect.adjusted(inset, 0, -inset, 0);
+    }
+
+    // A label column's text cut in the title to its room; any other text as it is (the style elides
+    // it at its end).
     QString shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         if (!m_table->isLabelColumn(index.column()))
             return option.text;
-        const QWidget *widget = option.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        // The style draws the text inside its rectangle less a focus frame's margin on each side.
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const int width
-            = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget).width() - 2 * margin;
-        return labelLines(option.text, QFontMetrics(option.font), width, 1).value(0);
+        QString line
+            = labelLines(option.text, QFontMetrics(option.font), labelRect(option).width(), 1).value(0);
+        // A title that gave all its room to the variant is still there: the ellipsis says so.
+        if (line.startsWith(QStringLiteral(" · ")))
+            line.prepend(QChar(0x2026));
+        return line;
     }
 
     QString shownText(const QModelIndex &index, const QRect &rect) const

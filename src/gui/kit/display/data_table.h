@@ -17,6 +17,8 @@ class DataTable : public QTableView {
 public:
     static constexpr int rowHeight = 41; // 20 px line + 10 px above and below + the 1 px line
     static constexpr int headerHeight = 38;
+    // Left and right of a cell's text: the padding the style sheet gives DataTable::item.
+    static constexpr int cellPadding = 12;
     // A flexible column gives way down to this (or its header, or its content, if narrower).
     static constexpr int flexibleMinimum = 96;
     // Rows measured for a column's content: the rest of a long table is cut as much as these.

@@ -5,6 +5,7 @@
 // real window on the offscreen platform.
 #include "core/base/texts.h"
 #include "gui/kit/display/elided_label.h"
+#include "gui/kit/display/tabs.h"
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/inputs/date_input.h"
 #include "gui/kit/inputs/menu_button.h"
@@ -133,6 +134,8 @@ private Q_SLOTS:
     void drawerFocusesMarkedField();
     void drawerWithoutMarkFocusesFirstFocusable();
     void drawerTitleEndsInEllipsis();
+    void tabsCloseUpInANarrowStrip_data();
+    void tabsCloseUpInANarrowStrip();
 
     void themeSchemesAndTabularDigits();
 
@@ -861,6 +864,37 @@ void TestKit::drawerTitleEndsInEllipsis()
     QCOMPARE(label->shownText(), QStringLiteral("Товар"));
     QVERIFY(Tooltip::of(label)->text().isEmpty());
     delete drawer;
+}
+
+void TestKit::tabsCloseUpInANarrowStrip_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("usualPadding");
+    QTest::newRow("room to spare") << 1100 << true;
+    QTest::newRow("the settings at the least window") << 750 << false;
+}
+
+// Six tabs in a strip narrower than they are with their usual padding: they close up, and the last
+// one still ends inside the strip; with room to spare each keeps its padding.
+void TestKit::tabsCloseUpInANarrowStrip()
+{
+    QFETCH(int, width);
+    QFETCH(bool, usualPadding);
+    Window w;
+    auto *tabs = new Tabs;
+    for (const char *label : { "Категории", "Поставщики", "Дополнительные поля", "Импорт и экспорт",
+             "Магазин", "Резервные копии" })
+        tabs->addTab(QString::fromUtf8(label), QString::fromUtf8(label));
+    w.layout->addWidget(tabs, 0, Qt::AlignLeft);
+    w.widget.resize(1200, 700);
+    QVERIFY(w.show());
+    tabs->strip()->setFixedWidth(width);
+    QTRY_COMPARE(tabs->strip()->width(), width);
+    const QRect last = tabs->tabRect(5);
+    QVERIFY2(last.right() < width, qPrintable(QString::number(last.right())));
+    const int text = QFontMetrics(Theme::font(Theme::textPx, 550)).horizontalAdvance(u"Магазин"_s);
+    QCOMPARE(tabs->tabRect(4).width() == text + 24, usualPadding);
+    QVERIFY(tabs->tabRect(4).width() > text);
 }
 
 void TestKit::outlineRingOnlyForKeyboardFocus_data()

@@ -7,11 +7,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRect>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kPad = 12;
+// A strip narrower than its tabs at kPad gives up padding down to this before a tab is cut.
+constexpr int kLeastPad = 4;
 } // namespace
 
 // The strip itself: tabs with an accent underline on the active one, a line under the whole row.
@@ -31,11 +36,22 @@ public:
     {
         QList<QRect> list;
         const QFontMetrics fm(Theme::font(Theme::textPx, 550));
-        int x = 0;
+        QList<int> texts;
+        int sum = 0;
         for (const Tabs::Tab &t : m_tabs->m_tabs) {
-            const int w = fm.horizontalAdvance(t.label) + 2 * kPad;
-            list << QRect(x, 0, w, height());
-            x += w;
+            texts << fm.horizontalAdvance(t.label);
+            sum += texts.last();
+        }
+        // At the window's least width the strip may be short of the tabs' usual padding: the tabs
+        // close up rather than the last one going out of sight.
+        const int n = int(texts.size());
+        int pad = kPad;
+        if (n > 0 && sum + 2 * kPad * n > width())
+            pad = std::max(kLeastPad, (width() - sum) / (2 * n));
+        int x = 0;
+        for (const int text : std::as_const(texts)) {
+            list << QRect(x, 0, text + 2 * pad, height());
+            x += text + 2 * pad;
         }
         return list;
     }
@@ -95,6 +111,11 @@ Tabs::Tabs(QWidget *parent)
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
     connect(Theme::instance(), &Theme::changed, m_strip, qOverload<>(&QWidget::update));
+}
+
+QRect Tabs::tabRect(int index) const
+{
+    return static_cast<const TabStrip *>(m_strip)->rects().value(index);
 }
 
 TabPanel *Tabs::addTab(const QString &value, const QString &label, TabPanel *panel)

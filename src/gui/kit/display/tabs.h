@@ -18,6 +18,8 @@ public:
     void setValue(const QString &value);
     QString value() const { return m_value; }
     QWidget *strip() const { return m_strip; }
+    // Where the tab at index sits in the strip.
+    QRect tabRect(int index) const;
 
 Q_SIGNALS:
     void valueChanged(const QString &value);

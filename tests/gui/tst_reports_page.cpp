@@ -70,6 +70,7 @@ private Q_SLOTS:
     void chartLabelsStayInside_data();
     void chartLabelsStayInside();
     void longFiguresEndInAnEllipsis();
+    void dayFiguresAreNeverCut();
     void latestRangeWins();
     void overtakenLoadReadsNothing();
     void failedLoadKeepsTheScreen();
@@ -371,6 +372,28 @@ void TestReportsPage::longFiguresEndInAnEllipsis()
             QVERIFY(page->grab().save(u"%1/reports-long-figure-%2.png"_s.arg(folder, name)));
         }
         Theme::instance()->forceScheme(ColorScheme::Light);
+    }
+}
+
+// A large shop's day in the narrow half of the least window: the count and the revenue of a day are
+// as wide as their texts, the date gives way.
+void TestReportsPage::dayFiguresAreNeverCut()
+{
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &ReportsPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    page->resize(700, 1400);
+    QTRY_COMPARE(page->width(), 700);
+    page->daysModel()->setLines({ { { u"2026-12-19"_s, {} }, { u"2470"_s, 2470 },
+        { u"2\u00a0620\u00a0490,00\u00a0₽"_s, 2620490 } } });
+    auto *table = page->findChild<DataTable *>(u"salesByDayTable"_s);
+    QVERIFY(table);
+    QTest::qWait(20);
+    for (const int column : { 1, 2 }) {
+        QVERIFY2(table->columnWidth(column) >= table->contentWidth(column),
+            qPrintable(u"column %1: %2 of %3"_s.arg(column)
+                           .arg(table->columnWidth(column))
+                           .arg(table->contentWidth(column))));
     }
 }
 

@@ -202,6 +202,9 @@ void ReportsPage::buildTables(QVBoxLayout *layout)
         { texts::writeoff::reason(), texts::common::qty(), texts::reports::atPurchase() }, this);
     m_daysTable = makeTable(m_daysModel, { 1, 2 }, m_content);
     m_daysTable->setObjectName(QStringLiteral("salesByDayTable"));
+    // The figures are never cut: in a narrow half of the page the date gives way first, and past
+    // that the table scrolls sideways.
+    m_daysTable->setFlexibleColumns({ 0 });
     m_topTable = makeTable(m_topModel, { 1, 2 }, m_content);
     m_topTable->setObjectName(QStringLiteral("topSellersTable"));
     // The names take what the figures leave, elided with a tooltip when even that is short.

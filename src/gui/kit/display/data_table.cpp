@@ -139,11 +139,13 @@ public:
     {
         if (!m_table->isLabelColumn(index.column()))
             return option.text;
-        QString line
-            = labelLines(option.text, QFontMetrics(option.font), labelRect(option).width(), 1).value(0);
-        // A title that gave all its room to the variant is still there: the ellipsis says so.
+        const QFontMetrics metrics(option.font);
+        const int width = labelRect(option).width();
+        const QString line = labelLines(option.text, metrics, width, 1).value(0);
+        // A title that gave all its room to the variant is still there: the ellipsis says so, and
+        // in a room that small the variant is cut at its end.
         if (line.startsWith(QStringLiteral(" · ")))
-            line.prepend(QChar(0x2026));
+            return metrics.elidedText(QChar(0x2026) + line, Qt::ElideRight, width);
         return line;
     }
 

@@ -1,6 +1,7 @@
 #include "support/screen_fixture.h"
 #include "support/workbook_reader.h"
 
+#include "core/base/formatting.h"
 #include "gui/kit/display/bar_chart.h"
 #include "gui/kit/display/data_table.h"
 #include "gui/kit/display/elided_label.h"
@@ -71,6 +72,8 @@ private Q_SLOTS:
     void chartLabelsStayInside();
     void longFiguresEndInAnEllipsis();
     void dayFiguresAreNeverCut();
+    void largeShopFiguresAreWhole_data();
+    void largeShopFiguresAreWhole();
     void latestRangeWins();
     void overtakenLoadReadsNothing();
     void failedLoadKeepsTheScreen();
@@ -394,6 +397,40 @@ void TestReportsPage::dayFiguresAreNeverCut()
             qPrintable(u"column %1: %2 of %3"_s.arg(column)
                            .arg(table->columnWidth(column))
                            .arg(table->contentWidth(column))));
+    }
+}
+
+void TestReportsPage::largeShopFiguresAreWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("the least window") << 760 << 2;
+    QTest::newRow("a wide window") << 1500 << 4;
+}
+
+// The sums of a large shop's month are read whole at every width: four cards in a row where they
+// fit, two rows of two at the window's least width.
+void TestReportsPage::largeShopFiguresAreWhole()
+{
+    QFETCH(int, width);
+    QFETCH(int, columns);
+    auto page = openPage();
+    QSignalSpy loaded(page.get(), &ReportsPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    const QStringList sums { formatMoney(7075758400), u"66828"_s, formatMoney(17874985800),
+        formatMoney(29002146100) };
+    for (int i = 0; i < sums.size(); ++i)
+        page->figure(i)->setText(sums.at(i));
+    page->resize(width + 1, 1400);
+    QTRY_COMPARE(page->width(), width + 1);
+    page->resize(width, 1400);
+    QTRY_COMPARE(page->width(), width);
+    QTRY_COMPARE(page->figureColumns(), columns);
+    QTest::qWait(20);
+    for (int i = 0; i < sums.size(); ++i) {
+        auto *figure = qobject_cast<ElidedLabel *>(page->figure(i));
+        QVERIFY(figure);
+        QCOMPARE(figure->shownText(), sums.at(i));
     }
 }
 

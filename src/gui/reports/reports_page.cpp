@@ -77,6 +77,73 @@ ReportTableModel::Cell money(qint64 kopecks)
     return { formatMoney(kopecks), roubles(kopecks), kopecks < 0 };
 }
 
+// The four figures side by side while each of them fits its quarter whole, else in two rows of two:
+// a large shop's sums at the window's least width are read in full, not cut to "70 757 584,…".
+class FigureRow : public QWidget {
+public:
+    // The card's padding and border beside its figure.
+    static constexpr int cardInset = 34;
+
+    explicit FigureRow(QWidget *parent)
+        : QWidget(parent)
+        , m_grid(new QGridLayout(this))
+    {
+        m_grid->setContentsMargins(0, 0, 0, 16);
+        m_grid->setHorizontalSpacing(12);
+        m_grid->setVerticalSpacing(12);
+    }
+
+    void addCard(QWidget *card, QLabel *value)
+    {
+        m_cards.append(card);
+        m_values.append(value);
+        m_columns = 0;
+        place();
+    }
+
+    int columns() const { return m_columns; }
+
+    void place()
+    {
+        const int columns = fitsInOneRow() ? int(m_cards.size()) : 2;
+        if (columns == m_columns)
+            return;
+        m_columns = columns;
+        for (QWidget *card : std::as_const(m_cards))
+            m_grid->removeWidget(card);
+        for (qsizetype i = 0; i < m_cards.size(); ++i)
+            m_grid->addWidget(m_cards.at(i), int(i) / columns, int(i) % columns);
+        for (int c = 0; c < int(m_cards.size()); ++c)
+            m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    bool fitsInOneRow() const
+    {
+        const int n = int(m_cards.size());
+        if (n == 0 || width() <= 0)
+            return true;
+        const int share = (width() - m_grid->horizontalSpacing() * (n - 1)) / n - cardInset;
+        for (const QLabel *value : m_values) {
+            if (value->fontMetrics().horizontalAdvance(value->text()) > share)
+                return false;
+        }
+        return true;
+    }
+
+    QGridLayout *m_grid;
+    QList<QWidget *> m_cards;
+    QList<QLabel *> m_values;
+    int m_columns = 0;
+};
+
 } // namespace
 
 ReportsPage::ReportsPage(const PageContext &context, QWidget *parent)
@@ -148,12 +215,16 @@ void ReportsPage::buildHead(QVBoxLayout *layout)
     layout->addWidget(head);
 }
 
+int ReportsPage::figureColumns() const
+{
+    return static_cast<const FigureRow *>(m_figureRow)->columns();
+}
+
 void ReportsPage::buildFigures(QVBoxLayout *layout)
 {
     // Four figures of equal width, whatever their texts.
-    auto *figures = new QGridLayout;
-    figures->setContentsMargins(0, 0, 0, 16);
-    figures->setHorizontalSpacing(12);
+    auto *figures = new FigureRow(m_content);
+    m_figureRow = figures;
     const QString separator = QStringLiteral(" · ");
     const QStringList labels { texts::reports::revenue(), texts::reports::receipts(),
         texts::reports::stockValue() + separator + texts::reports::atPurchase(),
@@ -174,11 +245,10 @@ void ReportsPage::buildFigures(QVBoxLayout *layout)
         value->setFont(Theme::numberFont(22, 650));
         card->addWidget(label);
         card->addWidget(value);
-        figures->addWidget(card, 0, i);
-        figures->setColumnStretch(i, 1);
+        figures->addCard(card, value);
         m_figures.append(value);
     }
-    layout->addLayout(figures);
+    layout->addWidget(figures);
 }
 
 void ReportsPage::buildChart(QVBoxLayout *layout)
@@ -325,6 +395,7 @@ void ReportsPage::apply(Data report)
     m_figures.at(1)->setText(QString::number(sums.receipts));
     m_figures.at(2)->setText(formatMoney(wholeKopecks(report.value.at_purchase)));
     m_figures.at(3)->setText(formatMoney(wholeKopecks(report.value.at_sale)));
+    static_cast<FigureRow *>(m_figureRow)->place();
 
     QList<BarChart::Bar> bars;
     for (const QString &day : chartDays(report.from, report.to, report.days)) {

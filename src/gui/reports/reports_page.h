@@ -40,6 +40,8 @@ public:
     WorkbookExport *workbookExport() const { return m_workbook; }
     // The four figures: revenue, receipts, stock value at purchase and at sale prices.
     QLabel *figure(int index) const { return m_figures.value(index); }
+    // How many figure cards stand side by side: four, or two when a figure would be cut in four.
+    int figureColumns() const;
     BarChart *chart() const { return m_chart; }
     ReportTableModel *daysModel() const { return m_daysModel; }
     ReportTableModel *topModel() const { return m_topModel; }
@@ -80,6 +82,8 @@ private:
     DateRangeInput *m_range = nullptr;
     Button *m_export = nullptr;
     QList<QLabel *> m_figures;
+    // The row of the four figure cards, two rows of two when one would be cut.
+    QWidget *m_figureRow = nullptr;
     BarChart *m_chart = nullptr;
     ReportTableModel *m_daysModel = nullptr;
     ReportTableModel *m_topModel = nullptr;

@@ -59,3 +59,18 @@ QString isoDate(QDate date);
 // Today, and the day n × 24 hours before now, as YYYY-MM-DD in local time (reads Clock).
 QString today();
 QString daysAgo(qint64 days);
+
+// A sale's receipt number as it is printed and shown: six digits at least ("000153"), with the till
+// in front for every till but the first ("2-000153"), so that the first till's numbers read the
+// same before and after a second till exists, and no two tills' numbers ever look alike.
+QString formatReceiptNo(qint64 till, qint64 number);
+
+struct ReceiptNo {
+    qint64 till = 1;
+    qint64 number = 0;
+    bool operator==(const ReceiptNo &) const = default;
+};
+
+// Reads a typed or scanned receipt number back: "153", "000153", "№ 153" or "2-000153" (white
+// space ignored). A number without a till is of defaultTill. Nothing for anything else, or 0.
+std::optional<ReceiptNo> parseReceiptNo(QStringView text, qint64 defaultTill = 1);

@@ -180,6 +180,14 @@ void TestReturnsReports::historyListsReturns()
     QCOMPARE(listed.at(0).note, std::optional(u"Без чека"_s));
     QCOMPARE(listed.at(1).note, std::optional(u"Брак"_s));
     QCOMPARE(texts::history::kinds::label(listed.at(0).kind), u"Возврат"_s);
+    // Each row names its document: a return's rows their return, a sale's rows the sale to return from.
+    QList<QVariantList> documents;
+    for (const MovementRow &row : listMovements(*f->db))
+        documents.append({ row.id, row.sale_id ? QVariant(*row.sale_id) : QVariant(),
+            row.return_id ? QVariant(*row.return_id) : QVariant() });
+    QCOMPARE(
+        documents, rows(*f->db, u"SELECT id, sale_id, return_id FROM stock_movements ORDER BY id DESC"_s));
+    QCOMPARE(listed.at(0).return_id, std::optional<qint64>(3));
 }
 
 QTEST_GUILESS_MAIN(TestReturnsReports)

@@ -47,7 +47,7 @@ SqlStatement listMovementsStatement(const MovementFilter &filter)
         = QStringLiteral("SELECT m.id, datetime(m.created_at, 'localtime') AS created_at, m.kind, m.reason, "
                          "m.note, m.delta, p.title, v.name AS variant_name, ")
         + kVariantCount
-        + QStringLiteral(", u.display_name AS user_name FROM stock_movements m "
+        + QStringLiteral(", u.display_name AS user_name, m.sale_id, m.return_id FROM stock_movements m "
                          "JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id "
                          "LEFT JOIN users u ON u.id = m.user_id");
     if (!conditions.isEmpty())
@@ -147,6 +147,8 @@ MovementRow movementRow(const Row &row)
     r.variant_name = row.value(u"variant_name").toString();
     r.variant_count = row.value(u"variant_count").toLongLong();
     r.user_name = optionalText(row.value(u"user_name"));
+    r.sale_id = optionalId(row.value(u"sale_id"));
+    r.return_id = optionalId(row.value(u"return_id"));
     return r;
 }
 

@@ -35,6 +35,8 @@ struct MovementRow {
     QString variant_name;
     qint64 variant_count = 0;
     std::optional<QString> user_name;
+    std::optional<qint64> sale_id; // the sale a sale's movement belongs to (a return is offered from it)
+    std::optional<qint64> return_id; // the return a return's movement (or its write-off) belongs to
     bool operator==(const MovementRow &) const = default;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/kopecks.h"
 #include "core/storage/database.h"
 #include "core/storage/stock_query.h"
 #include "core/storage/turnover_query.h"
@@ -41,7 +42,7 @@ struct MovementRow {
 struct SalesDayRow {
     QString day;
     qint64 receipts = 0;
-    qint64 revenue = 0;
+    Kopecks revenue = 0;
     bool operator==(const SalesDayRow &) const = default;
 };
 
@@ -50,7 +51,7 @@ struct TopSellerRow {
     QString variant_name;
     qint64 variant_count = 0;
     double qty = 0;
-    qint64 revenue = 0;
+    Kopecks revenue = 0;
     bool operator==(const TopSellerRow &) const = default;
 };
 
@@ -94,7 +95,7 @@ SqlStatement writeoffsByReasonStatement(const QString &from, const QString &to);
 
 // The range's revenue and number of receipts: its days added up.
 struct SalesTotals {
-    qint64 revenue = 0;
+    Kopecks revenue = 0;
     qint64 receipts = 0;
     bool operator==(const SalesTotals &) const = default;
 };

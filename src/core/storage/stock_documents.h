@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/kopecks.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/database.h"
 
@@ -12,23 +13,23 @@
 struct SaleLine {
     qint64 variant_id = 0;
     double qty = 0;
-    qint64 price = 0; // unit price in kopecks as the cashier saw it
-    qint64 discount = 0; // the line's own discount in kopecks
+    Kopecks price = 0; // unit price in kopecks as the cashier saw it
+    Kopecks discount = 0; // the line's own discount in kopecks
 };
 
 struct ReceiptLine {
     qint64 variant_id = 0;
     double qty = 0;
-    qint64 purchase_price = 0; // kopecks per unit
+    Kopecks purchase_price = 0; // kopecks per unit
 };
 
 // grossKopecks of qty and price (halves upward), less the line discount, never below 0.
-qint64 lineTotal(const SaleLine &line);
+Kopecks lineTotal(const SaleLine &line);
 
 // Stores the sale with its items and one movement per line; the receipt discount is capped at the
 // subtotal. A negative discount fails with AppError. Returns the sale id.
 qint64 postSale(
-    Database &db, const QList<SaleLine> &lines, qint64 receiptDiscount, std::optional<qint64> userId);
+    Database &db, const QList<SaleLine> &lines, Kopecks receiptDiscount, std::optional<qint64> userId);
 // Stores the receipt with its items and movements, and leaves each variant at the line's purchase
 // price (the later line wins when a variant comes twice). Returns the receipt id.
 qint64 postReceipt(Database &db, const QList<ReceiptLine> &lines, std::optional<qint64> supplierId,
@@ -50,4 +51,4 @@ bool anyLineShort(Database &db, const QList<SaleLine> &lines);
 // a crash or a failing receipt never leaves the product stored without the stock the owner typed.
 // A stored product (an id) takes no opening quantity. Returns the product id.
 qint64 saveProductWithOpening(
-    Database &db, const ProductRecord &product, double openingQty, qint64 openingPrice);
+    Database &db, const ProductRecord &product, double openingQty, Kopecks openingPrice);

@@ -132,9 +132,9 @@ private:
     void setCustomValues();
     void onEnter();
     void wireEnter(TextInput *input);
-    void checkTexts(ProductRecord record, double opening, qint64 openingPrice);
-    void checkAndSave(const ProductRecord &record, double opening, qint64 openingPrice);
-    void runSave(const ProductRecord &record, double opening, qint64 openingPrice);
+    void checkTexts(ProductRecord record, double opening, Kopecks openingPrice);
+    void checkAndSave(const ProductRecord &record, double opening, Kopecks openingPrice);
+    void runSave(const ProductRecord &record, double opening, Kopecks openingPrice);
     void saveDone(qint64 productId, const QString &title);
     QWidget *makeCustomControl(const CustomFieldRow &field);
 

@@ -159,7 +159,7 @@ void ProductEditor::buildBarcodeArea()
         m_chipRow = new QWidget(m_barcodeArea);
         auto *chipLayout = new QHBoxLayout(m_chipRow);
         chipLayout->setContentsMargins(0, 0, 0, 0);
-        chipLayout->setSpacing(4);
+        chipLayout->setSpacing(Theme::gap2xs);
         m_barcodeChip = new Chip(QString(), m_chipRow);
         m_barcodeChip->setObjectName(QStringLiteral("barcodeChip"));
         m_barcodeChip->setOn(true);
@@ -356,7 +356,7 @@ void ProductEditor::buildVariants()
     m_cards = new QWidget;
     m_cardsLayout = new QVBoxLayout(m_cards);
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
-    m_cardsLayout->setSpacing(10);
+    m_cardsLayout->setSpacing(Theme::gapMd);
     m_variantsSection->addWidget(m_cards);
     auto *add = new Button(Button::Variant::Secondary, texts::product::addVariant());
     add->setObjectName(QStringLiteral("addVariant"));
@@ -380,7 +380,7 @@ void ProductEditor::buildRecent()
     m_recentRows = new QWidget;
     auto *rowsLayout = new QVBoxLayout(m_recentRows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(6);
+    rowsLayout->setSpacing(Theme::gapXs);
     m_recent->addWidget(m_recentRows);
     m_recent->hide();
     addBodyWidget(m_recent);
@@ -683,7 +683,7 @@ void ProductEditor::rebuildCards()
         auto *card = new Card(true);
         card->setObjectName(QStringLiteral("variantCard"));
         auto *top = new QHBoxLayout;
-        top->setSpacing(8);
+        top->setSpacing(Theme::gapSm);
         auto *name = whole(new TextInput);
         name->setPlaceholderText(texts::product::variantName());
         name->setAccessibleName(texts::product::variantName());
@@ -810,7 +810,7 @@ void ProductEditor::rebuildRecent()
         row->setObjectName(QStringLiteral("recentRow"));
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(6);
+        h->setSpacing(Theme::gapXs);
         QString what = texts::history::kinds::label(m.kind);
         if (m.reason && !m.reason->isEmpty())
             what += QStringLiteral(" · ") + texts::writeoff::reasons::label(*m.reason);

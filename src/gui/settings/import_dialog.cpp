@@ -53,8 +53,8 @@ ImportDialog::ImportDialog(
 
     m_progressBox = new QWidget(this);
     auto *progress = new QVBoxLayout(m_progressBox);
-    progress->setContentsMargins(0, 4, 0, 0);
-    progress->setSpacing(8);
+    progress->setContentsMargins(0, Theme::gap2xs, 0, 0);
+    progress->setSpacing(Theme::gapSm);
     m_bar = new QProgressBar(m_progressBox);
     m_bar->setObjectName(QStringLiteral("importProgress"));
     m_bar->setTextVisible(false);
@@ -163,16 +163,16 @@ void ImportDialog::showPreview(const ImportPreview &preview)
     if (!preview.hasTitleColumn) {
         QLabel *warning = settings_parts::mutedLabel(texts::exchange::noTitleColumn(), m_previewBox);
         warning->setProperty("tone", QStringLiteral("warn"));
-        layout->addSpacing(6);
+        layout->addSpacing(Theme::gapXs);
         layout->addWidget(warning);
     }
 
     if (!m_file->rows.isEmpty() && !m_file->columns.isEmpty()) {
         const qsizetype shown = qMin<qsizetype>(kPreviewRows, m_file->rows.size());
-        layout->addSpacing(12);
+        layout->addSpacing(Theme::gap);
         layout->addWidget(settings_parts::mutedLabel(
             texts::exchange::firstRows(shown, m_file->rows.size()), m_previewBox, true));
-        layout->addSpacing(6);
+        layout->addSpacing(Theme::gapXs);
         auto *model = new QStandardItemModel(0, int(m_file->columns.size()), m_previewBox);
         model->setHorizontalHeaderLabels(m_file->columns);
         for (qsizetype r = 0; r < shown; ++r) {

@@ -44,28 +44,29 @@ Facts fileFacts(const ImportTable &file, const QString &path)
 }
 
 // What the import would do: the products it creates, then each reason a row is skipped or refused
-// that some row has.
+// that some row has; a refusal lists its first records.
 Facts outcomeFacts(const ImportPreview &preview)
 {
+    struct Counted {
+        QString label;
+        qsizetype count;
+        const QList<qsizetype> *records; // null where the rows are only counted
+    };
+    const Counted counted[] = {
+        { texts::exchange::skippedNoTitle(), preview.noTitle, nullptr },
+        { texts::exchange::skippedStored(), preview.barcodeStored, nullptr },
+        { texts::exchange::skippedRepeated(), preview.barcodeRepeated, nullptr },
+        { texts::exchange::refusedTextTooLong(), preview.textTooLong, &preview.textTooLongRecords },
+        { texts::exchange::refusedQtyTooLarge(), preview.qtyTooLarge, &preview.qtyTooLargeRecords },
+        { texts::exchange::priceNotNumber(), preview.priceNotNumber, &preview.priceNotNumberRecords },
+        { texts::exchange::qtyNotNumber(), preview.qtyNotNumber, &preview.qtyNotNumberRecords },
+    };
     Facts facts { { texts::exchange::willCreate(), QString::number(preview.toCreate) } };
-    if (preview.noTitle > 0)
-        facts.append({ texts::exchange::skippedNoTitle(), QString::number(preview.noTitle) });
-    if (preview.barcodeStored > 0)
-        facts.append({ texts::exchange::skippedStored(), QString::number(preview.barcodeStored) });
-    if (preview.barcodeRepeated > 0)
-        facts.append({ texts::exchange::skippedRepeated(), QString::number(preview.barcodeRepeated) });
-    if (preview.textTooLong > 0)
-        facts.append({ texts::exchange::refusedTextTooLong(),
-            texts::exchange::records(preview.textTooLongRecords, preview.textTooLong) });
-    if (preview.qtyTooLarge > 0)
-        facts.append({ texts::exchange::refusedQtyTooLarge(),
-            texts::exchange::records(preview.qtyTooLargeRecords, preview.qtyTooLarge) });
-    if (preview.priceNotNumber > 0)
-        facts.append({ texts::exchange::priceNotNumber(),
-            texts::exchange::records(preview.priceNotNumberRecords, preview.priceNotNumber) });
-    if (preview.qtyNotNumber > 0)
-        facts.append({ texts::exchange::qtyNotNumber(),
-            texts::exchange::records(preview.qtyNotNumberRecords, preview.qtyNotNumber) });
+    for (const Counted &c : counted) {
+        if (c.count > 0)
+            facts.append({ c.label,
+                c.records ? texts::exchange::records(*c.records, c.count) : QString::number(c.count) });
+    }
     return facts;
 }
 

@@ -562,7 +562,11 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments()
         }
         QCOMPARE(writer.readLine().trimmed(), QByteArray("ready"));
         QTest::qWait(int(rng.bounded(fromMs, toMs + 1)));
-        ::kill(pid_t(writer.processId()), SIGKILL);
+        // A writer that has already ended has no pid, and kill(0) would end this test's own group.
+        const pid_t pid = pid_t(writer.processId());
+        QVERIFY2(pid > 0,
+            qPrintable(u"writer ended by itself: "_s + QString::fromUtf8(writer.readAllStandardError())));
+        ::kill(pid, SIGKILL);
         QVERIFY(writer.waitForFinished());
         // The writer stops only when killed; anything else is a fault of the storage or of the writer.
         QVERIFY2(writer.exitStatus() == QProcess::CrashExit,

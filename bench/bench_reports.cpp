@@ -1,7 +1,7 @@
-// The history and reports screens' reads at 120 000 variants, 1 000 000 movements and 200 000 sales:
-// each beside its floor, the same statement on the sqlite3 C API with the rows read straight into
-// the same records. Also the turnover beside the way it avoids: the start summed over the whole
-// ledger.
+// The history and reports screens' reads on the sample shop of 120 000 variants (1 000 000 with an
+// argument), as `--demo=N` makes it: each beside its floor, the same statement on the sqlite3 C API with the
+// rows read straight into the same records. Also the turnover beside the way it avoids: the start summed over
+// the whole ledger.
 #include "bench_timing.h"
 #include "core/demo/demo_shop.h"
 #include "core/storage/host_database.h"
@@ -35,20 +35,13 @@ namespace {
 using benchTiming::median;
 using benchTiming::threadCpuMs;
 
-// The sample shop of this size after a year of trade, every document posted through the repository
-// by the second of three cashiers: about saleCount sales of one to four lines, the deliveries that keep the
-// books in stock and write-offs of every reason. Its ledger comes out smaller than a million rows (a
-// shop restocks in deliveries of several copies), which the figures printed below show.
-void build(Database &db, int variantCount, int saleCount)
+// The shop `qelbo --demo=N` makes, with the same options: N variants and sixty days of trade at one
+// sale a day for every 60 variants, posted through the repository; the statistics are the ones the
+// fill leaves. A file the application made itself may be put in the folder under the bench's name.
+void build(Database &db, int variantCount)
 {
-    for (const QString &name : { u"Анна"_s, u"Борис"_s, u"Вера"_s })
-        db.execute(u"INSERT INTO users (email, display_name, role) VALUES (?, ?, 'cashier')"_s,
-            { name + u"@example.com"_s, name });
     DemoShopOptions options;
     options.variants = variantCount;
-    options.days = 365;
-    options.salesPerDay = DemoShop::salesPerDayFor(saleCount, options.days);
-    options.userId = 2;
     DemoShop(options).fill(db);
 }
 
@@ -219,7 +212,6 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // bench_reports [variants [folder]]: the folder keeps (and on a later run reuses) the database.
     const int variants = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 120000;
-    const int sales = variants * 5 / 3;
     QTemporaryDir dir;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.path();
     const QString path = folder + u"/qelbo-reports-%1.db"_s.arg(variants);
@@ -228,7 +220,7 @@ int main(int argc, char **argv)
     QElapsedTimer buildTimer;
     buildTimer.start();
     if (!reuse)
-        build(*db, variants, sales);
+        build(*db, variants);
     std::printf("SQLite %s\n== %d variants, %lld movements, %lld sales (%s in %.1f s)\n",
         sqlite3_libversion(), variants,
         static_cast<long long>(

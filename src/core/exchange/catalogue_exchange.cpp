@@ -169,11 +169,11 @@ qsizetype exportXlsx(Database &db, const QString &path)
     return writeXlsx(path, { sheet });
 }
 
-ImportTable readImportFile(const QString &fileName, const QByteArray &bytes)
+ImportTable readImportFile(const QString &fileName, QByteArray bytes)
 {
     if (fileName.toLower().endsWith(QLatin1String(".xlsx")))
         return readXlsx(bytes);
-    return readCsv(bytes);
+    return readCsv(std::move(bytes));
 }
 
 ImportTable readImportFile(const QString &path)

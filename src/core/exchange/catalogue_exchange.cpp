@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 
@@ -99,6 +100,29 @@ void noteNotNumbers(ImportPreview &preview, const ImportTable &table, const Colu
     if (notQty(col.qty) || notQty(col.minStock))
         note(preview.qtyNotNumber, preview.qtyNotNumberRecords, row);
 }
+
+// The ids of the categories a file names, each looked up or created once: a file of a hundred
+// thousand records names a few dozen. Only for one import: an id cached here is valid as long as the
+// import's transaction holds (a failing record stops the import).
+class Categories {
+public:
+    explicit Categories(Database &db)
+        : m_db(db)
+    { }
+    qint64 idOf(const QString &name)
+    {
+        const auto found = m_ids.constFind(name);
+        if (found != m_ids.cend())
+            return found.value();
+        const qint64 id = ensureCategory(m_db, name);
+        m_ids.insert(name, id);
+        return id;
+    }
+
+private:
+    Database &m_db;
+    QHash<QString, qint64> m_ids;
+};
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -244,6 +268,8 @@ qsizetype importProducts(
     auto notSaved = [](const std::exception &e) {
         return DatabaseError(texts::errors::importNotSaved(storageFailureText(e)));
     };
+    const ImportSettings settings(db);
+    Categories categories(db);
     std::optional<Transaction> opened;
     try {
         opened.emplace(db);
@@ -274,7 +300,7 @@ qsizetype importProducts(
             product.author = table.value(i, col.author);
             product.publisher = table.value(i, col.publisher);
             if (!category.isEmpty())
-                product.category_id = ensureCategory(db, category);
+                product.category_id = categories.idOf(category);
             product.unit = QStringLiteral("pcs");
             product.min_stock = parseQty(table.value(i, col.minStock)).value_or(0);
             VariantRecord variant;

@@ -153,14 +153,11 @@ QList<TurnoverRow> floorTurnover(sqlite3 *raw, const QString &from, const QStrin
         builder.addMovement(sqlite3_column_int64(s, 0), sqlite3_column_double(s, 1), sqlite3_column_int(s, 2),
             sqlite3_column_int(s, 3) != 0);
     });
-    // The order made by the engine, as the turnover once read it.
     const SqlStatement variants = turnoverVariantsStatement();
-    rawSelect(
-        raw, variants.sql + u" ORDER BY p.title, v.name, v.id"_s, variants.params, [&](sqlite3_stmt *s) {
-            builder.addVariant(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), text(s, 2), text(s, 3),
-                text(s, 4), text(s, 5), sqlite3_column_int64(s, 6) != 0, sqlite3_column_double(s, 7),
-                text(s, 8));
-        });
+    rawSelect(raw, variants.sql, variants.params, [&](sqlite3_stmt *s) {
+        builder.addVariant(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), text(s, 2), text(s, 3),
+            text(s, 4), text(s, 5), sqlite3_column_int64(s, 6) != 0, sqlite3_column_double(s, 7), text(s, 8));
+    });
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
     return builder.take();
 }

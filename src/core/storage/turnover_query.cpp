@@ -30,7 +30,8 @@ SqlStatement turnoverVariantsStatement()
     return { QStringLiteral("SELECT v.id, v.product_id, p.title, v.name, v.barcode, v.sku, p.archived, t.qty"
                             ", p.author "
                             "FROM variants v JOIN products p ON p.id = v.product_id "
-                            "LEFT JOIN stock_totals t ON t.variant_id = v.id"),
+                            "LEFT JOIN stock_totals t ON t.variant_id = v.id "
+                            "ORDER BY p.title, v.name, v.id"),
         {} };
 }
 

@@ -31,9 +31,8 @@ struct TurnoverRow {
 QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QString &to);
 // The two statements stockTurnover runs, for the benchmark's floor (see TurnoverBuilder). The
 // movements from the start on: variant_id, delta, kind (a TurnoverBuilder::Kind), in_range (0 or 1).
-// Every variant, in no particular order: id, product_id, title, name, barcode, sku, archived, qty
-// (the kept total, NULL without one), author. Only for a range that gives rows (see above). The
-// result's order (title, name, id) is made after the read (TurnoverVariants).
+// Every variant in the order of the result: id, product_id, title, name, barcode, sku, archived, qty
+// (the kept total, NULL without one), author. Only for a range that gives rows (see above).
 SqlStatement turnoverMovementsStatement(const QString &from, const QString &to);
 SqlStatement turnoverVariantsStatement();
 

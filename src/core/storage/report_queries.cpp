@@ -2,10 +2,9 @@
 
 #include "core/storage/local_day_bounds.h"
 #include "core/storage/row_values.h"
+#include "core/storage/savepoint.h"
 
 #include "core/base/exact_amounts.h"
-
-#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -78,62 +77,72 @@ QList<SalesDayRow> salesByBoundedDay(Database &db, const QString &from, const QS
 }
 
 struct Sold {
+    qint64 variant = 0;
     double qty = 0;
     qint64 revenue = 0;
+    bool any = false;
 };
 
 // The lines of the range's sales summed per variant, without joining every sale to its lines: the
 // sales of the range are taken from the time index, then their lines from one pass over the lines
-// of that span of sale ids (a sale of another time inside the span is left out).
-QHash<qint64, Sold> soldPerVariant(Database &db, const QStringList &bounds)
+// of that span of sale ids (a sale of another time inside the span is left out). The sums sit in a
+// table by variant id (ids are handed out densely), which a million variants fill in a few MiB.
+std::vector<Sold> soldPerVariant(Database &db, const QStringList &bounds)
 {
     std::vector<qint64> ids;
     db.selectEachRaw(QStringLiteral("SELECT id FROM sales WHERE created_at >= ?1 AND created_at < ?2"),
         { bounds.first(), bounds.last() }, [&ids](const RawRow &row) { ids.push_back(row.integer(0)); });
-    QHash<qint64, Sold> sold;
     if (ids.empty())
-        return sold;
+        return {};
     const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
     const qint64 first = *low;
     std::vector<bool> inRange(size_t(*high - first + 1));
     for (const qint64 id : ids)
         inRange[size_t(id - first)] = true;
+    const QList<Row> most = db.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM variants"));
+    std::vector<Sold> sold(size_t(std::max<qint64>(0, most.first().at(0).toLongLong()) + 1));
     db.selectEachRaw(QStringLiteral("SELECT sale_id, variant_id, qty, total FROM sale_items "
                                     "WHERE sale_id BETWEEN ?1 AND ?2 ORDER BY sale_id"),
         { first, *high }, [&](const RawRow &row) {
-            if (!inRange[size_t(row.integer(0) - first)])
+            const qint64 variant = row.integer(1);
+            if (!inRange[size_t(row.integer(0) - first)] || variant < 0 || variant >= qint64(sold.size()))
                 return;
-            Sold &s = sold[row.integer(1)];
+            Sold &s = sold[size_t(variant)];
+            s.variant = variant;
             s.qty += row.real(2);
             s.revenue += row.integer(3);
+            s.any = true;
         });
     return sold;
 }
 
 QList<TopSellerRow> topOfBoundedRange(Database &db, const QStringList &bounds, qint64 limit)
 {
-    const QHash<qint64, Sold> sold = soldPerVariant(db, bounds);
-    std::vector<std::pair<qint64, Sold>> ranked;
-    ranked.reserve(size_t(sold.size()));
-    for (auto it = sold.cbegin(); it != sold.cend(); ++it)
-        ranked.emplace_back(it.key(), it.value());
+    // The sales, their lines and the names at one moment.
+    Savepoint snapshot(db);
+    const std::vector<Sold> sold = soldPerVariant(db, bounds);
+    std::vector<Sold> ranked;
+    for (const Sold &s : sold) {
+        if (s.any)
+            ranked.push_back(s);
+    }
     // Equal quantities in the order of their variants, as the engine's grouping hands them over.
-    const auto before = [](const std::pair<qint64, Sold> &a, const std::pair<qint64, Sold> &b) {
-        return a.second.qty != b.second.qty ? a.second.qty > b.second.qty : a.first < b.first;
-    };
+    const auto before
+        = [](const Sold &a, const Sold &b) { return a.qty != b.qty ? a.qty > b.qty : a.variant < b.variant; };
     const size_t kept = size_t(std::clamp<qint64>(limit, 0, qint64(ranked.size())));
     std::partial_sort(ranked.begin(), ranked.begin() + qsizetype(kept), ranked.end(), before);
     ranked.resize(kept);
     QList<TopSellerRow> top;
-    for (const auto &[variant, s] : ranked) {
+    for (const Sold &s : ranked) {
         const QList<Row> rows = db.select(QStringLiteral("SELECT p.title, v.name, ") + kVariantCount
                 + QStringLiteral(" FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?"),
-            { variant });
+            { s.variant });
         if (rows.isEmpty())
             continue; // every line has its variant (foreign keys); nothing to show otherwise
         top.append({ rows.first().at(0).toString(), rows.first().at(1).toString(),
             rows.first().at(2).toLongLong(), roundStockQty(s.qty), s.revenue });
     }
+    snapshot.release();
     return top;
 }
 

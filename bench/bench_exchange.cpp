@@ -272,8 +272,11 @@ int main(int argc, char **argv)
     const bool large = app.arguments().contains(u"--large"_s);
     QTemporaryDir dir;
 
-    if (large)
+    // The large files alone: the everyday figures come from the run without --large.
+    if (large) {
         largeFiles(dir);
+        return 0;
+    }
     for (const bool xlsx : { false, true }) {
         QString path;
         {

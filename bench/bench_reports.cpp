@@ -204,6 +204,36 @@ std::pair<double, double> compare(const char *label, int runs, const std::functi
     return { x, median(ca) };
 }
 
+// The reports load and the turnover after a write on the file at path (made first if missing), medians
+// of three runs in ms: the smaller shop beside the large one, to see whether they grow with the data.
+std::pair<double, double> reportsAndTurnover(const QString &path, int variants)
+{
+    const bool reuse = QFile::exists(path);
+    auto db = HostDatabase::open(path);
+    if (!reuse)
+        build(*db, variants);
+    const QDate today = QDate::currentDate();
+    const QString to = today.toString(Qt::ISODate);
+    const QString month = today.addDays(-30).toString(Qt::ISODate);
+    std::vector<double> reports, turnover;
+    stockTurnover(*db, month, to); // warm the page caches
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        salesByDay(*db, month, to);
+        topSellers(*db, month, to);
+        writeoffsByReason(*db, month, to);
+        stockValue(*db);
+        reports.push_back(double(t.nsecsElapsed()) / 1e6);
+        db->execute(u"INSERT OR REPLACE INTO settings (key, value) VALUES ('bench', ?)"_s,
+            { QString::number(QRandomGenerator::global()->generate()) });
+        t.restart();
+        stockTurnover(*db, month, to);
+        turnover.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return { median(reports), median(turnover) };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -317,5 +347,21 @@ int main(int argc, char **argv)
             double(t.nsecsElapsed()) / 1e6, static_cast<long long>(n));
     }
     sqlite3_close(raw);
+    if (variants > 120000) {
+        // Linear in the data: each figure's growth from the everyday size, for the data's growth.
+        const int small = 120000;
+        db.reset();
+        const auto [largeReports, largeTurnover] = reportsAndTurnover(path, variants);
+        const auto [smallReports, smallTurnover]
+            = reportsAndTurnover(folder + u"/qelbo-reports-%1.db"_s.arg(small), small);
+        const double data = double(variants) / small;
+        std::printf(
+            "  at %d variants: reports %.1f ms, turnover %.1f ms; at %d: %.1f ms, %.1f ms (%.1f× the data)\n",
+            small, smallReports, smallTurnover, variants, largeReports, largeTurnover, data);
+        benchTiming::target(
+            "reports load, growth for the data's growth", largeReports / smallReports / data, 1.25, "×");
+        benchTiming::target("turnover after a write, growth for the data's growth",
+            largeTurnover / smallTurnover / data, 1.25, "×");
+    }
     return 0;
 }

@@ -33,7 +33,7 @@ ImportRows::ImportRows(std::initializer_list<QStringList> rows)
 
 void ImportRows::append(const QStringList &values)
 {
-    m_starts.push_back(m_text.size());
+    m_starts.append(m_text.size());
     for (const QString &value : values) {
         const QByteArray utf8 = value.toUtf8();
         appendLength(m_text, utf8.size());
@@ -60,14 +60,14 @@ qsizetype ImportRows::readCell(qsizetype pos, QByteArrayView *text) const
 
 qsizetype ImportRows::rowEnd(qsizetype row) const
 {
-    return row + 1 < size() ? qsizetype(m_starts[size_t(row + 1)]) : m_text.size();
+    return row + 1 < size() ? qsizetype(m_starts.at(row + 1)) : m_text.size();
 }
 
 QStringList ImportRows::at(qsizetype row) const
 {
     QStringList values;
     const qsizetype end = rowEnd(row);
-    for (qsizetype pos = qsizetype(m_starts[size_t(row)]); pos < end;) {
+    for (qsizetype pos = qsizetype(m_starts.at(row)); pos < end;) {
         QByteArrayView cell;
         pos = readCell(pos, &cell);
         values.append(text(cell));
@@ -79,7 +79,7 @@ qsizetype ImportRows::cellCount(qsizetype row) const
 {
     qsizetype count = 0;
     const qsizetype end = rowEnd(row);
-    for (qsizetype pos = qsizetype(m_starts[size_t(row)]); pos < end; ++count)
+    for (qsizetype pos = qsizetype(m_starts.at(row)); pos < end; ++count)
         pos = readCell(pos, nullptr);
     return count;
 }
@@ -87,7 +87,7 @@ qsizetype ImportRows::cellCount(qsizetype row) const
 QString ImportRows::value(qsizetype row, qsizetype column) const
 {
     const qsizetype end = rowEnd(row);
-    qsizetype pos = qsizetype(m_starts[size_t(row)]);
+    qsizetype pos = qsizetype(m_starts.at(row));
     for (qsizetype c = 0; pos < end; ++c) {
         QByteArrayView cell;
         pos = readCell(pos, &cell);

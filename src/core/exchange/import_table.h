@@ -7,7 +7,6 @@
 #include <QStringList>
 
 #include <initializer_list>
-#include <vector>
 
 // The rows of a file read for the import, each a list of texts. A file of two million rows would
 // cost a string object per cell, some twenty times the file: here every cell is a length and its
@@ -18,8 +17,8 @@ public:
     ImportRows() = default;
     ImportRows(std::initializer_list<QStringList> rows);
 
-    qsizetype size() const { return qsizetype(m_starts.size()); }
-    bool isEmpty() const { return m_starts.empty(); }
+    qsizetype size() const { return m_starts.size(); }
+    bool isEmpty() const { return m_starts.isEmpty(); }
     void append(const QStringList &values);
 
     // The row at index as texts; the cells a short row lacks are absent.
@@ -43,8 +42,10 @@ private:
     qsizetype readCell(qsizetype pos, QByteArrayView *text) const;
     qsizetype rowEnd(qsizetype row) const;
 
+    // Both grow by reallocation, which the allocator does in place for large blocks: a vector's
+    // copy to a new block would hold the old and the new at once.
     QByteArray m_text;
-    std::vector<qint64> m_starts;
+    QList<qint64> m_starts;
 };
 
 // A file read for the import: named columns and the rows under them, each value as text. Only the

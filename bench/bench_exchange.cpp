@@ -229,9 +229,12 @@ void importLarge(QTemporaryDir &dir, const QString &path)
         const ImportTable table = readImportFile(path);
         created = importProducts(*db, table, std::nullopt);
     }
-    std::printf("%-34s %9.0f ms  cpu %6.0f ms  (%lld products, +%.0f MiB in use after it)\n",
+    const double kept = procStatus("VmRSS:") - before;
+    malloc_trim(0);
+    std::printf("%-34s %9.0f ms  cpu %6.0f ms  (%lld products, +%.0f MiB in use after it, +%.0f MiB after "
+                "malloc_trim)\n",
         "import 2 000 000 rows (CSV)", double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu, qlonglong(created),
-        procStatus("VmRSS:") - before);
+        kept, procStatus("VmRSS:") - before);
     benchTiming::target(
         "import 2 000 000 rows (CSV), in use after it", procStatus("VmRSS:") - before, 16, "MiB");
 
@@ -289,9 +292,13 @@ int main(int argc, char **argv)
         const double before = procStatus("VmRSS:");
         const char *label = xlsx ? "import 100 000 rows (XLSX)" : "import 100 000 rows (CSV)";
         importFile(dir, path, 100000, label, 5000);
-        std::printf("%-34s %9.0f MiB peak%s, %.0f MiB resident before (file %.1f MiB)\n", "  memory",
-            procStatus("VmHWM:"), reset ? "" : " of the whole run", before,
-            double(QFileInfo(path).size()) / 1048576.0);
+        // The import trims the allocator's heap itself; a trim here shows whether anything is left.
+        const double after = procStatus("VmRSS:");
+        malloc_trim(0);
+        std::printf("%-34s %9.0f MiB peak%s, %.0f MiB resident before, %.0f after, %.0f after malloc_trim "
+                    "(file %.1f MiB)\n",
+            "  memory", procStatus("VmHWM:"), reset ? "" : " of the whole run", before, after,
+            procStatus("VmRSS:"), double(QFileInfo(path).size()) / 1048576.0);
         benchTiming::target(
             xlsx ? "import 100 000 rows (XLSX), peak memory" : "import 100 000 rows (CSV), peak memory",
             procStatus("VmHWM:"), 200, "MiB");

@@ -23,6 +23,10 @@
 
 #include <cmath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // File-format words, not interface texts: other installations read the same names.
@@ -122,6 +126,21 @@ public:
 private:
     Database &m_db;
     QHash<QString, qint64> m_ids;
+};
+
+// Hands the allocator's free memory back to the system when an import ends, however it ends. The
+// engine's page cache of an import is tens of MiB in small blocks; freed, glibc keeps them in its
+// heap (measured: some 70 MiB of a 100 000-row import stay in use until trimmed, none after).
+struct MemoryBack {
+    MemoryBack() = default;
+    ~MemoryBack()
+    {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    }
+    MemoryBack(const MemoryBack &) = delete;
+    MemoryBack &operator=(const MemoryBack &) = delete;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -268,6 +287,7 @@ qsizetype importProducts(
     auto notSaved = [](const std::exception &e) {
         return DatabaseError(texts::errors::importNotSaved(storageFailureText(e)));
     };
+    const MemoryBack memoryBack; // declared first: it runs once the larger cache is let go
     const ImportSettings settings(db);
     Categories categories(db);
     std::optional<Transaction> opened;

@@ -235,8 +235,8 @@ void importLarge(QTemporaryDir &dir, const QString &path)
                 "malloc_trim)\n",
         "import 2 000 000 rows (CSV)", double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu, qlonglong(created),
         kept, procStatus("VmRSS:") - before);
-    benchTiming::target(
-        "import 2 000 000 rows (CSV), in use after it", procStatus("VmRSS:") - before, 16, "MiB");
+    // What the application keeps, before the benchmark's own trim.
+    benchTiming::target("import 2 000 000 rows (CSV), in use after it", kept, 16, "MiB");
 
     // The list's first screen in its order, and the whole list, as the storage thread reads them.
     const SqlStatement list = listStockStatement({});

@@ -168,6 +168,43 @@ QByteArray readAtMostLimit(QFile &file, const QString &path)
     throw ExchangeError(texts::errors::importFileOverLimit(kMaxImportFileBytes));
 }
 
+// One record of the file, the row at index of the table, with its columns.
+struct Record {
+    const ImportTable &table;
+    const Columns &col;
+    qsizetype row;
+    QString value(qsizetype column) const { return table.value(row, column); }
+};
+
+// The product, its one variant and its stock, all or nothing.
+void importRecord(Database &db, const Record &r, const QString &title, const QString &barcode,
+    Categories &categories, std::optional<qint64> userId)
+{
+    Savepoint record(db);
+    const QString category = r.value(r.col.category).trimmed();
+    ProductRecord product;
+    product.title = title;
+    product.author = r.value(r.col.author);
+    product.publisher = r.value(r.col.publisher);
+    if (!category.isEmpty())
+        product.category_id = categories.idOf(category);
+    product.unit = QStringLiteral("pcs");
+    product.min_stock = parseQty(r.value(r.col.minStock)).value_or(0);
+    VariantRecord variant;
+    variant.name = r.value(r.col.variant).trimmed();
+    variant.sku = r.value(r.col.sku);
+    variant.barcode = barcode;
+    variant.purchase_price = parseMoney(r.value(r.col.purchasePrice)).value_or(0);
+    variant.sale_price = parseMoney(r.value(r.col.salePrice)).value_or(0);
+    product.variants.append(variant);
+    const qint64 productId = saveProduct(db, product);
+
+    const double qty = parseQty(r.value(r.col.qty)).value_or(0);
+    if (qty != 0)
+        postImportStock(db, firstVariantId(db, productId), qty, userId);
+    record.release();
+}
+
 } // namespace
 
 const QStringList &importColumns()
@@ -313,29 +350,7 @@ qsizetype importProducts(
             // Inside the loop's try: a failing look-up stops the import like a failing write.
             if (!barcode.isEmpty() && isBarcodeTaken(db, barcode))
                 continue;
-            Savepoint record(db);
-            const QString category = table.value(i, col.category).trimmed();
-            ProductRecord product;
-            product.title = title;
-            product.author = table.value(i, col.author);
-            product.publisher = table.value(i, col.publisher);
-            if (!category.isEmpty())
-                product.category_id = categories.idOf(category);
-            product.unit = QStringLiteral("pcs");
-            product.min_stock = parseQty(table.value(i, col.minStock)).value_or(0);
-            VariantRecord variant;
-            variant.name = table.value(i, col.variant).trimmed();
-            variant.sku = table.value(i, col.sku);
-            variant.barcode = barcode;
-            variant.purchase_price = parseMoney(table.value(i, col.purchasePrice)).value_or(0);
-            variant.sale_price = parseMoney(table.value(i, col.salePrice)).value_or(0);
-            product.variants.append(variant);
-            const qint64 productId = saveProduct(db, product);
-
-            const double qty = parseQty(table.value(i, col.qty)).value_or(0);
-            if (qty != 0)
-                postImportStock(db, firstVariantId(db, productId), qty, userId);
-            record.release();
+            importRecord(db, { table, col, i }, title, barcode, categories, userId);
         } catch (const std::exception &e) {
             // The failing record is already taken back by its savepoint; the ones before it stay,
             // unless the engine gave up the whole transaction (a full or failing disk may) or cannot

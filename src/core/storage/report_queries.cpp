@@ -2,8 +2,13 @@
 
 #include "core/storage/local_day_bounds.h"
 #include "core/storage/row_values.h"
+#include "core/storage/savepoint.h"
 
+#include "core/base/exact_amounts.h"
+
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -20,6 +25,125 @@ qint64 movementLimit(const std::optional<double> &limit)
     if (down <= 0)
         return 0;
     return down >= 9.0e15 ? qint64(9.0e15) : qint64(down);
+}
+
+// The local days of a range as UTC bounds, when both ends are plain dates the bounds can be made for
+// (see local_day_bounds.h) and the range is not reversed: bounds[k] is the first stored time of
+// the k-th day, the last one the moment after the range. Empty otherwise: the statements then
+// compare as they always did.
+QStringList localDayBounds(const QString &from, const QString &to)
+{
+    constexpr qint64 kMostDays = 40 * 366;
+    const QDate first = QDate::fromString(from, Qt::ISODate);
+    const QDate last = QDate::fromString(to, Qt::ISODate);
+    const bool plain = from.size() == 10 && to.size() == 10 && first.isValid() && last.isValid();
+    if (!plain || first > last || first.year() < 1971 || last.year() > 2036 || first.daysTo(last) > kMostDays)
+        return {};
+    QStringList bounds;
+    for (QDate day = first; day <= last.addDays(1); day = day.addDays(1))
+        bounds.append(utcStartOfLocalDay(day));
+    return bounds;
+}
+
+// The sales of the range by their stored time, in its order: (created_at, total) from the time index.
+const QString kSalesInRange = QStringLiteral(
+    "SELECT created_at, total FROM sales WHERE created_at >= ?1 AND created_at < ?2 ORDER BY created_at");
+
+// Each sale counted on its day as the index hands them over in time order: a pass over the index
+// with no conversion of a stored time on the row (which costs the engine microseconds each).
+QList<SalesDayRow> salesByBoundedDay(Database &db, const QString &from, const QStringList &bounds)
+{
+    QList<QByteArray> utf8;
+    for (const QString &bound : bounds)
+        utf8.append(bound.toUtf8());
+    std::vector<SalesDayRow> days(size_t(bounds.size() - 1));
+    qsizetype day = 0;
+    db.selectEachRaw(kSalesInRange, { bounds.first(), bounds.last() }, [&](const RawRow &row) {
+        const QByteArrayView at = row.utf8(0);
+        while (day + 2 < utf8.size() && at >= QByteArrayView(utf8.at(day + 1)))
+            ++day;
+        ++days[size_t(day)].receipts;
+        days[size_t(day)].revenue += row.integer(1);
+    });
+    const QDate first = QDate::fromString(from, Qt::ISODate);
+    QList<SalesDayRow> result;
+    for (qsizetype k = qsizetype(days.size()) - 1; k >= 0; --k) {
+        if (days[size_t(k)].receipts == 0)
+            continue;
+        days[size_t(k)].day = first.addDays(k).toString(Qt::ISODate);
+        result.append(days[size_t(k)]);
+    }
+    return result;
+}
+
+struct Sold {
+    qint64 variant = 0;
+    double qty = 0;
+    qint64 revenue = 0;
+    bool any = false;
+};
+
+// The lines of the range's sales summed per variant, without joining every sale to its lines: the
+// sales of the range are taken from the time index, then their lines from one pass over the lines
+// of that span of sale ids (a sale of another time inside the span is left out). The sums sit in a
+// table by variant id (ids are handed out densely), which a million variants fill in a few MiB.
+std::vector<Sold> soldPerVariant(Database &db, const QStringList &bounds)
+{
+    std::vector<qint64> ids;
+    db.selectEachRaw(QStringLiteral("SELECT id FROM sales WHERE created_at >= ?1 AND created_at < ?2"),
+        { bounds.first(), bounds.last() }, [&ids](const RawRow &row) { ids.push_back(row.integer(0)); });
+    if (ids.empty())
+        return {};
+    const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+    const qint64 first = *low;
+    std::vector<bool> inRange(size_t(*high - first + 1));
+    for (const qint64 id : ids)
+        inRange[size_t(id - first)] = true;
+    const QList<Row> most = db.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM variants"));
+    std::vector<Sold> sold(size_t(std::max<qint64>(0, most.first().at(0).toLongLong()) + 1));
+    db.selectEachRaw(QStringLiteral("SELECT sale_id, variant_id, qty, total FROM sale_items "
+                                    "WHERE sale_id BETWEEN ?1 AND ?2 ORDER BY sale_id"),
+        { first, *high }, [&](const RawRow &row) {
+            const qint64 variant = row.integer(1);
+            if (!inRange[size_t(row.integer(0) - first)] || variant < 0 || variant >= qint64(sold.size()))
+                return;
+            Sold &s = sold[size_t(variant)];
+            s.variant = variant;
+            s.qty += row.real(2);
+            s.revenue += row.integer(3);
+            s.any = true;
+        });
+    return sold;
+}
+
+QList<TopSellerRow> topOfBoundedRange(Database &db, const QStringList &bounds, qint64 limit)
+{
+    // The sales, their lines and the names at one moment.
+    Savepoint snapshot(db);
+    const std::vector<Sold> sold = soldPerVariant(db, bounds);
+    std::vector<Sold> ranked;
+    for (const Sold &s : sold) {
+        if (s.any)
+            ranked.push_back(s);
+    }
+    // Equal quantities in the order of their variants, as the engine's grouping hands them over.
+    const auto before
+        = [](const Sold &a, const Sold &b) { return a.qty != b.qty ? a.qty > b.qty : a.variant < b.variant; };
+    const size_t kept = size_t(std::clamp<qint64>(limit, 0, qint64(ranked.size())));
+    std::partial_sort(ranked.begin(), ranked.begin() + qsizetype(kept), ranked.end(), before);
+    ranked.resize(kept);
+    QList<TopSellerRow> top;
+    for (const Sold &s : ranked) {
+        const QList<Row> rows = db.select(QStringLiteral("SELECT p.title, v.name, ") + kVariantCount
+                + QStringLiteral(" FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?"),
+            { s.variant });
+        if (rows.isEmpty())
+            continue; // every line has its variant (foreign keys); nothing to show otherwise
+        top.append({ rows.first().at(0).toString(), rows.first().at(1).toString(),
+            rows.first().at(2).toLongLong(), roundStockQty(s.qty), s.revenue });
+    }
+    snapshot.release();
+    return top;
 }
 
 } // namespace
@@ -198,6 +322,8 @@ void eachMovement(Database &db, MovementFilter filter, const std::function<void(
 
 QList<SalesDayRow> salesByDay(Database &db, const QString &from, const QString &to)
 {
+    if (const QStringList bounds = localDayBounds(from, to); !bounds.isEmpty())
+        return salesByBoundedDay(db, from, bounds);
     const SqlStatement statement = salesByDayStatement(from, to);
     const QList<Row> rows = db.select(statement.sql, statement.params);
     QList<SalesDayRow> result;
@@ -211,6 +337,8 @@ QList<SalesDayRow> salesByDay(Database &db, const QString &from, const QString &
 
 QList<TopSellerRow> topSellers(Database &db, const QString &from, const QString &to, qint64 limit)
 {
+    if (const QStringList bounds = localDayBounds(from, to); !bounds.isEmpty())
+        return topOfBoundedRange(db, bounds, limit);
     const SqlStatement statement = topSellersStatement(from, to, limit);
     const QList<Row> rows = db.select(statement.sql, statement.params);
     QList<TopSellerRow> result;

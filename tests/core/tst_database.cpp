@@ -92,7 +92,8 @@ private Q_SLOTS:
                 QStringLiteral("returns_shift"), QStringLiteral("return_items_return"),
                 QStringLiteral("return_items_sale_item"), QStringLiteral("movements_variant"),
                 QStringLiteral("movements_created"), QStringLiteral("movements_variant_delta"),
-                QStringLiteral("movements_created_cover"), QStringLiteral("movements_return") }));
+                QStringLiteral("movements_created_cover"), QStringLiteral("movements_return"),
+                QStringLiteral("movements_writeoff_created") }));
         QCOMPARE(objects(*db, QStringLiteral("trigger")),
             QStringList({ QStringLiteral("stock_live_total_new"), QStringLiteral("stock_live_total"),
                 QStringLiteral("stock_live_total_gone"), QStringLiteral("stock_live_variant_new"),
@@ -124,7 +125,8 @@ private Q_SLOTS:
         QCOMPARE(records[2].value(u"description").toString(), QStringLiteral("stock_totals"));
         QCOMPARE(records.at(4).value(u"description").toString(), QStringLiteral("report_speed"));
         QCOMPARE(records.at(5).value(u"description").toString(), QStringLiteral("stock_exact"));
-        QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("shop_day"));
+        QCOMPARE(records.at(6).value(u"description").toString(), QStringLiteral("shop_day"));
+        QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("writeoff_range"));
         QVERIFY(schemaText().startsWith("-- Money is stored as integer kopecks"));
         QCOMPARE(db->select(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toLongLong(), 1);
     }

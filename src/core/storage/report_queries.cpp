@@ -49,26 +49,44 @@ QStringList localDayBounds(const QString &from, const QString &to)
 const QString kSalesInRange = QStringLiteral(
     "SELECT created_at, total FROM sales WHERE created_at >= ?1 AND created_at < ?2 ORDER BY created_at");
 
+// The returns of the range by their stored time: (created_at, refund) from their own time index.
+const QString kReturnsInRange
+    = QStringLiteral("SELECT created_at, refund_cash + refund_card FROM returns "
+                     "WHERE created_at >= ?1 AND created_at < ?2 ORDER BY created_at");
+
 // Each sale counted on its day as the index hands them over in time order: a pass over the index
-// with no conversion of a stored time on the row (which costs the engine microseconds each).
+// with no conversion of a stored time on the row (which costs the engine microseconds each). The
+// returns of the range follow in a pass of their own: each refund is taken off its own day's revenue.
 QList<SalesDayRow> salesByBoundedDay(Database &db, const QString &from, const QStringList &bounds)
 {
     QList<QByteArray> utf8;
     for (const QString &bound : bounds)
         utf8.append(bound.toUtf8());
     std::vector<SalesDayRow> days(size_t(bounds.size() - 1));
-    qsizetype day = 0;
-    db.selectEachRaw(kSalesInRange, { bounds.first(), bounds.last() }, [&](const RawRow &row) {
-        const QByteArrayView at = row.utf8(0);
-        while (day + 2 < utf8.size() && at >= QByteArrayView(utf8.at(day + 1)))
-            ++day;
-        ++days[size_t(day)].receipts;
-        days[size_t(day)].revenue += row.integer(1);
+    const auto pass = [&](const QString &sql, const auto &count) {
+        qsizetype day = 0;
+        db.selectEachRaw(sql, { bounds.first(), bounds.last() }, [&](const RawRow &row) {
+            const QByteArrayView at = row.utf8(0);
+            while (day + 2 < utf8.size() && at >= QByteArrayView(utf8.at(day + 1)))
+                ++day;
+            count(days[size_t(day)], row.integer(1));
+        });
+    };
+    // The sales and the returns at one moment.
+    Savepoint snapshot(db);
+    pass(kSalesInRange, [](SalesDayRow &d, qint64 total) {
+        ++d.receipts;
+        d.revenue += total;
     });
+    pass(kReturnsInRange, [](SalesDayRow &d, qint64 refund) {
+        d.revenue -= refund;
+        d.returns += refund;
+    });
+    snapshot.release();
     const QDate first = QDate::fromString(from, Qt::ISODate);
     QList<SalesDayRow> result;
     for (qsizetype k = qsizetype(days.size()) - 1; k >= 0; --k) {
-        if (days[size_t(k)].receipts == 0)
+        if (days[size_t(k)].receipts == 0 && days[size_t(k)].returns == 0)
             continue;
         days[size_t(k)].day = first.addDays(k).toString(Qt::ISODate);
         result.append(days[size_t(k)]);
@@ -87,20 +105,18 @@ struct Sold {
 // sales of the range are taken from the time index, then their lines from one pass over the lines
 // of that span of sale ids (a sale of another time inside the span is left out). The sums sit in a
 // table by variant id (ids are handed out densely), which a million variants fill in a few MiB.
-std::vector<Sold> soldPerVariant(Database &db, const QStringList &bounds)
+void addSaleLines(Database &db, const QStringList &bounds, std::vector<Sold> &sold)
 {
     std::vector<qint64> ids;
     db.selectEachRaw(QStringLiteral("SELECT id FROM sales WHERE created_at >= ?1 AND created_at < ?2"),
         { bounds.first(), bounds.last() }, [&ids](const RawRow &row) { ids.push_back(row.integer(0)); });
     if (ids.empty())
-        return {};
+        return;
     const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
     const qint64 first = *low;
     std::vector<bool> inRange(size_t(*high - first + 1));
     for (const qint64 id : ids)
         inRange[size_t(id - first)] = true;
-    const QList<Row> most = db.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM variants"));
-    std::vector<Sold> sold(size_t(std::max<qint64>(0, most.first().at(0).toLongLong()) + 1));
     db.selectEachRaw(QStringLiteral("SELECT sale_id, variant_id, qty, total FROM sale_items "
                                     "WHERE sale_id BETWEEN ?1 AND ?2 ORDER BY sale_id"),
         { first, *high }, [&](const RawRow &row) {
@@ -113,6 +129,32 @@ std::vector<Sold> soldPerVariant(Database &db, const QStringList &bounds)
             s.revenue += row.integer(3);
             s.any = true;
         });
+}
+
+// Returned lines count against the range of their return, whichever sale they came from.
+void takeReturnedLines(Database &db, const QStringList &bounds, std::vector<Sold> &sold)
+{
+    db.selectEachRaw(QStringLiteral("SELECT ri.variant_id, ri.qty, ri.refund_kopecks FROM returns r "
+                                    "JOIN return_items ri ON ri.return_id = r.id "
+                                    "WHERE r.created_at >= ?1 AND r.created_at < ?2"),
+        { bounds.first(), bounds.last() }, [&](const RawRow &row) {
+            const qint64 variant = row.integer(0);
+            if (variant < 0 || variant >= qint64(sold.size()))
+                return;
+            Sold &s = sold[size_t(variant)];
+            s.variant = variant;
+            s.qty -= row.real(1);
+            s.revenue -= row.integer(2);
+            s.any = true;
+        });
+}
+
+std::vector<Sold> soldPerVariant(Database &db, const QStringList &bounds)
+{
+    const QList<Row> most = db.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM variants"));
+    std::vector<Sold> sold(size_t(std::max<qint64>(0, most.first().at(0).toLongLong()) + 1));
+    addSaleLines(db, bounds, sold);
+    takeReturnedLines(db, bounds, sold);
     return sold;
 }
 

@@ -24,6 +24,7 @@
 #include "gui/kit/popups/toast_host.h"
 #include "gui/kit/style/theme.h"
 #include "gui/pos/cart_line_delegate.h"
+#include "gui/pos/cart_line_parts.h"
 #include "gui/pos/cart_line_row.h"
 #include "gui/pos/cart_lines_model.h"
 #include "gui/pos/cart_summary.h"
@@ -112,6 +113,9 @@ private:
     void scan(const QString &code);
     // Adds by resolving the code as the scanner would, and waits for the line.
     void addCode(const QString &code);
+    // Clicks a part of a line where the cashier sees it: on the real control when the row of controls
+    // lies over that line, else on what the view painted.
+    void clickPart(int row, CartLineDelegate::Part part);
     void typeQty(int row, const QString &qty);
     void typeLineDiscount(int row, const QString &text, DiscountMode mode);
     void typeReceiptDiscount(const QString &text);
@@ -234,11 +238,27 @@ void TestPosPage::addCode(const QString &code)
             [&](const CartLine &l) { return l.row.barcode == code && lineQty(l) > qtyBefore; }));
 }
 
-// Types qty over line row's quantity as the cashier does: everything in the box selected, then the keys.
+void TestPosPage::clickPart(int row, CartLineDelegate::Part part)
+{
+    QTableView *view = m_page->linesView();
+    auto *delegate = qobject_cast<CartLineDelegate *>(view->itemDelegate());
+    QVERIFY(delegate);
+    const QPoint at = delegate->partRect(m_page->linesModel()->index(row), part).center();
+    QVERIFY(view->viewport()->rect().contains(at));
+    QWidget *target = view->viewport()->childAt(at);
+    if (!target)
+        target = view->viewport();
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(view->viewport(), at));
+}
+
+// Types qty over line row's quantity as the cashier does: a click into the box, everything in it
+// selected, then the keys.
 void TestPosPage::typeQty(int row, const QString &qty)
 {
-    QLineEdit *edit = m_page->rows().at(row)->stepper()->lineEdit();
-    edit->setFocus(Qt::MouseFocusReason);
+    clickPart(row, CartLineDelegate::Part::Box);
+    QCOMPARE(m_page->editedLine(), row);
+    QLineEdit *edit = m_page->lineEditor()->stepper()->lineEdit();
+    QTRY_VERIFY(edit->hasFocus());
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, qty);
     QCOMPARE(edit->text(), qty);
@@ -248,8 +268,10 @@ void TestPosPage::typeQty(int row, const QString &qty)
 // roubles a click on the switch's second half.
 void TestPosPage::typeLineDiscount(int row, const QString &text, DiscountMode mode)
 {
-    LineDiscountButton *button = m_page->rows().at(row)->discountButton();
-    QTest::mouseClick(button->trigger(), Qt::LeftButton);
+    clickPart(row, CartLineDelegate::Part::Discount);
+    QCOMPARE(m_page->editedLine(), row);
+    LineDiscountButton *button = m_page->lineEditor()->discountButton();
+    QVERIFY(button->isOpen());
     QLineEdit *edit = button->editor()->input()->lineEdit();
     QTRY_VERIFY(edit->hasFocus());
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -342,44 +364,63 @@ void TestPosPage::addsLinesAndShowsSums()
     QCOMPARE(m_page->cart().size(), 2);
     QCOMPARE(m_page->cart().at(0).qty, QStringLiteral("3"));
     QVERIFY(!m_page->showsEmptyCart());
-    CartLineRow *abc = m_page->rows().at(0);
-    QCOMPARE(abc->labelText(), QStringLiteral("Азбука"));
-    QCOMPARE(abc->detailText(), QStringLiteral("3,33\u00a0₽ · остаток 2"));
-    QCOMPARE(abc->stepper()->value(), QStringLiteral("3"));
-    QCOMPARE(abc->sumText(), QStringLiteral("9,99\u00a0₽"));
-    QVERIFY(abc->grossText().isEmpty());
+    const QModelIndex abc = m_page->linesModel()->index(0);
+    QCOMPARE(abc.data().toString(), QStringLiteral("Азбука"));
+    QCOMPARE(
+        abc.data(CartLinesModel::DetailRole).toString(), QStringLiteral("3,33\u00a0₽ · остаток 2"));
+    QCOMPARE(abc.data(CartLinesModel::QtyRole).toString(), QStringLiteral("3"));
+    QCOMPARE(m_page->editedLine(), 0);
+    QCOMPARE(m_page->lineEditor()->stepper()->value(), QStringLiteral("3"));
+    QCOMPARE(abc.data(CartLinesModel::SumRole).toString(), QStringLiteral("9,99\u00a0₽"));
+    QVERIFY(abc.data(CartLinesModel::GrossRole).toString().isEmpty());
     QCOMPARE(m_page->summary()->itemsText(), QStringLiteral("Позиций: 2"));
     QCOMPARE(m_page->summary()->totalText(), QStringLiteral("14,99\u00a0₽"));
     QVERIFY(!m_page->summary()->sumsShown());
     QVERIFY(m_page->summary()->completeButton()->isEnabled());
 
     // 10 % on 9,99: the line shows 8,99 with 9,99 struck through, the summary the sums.
-    abc->discountButton()->setOpen(true);
-    QTRY_VERIFY(abc->discountButton()->editor()->input()->lineEdit()->hasFocus());
-    typeText(abc->discountButton()->editor()->input()->lineEdit(), QStringLiteral("10"));
+    LineDiscountButton *discount = m_page->lineEditor()->discountButton();
+    discount->setOpen(true);
+    QTRY_VERIFY(discount->editor()->input()->lineEdit()->hasFocus());
+    typeText(discount->editor()->input()->lineEdit(), QStringLiteral("10"));
     QCOMPARE(m_page->cart().at(0).disc, QStringLiteral("10"));
-    QCOMPARE(abc->sumText(), QStringLiteral("8,99\u00a0₽"));
-    QCOMPARE(abc->grossText(), QStringLiteral("9,99\u00a0₽"));
-    QCOMPARE(abc->discountButton()->triggerText(), QString(QChar(0x2212)) + QStringLiteral("10 %"));
+    QCOMPARE(abc.data(CartLinesModel::SumRole).toString(), QStringLiteral("8,99\u00a0₽"));
+    QCOMPARE(abc.data(CartLinesModel::GrossRole).toString(), QStringLiteral("9,99\u00a0₽"));
+    QCOMPARE(discount->triggerText(), QString(QChar(0x2212)) + QStringLiteral("10 %"));
+    QCOMPARE(abc.data(CartLinesModel::DiscountRole).toString(), discount->triggerText());
     QVERIFY(m_page->summary()->sumsShown());
     QCOMPARE(m_page->summary()->subtotalText(), QStringLiteral("14,99\u00a0₽"));
     QCOMPARE(m_page->summary()->discountText(), QString(QChar(0x2212)) + QStringLiteral("1,00\u00a0₽"));
     QCOMPARE(m_page->summary()->totalText(), QStringLiteral("13,99\u00a0₽"));
-    abc->discountButton()->setOpen(false);
+    discount->setOpen(false);
 
-    // Tab walks from the scan field through the lines to the summary.
+    // Tab walks from the scan field through the lines to the summary: the one row of controls
+    // moves on to the next line after a line's last control, and back with Shift+Tab.
+    CartLineRow *controls = m_page->lineEditor();
     m_page->scanInput()->focus();
     QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), m_page->rows().at(0)->discountButton()->trigger());
-    QWidget *second = m_page->rows().at(1)->discountButton()->trigger();
-    for (int i = 0; i < 8 && QApplication::focusWidget() != second; ++i) {
+    QCOMPARE(QApplication::focusWidget(), controls->discountButton()->trigger());
+    QCOMPARE(m_page->editedLine(), 0);
+    for (int i = 0; i < 8 && m_page->editedLine() == 0; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(m_page->rows().at(0)->isAncestorOf(QApplication::focusWidget())
-            || QApplication::focusWidget() == second);
+        QVERIFY(controls->isAncestorOf(QApplication::focusWidget()));
     }
-    QCOMPARE(QApplication::focusWidget(), second);
+    QCOMPARE(m_page->editedLine(), 1);
+    QCOMPARE(QApplication::focusWidget(), controls->discountButton()->trigger());
+    QCOMPARE(controls->geometry(), m_page->linesView()->visualRect(m_page->linesModel()->index(1)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(m_page->editedLine(), 0);
+    QCOMPARE(QApplication::focusWidget(), controls->removeButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(m_page->editedLine(), 1);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), controls->removeButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(m_page->summary()->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(m_page->editedLine(), 1);
 
     // The receipt discount: the link shows the editor, which keeps showing.
     QVERIFY(m_page->summary()->receiptDiscountLink()->isVisible());
@@ -392,8 +433,10 @@ void TestPosPage::addsLinesAndShowsSums()
     QCOMPARE(m_page->summary()->totalText(), QStringLiteral("12,59\u00a0₽"));
 
     // Removing lines: the editor stays, the scan field takes the focus back.
-    QTest::mouseClick(m_page->rows().at(1)->removeButton(), Qt::LeftButton);
-    QTest::mouseClick(m_page->rows().at(0)->removeButton(), Qt::LeftButton);
+    clickPart(0, CartLineDelegate::Part::Remove);
+    QCOMPARE(m_page->cart().size(), 1);
+    QCOMPARE(m_page->cart().at(0).row.barcode, std::optional(kPrimer));
+    clickPart(0, CartLineDelegate::Part::Remove);
     QVERIFY(m_page->cart().isEmpty());
     QTRY_VERIFY(m_page->showsEmptyCart());
     QVERIFY(m_page->summary()->receiptDiscountField()->isVisible());
@@ -488,7 +531,7 @@ void TestPosPage::shortcutStopsAtDialogsAndPopovers()
     addCode(kAbc); // 3 of a stock of 2: completing asks
 
     // In the discount popover.
-    LineDiscountButton *discount = m_page->rows().at(0)->discountButton();
+    LineDiscountButton *discount = m_page->lineEditor()->discountButton();
     discount->setOpen(true);
     QTRY_VERIFY(discount->editor()->input()->lineEdit()->hasFocus());
     keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
@@ -497,7 +540,7 @@ void TestPosPage::shortcutStopsAtDialogsAndPopovers()
     discount->setOpen(false);
 
     // In the question: the shortcut does not answer it and starts nothing.
-    m_page->rows().at(0)->stepper()->lineEdit()->setFocus();
+    m_page->lineEditor()->stepper()->lineEdit()->setFocus();
     keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
     QVERIFY(m_page->isPosting());
     QTRY_VERIFY(ConfirmQueue::forWindow(m_page)->openDialog());
@@ -515,7 +558,7 @@ void TestPosPage::shortcutStopsAtDialogsAndPopovers()
     QCOMPARE(m_page->cart().size(), 1);
 
     // Outside any dialog, with the focus in a quantity box, the shortcut completes (after the answer).
-    m_page->rows().at(0)->stepper()->lineEdit()->setFocus();
+    m_page->lineEditor()->stepper()->lineEdit()->setFocus();
     ConfirmQueue::setNextAnswerForTesting(true);
     keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
     QTRY_COMPARE(sales(), 1);
@@ -576,7 +619,8 @@ void TestPosPage::scanDuringPostingWaitsForTheNextCustomer()
     QTRY_VERIFY(!m_page->isPosting());
     QTRY_COMPARE(m_page->cart().size(), 1);
     QCOMPARE(m_page->cart().first().row.barcode, std::optional(kAbc));
-    QCOMPARE(m_page->rows().size(), 1);
+    QCOMPARE(m_page->linesModel()->rowCount(), 1);
+    QCOMPARE(m_page->editedLine(), 0);
     auto db = HostDatabase::open(m_path);
     const QList<Row> items = db->select(QStringLiteral("SELECT variant_id FROM sale_items"));
     QCOMPARE(items.size(), 1);
@@ -588,7 +632,7 @@ void TestPosPage::scanLeavesTheQuantityBoxAlone()
 {
     build(false);
     addCode(kAbc);
-    QLineEdit *box = m_page->rows().at(0)->stepper()->lineEdit();
+    QLineEdit *box = m_page->lineEditor()->stepper()->lineEdit();
     box->setFocus();
     box->selectAll();
     typeText(box, QStringLiteral("2"));
@@ -602,7 +646,7 @@ void TestPosPage::scanLeavesTheQuantityBoxAlone()
 
     // With the focus on a button, which takes no digits, each key climbs through the button's parents;
     // it still counts once.
-    QAbstractButton *minus = m_page->rows().at(0)->stepper()->findChild<QAbstractButton *>();
+    QAbstractButton *minus = m_page->lineEditor()->stepper()->findChild<QAbstractButton *>();
     minus->setFocus();
     QTRY_VERIFY(minus->hasFocus());
     scan(kWar);
@@ -620,7 +664,7 @@ void TestPosPage::resetAfterCompletion()
     typeText(m_page->summary()->receiptDiscountEditor()->input()->lineEdit(), QStringLiteral("5"));
     m_page->summary()->receivedInput()->setText(QStringLiteral("50"));
     QVERIFY(!m_page->summary()->changeText().isEmpty());
-    m_page->rows().at(0)->stepper()->lineEdit()->setFocus();
+    m_page->lineEditor()->stepper()->lineEdit()->setFocus();
 
     m_page->completeSale();
     QTRY_VERIFY(m_page->cart().isEmpty());
@@ -628,7 +672,9 @@ void TestPosPage::resetAfterCompletion()
     QCOMPARE(m_page->summary()->totalText(), QStringLiteral("0,00\u00a0₽"));
     QCOMPARE(m_page->summary()->itemsText(), QStringLiteral("Позиций: 0"));
     QVERIFY(m_page->showsEmptyCart());
-    QVERIFY(m_page->rows().isEmpty());
+    QCOMPARE(m_page->linesModel()->rowCount(), 0);
+    QCOMPARE(m_page->editedLine(), -1);
+    QVERIFY(!m_page->lineEditor()->isVisible());
     QCOMPARE(m_page->receiptDiscount(), ReceiptDiscount {});
     QVERIFY(!m_page->summary()->receiptDiscountField()->isVisible());
     QVERIFY(!m_page->summary()->receiptDiscountLink()->isVisible());
@@ -751,7 +797,7 @@ void TestPosPage::cashAndChange()
     }
     // The change follows the total.
     received->setText(QStringLiteral("20"));
-    QTest::mouseClick(m_page->rows().at(1)->removeButton(), Qt::LeftButton);
+    clickPart(1, CartLineDelegate::Part::Remove);
     QCOMPARE(m_page->summary()->changeText(), QStringLiteral("10,00\u00a0₽"));
     // Nothing of it is stored.
     m_page->completeSale();
@@ -810,9 +856,10 @@ void TestPosPage::renders()
     QCOMPARE(page.pixelColor(4, 4).rgb(), Theme::tokenColor(Token::Bg, colorScheme).rgb());
     QCOMPARE(m_page->summary()->changeText(), QStringLiteral("5,94\u00a0₽"));
 
-    m_page->rows().at(0)->discountButton()->setOpen(true);
+    clickPart(0, CartLineDelegate::Part::Discount);
+    QVERIFY(m_page->lineEditor()->discountButton()->isOpen());
     shoot(QStringLiteral("_discount"));
-    m_page->rows().at(0)->discountButton()->setOpen(false);
+    m_page->lineEditor()->discountButton()->setOpen(false);
 
     scan(QStringLiteral("4601234567890"));
     QTRY_VERIFY(m_page->quickAddDialog());
@@ -946,25 +993,36 @@ void TestPosPage::longLabelKeepsTheVariant()
     const QRect shortRow = view->visualRect(m_page->linesModel()->index(2));
     for (int i = 0; i < 2; ++i) {
         const QRect rect = view->visualRect(m_page->linesModel()->index(i));
-        CartLineRow *row = m_page->rows().at(i);
-        QCOMPARE(row->geometry(), rect);
-        const QRect text = row->textRect(rect);
-        const QStringList lines = delegate->labelLines(row->labelText(), text.width());
+        const QModelIndex index = m_page->linesModel()->index(i);
+        const CartLineParts parts = delegate->partsOf(index);
+        const QRect text = parts.text;
+        const QStringList lines = delegate->labelLines(index.data().toString(), text.width());
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.last().endsWith(QStringLiteral(" · ") + variants.at(i)), qPrintable(lines.join(u'|')));
         QVERIFY(lines.join(QString()).contains(u'…'));
         // The name takes what the controls leave, and the controls keep their own widths.
         QVERIFY(text.width() > rect.width() / 3);
-        QVERIFY(text.right() < row->discountButton()->geometry().left());
-        QCOMPARE(row->stepper()->width(), row->stepper()->sizeHint().width());
-        QVERIFY(row->stepper()->geometry().right() < row->sumRect(rect).left());
-        QCOMPARE(row->sumRect(rect).width(), CartLineRow::sumWidth);
-        QVERIFY(row->sumRect(rect).right() < row->removeButton()->geometry().left());
-        QVERIFY(row->removeButton()->geometry().right() <= rect.width());
+        QVERIFY(text.right() < parts.discount.left());
+        QCOMPARE(parts.stepper.size(), m_page->lineEditor()->stepper()->sizeHint());
+        QVERIFY(parts.stepper.right() < parts.sum.left());
+        QCOMPARE(parts.sum.width(), CartLineParts::sumWidth);
+        QVERIFY(parts.sum.right() < parts.remove.left());
+        QVERIFY(parts.remove.right() <= rect.width());
+        // The real controls, laid over the line, land on what was painted.
+        clickPart(i, CartLineDelegate::Part::Box);
+        CartLineRow *row = m_page->lineEditor();
+        QCOMPARE(m_page->editedLine(), i);
+        QCOMPARE(row->geometry(), rect);
+        QCOMPARE(row->discountButton()->geometry().translated(row->pos()), parts.discount);
+        QCOMPARE(row->stepper()->geometry().translated(row->pos()), parts.stepper);
+        QCOMPARE(row->removeButton()->geometry().translated(row->pos()), parts.remove);
         // Two lines of label make the row taller than a short one.
         QVERIFY(rect.height() > shortRow.height());
     }
-    // As PNG files to look at (QELBO_POS_SHOTS): the long lines in both schemes.
+    // As PNG files to look at (QELBO_POS_SHOTS): the long lines in both schemes, the focus back in
+    // the scan field.
+    m_page->scanInput()->focus();
+    QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
     const QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
     if (dir.isEmpty())
         return;
@@ -988,7 +1046,8 @@ void TestPosPage::newestLineInView()
         addCode(QString::number(30000001 + i));
         const QRect newest = view->visualRect(m_page->linesModel()->index(i));
         QVERIFY2(view->viewport()->rect().contains(newest), qPrintable(QString::number(i + 1)));
-        QVERIFY(m_page->rows().at(i)->isVisible());
+        // The controls stay where they were: a scan builds no widgets.
+        QCOMPARE(m_page->editedLine(), 0);
     }
     // A line added again is scrolled back to.
     addCode(QStringLiteral("30000001"));

@@ -22,6 +22,7 @@
 #include "gui/kit/popups/confirm_queue.h"
 #include "gui/kit/popups/modal.h"
 #include "gui/kit/popups/toast_host.h"
+#include "gui/kit/popups/tooltip.h"
 #include "gui/kit/style/theme.h"
 #include "gui/pos/cart_line_delegate.h"
 #include "gui/pos/cart_line_parts.h"
@@ -102,6 +103,17 @@ private Q_SLOTS:
     void newestLineInView();
     // The lines' model keeps its rows consistent through adding, changing and removing.
     void linesModelIsConsistent();
+    // A click on a line's painted control does what the real control does; a press into a painted
+    // quantity box or a click on a painted discount brings the real controls to that line.
+    void paintedControls_data();
+    void paintedControls();
+    // The painted controls light up under the pointer, and the discount's tooltip shows on them.
+    void paintedHoverAndTooltip();
+    // A scanner burst while a later line's quantity is being typed: the code goes to the cart, the
+    // box keeps its text.
+    void burstWhileALaterLineIsTyped();
+    // A 200-line cart has the widgets of a 1-line cart.
+    void longCartBuildsNoWidgets();
 
 private:
     // Products with one variant each, or one product with the given variants; codes from first on.
@@ -1087,6 +1099,149 @@ void TestPosPage::linesModelIsConsistent()
     QCOMPARE(model.rowCount(), 1);
     model.setLines({});
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestPosPage::paintedControls_data()
+{
+    using Part = CartLineDelegate::Part;
+    QTest::addColumn<Part>("part");
+    QTest::addColumn<int>("line");
+    // The cart's codes and quantities afterwards, and the line the real controls lie over.
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("qtys");
+    QTest::addColumn<int>("edited");
+    const QStringList all { kAbc, kPrimer, kWar };
+    QTest::newRow("+ on a painted line") << Part::Plus << 1 << all << QStringLiteral("1 2 2") << 0;
+    QTest::newRow("- on a painted line") << Part::Minus << 2 << all << QStringLiteral("1 1 1") << 0;
+    QTest::newRow("remove a painted line")
+        << Part::Remove << 1 << QStringList { kAbc, kWar } << QStringLiteral("1 2") << 0;
+    QTest::newRow("remove the line under the controls")
+        << Part::Remove << 0 << QStringList { kPrimer, kWar } << QStringLiteral("1 2") << 0;
+    QTest::newRow("remove the last line under the controls")
+        << Part::Remove << 2 << QStringList { kAbc, kPrimer } << QStringLiteral("1 1") << 1;
+    QTest::newRow("discount on a painted line") << Part::Discount << 2 << all << QStringLiteral("1 1 2") << 2;
+    QTest::newRow("quantity box of a painted line") << Part::Box << 1 << all << QStringLiteral("1 1 2") << 1;
+}
+
+void TestPosPage::paintedControls()
+{
+    using Part = CartLineDelegate::Part;
+    QFETCH(Part, part);
+    QFETCH(int, line);
+    QFETCH(QStringList, codes);
+    QFETCH(QString, qtys);
+    QFETCH(int, edited);
+    build(false);
+    addCode(kAbc);
+    addCode(kPrimer);
+    addCode(kWar);
+    addCode(kWar);
+    if (line == 2 && part == Part::Remove) {
+        // The controls go to the last line first, by Tab from the scan field's side.
+        clickPart(2, Part::Box);
+        m_page->scanInput()->focus();
+    }
+    const int before = m_page->editedLine();
+    QCOMPARE(before, line == 2 && part == Part::Remove ? 2 : 0);
+    clickPart(line, part);
+
+    QStringList gotCodes;
+    QStringList gotQtys;
+    for (const CartLine &l : m_page->cart()) {
+        gotCodes << l.row.barcode.value_or(QString());
+        gotQtys << l.qty;
+    }
+    QCOMPARE(gotCodes, codes);
+    QCOMPARE(gotQtys.join(u' '), qtys);
+    QCOMPARE(m_page->editedLine(), edited);
+    CartLineRow *controls = m_page->lineEditor();
+    QVERIFY(controls->isVisible());
+    QCOMPARE(controls->geometry(), m_page->linesView()->visualRect(m_page->linesModel()->index(edited)));
+    QCOMPARE(controls->stepper()->value(), m_page->cart().at(edited).qty);
+    switch (part) {
+    case Part::Discount:
+        QVERIFY(controls->discountButton()->isOpen());
+        QTRY_VERIFY(controls->discountButton()->editor()->input()->lineEdit()->hasFocus());
+        controls->discountButton()->setOpen(false);
+        break;
+    case Part::Box:
+        QTRY_VERIFY(controls->stepper()->lineEdit()->hasFocus());
+        break;
+    default:
+        // A button leaves the focus where scanning goes on.
+        QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
+        break;
+    }
+}
+
+void TestPosPage::paintedHoverAndTooltip()
+{
+    using Part = CartLineDelegate::Part;
+    build(false);
+    addCode(kAbc);
+    addCode(kPrimer);
+    QTableView *view = m_page->linesView();
+    auto *delegate = qobject_cast<CartLineDelegate *>(view->itemDelegate());
+    const QModelIndex painted = m_page->linesModel()->index(1);
+    const QRect plus = delegate->partRect(painted, Part::Plus);
+    // Beside the icon, inside the rounded corners: the button's own fill.
+    const QPoint probe(plus.left() + 4, plus.center().y());
+    const QColor bare = view->viewport()->grab().toImage().pixelColor(probe);
+    QTest::mouseMove(view->viewport(), plus.center());
+    QTRY_COMPARE(
+        view->viewport()->grab().toImage().pixelColor(probe).rgb(), Theme::color(Token::Hover).rgb());
+    QVERIFY(bare.rgb() != Theme::color(Token::Hover).rgb());
+
+    auto *anchor = view->viewport()->findChild<QWidget *>(QStringLiteral("cartLineTipAnchor"));
+    QVERIFY(anchor);
+    Tooltip *tip = Tooltip::of(anchor);
+    QVERIFY(tip && !tip->isShown());
+    QTest::mouseMove(view->viewport(), delegate->partRect(painted, Part::Discount).center());
+    QTRY_VERIFY(tip->isShown());
+    QCOMPARE(tip->text(), texts::pos::lineDiscountHint());
+    QCOMPARE(anchor->geometry(), delegate->partRect(painted, Part::Discount));
+    QTest::mouseMove(view->viewport(), plus.center());
+    QTRY_VERIFY(!tip->isShown());
+}
+
+void TestPosPage::burstWhileALaterLineIsTyped()
+{
+    build(false);
+    addCode(kAbc);
+    addCode(kPrimer);
+    typeQty(1, QStringLiteral("4"));
+    QLineEdit *box = m_page->lineEditor()->stepper()->lineEdit();
+    QVERIFY(box->hasFocus());
+    scan(kWar);
+    QTRY_COMPARE(m_page->cart().size(), 3);
+    QCOMPARE(m_page->cart().at(2).row.barcode, std::optional(kWar));
+    QCOMPARE(m_page->cart().at(1).qty, QStringLiteral("4"));
+    QCOMPARE(m_page->cart().at(2).qty, QStringLiteral("1"));
+    QCOMPARE(box->text(), QStringLiteral("4"));
+    QCOMPARE(m_page->editedLine(), 1);
+}
+
+void TestPosPage::longCartBuildsNoWidgets()
+{
+    constexpr int kLines = 200;
+    QStringList variants;
+    for (int i = 0; i < kLines; ++i)
+        variants << QStringLiteral("Вариант %1").arg(i + 1);
+    addProducts(QStringLiteral("Открытка"), variants, 40000001);
+    build(false);
+    QTableView *view = m_page->linesView();
+    addCode(QStringLiteral("40000001"));
+    const qsizetype widgets = view->viewport()->findChildren<QWidget *>().size();
+    for (int i = 1; i < kLines; ++i)
+        m_page->scanInput()->resolveCode(QString::number(40000001 + i));
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->cart().size(), kLines, 60000);
+    QCOMPARE(view->viewport()->findChildren<QWidget *>().size(), widgets);
+    QCOMPARE(m_page->editedLine(), 0);
+    // The newest line is in view and painted, controls and all.
+    const QRect last = view->visualRect(m_page->linesModel()->index(kLines - 1));
+    QVERIFY(view->viewport()->rect().contains(last));
+    QCOMPARE(m_page->linesModel()->index(kLines - 1).data(CartLinesModel::QtyRole).toString(),
+        QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestPosPage)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/kit/inputs/select_input.h"
 #include "gui/kit/popups/drawer.h"
 
 #include <QPointer>
@@ -11,9 +12,9 @@ class DataTable;
 class EmptyState;
 class LargeTotal;
 class MoreSection;
+class ReceiptLinesDelegate;
 class ReceiptLinesModel;
 class ScanInput;
-class SelectInput;
 class Storage;
 class TextInput;
 struct StockRow;
@@ -58,6 +59,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildScanField();
+    void buildLines();
+    ReceiptLinesDelegate *buildLinesTable(QWidget *card);
+    void buildDetails();
+    void buildFooter();
+    void createSupplier(const QString &name, const SelectInput::CreateDone &done);
     void loadSuppliers(std::optional<qint64> select = std::nullopt);
     void showSuppliers(const QList<SupplierRow> &suppliers, std::optional<qint64> select);
     void onUnknownCode(const QString &code);

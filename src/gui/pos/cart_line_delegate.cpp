@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -48,13 +49,18 @@ const QFont &qtyFont()
     return font;
 }
 
-// As tall as a label showing the lines would be.
-int linesHeight(const QFontMetrics &metrics, qsizetype lines)
+// As tall as a label showing the lines would be; measuring lays text out, so each answer is kept.
+int linesHeight(const QFont &font, qsizetype lines)
 {
-    if (lines <= 1)
-        return metrics.boundingRect(QRect(0, 0, 10000, 2000), Qt::AlignLeft, QStringLiteral("x")).height();
-    const QString text = QString(u'\n').repeated(int(lines - 1)) + u'x';
-    return metrics.boundingRect(QRect(0, 0, 10000, 2000), Qt::AlignLeft, text).height();
+    static QHash<QString, int> heights;
+    const QString key = font.key() + u'|' + QString::number(lines);
+    auto found = heights.constFind(key);
+    if (found != heights.cend())
+        return *found;
+    const QFontMetrics metrics(font);
+    const QString text = lines <= 1 ? QStringLiteral("x") : QString(u'\n').repeated(int(lines - 1)) + u'x';
+    const int height = metrics.boundingRect(QRect(0, 0, 10000, 2000), Qt::AlignLeft, text).height();
+    return *heights.insert(key, height);
 }
 
 // A ghost icon button as the kit's Button draws it: the hover fill, then the icon, centred but never
@@ -72,6 +78,33 @@ void paintIconButton(QPainter *painter, const QRect &rect, const QString &icon, 
     Icon::paint(*painter, iconRect, icon, iconPx, Theme::color(Token::Text));
 }
 
+// The stepper's frame on the lines' surface, drawn once per size, scheme and pixel ratio: stroking a
+// rounded rectangle is the dearest part of painting a line, and a scan repaints every line in view.
+// Drawn over the surface colour it lies on, its edge blends exactly as when drawn in place.
+const QPixmap &stepperFrame(QSize size, qreal dpr)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1x%2@%3/%4/%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr)
+                            .arg(Theme::color(Token::BorderStrong).rgba())
+                            .arg(Theme::color(Token::Surface).rgba());
+    auto found = cache.constFind(key);
+    if (found != cache.cend())
+        return *found;
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Theme::color(Token::Surface));
+    QPainter p(&pixmap);
+    Stepper::paintFrame(p, QRectF(QPointF(0, 0), QSizeF(size)), false);
+    p.end();
+    // Two schemes and a pixel ratio or two: the cache stays tiny.
+    if (cache.size() > 16)
+        cache.clear();
+    return *cache.insert(key, pixmap);
+}
+
 bool isMouse(QEvent::Type type)
 {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
@@ -85,6 +118,8 @@ CartLineDelegate::CartLineDelegate(QAbstractItemView *view)
     , m_view(view)
     , m_tipAnchor(new QWidget(view->viewport()))
 {
+    // In kilobytes: the blocks of a few screens of lines.
+    m_blocks.setMaxCost(16 * 1024);
     m_tipAnchor->setObjectName(QStringLiteral("cartLineTipAnchor"));
     m_tipAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_tipAnchor->setGeometry(0, 0, 0, 0);
@@ -125,8 +160,7 @@ QStringList CartLineDelegate::labelLines(const QString &label, int width) const
 
 int CartLineDelegate::textBlockHeight(int labelLineCount) const
 {
-    return linesHeight(QFontMetrics(labelFont()), labelLineCount) + labelGap
-        + linesHeight(QFontMetrics(Theme::smallFont()), 1);
+    return linesHeight(labelFont(), labelLineCount) + labelGap + linesHeight(Theme::smallFont(), 1);
 }
 
 CartLineParts CartLineDelegate::partsOf(const QModelIndex &index) const
@@ -217,18 +251,53 @@ void CartLineDelegate::paint(
     painter->save();
     if (index.row() > 0)
         painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), Theme::color(Token::Border));
-    paintText(painter, parts, index);
-    paintSum(painter, parts, index);
+    paintCached(painter, parts.text,
+        u't' + index.data().toString() + u'|' + index.data(CartLinesModel::DetailRole).toString(),
+        [this, &index](QPainter *p, const QRect &r) { paintText(p, r, index); });
+    paintCached(painter, parts.sum,
+        u's' + index.data(CartLinesModel::SumRole).toString() + u'|'
+            + index.data(CartLinesModel::GrossRole).toString(),
+        [this, &index](QPainter *p, const QRect &r) { paintSum(p, r, index); });
     // The line that carries the real controls is left for them.
     if (!m_view->indexWidget(index))
         paintControls(painter, parts, index);
     painter->restore();
 }
 
-void CartLineDelegate::paintText(
-    QPainter *painter, const CartLineParts &parts, const QModelIndex &index) const
+void CartLineDelegate::paintCached(QPainter *painter, const QRect &rect, const QString &texts,
+    const std::function<void(QPainter *, const QRect &)> &paintBlock) const
 {
-    const QRect text = parts.text;
+    // Laying out and shaping the texts is most of what a line costs to paint, and a scan paints every
+    // line in view again with the same texts; each block is drawn once on the lines' surface and then
+    // copied, which gives the same pixels.
+    if (rect.isEmpty())
+        return;
+    const qreal dpr = painter->device()->devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3/%4/%5/%6|")
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(dpr)
+                            .arg(Theme::color(Token::Surface).rgba())
+                            .arg(Theme::color(Token::Text).rgba())
+                            .arg(Theme::color(Token::Muted).rgba())
+        + texts;
+    if (const QPixmap *cached = m_blocks.object(key)) {
+        painter->drawPixmap(rect.topLeft(), *cached);
+        return;
+    }
+    auto *pixmap = new QPixmap(rect.size() * dpr);
+    pixmap->setDevicePixelRatio(dpr);
+    pixmap->fill(Theme::color(Token::Surface));
+    {
+        QPainter p(pixmap);
+        paintBlock(&p, QRect(QPoint(0, 0), rect.size()));
+    }
+    painter->drawPixmap(rect.topLeft(), *pixmap);
+    m_blocks.insert(key, pixmap, int(pixmap->width() * pixmap->height() * 4 / 1024) + 1);
+}
+
+void CartLineDelegate::paintText(QPainter *painter, const QRect &text, const QModelIndex &index) const
+{
     const QStringList lines = labelLines(index.data().toString(), text.width());
     const QFontMetrics labelMetrics(labelFont());
     const QFontMetrics detailMetrics(Theme::smallFont());
@@ -236,37 +305,34 @@ void CartLineDelegate::paintText(
     painter->setFont(labelFont());
     painter->setPen(Theme::color(Token::Text));
     for (const QString &line : lines) {
-        painter->drawText(QRect(text.left(), y, text.width(), linesHeight(labelMetrics, 1)),
+        painter->drawText(QRect(text.left(), y, text.width(), linesHeight(labelFont(), 1)),
             Qt::AlignLeft | Qt::AlignVCenter, line);
         y += labelMetrics.lineSpacing();
     }
-    y += linesHeight(labelMetrics, 1) - labelMetrics.lineSpacing() + labelGap;
+    y += linesHeight(labelFont(), 1) - labelMetrics.lineSpacing() + labelGap;
     painter->setFont(Theme::smallFont());
     painter->setPen(Theme::color(Token::Muted));
-    painter->drawText(QRect(text.left(), y, text.width(), linesHeight(detailMetrics, 1)),
+    painter->drawText(QRect(text.left(), y, text.width(), linesHeight(Theme::smallFont(), 1)),
         Qt::AlignLeft | Qt::AlignVCenter,
         detailMetrics.elidedText(
             index.data(CartLinesModel::DetailRole).toString(), Qt::ElideRight, text.width()));
 }
 
-void CartLineDelegate::paintSum(QPainter *painter, const CartLineParts &parts, const QModelIndex &index) const
+void CartLineDelegate::paintSum(QPainter *painter, const QRect &sum, const QModelIndex &index) const
 {
-    const QRect sum = parts.sum;
     const QString gross = index.data(CartLinesModel::GrossRole).toString();
-    const QFontMetrics sumMetrics(sumFont());
-    const QFontMetrics grossMetrics(grossFont());
-    const int block = linesHeight(sumMetrics, 1) + (gross.isEmpty() ? 0 : linesHeight(grossMetrics, 1));
+    const int block = linesHeight(sumFont(), 1) + (gross.isEmpty() ? 0 : linesHeight(grossFont(), 1));
     int sumY = sum.top() + (sum.height() - block) / 2;
     painter->setFont(sumFont());
     painter->setPen(Theme::color(Token::Text));
-    painter->drawText(QRect(sum.left(), sumY, sum.width(), linesHeight(sumMetrics, 1)),
+    painter->drawText(QRect(sum.left(), sumY, sum.width(), linesHeight(sumFont(), 1)),
         Qt::AlignRight | Qt::AlignVCenter, index.data(CartLinesModel::SumRole).toString());
     if (gross.isEmpty())
         return;
-    sumY += linesHeight(sumMetrics, 1);
+    sumY += linesHeight(sumFont(), 1);
     painter->setFont(grossFont());
     painter->setPen(Theme::color(Token::Muted));
-    painter->drawText(QRect(sum.left(), sumY, sum.width(), linesHeight(grossMetrics, 1)),
+    painter->drawText(QRect(sum.left(), sumY, sum.width(), linesHeight(grossFont(), 1)),
         Qt::AlignRight | Qt::AlignVCenter, gross);
 }
 
@@ -276,7 +342,8 @@ void CartLineDelegate::paintControls(
     painter->save();
     LineDiscountButton::paintTrigger(*painter, parts.discount,
         index.data(CartLinesModel::DiscountRole).toString(), hovered(index, Part::Discount), false);
-    Stepper::paintFrame(*painter, QRectF(parts.stepper), false);
+    painter->drawPixmap(
+        parts.stepper.topLeft(), stepperFrame(parts.stepper.size(), painter->device()->devicePixelRatioF()));
     paintIconButton(painter, parts.minus, QStringLiteral("minus"), 14, hovered(index, Part::Minus));
     paintIconButton(painter, parts.plus, QStringLiteral("plus"), 14, hovered(index, Part::Plus));
     paintIconButton(painter, parts.remove, QStringLiteral("x"), 16, hovered(index, Part::Remove));

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QCache>
 #include <QHash>
 #include <QPersistentModelIndex>
+#include <QPixmap>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTimer>
+
+#include <functional>
 
 class CartLineRow;
 class QAbstractItemView;
@@ -62,8 +66,11 @@ protected:
 private:
     QRect rowRect(const QStyleOptionViewItem &option) const;
     int textBlockHeight(int labelLines) const;
-    void paintText(QPainter *painter, const CartLineParts &parts, const QModelIndex &index) const;
-    void paintSum(QPainter *painter, const CartLineParts &parts, const QModelIndex &index) const;
+    // Paints a block of a line's texts through a cache of drawn blocks keyed by what they show.
+    void paintCached(QPainter *painter, const QRect &rect, const QString &texts,
+        const std::function<void(QPainter *, const QRect &)> &paintBlock) const;
+    void paintText(QPainter *painter, const QRect &text, const QModelIndex &index) const;
+    void paintSum(QPainter *painter, const QRect &sum, const QModelIndex &index) const;
     void paintControls(QPainter *painter, const CartLineParts &parts, const QModelIndex &index) const;
     bool hovered(const QModelIndex &index, Part part) const;
     bool viewportEvent(QEvent *event);
@@ -75,6 +82,7 @@ private:
     CartLineRow *m_editorRow = nullptr;
     // Wrapping a label is the dearest part of sizing a row; the lines are kept per label and width.
     mutable QHash<QString, QStringList> m_lines;
+    mutable QCache<QString, QPixmap> m_blocks;
     QPersistentModelIndex m_hoverIndex;
     Part m_hoverPart = Part::None;
     QPersistentModelIndex m_pressIndex;

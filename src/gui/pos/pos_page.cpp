@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTableView>
 #include <QTimer>
@@ -134,6 +135,9 @@ void PosPage::buildLinesView(QWidget *card)
     m_linesView->setTabKeyNavigation(false);
     m_linesView->setAutoFillBackground(false);
     m_linesView->viewport()->setAutoFillBackground(false);
+    // The view paints its own surface (eventFilter): a scan then repaints only the lines, not the
+    // card and the page beneath them.
+    m_linesView->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_linesView->viewport()->setProperty("ringHost", true);
     m_linesModel = new CartLinesModel(m_linesView);
     m_linesDelegate = new CartLineDelegate(m_linesView);
@@ -545,8 +549,17 @@ bool PosPage::isCompleteShortcut(QObject *watched, QEvent *event) const
     return !QApplication::activePopupWidget() && !insideDialog(target);
 }
 
+void PosPage::paintLinesSurface(const QRegion &dirty)
+{
+    QWidget *viewport = m_linesView->viewport();
+    QPainter painter(viewport);
+    painter.fillRect(dirty.boundingRect(), Theme::color(Token::Surface));
+}
+
 bool PosPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_linesView->viewport() && event->type() == QEvent::Paint)
+        paintLinesSurface(static_cast<QPaintEvent *>(event)->region());
     // A label wraps to the view's width: a wider or narrower view sizes every row again.
     if (watched == m_linesView->viewport() && event->type() == QEvent::Resize
         && static_cast<QResizeEvent *>(event)->oldSize().width() != m_linesView->viewport()->width())

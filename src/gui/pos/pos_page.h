@@ -80,6 +80,8 @@ private:
     void warnLowStock(const QList<qint64> &soldVariants);
     void reset();
     bool isCompleteShortcut(QObject *watched, QEvent *event) const;
+    // The view's own surface under the lines: it paints opaque, so nothing beneath it is painted again.
+    void paintLinesSurface(const QRegion &dirty);
     // Tab and Shift+Tab walk every line's controls, though only one line has them.
     bool walkLines(QObject *watched, QEvent *event);
 

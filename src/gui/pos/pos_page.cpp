@@ -554,6 +554,25 @@ void PosPage::paintLinesSurface(const QRegion &dirty)
     QWidget *viewport = m_linesView->viewport();
     QPainter painter(viewport);
     painter.fillRect(dirty.boundingRect(), Theme::color(Token::Surface));
+    // The card's rounded corners reach into the view: there the page and the card are drawn as they
+    // would be without the view, so the corners blend as the card's own edge does.
+    QWidget *card = m_linesView->parentWidget();
+    const QPoint inCard = viewport->mapTo(card, QPoint(0, 0));
+    const int side = Theme::radius + 2;
+    const QRect all = viewport->rect();
+    for (const QRect &corner :
+        { QRect(all.topLeft(), QSize(side, side)), QRect(all.right() - side + 1, all.top(), side, side),
+            QRect(all.left(), all.bottom() - side + 1, side, side),
+            QRect(all.right() - side + 1, all.bottom() - side + 1, side, side) }) {
+        if (!dirty.intersects(corner))
+            continue;
+        painter.save();
+        painter.setClipRect(corner);
+        painter.fillRect(corner, Theme::color(Token::Bg));
+        painter.translate(-inCard);
+        Card::paintBody(painter, card->size());
+        painter.restore();
+    }
 }
 
 bool PosPage::eventFilter(QObject *watched, QEvent *event)

@@ -72,7 +72,7 @@ void CartLinesModel::removeLine(int row)
 
 CartLinesModel::Shown CartLinesModel::shown(const CartLine &line)
 {
-    const qint64 discount = lineDiscount(line);
+    const Kopecks discount = lineDiscount(line);
     return { line, labelOf(line), detailOf(line), sumOf(line), grossOf(line),
         LineDiscountButton::triggerTextOf(line.disc, line.mode, discount),
         LineDiscountButton::tooltipTextOf(discount) };

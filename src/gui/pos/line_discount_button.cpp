@@ -140,7 +140,7 @@ QString LineDiscountButton::tooltipText() const
     return tooltipTextOf(m_discount);
 }
 
-QString LineDiscountButton::triggerTextOf(const QString &disc, DiscountMode mode, qint64 discount)
+QString LineDiscountButton::triggerTextOf(const QString &disc, DiscountMode mode, Kopecks discount)
 {
     if (discount <= 0)
         return QString();
@@ -149,7 +149,7 @@ QString LineDiscountButton::triggerTextOf(const QString &disc, DiscountMode mode
     return kMinus + formatMoney(discount);
 }
 
-QString LineDiscountButton::tooltipTextOf(qint64 discount)
+QString LineDiscountButton::tooltipTextOf(Kopecks discount)
 {
     if (discount <= 0)
         return texts::pos::lineDiscountHint();

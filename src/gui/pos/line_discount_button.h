@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/kopecks.h"
 #include "core/sales/cart.h"
 
 #include <QWidget>
@@ -28,8 +29,8 @@ public:
     QString tooltipText() const;
     // The same for any line, and the trigger's size and look for what it reads: a line painted
     // without this widget shows the trigger exactly as the widget does.
-    static QString triggerTextOf(const QString &disc, DiscountMode mode, qint64 discount);
-    static QString tooltipTextOf(qint64 discount);
+    static QString triggerTextOf(const QString &disc, DiscountMode mode, Kopecks discount);
+    static QString tooltipTextOf(Kopecks discount);
     static QSize triggerSize(const QString &triggerText);
     static void paintTrigger(
         QPainter &painter, const QRect &rect, const QString &triggerText, bool hovered, bool open);

@@ -51,6 +51,12 @@ Q_SIGNALS:
     void completeRequested();
 
 private:
+    // The parts of the card, top to bottom.
+    void buildSums();
+    void buildReceiptDiscount();
+    void buildTotal();
+    void buildCash();
+    void buildComplete();
     void refreshChange();
 
     QLabel *m_items;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/kopecks.h"
+#include "gui/kit/inputs/select_input.h"
 #include "gui/kit/popups/drawer.h"
 
 #include <QPointer>
@@ -12,9 +13,9 @@ class DataTable;
 class EmptyState;
 class LargeTotal;
 class MoreSection;
+class ReceiptLinesDelegate;
 class ReceiptLinesModel;
 class ScanInput;
-class SelectInput;
 class Storage;
 class TextInput;
 struct StockRow;
@@ -59,6 +60,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildScanField();
+    void buildLines();
+    ReceiptLinesDelegate *buildLinesTable(QWidget *card);
+    void buildDetails();
+    void buildFooter();
+    void createSupplier(const QString &name, const SelectInput::CreateDone &done);
     void loadSuppliers(std::optional<qint64> select = std::nullopt);
     void showSuppliers(const QList<SupplierRow> &suppliers, std::optional<qint64> select);
     void onUnknownCode(const QString &code);

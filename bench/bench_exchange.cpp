@@ -1,6 +1,9 @@
 // The catalogue exchange at size: importing 10 000 rows from CSV and from XLSX against a floor (the
-// same inserts, one statement each, in one transaction with no look-ups), 100 000 rows with the peak
-// memory it costs, exporting 120 000 variants to both formats, and reading a 20 000-row workbook.
+// same inserts, one statement each, in one transaction with no look-ups), 100 000 rows of each with
+// the peak memory it costs, exporting 120 000 variants to both formats, and reading a 20 000-row
+// workbook. With --large (out of CI, some minutes): the preview of a 2 000 000-row CSV and of a
+// 1 048 575-row workbook, their peak beside the file's size and what stays in use after a cancel,
+// and the stock list of the 2 000 000 products the CSV's import makes.
 #include "bench_timing.h"
 #include "core/demo/demo_shop.h"
 #include "core/exchange/catalogue_exchange.h"
@@ -8,12 +11,15 @@
 #include "core/exchange/xlsx_reader.h"
 #include "core/exchange/xlsx_writer.h"
 #include "core/storage/host_database.h"
+#include "core/storage/stock_query.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <ctime>
@@ -40,6 +46,16 @@ double procStatus(const char *key)
             return line.mid(qstrlen(key)).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
+}
+
+// Linux resets the peak resident size on "5": what follows is measured on its own, not the making of
+// the file before it.
+bool resetPeak()
+{
+    QFile clear(u"/proc/self/clear_refs"_s);
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    return reset;
 }
 
 QList<QVariantList> catalogueRows(int n, int offset = 0)
@@ -137,27 +153,155 @@ double floorInserts(QTemporaryDir &dir, const QList<QVariantList> &rows)
     return cpuMs() - cpu;
 }
 
+// A file of n records as the shop's own list would be: a title, a price and a stock; 26 bytes a
+// record in CSV, as a price list of two million lines from a wholesaler.
+void writeLargeCsv(const QString &path, int n)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(u"Название;Цена продажи;Остаток\n"_s.toUtf8());
+    QByteArray chunk;
+    for (int i = 0; i < n; ++i) {
+        chunk += u"Книга %1;%2;%3\n"_s.arg(i, 7, 10, QChar(u'0')).arg(100 + i % 900).arg(i % 7).toUtf8();
+        if (chunk.size() > (1 << 20)) {
+            file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+}
+
+void writeLargeXlsx(const QString &path, int n)
+{
+    XlsxStream book(path);
+    book.addSheet(u"Товары"_s);
+    book.appendRow({ u"Название"_s, u"Цена продажи"_s, u"Остаток"_s });
+    for (int i = 0; i < n; ++i)
+        book.appendRow({ u"Книга %1"_s.arg(i, 7, 10, QChar(u'0')), 100 + i % 900, i % 7 });
+    book.close();
+}
+
+// Reads and previews one large file as the import dialog does, then drops it as "Отмена" does. The
+// peak is held to four times the file; what stays in use after the cancel is printed before and
+// after handing freed memory back (malloc_trim), to show whether the allocator keeps any.
+void previewLarge(QTemporaryDir &dir, const QString &path, const char *label)
+{
+    auto db = freshDatabase(dir, QFileInfo(path).completeBaseName() + u"-preview.db"_s);
+    const double fileMiB = double(QFileInfo(path).size()) / 1048576.0;
+    malloc_trim(0);
+    resetPeak();
+    const double before = procStatus("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = cpuMs();
+    qsizetype rows = 0;
+    {
+        const auto table = std::make_shared<const ImportTable>(readImportFile(path));
+        const ImportPreview preview = previewImport(*db, *table);
+        rows = preview.rows;
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double peak = procStatus("VmHWM:") - before;
+    const double kept = procStatus("VmRSS:") - before;
+    malloc_trim(0);
+    const double trimmed = procStatus("VmRSS:") - before;
+    std::printf("%-34s %9.0f ms  cpu %6.0f ms  (%lld rows, file %.1f MiB, peak +%.0f MiB, after the cancel "
+                "+%.0f MiB, +%.0f MiB after malloc_trim)\n",
+        label, ms, cpuMs() - cpu, qlonglong(rows), fileMiB, peak, kept, trimmed);
+    const QByteArray what = QByteArray(label) + ", peak over the file's size";
+    benchTiming::target(what.constData(), peak / fileMiB, 4, "×");
+    const QByteArray back = QByteArray(label) + ", in use after the cancel";
+    benchTiming::target(back.constData(), kept, 16, "MiB");
+}
+
+// The 2 000 000 products the large CSV makes, then the stock list's reads over them.
+void importLarge(QTemporaryDir &dir, const QString &path)
+{
+    auto db = freshDatabase(dir, u"import-2m.db"_s);
+    malloc_trim(0);
+    const double before = procStatus("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    double cpu = cpuMs();
+    qsizetype created = 0;
+    {
+        const ImportTable table = readImportFile(path);
+        created = importProducts(*db, table, std::nullopt);
+    }
+    const double kept = procStatus("VmRSS:") - before;
+    malloc_trim(0);
+    std::printf("%-34s %9.0f ms  cpu %6.0f ms  (%lld products, +%.0f MiB in use after it, +%.0f MiB after "
+                "malloc_trim)\n",
+        "import 2 000 000 rows (CSV)", double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu, qlonglong(created),
+        kept, procStatus("VmRSS:") - before);
+    // What the application keeps, before the benchmark's own trim.
+    benchTiming::target("import 2 000 000 rows (CSV), in use after it", kept, 16, "MiB");
+
+    // The list's first screen in its order, and the whole list, as the storage thread reads them.
+    const SqlStatement list = listStockStatement({});
+    timer.restart();
+    cpu = cpuMs();
+    const qsizetype first = db->select(list.sql + u" LIMIT 30"_s, list.params).size();
+    const double firstMs = double(timer.nsecsElapsed()) / 1e6;
+    benchTiming::target(
+        "2 000 000 products: first 30 rows of the stock list", firstMs, 300, "ms", cpuMs() - cpu);
+    timer.restart();
+    cpu = cpuMs();
+    const qsizetype all = listStock(*db).size();
+    const double allMs = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("  (%lld first rows, %lld in the whole list)\n", qlonglong(first), qlonglong(all));
+    benchTiming::target("2 000 000 products: whole stock list read", allMs, 4000, "ms", cpuMs() - cpu);
+}
+
+void largeFiles(QTemporaryDir &dir)
+{
+    const QString csv = dir.filePath(u"rows2m.csv"_s);
+    writeLargeCsv(csv, 2000000);
+    previewLarge(dir, csv, "preview 2 000 000 rows (CSV)");
+    const QString xlsx = dir.filePath(u"rows1m.xlsx"_s);
+    writeLargeXlsx(xlsx, 1048575);
+    previewLarge(dir, xlsx, "preview 1 048 575 rows (XLSX)");
+    QFile::remove(xlsx);
+    importLarge(dir, csv);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bool large = app.arguments().contains(u"--large"_s);
     QTemporaryDir dir;
 
-    {
-        const QString path = writeCsvFile(dir.filePath(u"rows100k.csv"_s), catalogueRows(100000));
-        // Linux resets the peak resident size on "5": what follows is the import's own peak (read,
-        // preview, import), not the making of the file.
-        QFile clear(u"/proc/self/clear_refs"_s);
-        const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-        clear.close();
+    // The large files alone: the everyday figures come from the run without --large.
+    if (large) {
+        largeFiles(dir);
+        return 0;
+    }
+    for (const bool xlsx : { false, true }) {
+        QString path;
+        {
+            const QList<QVariantList> rows = catalogueRows(100000);
+            path = xlsx ? writeXlsxFile(dir.filePath(u"rows100k.xlsx"_s), rows)
+                        : writeCsvFile(dir.filePath(u"rows100k.csv"_s), rows);
+        }
+        malloc_trim(0);
+        const bool reset = resetPeak();
         const double before = procStatus("VmRSS:");
-        importFile(dir, path, 100000, "import 100 000 rows (CSV)", 5000);
-        std::printf("%-34s %9.0f MiB peak%s, %.0f MiB resident before (file %.1f MiB)\n", "  memory",
-            procStatus("VmHWM:"), reset ? "" : " of the whole run", before,
-            double(QFileInfo(path).size()) / 1048576.0);
-        benchTiming::target("import 100 000 rows (CSV), peak memory", procStatus("VmHWM:"), 200, "MiB");
+        const char *label = xlsx ? "import 100 000 rows (XLSX)" : "import 100 000 rows (CSV)";
+        importFile(dir, path, 100000, label, 5000);
+        // The import trims the allocator's heap itself; a trim here shows whether anything is left.
+        const double after = procStatus("VmRSS:");
+        malloc_trim(0);
+        std::printf("%-34s %9.0f MiB peak%s, %.0f MiB resident before, %.0f after, %.0f after malloc_trim "
+                    "(file %.1f MiB)\n",
+            "  memory", procStatus("VmHWM:"), reset ? "" : " of the whole run", before, after,
+            procStatus("VmRSS:"), double(QFileInfo(path).size()) / 1048576.0);
+        benchTiming::target(
+            xlsx ? "import 100 000 rows (XLSX), peak memory" : "import 100 000 rows (CSV), peak memory",
+            procStatus("VmHWM:"), 200, "MiB");
     }
 
     const QList<QVariantList> rows10k = catalogueRows(10000);

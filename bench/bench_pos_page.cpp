@@ -136,8 +136,8 @@ int main(int argc, char **argv)
                 QTimer::singleShot(150, &idle, &QEventLoop::quit);
                 idle.exec();
             }
-            if (fromQtyBox && !page->rows().isEmpty())
-                page->rows().last()->stepper()->lineEdit()->setFocus();
+            if (fromQtyBox && page->editedLine() >= 0)
+                page->lineEditor()->stepper()->lineEdit()->setFocus();
             else
                 page->scanInput()->focus();
             QCoreApplication::processEvents();
@@ -150,7 +150,7 @@ int main(int argc, char **argv)
             // A burst the desk did not take as a scan (a machine too loaded to type it fast) never
             // makes a line; the run stops instead of waiting for ever.
             giveUp.start();
-            while (page->rows().size() <= line) {
+            while (page->cart().size() <= line) {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 if (!giveUp.isActive()) {
                     std::fprintf(stderr, "the scan of %s never reached the cart\n", qPrintable(code));

@@ -1,7 +1,7 @@
-// The history and reports screens' reads at 120 000 variants, 1 000 000 movements and 200 000 sales:
-// each beside its floor, the same statement on the sqlite3 C API with the rows read straight into
-// the same records. Also the turnover beside the way it avoids: the start summed over the whole
-// ledger.
+// The history and reports screens' reads on the sample shop of 120 000 variants (1 000 000 with an
+// argument), as `--demo=N` makes it: each beside its floor, the same statement on the sqlite3 C API with the
+// rows read straight into the same records. Also the turnover beside the way it avoids: the start summed over
+// the whole ledger.
 #include "bench_timing.h"
 #include "core/demo/demo_shop.h"
 #include "core/storage/host_database.h"
@@ -35,20 +35,13 @@ namespace {
 using benchTiming::median;
 using benchTiming::threadCpuMs;
 
-// The sample shop of this size after a year of trade, every document posted through the repository
-// by the second of three cashiers: about saleCount sales of one to four lines, the deliveries that keep the
-// books in stock and write-offs of every reason. Its ledger comes out smaller than a million rows (a
-// shop restocks in deliveries of several copies), which the figures printed below show.
-void build(Database &db, int variantCount, int saleCount)
+// The shop `qelbo --demo=N` makes, with the same options: N variants and sixty days of trade at one
+// sale a day for every 60 variants, posted through the repository; the statistics are the ones the
+// fill leaves. A file the application made itself may be put in the folder under the bench's name.
+void build(Database &db, int variantCount)
 {
-    for (const QString &name : { u"Анна"_s, u"Борис"_s, u"Вера"_s })
-        db.execute(u"INSERT INTO users (email, display_name, role) VALUES (?, ?, 'cashier')"_s,
-            { name + u"@example.com"_s, name });
     DemoShopOptions options;
     options.variants = variantCount;
-    options.days = 365;
-    options.salesPerDay = DemoShop::salesPerDayFor(saleCount, options.days);
-    options.userId = 2;
     DemoShop(options).fill(db);
 }
 
@@ -92,14 +85,21 @@ std::optional<QString> optional(sqlite3_stmt *stmt, int i)
     return text(stmt, i);
 }
 
+std::optional<qint64> optionalId(sqlite3_stmt *stmt, int i)
+{
+    if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(stmt, i);
+}
+
 QList<MovementRow> floorMovements(sqlite3 *raw, const MovementFilter &filter)
 {
     const SqlStatement statement = listMovementsStatement(filter);
     QList<MovementRow> rows;
     rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
         rows.append({ sqlite3_column_int64(s, 0), text(s, 1), text(s, 2), optional(s, 3), optional(s, 4),
-            sqlite3_column_double(s, 5), text(s, 6), text(s, 7), sqlite3_column_int64(s, 8),
-            optional(s, 9) });
+            sqlite3_column_double(s, 5), text(s, 6), text(s, 7), sqlite3_column_int64(s, 8), optional(s, 9),
+            optionalId(s, 10), optionalId(s, 11) });
     });
     return rows;
 }
@@ -211,6 +211,36 @@ std::pair<double, double> compare(const char *label, int runs, const std::functi
     return { x, median(ca) };
 }
 
+// The reports load and the turnover after a write on the file at path (made first if missing), medians
+// of three runs in ms: the smaller shop beside the large one, to see whether they grow with the data.
+std::pair<double, double> reportsAndTurnover(const QString &path, int variants)
+{
+    const bool reuse = QFile::exists(path);
+    auto db = HostDatabase::open(path);
+    if (!reuse)
+        build(*db, variants);
+    const QDate today = QDate::currentDate();
+    const QString to = today.toString(Qt::ISODate);
+    const QString month = today.addDays(-30).toString(Qt::ISODate);
+    std::vector<double> reports, turnover;
+    stockTurnover(*db, month, to); // warm the page caches
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        salesByDay(*db, month, to);
+        topSellers(*db, month, to);
+        writeoffsByReason(*db, month, to);
+        stockValue(*db);
+        reports.push_back(double(t.nsecsElapsed()) / 1e6);
+        db->execute(u"INSERT OR REPLACE INTO settings (key, value) VALUES ('bench', ?)"_s,
+            { QString::number(QRandomGenerator::global()->generate()) });
+        t.restart();
+        stockTurnover(*db, month, to);
+        turnover.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return { median(reports), median(turnover) };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -219,7 +249,6 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // bench_reports [variants [folder]]: the folder keeps (and on a later run reuses) the database.
     const int variants = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 120000;
-    const int sales = variants * 5 / 3;
     QTemporaryDir dir;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.path();
     const QString path = folder + u"/qelbo-reports-%1.db"_s.arg(variants);
@@ -228,7 +257,7 @@ int main(int argc, char **argv)
     QElapsedTimer buildTimer;
     buildTimer.start();
     if (!reuse)
-        build(*db, variants, sales);
+        build(*db, variants);
     std::printf("SQLite %s\n== %d variants, %lld movements, %lld sales (%s in %.1f s)\n",
         sqlite3_libversion(), variants,
         static_cast<long long>(
@@ -325,5 +354,21 @@ int main(int argc, char **argv)
             double(t.nsecsElapsed()) / 1e6, static_cast<long long>(n));
     }
     sqlite3_close(raw);
+    if (variants > 120000) {
+        // Linear in the data: each figure's growth from the everyday size, for the data's growth.
+        const int small = 120000;
+        db.reset();
+        const auto [largeReports, largeTurnover] = reportsAndTurnover(path, variants);
+        const auto [smallReports, smallTurnover]
+            = reportsAndTurnover(folder + u"/qelbo-reports-%1.db"_s.arg(small), small);
+        const double data = double(variants) / small;
+        std::printf(
+            "  at %d variants: reports %.1f ms, turnover %.1f ms; at %d: %.1f ms, %.1f ms (%.1f× the data)\n",
+            small, smallReports, smallTurnover, variants, largeReports, largeTurnover, data);
+        benchTiming::target(
+            "reports load, growth for the data's growth", largeReports / smallReports / data, 1.25, "×");
+        benchTiming::target("turnover after a write, growth for the data's growth",
+            largeTurnover / smallTurnover / data, 1.25, "×");
+    }
     return 0;
 }

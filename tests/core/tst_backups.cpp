@@ -50,6 +50,9 @@ void makeDatabase(const QString &path, int products, int movementsEach = 0)
                 { variant });
     }
     tx.commit();
+    // As the application does after a bulk write, so that a later session that only reads finds
+    // nothing left for the engine to analyse when it closes.
+    db->refreshStatistics();
 }
 
 QStringList titles(Database &db)

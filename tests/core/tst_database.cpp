@@ -71,27 +71,39 @@ private Q_SLOTS:
         auto db = HostDatabase::open(path);
         QVERIFY(QFile::exists(path));
 
+        // The ledger was made again by the latest migration, so its table and objects come last.
         QCOMPARE(objects(*db, QStringLiteral("table")),
             QStringList(
                 { QStringLiteral("schema_migrations"), QStringLiteral("settings"), QStringLiteral("users"),
                     QStringLiteral("categories"), QStringLiteral("products"), QStringLiteral("variants"),
                     QStringLiteral("custom_fields"), QStringLiteral("custom_field_values"),
                     QStringLiteral("suppliers"), QStringLiteral("receipts"), QStringLiteral("receipt_items"),
-                    QStringLiteral("sales"), QStringLiteral("sale_items"), QStringLiteral("stock_movements"),
-                    QStringLiteral("stock_totals"), QStringLiteral("stock_live") }));
+                    QStringLiteral("sales"), QStringLiteral("sale_items"), QStringLiteral("stock_totals"),
+                    QStringLiteral("stock_live"), QStringLiteral("shifts"), QStringLiteral("cash_moves"),
+                    QStringLiteral("sale_payments"), QStringLiteral("returns"),
+                    QStringLiteral("return_items"), QStringLiteral("stock_movements") }));
         QCOMPARE(objects(*db, QStringLiteral("index")),
-            QStringList({ QStringLiteral("variants_product"), QStringLiteral("movements_variant"),
+            QStringList({ QStringLiteral("variants_product"), QStringLiteral("stock_live_low"),
+                QStringLiteral("products_archived_author"), QStringLiteral("sales_created"),
+                QStringLiteral("sale_items_sale"), QStringLiteral("shifts_open_per_till"),
+                QStringLiteral("shifts_opened"), QStringLiteral("cash_moves_shift"),
+                QStringLiteral("sales_till_receipt"), QStringLiteral("sales_shift"),
+                QStringLiteral("returns_sale"), QStringLiteral("returns_created"),
+                QStringLiteral("returns_shift"), QStringLiteral("return_items_return"),
+                QStringLiteral("return_items_sale_item"), QStringLiteral("movements_variant"),
                 QStringLiteral("movements_created"), QStringLiteral("movements_variant_delta"),
-                QStringLiteral("stock_live_low"), QStringLiteral("products_archived_author"),
-                QStringLiteral("sales_created"), QStringLiteral("sale_items_sale"),
-                QStringLiteral("movements_created_cover") }));
+                QStringLiteral("movements_created_cover"), QStringLiteral("movements_return"),
+                QStringLiteral("movements_writeoff_created") }));
         QCOMPARE(objects(*db, QStringLiteral("trigger")),
-            QStringList({ QStringLiteral("movements_no_update"), QStringLiteral("movements_no_delete"),
-                QStringLiteral("stock_live_total_new"), QStringLiteral("stock_live_total"),
+            QStringList({ QStringLiteral("stock_live_total_new"), QStringLiteral("stock_live_total"),
                 QStringLiteral("stock_live_total_gone"), QStringLiteral("stock_live_variant_new"),
                 QStringLiteral("stock_live_variant"), QStringLiteral("stock_live_variant_gone"),
                 QStringLiteral("stock_live_product_new"), QStringLiteral("stock_live_product"),
-                QStringLiteral("stock_live_product_gone"), QStringLiteral("movements_total") }));
+                QStringLiteral("stock_live_product_gone"), QStringLiteral("sale_payments_no_delete"),
+                QStringLiteral("returns_no_delete"), QStringLiteral("return_items_no_delete"),
+                QStringLiteral("shifts_no_delete"), QStringLiteral("cash_moves_no_delete"),
+                QStringLiteral("movements_no_update"), QStringLiteral("movements_no_delete"),
+                QStringLiteral("movements_total") }));
         QCOMPARE(objects(*db, QStringLiteral("view")), QStringList({ QStringLiteral("variant_stock") }));
 
         const auto records
@@ -112,7 +124,9 @@ private Q_SLOTS:
         QCOMPARE(records[1].value(u"description").toString(), QStringLiteral("stock_lookup"));
         QCOMPARE(records[2].value(u"description").toString(), QStringLiteral("stock_totals"));
         QCOMPARE(records.at(4).value(u"description").toString(), QStringLiteral("report_speed"));
-        QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("stock_exact"));
+        QCOMPARE(records.at(5).value(u"description").toString(), QStringLiteral("stock_exact"));
+        QCOMPARE(records.at(6).value(u"description").toString(), QStringLiteral("shop_day"));
+        QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("writeoff_range"));
         QVERIFY(schemaText().startsWith("-- Money is stored as integer kopecks"));
         QCOMPARE(db->select(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toLongLong(), 1);
     }
@@ -177,15 +191,10 @@ private Q_SLOTS:
         const QString path = folder + QStringLiteral("/qelbo.db");
         bridge.load(QString::fromLatin1(SqlBridge::kConnectionName)).reset();
         QVERIFY(QFile::exists(path));
-        tamper(path,
-            "DROP INDEX movements_variant_delta; DROP TRIGGER movements_total; DROP TABLE stock_totals; "
-            "DROP TABLE stock_live; DROP INDEX products_archived_author; DROP TRIGGER "
-            "stock_live_variant_new; "
-            "DROP TRIGGER stock_live_variant; DROP TRIGGER stock_live_variant_gone; "
-            "DROP TRIGGER stock_live_product_new; DROP TRIGGER stock_live_product; "
-            "DROP TRIGGER stock_live_product_gone; "
-            "DROP INDEX sales_created; DROP INDEX sale_items_sale; DROP INDEX movements_created_cover; "
-            "DELETE FROM schema_migrations WHERE version >= 2");
+        // The file becomes one of the first release: made again with the first migration only.
+        for (const QString &suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+            QFile::remove(path + suffix);
+        HostDatabase::open(path, { appMigrations().first() }).reset();
 
         // The list was consumed by the first load: a reload opens the file as it is.
         auto reloaded = bridge.load(QString::fromLatin1(SqlBridge::kConnectionName));

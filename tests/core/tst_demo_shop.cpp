@@ -12,9 +12,11 @@
 #include "core/storage/stock_documents.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -67,6 +69,13 @@ qint64 scalar(Database &db, const QString &sql)
     return db.select(sql).first().at(0).toLongLong();
 }
 
+// The largest the write-ahead log grew: the engine reuses it from its start after a checkpoint and
+// never shrinks it, so with checkpoints after every few pages its size is the largest transaction's.
+qint64 journalBytes(const RepositoryFixture &f)
+{
+    return QFileInfo(f.db->path() + u"-wal"_s).size();
+}
+
 } // namespace
 
 class TestDemoShop : public QObject {
@@ -79,6 +88,9 @@ private Q_SLOTS:
     void tradeSpreadsOverTheDays_data();
     void tradeSpreadsOverTheDays();
     void sameSeedSameShop();
+    void sameShopInOneTransactionOrMany();
+    void journalHoldsOneBatch();
+    void stoppedFillKeepsWholeDocuments();
     void refusesACatalogueWithProducts();
     void documentTimeStampsThisThreadOnly();
 };
@@ -259,6 +271,75 @@ void TestDemoShop::sameSeedSameShop()
     const QByteArray first = dumpHash(*a.db);
     QCOMPARE(dumpHash(*b.db), first);
     QVERIFY(dumpHash(*c.db) != first);
+}
+
+void TestDemoShop::sameShopInOneTransactionOrMany()
+{
+    RepositoryFixture whole;
+    RepositoryFixture perDocument;
+    RepositoryFixture batched;
+    DemoShopOptions options = smallShop(3);
+    options.rowsPerTransaction = std::numeric_limits<int>::max();
+    DemoShop(options).fill(*whole.db);
+    options.rowsPerTransaction = 1;
+    DemoShop(options).fill(*perDocument.db);
+    options.rowsPerTransaction = 700;
+    DemoShop(options).fill(*batched.db);
+    const QByteArray shop = dumpHash(*whole.db);
+    QCOMPARE(dumpHash(*perDocument.db), shop);
+    QCOMPARE(dumpHash(*batched.db), shop);
+}
+
+void TestDemoShop::journalHoldsOneBatch()
+{
+    RepositoryFixture whole;
+    RepositoryFixture batched;
+    DemoShopOptions options = smallShop();
+    options.variants = 3000;
+    for (const RepositoryFixture *f : { &whole, &batched })
+        f->db->execute(u"PRAGMA wal_autocheckpoint = 16"_s);
+    options.rowsPerTransaction = std::numeric_limits<int>::max();
+    DemoShop(options).fill(*whole.db);
+    options.rowsPerTransaction = 300;
+    DemoShop(options).fill(*batched.db);
+    const qint64 file = QFileInfo(whole.db->path()).size();
+    // In one transaction the journal holds the whole shop; in batches a small part of it.
+    QVERIFY2(journalBytes(whole) > file / 2, qPrintable(u"%1 of %2"_s.arg(journalBytes(whole)).arg(file)));
+    QVERIFY2(
+        journalBytes(batched) < file / 4, qPrintable(u"%1 of %2"_s.arg(journalBytes(batched)).arg(file)));
+}
+
+void TestDemoShop::stoppedFillKeepsWholeDocuments()
+{
+    RepositoryFixture f;
+    DemoShopOptions options = smallShop();
+    options.rowsPerTransaction = 50;
+    struct Stop { };
+    try {
+        DemoShop(options).fill(*f.db, [](int done, int) {
+            if (done == 20)
+                throw Stop {}; // as a process killed on the twentieth day
+        });
+        QFAIL("the fill did not stop");
+    } catch (const Stop &) { }
+    // What was committed is a shop of whole documents up to a point, and the file is sound.
+    QCOMPARE(f.count(u"variants"_s), 500);
+    QVERIFY(f.count(u"sales"_s) > 0);
+    QCOMPARE(f.db->select(u"PRAGMA integrity_check"_s).first().at(0).toString(), u"ok"_s);
+    QCOMPARE(scalar(*f.db,
+                 u"SELECT COUNT(*) FROM sales s WHERE subtotal <> (SELECT SUM(total) FROM sale_items i WHERE "
+                 "i.sale_id = s.id)"_s),
+        0);
+    QCOMPARE(scalar(*f.db, u"SELECT COUNT(*) FROM sale_items"_s),
+        scalar(*f.db, u"SELECT COUNT(*) FROM stock_movements WHERE kind = 'sale'"_s));
+    QCOMPARE(scalar(*f.db, u"SELECT COUNT(*) FROM receipt_items"_s),
+        scalar(*f.db, u"SELECT COUNT(*) FROM stock_movements WHERE kind = 'receipt'"_s));
+    QCOMPARE(scalar(*f.db,
+                 u"SELECT COUNT(*) FROM variants v LEFT JOIN stock_totals t ON t.variant_id = v.id WHERE "
+                 "abs(COALESCE(t.qty, 0) - (SELECT COALESCE(SUM(delta), 0) FROM stock_movements m "
+                 "WHERE m.variant_id = v.id)) > 1e-9"_s),
+        0);
+    QCOMPARE(getSetting(*f.db, QLatin1String(kDemoOfferKey)), std::nullopt);
 }
 
 void TestDemoShop::refusesACatalogueWithProducts()

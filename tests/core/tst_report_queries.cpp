@@ -30,6 +30,7 @@ private Q_SLOTS:
     void movementLimits();
     void movementFiltersAndColumns();
     void topSellersGroupsPerVariant();
+    void salesStoredOutOfTimeOrder();
     void stockValueCountsLiveNonNegativeStock();
     void writeoffsValuedAtCurrentPrices();
     void dayStartsAgreeWithTheEngine();
@@ -241,6 +242,25 @@ void TestReportQueries::topSellersGroupsPerVariant()
     QCOMPARE(top[1].revenue, 1000);
     QCOMPARE(topSellers(*f->db, u"2025-03-05"_s, u"2025-03-05"_s, 100).size(), 27);
     QCOMPARE(topSellers(*f->db, u"2025-03-05"_s, u"2025-03-05"_s, 1).size(), 1);
+}
+
+// Sale ids usually follow time, but a clock set back gives a later id an earlier time: a sale of
+// another day between the range's first and last ids must not count in it, nor one of the range
+// with an id outside the others'.
+void TestReportQueries::salesStoredOutOfTimeOrder()
+{
+    addSale(utc(u"2025-03-05 10:00:00"_s), a, 1, 100);
+    addSale(utc(u"2025-03-03 10:00:00"_s), a, 7, 700); // between the 5th's ids, of another day
+    addSale(utc(u"2025-03-05 11:00:00"_s), b, 2, 400);
+    addSale(utc(u"2025-03-06 09:00:00"_s), b, 5, 500);
+    addSale(utc(u"2025-03-04 23:59:59"_s), a, 3, 300); // the last id, a day early
+    QCOMPARE(salesByDay(*f->db, u"2025-03-04"_s, u"2025-03-05"_s),
+        (QList<SalesDayRow> { { u"2025-03-05"_s, 2, 500 }, { u"2025-03-04"_s, 1, 300 } }));
+    QCOMPARE(topSellers(*f->db, u"2025-03-05"_s, u"2025-03-05"_s),
+        (QList<TopSellerRow> {
+            { u"Книга"_s, u"Основной"_s, 2, 2, 400 }, { u"Книга"_s, u"Основной"_s, 2, 1, 100 } }));
+    QCOMPARE(topSellers(*f->db, u"2025-03-03"_s, u"2025-03-04"_s),
+        (QList<TopSellerRow> { { u"Книга"_s, u"Основной"_s, 2, 10, 1000 } }));
 }
 
 void TestReportQueries::stockValueCountsLiveNonNegativeStock()

@@ -630,8 +630,11 @@ void TestStockTotals::upgradeRecomputesKeptTotals()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"qelbo.db"_s);
-    QList<Migration> previous = appMigrations();
-    previous.removeLast();
+    // The release before exact totals: the migrations before it.
+    QList<Migration> previous;
+    for (const Migration &m : appMigrations())
+        if (m.version < 6)
+            previous.append(m);
     qint64 crumbed = 0;
     qint64 exact = 0;
     {
@@ -645,7 +648,10 @@ void TestStockTotals::upgradeRecomputesKeptTotals()
             = db->select(u"SELECT id FROM variants WHERE product_id = ? ORDER BY id"_s, { product });
         crumbed = ids.at(0).value(u"id").toLongLong();
         exact = ids.at(1).value(u"id").toLongLong();
-        postMovements(*db, crumbed, movementsOf(u"+0,1 -0,4 +0,3"_s));
+        // Sales of that release had no receipt numbers yet: its ledger rows are written as they were.
+        for (const double d : movementsOf(u"+0,1 -0,4 +0,3"_s))
+            db->execute(u"INSERT INTO stock_movements (variant_id, delta, kind) VALUES (?, ?, ?)"_s,
+                { crumbed, d, d > 0 ? u"receipt"_s : u"sale"_s });
         postMovements(*db, exact, movementsOf(u"+0,1 +0,2"_s));
         // What the fault looked like: a crumb below 0, counted as running low.
         QVERIFY(currentQty(*db, crumbed) < 0);

@@ -52,9 +52,9 @@ void TstTexts::codeSections_data()
     QTest::newRow("history.kinds") << Section(&texts::history::kinds::entries)
                                    << Lookup(&texts::history::kinds::label)
                                    << QStringList { QStringLiteral("receipt"), QStringLiteral("sale"),
-                                          QStringLiteral("writeoff") }
+                                          QStringLiteral("writeoff"), QStringLiteral("return") }
                                    << QStringList { QStringLiteral("Приход"), QStringLiteral("Продажа"),
-                                          QStringLiteral("Списание") };
+                                          QStringLiteral("Списание"), QStringLiteral("Возврат") };
     QTest::newRow("settings.fieldTypes")
         << Section(&texts::settings::fieldTypes::entries) << Lookup(&texts::settings::fieldTypes::label)
         << QStringList { QStringLiteral("text"), QStringLiteral("number"), QStringLiteral("date"),

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void sameRowsAsOneGroupedStatement_data();
     void sameRowsAsOneGroupedStatement();
     void keptVariantsFollowEveryWrite();
+    void orderedAsTheEngineOrdersTexts();
 
 private:
     static QString utc(const QString &local);
@@ -399,4 +400,36 @@ void TestTurnoverQuery::keptVariantsFollowEveryWrite()
 }
 
 QTEST_GUILESS_MAIN(TestTurnoverQuery)
+
+// The variants are read unordered and sorted after the read: the order must be the engine's own
+// text order (title, variant name, id), also for the texts where the order of UTF-16 units is not:
+// a character beyond U+FFFF against one of U+E000..U+FFFF, case and "ё", a shorter prefix.
+void TestTurnoverQuery::orderedAsTheEngineOrdersTexts()
+{
+    const QStringList titles { u"Яблоко"_s, u"ёж"_s, u"Ёж"_s, u"еж"_s, u"Ezh"_s, u"ezh"_s, u"10 книг"_s,
+        u"2 книги"_s, u"Книга"_s, u"Книга 2"_s, u"Книга"_s, u"\U0001F600 улыбка"_s, u"\uFF01 знак"_s,
+        u"\uE000 свой знак"_s, u"\uFEFFметка"_s, u"Ä"_s, u"a"_s, u"Книга\U0001F4D6"_s, u"Книга\uFFFD"_s };
+    for (const QString &title : titles) {
+        const qint64 product = f->addProduct(title, {}, { QString(), QString() });
+        for (const qint64 variant : f->variantIds(product))
+            move(variant, 1, u"receipt"_s, u"2026-10-20 10:00:00"_s);
+    }
+    // Variant names that differ only in the same ways.
+    const qint64 named = f->addProduct(u"Книга"_s, {}, { QString(), QString(), QString() });
+    const QList<qint64> ids = f->variantIds(named);
+    const QStringList names { u"\U0001F600"_s, u"\uFF01"_s, u"я"_s };
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        f->db->execute(u"UPDATE variants SET name = ? WHERE id = ?"_s, { names.at(i), ids.at(i) });
+        move(ids.at(i), 1, u"receipt"_s, u"2026-10-20 10:00:00"_s);
+    }
+    QList<qint64> expected;
+    for (const Row &row : f->db->select(u"SELECT v.id FROM variants v JOIN products p ON p.id = v.product_id "
+                                        "ORDER BY p.title, v.name, v.id"_s))
+        expected.append(row.at(0).toLongLong());
+    QList<qint64> listed;
+    for (const TurnoverRow &row : stockTurnover(*f->db, u"2026-10-01"_s, u"2026-10-31"_s))
+        listed.append(row.variant_id);
+    QCOMPARE(listed, expected);
+}
+
 #include "tst_turnover_query.moc"

@@ -192,7 +192,8 @@ void TestHistoryPage::kindFilterBothWays()
     QSignalSpy loaded(page.get(), &HistoryPage::loaded);
     QTRY_COMPARE(loaded.size(), 1);
     QCOMPARE(page->kindSelect()->currentLabel(), u"Операция: все"_s);
-    QCOMPARE(page->kindSelect()->options().size(), 4);
+    // All, and each kind of movement: receipt, sale, write-off, return.
+    QCOMPARE(page->kindSelect()->options().size(), 5);
 
     choose(page->kindSelect(), 3); // Списание
     QTRY_COMPARE(loaded.size(), 2);

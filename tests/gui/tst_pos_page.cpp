@@ -22,8 +22,10 @@
 #include "gui/kit/popups/confirm_queue.h"
 #include "gui/kit/popups/modal.h"
 #include "gui/kit/popups/toast_host.h"
+#include "gui/kit/popups/tooltip.h"
 #include "gui/kit/style/theme.h"
 #include "gui/pos/cart_line_delegate.h"
+#include "gui/pos/cart_line_parts.h"
 #include "gui/pos/cart_line_row.h"
 #include "gui/pos/cart_lines_model.h"
 #include "gui/pos/cart_summary.h"
@@ -101,6 +103,17 @@ private Q_SLOTS:
     void newestLineInView();
     // The lines' model keeps its rows consistent through adding, changing and removing.
     void linesModelIsConsistent();
+    // A click on a line's painted control does what the real control does; a press into a painted
+    // quantity box or a click on a painted discount brings the real controls to that line.
+    void paintedControls_data();
+    void paintedControls();
+    // The painted controls light up under the pointer, and the discount's tooltip shows on them.
+    void paintedHoverAndTooltip();
+    // A scanner burst while a later line's quantity is being typed: the code goes to the cart, the
+    // box keeps its text.
+    void burstWhileALaterLineIsTyped();
+    // A 200-line cart has the widgets of a 1-line cart.
+    void longCartBuildsNoWidgets();
 
 private:
     // Products with one variant each, or one product with the given variants; codes from first on.
@@ -112,6 +125,9 @@ private:
     void scan(const QString &code);
     // Adds by resolving the code as the scanner would, and waits for the line.
     void addCode(const QString &code);
+    // Clicks a part of a line where the cashier sees it: on the real control when the row of controls
+    // lies over that line, else on what the view painted.
+    void clickPart(int row, CartLineDelegate::Part part);
     void typeQty(int row, const QString &qty);
     void typeLineDiscount(int row, const QString &text, DiscountMode mode);
     void typeReceiptDiscount(const QString &text);
@@ -234,11 +250,27 @@ void TestPosPage::addCode(const QString &code)
             [&](const CartLine &l) { return l.row.barcode == code && lineQty(l) > qtyBefore; }));
 }
 
-// Types qty over line row's quantity as the cashier does: everything in the box selected, then the keys.
+void TestPosPage::clickPart(int row, CartLineDelegate::Part part)
+{
+    QTableView *view = m_page->linesView();
+    auto *delegate = qobject_cast<CartLineDelegate *>(view->itemDelegate());
+    QVERIFY(delegate);
+    const QPoint at = delegate->partRect(m_page->linesModel()->index(row), part).center();
+    QVERIFY(view->viewport()->rect().contains(at));
+    QWidget *target = view->viewport()->childAt(at);
+    if (!target)
+        target = view->viewport();
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(view->viewport(), at));
+}
+
+// Types qty over line row's quantity as the cashier does: a click into the box, everything in it
+// selected, then the keys.
 void TestPosPage::typeQty(int row, const QString &qty)
 {
-    QLineEdit *edit = m_page->rows().at(row)->stepper()->lineEdit();
-    edit->setFocus(Qt::MouseFocusReason);
+    clickPart(row, CartLineDelegate::Part::Box);
+    QCOMPARE(m_page->editedLine(), row);
+    QLineEdit *edit = m_page->lineEditor()->stepper()->lineEdit();
+    QTRY_VERIFY(edit->hasFocus());
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, qty);
     QCOMPARE(edit->text(), qty);
@@ -248,8 +280,10 @@ void TestPosPage::typeQty(int row, const QString &qty)
 // roubles a click on the switch's second half.
 void TestPosPage::typeLineDiscount(int row, const QString &text, DiscountMode mode)
 {
-    LineDiscountButton *button = m_page->rows().at(row)->discountButton();
-    QTest::mouseClick(button->trigger(), Qt::LeftButton);
+    clickPart(row, CartLineDelegate::Part::Discount);
+    QCOMPARE(m_page->editedLine(), row);
+    LineDiscountButton *button = m_page->lineEditor()->discountButton();
+    QVERIFY(button->isOpen());
     QLineEdit *edit = button->editor()->input()->lineEdit();
     QTRY_VERIFY(edit->hasFocus());
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -342,44 +376,63 @@ void TestPosPage::addsLinesAndShowsSums()
     QCOMPARE(m_page->cart().size(), 2);
     QCOMPARE(m_page->cart().at(0).qty, QStringLiteral("3"));
     QVERIFY(!m_page->showsEmptyCart());
-    CartLineRow *abc = m_page->rows().at(0);
-    QCOMPARE(abc->labelText(), QStringLiteral("Азбука"));
-    QCOMPARE(abc->detailText(), QStringLiteral("3,33\u00a0₽ · остаток 2"));
-    QCOMPARE(abc->stepper()->value(), QStringLiteral("3"));
-    QCOMPARE(abc->sumText(), QStringLiteral("9,99\u00a0₽"));
-    QVERIFY(abc->grossText().isEmpty());
+    const QModelIndex abc = m_page->linesModel()->index(0);
+    QCOMPARE(abc.data().toString(), QStringLiteral("Азбука"));
+    QCOMPARE(
+        abc.data(CartLinesModel::DetailRole).toString(), QStringLiteral("3,33\u00a0₽ · остаток 2"));
+    QCOMPARE(abc.data(CartLinesModel::QtyRole).toString(), QStringLiteral("3"));
+    QCOMPARE(m_page->editedLine(), 0);
+    QCOMPARE(m_page->lineEditor()->stepper()->value(), QStringLiteral("3"));
+    QCOMPARE(abc.data(CartLinesModel::SumRole).toString(), QStringLiteral("9,99\u00a0₽"));
+    QVERIFY(abc.data(CartLinesModel::GrossRole).toString().isEmpty());
     QCOMPARE(m_page->summary()->itemsText(), QStringLiteral("Позиций: 2"));
     QCOMPARE(m_page->summary()->totalText(), QStringLiteral("14,99\u00a0₽"));
     QVERIFY(!m_page->summary()->sumsShown());
     QVERIFY(m_page->summary()->completeButton()->isEnabled());
 
     // 10 % on 9,99: the line shows 8,99 with 9,99 struck through, the summary the sums.
-    abc->discountButton()->setOpen(true);
-    QTRY_VERIFY(abc->discountButton()->editor()->input()->lineEdit()->hasFocus());
-    typeText(abc->discountButton()->editor()->input()->lineEdit(), QStringLiteral("10"));
+    LineDiscountButton *discount = m_page->lineEditor()->discountButton();
+    discount->setOpen(true);
+    QTRY_VERIFY(discount->editor()->input()->lineEdit()->hasFocus());
+    typeText(discount->editor()->input()->lineEdit(), QStringLiteral("10"));
     QCOMPARE(m_page->cart().at(0).disc, QStringLiteral("10"));
-    QCOMPARE(abc->sumText(), QStringLiteral("8,99\u00a0₽"));
-    QCOMPARE(abc->grossText(), QStringLiteral("9,99\u00a0₽"));
-    QCOMPARE(abc->discountButton()->triggerText(), QString(QChar(0x2212)) + QStringLiteral("10 %"));
+    QCOMPARE(abc.data(CartLinesModel::SumRole).toString(), QStringLiteral("8,99\u00a0₽"));
+    QCOMPARE(abc.data(CartLinesModel::GrossRole).toString(), QStringLiteral("9,99\u00a0₽"));
+    QCOMPARE(discount->triggerText(), QString(QChar(0x2212)) + QStringLiteral("10 %"));
+    QCOMPARE(abc.data(CartLinesModel::DiscountRole).toString(), discount->triggerText());
     QVERIFY(m_page->summary()->sumsShown());
     QCOMPARE(m_page->summary()->subtotalText(), QStringLiteral("14,99\u00a0₽"));
     QCOMPARE(m_page->summary()->discountText(), QString(QChar(0x2212)) + QStringLiteral("1,00\u00a0₽"));
     QCOMPARE(m_page->summary()->totalText(), QStringLiteral("13,99\u00a0₽"));
-    abc->discountButton()->setOpen(false);
+    discount->setOpen(false);
 
-    // Tab walks from the scan field through the lines to the summary.
+    // Tab walks from the scan field through the lines to the summary: the one row of controls
+    // moves on to the next line after a line's last control, and back with Shift+Tab.
+    CartLineRow *controls = m_page->lineEditor();
     m_page->scanInput()->focus();
     QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), m_page->rows().at(0)->discountButton()->trigger());
-    QWidget *second = m_page->rows().at(1)->discountButton()->trigger();
-    for (int i = 0; i < 8 && QApplication::focusWidget() != second; ++i) {
+    QCOMPARE(QApplication::focusWidget(), controls->discountButton()->trigger());
+    QCOMPARE(m_page->editedLine(), 0);
+    for (int i = 0; i < 8 && m_page->editedLine() == 0; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(m_page->rows().at(0)->isAncestorOf(QApplication::focusWidget())
-            || QApplication::focusWidget() == second);
+        QVERIFY(controls->isAncestorOf(QApplication::focusWidget()));
     }
-    QCOMPARE(QApplication::focusWidget(), second);
+    QCOMPARE(m_page->editedLine(), 1);
+    QCOMPARE(QApplication::focusWidget(), controls->discountButton()->trigger());
+    QCOMPARE(controls->geometry(), m_page->linesView()->visualRect(m_page->linesModel()->index(1)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(m_page->editedLine(), 0);
+    QCOMPARE(QApplication::focusWidget(), controls->removeButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(m_page->editedLine(), 1);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), controls->removeButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(m_page->summary()->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(m_page->editedLine(), 1);
 
     // The receipt discount: the link shows the editor, which keeps showing.
     QVERIFY(m_page->summary()->receiptDiscountLink()->isVisible());
@@ -392,8 +445,10 @@ void TestPosPage::addsLinesAndShowsSums()
     QCOMPARE(m_page->summary()->totalText(), QStringLiteral("12,59\u00a0₽"));
 
     // Removing lines: the editor stays, the scan field takes the focus back.
-    QTest::mouseClick(m_page->rows().at(1)->removeButton(), Qt::LeftButton);
-    QTest::mouseClick(m_page->rows().at(0)->removeButton(), Qt::LeftButton);
+    clickPart(0, CartLineDelegate::Part::Remove);
+    QCOMPARE(m_page->cart().size(), 1);
+    QCOMPARE(m_page->cart().at(0).row.barcode, std::optional(kPrimer));
+    clickPart(0, CartLineDelegate::Part::Remove);
     QVERIFY(m_page->cart().isEmpty());
     QTRY_VERIFY(m_page->showsEmptyCart());
     QVERIFY(m_page->summary()->receiptDiscountField()->isVisible());
@@ -488,7 +543,7 @@ void TestPosPage::shortcutStopsAtDialogsAndPopovers()
     addCode(kAbc); // 3 of a stock of 2: completing asks
 
     // In the discount popover.
-    LineDiscountButton *discount = m_page->rows().at(0)->discountButton();
+    LineDiscountButton *discount = m_page->lineEditor()->discountButton();
     discount->setOpen(true);
     QTRY_VERIFY(discount->editor()->input()->lineEdit()->hasFocus());
     keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
@@ -497,7 +552,7 @@ void TestPosPage::shortcutStopsAtDialogsAndPopovers()
     discount->setOpen(false);
 
     // In the question: the shortcut does not answer it and starts nothing.
-    m_page->rows().at(0)->stepper()->lineEdit()->setFocus();
+    m_page->lineEditor()->stepper()->lineEdit()->setFocus();
     keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
     QVERIFY(m_page->isPosting());
     QTRY_VERIFY(ConfirmQueue::forWindow(m_page)->openDialog());
@@ -515,7 +570,7 @@ void TestPosPage::shortcutStopsAtDialogsAndPopovers()
     QCOMPARE(m_page->cart().size(), 1);
 
     // Outside any dialog, with the focus in a quantity box, the shortcut completes (after the answer).
-    m_page->rows().at(0)->stepper()->lineEdit()->setFocus();
+    m_page->lineEditor()->stepper()->lineEdit()->setFocus();
     ConfirmQueue::setNextAnswerForTesting(true);
     keys::windowKey(m_window.get(), Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
     QTRY_COMPARE(sales(), 1);
@@ -576,7 +631,8 @@ void TestPosPage::scanDuringPostingWaitsForTheNextCustomer()
     QTRY_VERIFY(!m_page->isPosting());
     QTRY_COMPARE(m_page->cart().size(), 1);
     QCOMPARE(m_page->cart().first().row.barcode, std::optional(kAbc));
-    QCOMPARE(m_page->rows().size(), 1);
+    QCOMPARE(m_page->linesModel()->rowCount(), 1);
+    QCOMPARE(m_page->editedLine(), 0);
     auto db = HostDatabase::open(m_path);
     const QList<Row> items = db->select(QStringLiteral("SELECT variant_id FROM sale_items"));
     QCOMPARE(items.size(), 1);
@@ -588,7 +644,7 @@ void TestPosPage::scanLeavesTheQuantityBoxAlone()
 {
     build(false);
     addCode(kAbc);
-    QLineEdit *box = m_page->rows().at(0)->stepper()->lineEdit();
+    QLineEdit *box = m_page->lineEditor()->stepper()->lineEdit();
     box->setFocus();
     box->selectAll();
     typeText(box, QStringLiteral("2"));
@@ -602,7 +658,7 @@ void TestPosPage::scanLeavesTheQuantityBoxAlone()
 
     // With the focus on a button, which takes no digits, each key climbs through the button's parents;
     // it still counts once.
-    QAbstractButton *minus = m_page->rows().at(0)->stepper()->findChild<QAbstractButton *>();
+    QAbstractButton *minus = m_page->lineEditor()->stepper()->findChild<QAbstractButton *>();
     minus->setFocus();
     QTRY_VERIFY(minus->hasFocus());
     scan(kWar);
@@ -620,7 +676,7 @@ void TestPosPage::resetAfterCompletion()
     typeText(m_page->summary()->receiptDiscountEditor()->input()->lineEdit(), QStringLiteral("5"));
     m_page->summary()->receivedInput()->setText(QStringLiteral("50"));
     QVERIFY(!m_page->summary()->changeText().isEmpty());
-    m_page->rows().at(0)->stepper()->lineEdit()->setFocus();
+    m_page->lineEditor()->stepper()->lineEdit()->setFocus();
 
     m_page->completeSale();
     QTRY_VERIFY(m_page->cart().isEmpty());
@@ -628,7 +684,9 @@ void TestPosPage::resetAfterCompletion()
     QCOMPARE(m_page->summary()->totalText(), QStringLiteral("0,00\u00a0₽"));
     QCOMPARE(m_page->summary()->itemsText(), QStringLiteral("Позиций: 0"));
     QVERIFY(m_page->showsEmptyCart());
-    QVERIFY(m_page->rows().isEmpty());
+    QCOMPARE(m_page->linesModel()->rowCount(), 0);
+    QCOMPARE(m_page->editedLine(), -1);
+    QVERIFY(!m_page->lineEditor()->isVisible());
     QCOMPARE(m_page->receiptDiscount(), ReceiptDiscount {});
     QVERIFY(!m_page->summary()->receiptDiscountField()->isVisible());
     QVERIFY(!m_page->summary()->receiptDiscountLink()->isVisible());
@@ -751,7 +809,7 @@ void TestPosPage::cashAndChange()
     }
     // The change follows the total.
     received->setText(QStringLiteral("20"));
-    QTest::mouseClick(m_page->rows().at(1)->removeButton(), Qt::LeftButton);
+    clickPart(1, CartLineDelegate::Part::Remove);
     QCOMPARE(m_page->summary()->changeText(), QStringLiteral("10,00\u00a0₽"));
     // Nothing of it is stored.
     m_page->completeSale();
@@ -810,9 +868,10 @@ void TestPosPage::renders()
     QCOMPARE(page.pixelColor(4, 4).rgb(), Theme::tokenColor(Token::Bg, colorScheme).rgb());
     QCOMPARE(m_page->summary()->changeText(), QStringLiteral("5,94\u00a0₽"));
 
-    m_page->rows().at(0)->discountButton()->setOpen(true);
+    clickPart(0, CartLineDelegate::Part::Discount);
+    QVERIFY(m_page->lineEditor()->discountButton()->isOpen());
     shoot(QStringLiteral("_discount"));
-    m_page->rows().at(0)->discountButton()->setOpen(false);
+    m_page->lineEditor()->discountButton()->setOpen(false);
 
     scan(QStringLiteral("4601234567890"));
     QTRY_VERIFY(m_page->quickAddDialog());
@@ -946,25 +1005,36 @@ void TestPosPage::longLabelKeepsTheVariant()
     const QRect shortRow = view->visualRect(m_page->linesModel()->index(2));
     for (int i = 0; i < 2; ++i) {
         const QRect rect = view->visualRect(m_page->linesModel()->index(i));
-        CartLineRow *row = m_page->rows().at(i);
-        QCOMPARE(row->geometry(), rect);
-        const QRect text = row->textRect(rect);
-        const QStringList lines = delegate->labelLines(row->labelText(), text.width());
+        const QModelIndex index = m_page->linesModel()->index(i);
+        const CartLineParts parts = delegate->partsOf(index);
+        const QRect text = parts.text;
+        const QStringList lines = delegate->labelLines(index.data().toString(), text.width());
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.last().endsWith(QStringLiteral(" · ") + variants.at(i)), qPrintable(lines.join(u'|')));
         QVERIFY(lines.join(QString()).contains(u'…'));
         // The name takes what the controls leave, and the controls keep their own widths.
         QVERIFY(text.width() > rect.width() / 3);
-        QVERIFY(text.right() < row->discountButton()->geometry().left());
-        QCOMPARE(row->stepper()->width(), row->stepper()->sizeHint().width());
-        QVERIFY(row->stepper()->geometry().right() < row->sumRect(rect).left());
-        QCOMPARE(row->sumRect(rect).width(), CartLineRow::sumWidth);
-        QVERIFY(row->sumRect(rect).right() < row->removeButton()->geometry().left());
-        QVERIFY(row->removeButton()->geometry().right() <= rect.width());
+        QVERIFY(text.right() < parts.discount.left());
+        QCOMPARE(parts.stepper.size(), m_page->lineEditor()->stepper()->sizeHint());
+        QVERIFY(parts.stepper.right() < parts.sum.left());
+        QCOMPARE(parts.sum.width(), CartLineParts::sumWidth);
+        QVERIFY(parts.sum.right() < parts.remove.left());
+        QVERIFY(parts.remove.right() <= rect.width());
+        // The real controls, laid over the line, land on what was painted.
+        clickPart(i, CartLineDelegate::Part::Box);
+        CartLineRow *row = m_page->lineEditor();
+        QCOMPARE(m_page->editedLine(), i);
+        QCOMPARE(row->geometry(), rect);
+        QCOMPARE(row->discountButton()->geometry().translated(row->pos()), parts.discount);
+        QCOMPARE(row->stepper()->geometry().translated(row->pos()), parts.stepper);
+        QCOMPARE(row->removeButton()->geometry().translated(row->pos()), parts.remove);
         // Two lines of label make the row taller than a short one.
         QVERIFY(rect.height() > shortRow.height());
     }
-    // As PNG files to look at (QELBO_POS_SHOTS): the long lines in both schemes.
+    // As PNG files to look at (QELBO_POS_SHOTS): the long lines in both schemes, the focus back in
+    // the scan field.
+    m_page->scanInput()->focus();
+    QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
     const QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
     if (dir.isEmpty())
         return;
@@ -988,7 +1058,8 @@ void TestPosPage::newestLineInView()
         addCode(QString::number(30000001 + i));
         const QRect newest = view->visualRect(m_page->linesModel()->index(i));
         QVERIFY2(view->viewport()->rect().contains(newest), qPrintable(QString::number(i + 1)));
-        QVERIFY(m_page->rows().at(i)->isVisible());
+        // The controls stay where they were: a scan builds no widgets.
+        QCOMPARE(m_page->editedLine(), 0);
     }
     // A line added again is scrolled back to.
     addCode(QStringLiteral("30000001"));
@@ -1028,6 +1099,149 @@ void TestPosPage::linesModelIsConsistent()
     QCOMPARE(model.rowCount(), 1);
     model.setLines({});
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestPosPage::paintedControls_data()
+{
+    using Part = CartLineDelegate::Part;
+    QTest::addColumn<Part>("part");
+    QTest::addColumn<int>("line");
+    // The cart's codes and quantities afterwards, and the line the real controls lie over.
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("qtys");
+    QTest::addColumn<int>("edited");
+    const QStringList all { kAbc, kPrimer, kWar };
+    QTest::newRow("+ on a painted line") << Part::Plus << 1 << all << QStringLiteral("1 2 2") << 0;
+    QTest::newRow("- on a painted line") << Part::Minus << 2 << all << QStringLiteral("1 1 1") << 0;
+    QTest::newRow("remove a painted line")
+        << Part::Remove << 1 << QStringList { kAbc, kWar } << QStringLiteral("1 2") << 0;
+    QTest::newRow("remove the line under the controls")
+        << Part::Remove << 0 << QStringList { kPrimer, kWar } << QStringLiteral("1 2") << 0;
+    QTest::newRow("remove the last line under the controls")
+        << Part::Remove << 2 << QStringList { kAbc, kPrimer } << QStringLiteral("1 1") << 1;
+    QTest::newRow("discount on a painted line") << Part::Discount << 2 << all << QStringLiteral("1 1 2") << 2;
+    QTest::newRow("quantity box of a painted line") << Part::Box << 1 << all << QStringLiteral("1 1 2") << 1;
+}
+
+void TestPosPage::paintedControls()
+{
+    using Part = CartLineDelegate::Part;
+    QFETCH(Part, part);
+    QFETCH(int, line);
+    QFETCH(QStringList, codes);
+    QFETCH(QString, qtys);
+    QFETCH(int, edited);
+    build(false);
+    addCode(kAbc);
+    addCode(kPrimer);
+    addCode(kWar);
+    addCode(kWar);
+    if (line == 2 && part == Part::Remove) {
+        // The controls go to the last line first, by Tab from the scan field's side.
+        clickPart(2, Part::Box);
+        m_page->scanInput()->focus();
+    }
+    const int before = m_page->editedLine();
+    QCOMPARE(before, line == 2 && part == Part::Remove ? 2 : 0);
+    clickPart(line, part);
+
+    QStringList gotCodes;
+    QStringList gotQtys;
+    for (const CartLine &l : m_page->cart()) {
+        gotCodes << l.row.barcode.value_or(QString());
+        gotQtys << l.qty;
+    }
+    QCOMPARE(gotCodes, codes);
+    QCOMPARE(gotQtys.join(u' '), qtys);
+    QCOMPARE(m_page->editedLine(), edited);
+    CartLineRow *controls = m_page->lineEditor();
+    QVERIFY(controls->isVisible());
+    QCOMPARE(controls->geometry(), m_page->linesView()->visualRect(m_page->linesModel()->index(edited)));
+    QCOMPARE(controls->stepper()->value(), m_page->cart().at(edited).qty);
+    switch (part) {
+    case Part::Discount:
+        QVERIFY(controls->discountButton()->isOpen());
+        QTRY_VERIFY(controls->discountButton()->editor()->input()->lineEdit()->hasFocus());
+        controls->discountButton()->setOpen(false);
+        break;
+    case Part::Box:
+        QTRY_VERIFY(controls->stepper()->lineEdit()->hasFocus());
+        break;
+    default:
+        // A button leaves the focus where scanning goes on.
+        QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus());
+        break;
+    }
+}
+
+void TestPosPage::paintedHoverAndTooltip()
+{
+    using Part = CartLineDelegate::Part;
+    build(false);
+    addCode(kAbc);
+    addCode(kPrimer);
+    QTableView *view = m_page->linesView();
+    auto *delegate = qobject_cast<CartLineDelegate *>(view->itemDelegate());
+    const QModelIndex painted = m_page->linesModel()->index(1);
+    const QRect plus = delegate->partRect(painted, Part::Plus);
+    // Beside the icon, inside the rounded corners: the button's own fill.
+    const QPoint probe(plus.left() + 4, plus.center().y());
+    const QColor bare = view->viewport()->grab().toImage().pixelColor(probe);
+    QTest::mouseMove(view->viewport(), plus.center());
+    QTRY_COMPARE(
+        view->viewport()->grab().toImage().pixelColor(probe).rgb(), Theme::color(Token::Hover).rgb());
+    QVERIFY(bare.rgb() != Theme::color(Token::Hover).rgb());
+
+    auto *anchor = view->viewport()->findChild<QWidget *>(QStringLiteral("cartLineTipAnchor"));
+    QVERIFY(anchor);
+    Tooltip *tip = Tooltip::of(anchor);
+    QVERIFY(tip && !tip->isShown());
+    QTest::mouseMove(view->viewport(), delegate->partRect(painted, Part::Discount).center());
+    QTRY_VERIFY(tip->isShown());
+    QCOMPARE(tip->text(), texts::pos::lineDiscountHint());
+    QCOMPARE(anchor->geometry(), delegate->partRect(painted, Part::Discount));
+    QTest::mouseMove(view->viewport(), plus.center());
+    QTRY_VERIFY(!tip->isShown());
+}
+
+void TestPosPage::burstWhileALaterLineIsTyped()
+{
+    build(false);
+    addCode(kAbc);
+    addCode(kPrimer);
+    typeQty(1, QStringLiteral("4"));
+    QLineEdit *box = m_page->lineEditor()->stepper()->lineEdit();
+    QVERIFY(box->hasFocus());
+    scan(kWar);
+    QTRY_COMPARE(m_page->cart().size(), 3);
+    QCOMPARE(m_page->cart().at(2).row.barcode, std::optional(kWar));
+    QCOMPARE(m_page->cart().at(1).qty, QStringLiteral("4"));
+    QCOMPARE(m_page->cart().at(2).qty, QStringLiteral("1"));
+    QCOMPARE(box->text(), QStringLiteral("4"));
+    QCOMPARE(m_page->editedLine(), 1);
+}
+
+void TestPosPage::longCartBuildsNoWidgets()
+{
+    constexpr int kLines = 200;
+    QStringList variants;
+    for (int i = 0; i < kLines; ++i)
+        variants << QStringLiteral("Вариант %1").arg(i + 1);
+    addProducts(QStringLiteral("Открытка"), variants, 40000001);
+    build(false);
+    QTableView *view = m_page->linesView();
+    addCode(QStringLiteral("40000001"));
+    const qsizetype widgets = view->viewport()->findChildren<QWidget *>().size();
+    for (int i = 1; i < kLines; ++i)
+        m_page->scanInput()->resolveCode(QString::number(40000001 + i));
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->cart().size(), kLines, 60000);
+    QCOMPARE(view->viewport()->findChildren<QWidget *>().size(), widgets);
+    QCOMPARE(m_page->editedLine(), 0);
+    // The newest line is in view and painted, controls and all.
+    const QRect last = view->visualRect(m_page->linesModel()->index(kLines - 1));
+    QVERIFY(view->viewport()->rect().contains(last));
+    QCOMPARE(m_page->linesModel()->index(kLines - 1).data(CartLinesModel::QtyRole).toString(),
+        QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestPosPage)

@@ -191,7 +191,7 @@ void TestReportsPage::figuresAndTables()
         (QStringList { u"2026-12-05"_s, u"2026-12-04"_s, u"2026-12-03"_s, u"2026-12-01"_s }));
     QCOMPARE(days->text(3, 1), u"2"_s);
     QCOMPARE(days->text(3, 2), u"200,00\u00a0₽"_s);
-    QCOMPARE(days->headers(), (QStringList { u"Дата"_s, u"Чеков"_s, u"Выручка"_s }));
+    QCOMPARE(days->headers(), (QStringList { u"Дата"_s, u"Чеков"_s, u"Выручка"_s, u"Возвраты"_s }));
 
     const ReportTableModel *top = page->topModel();
     QCOMPARE(column(top, 0), (QStringList { u"Открытки"_s, u"Сахар"_s, u"Азбука"_s, u"Старый календарь"_s }));
@@ -388,11 +388,11 @@ void TestReportsPage::dayFiguresAreNeverCut()
     page->resize(700, 1400);
     QTRY_COMPARE(page->width(), 700);
     page->daysModel()->setLines({ { { u"2026-12-19"_s, {} }, { u"2470"_s, 2470 },
-        { u"2\u00a0620\u00a0490,00\u00a0₽"_s, 2620490 } } });
+        { u"2\u00a0620\u00a0490,00\u00a0₽"_s, 2620490 }, { u"12\u00a0490,00\u00a0₽"_s, 12490 } } });
     auto *table = page->findChild<DataTable *>(u"salesByDayTable"_s);
     QVERIFY(table);
     QTest::qWait(20);
-    for (const int column : { 1, 2 }) {
+    for (int column = 1; column < page->daysModel()->columnCount(); ++column) {
         QVERIFY2(table->columnWidth(column) >= table->contentWidth(column),
             qPrintable(u"column %1: %2 of %3"_s.arg(column)
                            .arg(table->columnWidth(column))
@@ -572,7 +572,7 @@ void TestReportsPage::exportWritesEveryTable()
     const QJsonArray days = book.value(u"Продажи по дням"_s).toArray();
     QCOMPARE(days.size(), 5);
     QCOMPARE(days.at(0).toArray().at(2).toString(), u"Выручка"_s);
-    QCOMPARE(days.at(4).toArray(), (QJsonArray { u"2026-12-01"_s, 2, 200.0 }));
+    QCOMPARE(days.at(4).toArray(), (QJsonArray { u"2026-12-01"_s, 2, 200.0, 0.0 }));
 
     const QJsonArray top = book.value(u"Хиты продаж"_s).toArray();
     QCOMPARE(top.size(), 5);
@@ -589,9 +589,9 @@ void TestReportsPage::exportWritesEveryTable()
     QCOMPARE(turnover.at(0).toArray().at(1).toString(), u"Штрихкод"_s);
     QCOMPARE(turnover.at(0).toArray().at(2).toString(), u"Автор"_s);
     QCOMPARE(turnover.at(1).toArray(),
-        (QJsonArray { u"Азбука"_s, u"4600000000011"_s, u"В. Горецкий"_s, 10, 0, 0, 2, 1, 7 }));
+        (QJsonArray { u"Азбука"_s, u"4600000000011"_s, u"В. Горецкий"_s, 10, 0, 0, 2, 0, 1, 7 }));
     QCOMPARE(turnover.at(5).toArray().at(0).toString(), u"Итого"_s);
-    QCOMPARE(turnover.at(5).toArray().at(8).toDouble(), 9.0);
+    QCOMPARE(turnover.at(5).toArray().at(9).toDouble(), 9.0);
 }
 
 void TestReportsPage::screenshots()

@@ -322,3 +322,30 @@ QString daysAgo(qint64 days)
 {
     return isoDate(QDateTime::fromMSecsSinceEpoch(Clock::currentMSecsSinceEpoch() - days * msPerDay));
 }
+
+QString formatReceiptNo(qint64 till, qint64 number)
+{
+    const QString digits = QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
+    return till == 1 ? digits : QString::number(till) + u'-' + digits;
+}
+
+std::optional<ReceiptNo> parseReceiptNo(QStringView text, qint64 defaultTill)
+{
+    QString plain;
+    for (const QChar c : text)
+        if (!c.isSpace() && c != u'№')
+            plain.append(c);
+    const qsizetype dash = plain.indexOf(u'-');
+    const auto whole = [](QStringView part) -> std::optional<qint64> {
+        if (part.isEmpty() || part.size() > 15
+            || !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return std::nullopt;
+        const qint64 value = part.toLongLong();
+        return value > 0 ? std::optional(value) : std::nullopt;
+    };
+    const auto number = whole(dash < 0 ? QStringView(plain) : QStringView(plain).mid(dash + 1));
+    const auto till = dash < 0 ? std::optional(defaultTill) : whole(QStringView(plain).left(dash));
+    if (!number || !till)
+        return std::nullopt;
+    return ReceiptNo { *till, *number };
+}

@@ -297,12 +297,14 @@ namespace kinds {
 inline QString receipt() { return QStringLiteral("Приход"); }
 inline QString sale() { return QStringLiteral("Продажа"); }
 inline QString writeoff() { return QStringLiteral("Списание"); }
+inline QString return_() { return QStringLiteral("Возврат"); }
 inline const CodeTexts &entries()
 {
     static const CodeTexts list {
         { QStringLiteral("receipt"), receipt() },
         { QStringLiteral("sale"), sale() },
         { QStringLiteral("writeoff"), writeoff() },
+        { QStringLiteral("return"), return_() },
     };
     return list;
 }
@@ -972,5 +974,40 @@ namespace exchange {
 inline QString priceNotNumber() { return QStringLiteral("Цена не число — будет 0 ₽"); }
 inline QString qtyNotNumber() { return QStringLiteral("Остаток не число — будет 0"); }
 } // namespace exchange
+
+// Returns of goods: the document, its refusals and how its money goes back.
+namespace returns {
+inline QString title() { return QStringLiteral("Возврат"); }
+inline QString qtyNotPositive() { return QStringLiteral("Количество возврата должно быть больше нуля"); }
+inline QString moreThanSold(const QString &left)
+{
+    return QStringLiteral("Нельзя вернуть больше, чем продано: можно вернуть не больше %1").arg(left);
+}
+inline QString nothingToReturn() { return QStringLiteral("Выберите хотя бы один товар для возврата"); }
+inline QString saleNotFound() { return QStringLiteral("Чек не найден"); }
+inline QString itemNotInSale() { return QStringLiteral("Этого товара нет в чеке"); }
+inline QString ownerOnly() { return QStringLiteral("Возврат без чека может оформить только владелец"); }
+inline QString noteRequired() { return QStringLiteral("Для возврата без чека укажите примечание"); }
+inline QString negativePrice() { return QStringLiteral("Цена возврата не может быть меньше нуля"); }
+// The note of the write-off that a damaged returned item gets.
+inline QString damagedNote() { return QStringLiteral("Возврат"); }
+inline QString returnedColumn() { return QStringLiteral("Возвраты"); }
+inline QString soldColumn() { return QStringLiteral("Продажи"); }
+} // namespace returns
+
+// Payment of a sale by cash, card or both.
+namespace payments {
+inline QString cash() { return QStringLiteral("Наличные"); }
+inline QString card() { return QStringLiteral("Карта"); }
+inline QString received() { return QStringLiteral("Получено"); }
+inline QString change() { return QStringLiteral("Сдача"); }
+inline QString receiptNo(const QString &number) { return QStringLiteral("Чек № %1").arg(number); }
+inline QString sumMismatch(const QString &total)
+{
+    return QStringLiteral("Сумма оплаты не равна сумме чека %1").arg(total);
+}
+inline QString negativeAmount() { return QStringLiteral("Сумма оплаты не может быть меньше нуля"); }
+inline QString receivedTooLittle() { return QStringLiteral("Получено меньше, чем нужно оплатить наличными"); }
+} // namespace payments
 
 } // namespace texts

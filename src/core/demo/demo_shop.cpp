@@ -359,6 +359,45 @@ qint64 shopPrice(int roubles)
     return qint64(std::max(1, (roubles / 10) * 10 - 1)) * 100;
 }
 
+// Commits the fill every few thousand rows and goes on in a new transaction: the journal holds one
+// batch at a time, however large the shop, and a fill stopped half way (a kill, a power cut) leaves
+// whole documents behind, never a torn one. Nothing else writes meanwhile (the storage thread owns
+// the connection), so the ids and contents come out as in one transaction.
+class BatchedWrites {
+public:
+    BatchedWrites(Database &db, int rowsPerTransaction)
+        : m_db(db)
+        , m_limit(std::max(1, rowsPerTransaction))
+    {
+        m_open.emplace(db);
+    }
+
+    qint64 limit() const { return m_limit; }
+
+    // rows more were written; commits once the batch is full.
+    void wrote(qint64 rows)
+    {
+        m_pending += rows;
+        if (m_pending < m_limit)
+            return;
+        commit();
+        m_open.emplace(m_db);
+    }
+
+    void commit()
+    {
+        m_open->commit();
+        m_open.reset();
+        m_pending = 0;
+    }
+
+private:
+    Database &m_db;
+    const qint64 m_limit;
+    qint64 m_pending = 0;
+    std::optional<Transaction> m_open;
+};
+
 struct Variant {
     qint64 id = 0;
     double minStock = 0;
@@ -410,6 +449,7 @@ struct ShopFill {
     static QDateTime at(const QDate &day, int minuteOfDay, int second);
 
     Database &db;
+    BatchedWrites *writes = nullptr; // set by fill() for the time of the fill
     const int variantTarget;
     const int days;
     const int salesPerDay;
@@ -464,7 +504,7 @@ void ShopFill::addReferences()
     ageField = fieldId(u"Возрастная маркировка"_s, u"text"_s);
 }
 
-// The catalogue, in one pass of many-row statements.
+// The catalogue, in many-row statements, a batch's rows of variants per transaction.
 void ShopFill::addCatalogue()
 {
     for (const KindInfo &k : kKinds)
@@ -474,11 +514,16 @@ void ShopFill::addCatalogue()
         n = 100000 + rng.bounded(100000);
     stationeryNext = rng.bounded(1000000);
     variants.reserve(size_t(variantTarget));
-    {
-        CatalogueBatch batch(db);
-        while (int(variants.size()) < variantTarget)
-            addProduct(batch, pickKind());
-        batch.flush();
+    while (int(variants.size()) < variantTarget) {
+        // A batch takes its ids in the transaction it writes in.
+        const size_t before = variants.size();
+        {
+            CatalogueBatch batch(db);
+            while (int(variants.size()) < variantTarget && qint64(variants.size() - before) < writes->limit())
+                addProduct(batch, pickKind());
+            batch.flush();
+        }
+        writes->wrote(qint64(variants.size() - before));
     }
     summary.variants = qint64(variants.size());
 }
@@ -623,6 +668,7 @@ void ShopFill::deliver(const std::vector<std::pair<int, double>> &lines)
                 all.begin() + qsizetype(from), all.begin() + qsizetype(std::min(all.size(), from + 200)));
             postReceipt(db, part, supplierIds[s], u"Накладная № "_s + QString::number(invoice++), user);
             ++summary.receipts;
+            writes->wrote(part.size() + 1);
         }
     }
 }
@@ -712,6 +758,7 @@ void ShopFill::sellDay(const QDate &day)
         postSale(db, lines, discount, user);
         ++summary.sales;
         summary.movements += lines.size();
+        writes->wrote(lines.size() + 1);
     }
 }
 
@@ -781,6 +828,7 @@ void ShopFill::writeOffDay(const QDate &day)
         v.qty -= 1;
         ++summary.writeoffs;
         ++summary.movements;
+        writes->wrote(1);
     }
 }
 
@@ -815,7 +863,8 @@ DemoShopSummary DemoShop::fill(Database &db, const std::function<void(int done, 
     };
     report(0);
 
-    Transaction tx(db);
+    BatchedWrites writes(db, m_options.rowsPerTransaction);
+    shop.writes = &writes;
     if (catalogueHasProducts(db))
         throw AppError(texts::errors::demoCatalogueNotEmpty());
     shop.addReferences();
@@ -829,7 +878,7 @@ DemoShopSummary DemoShop::fill(Database &db, const std::function<void(int done, 
         report(d + 3);
     }
     shop.finish();
-    tx.commit();
+    writes.commit();
     // A whole catalogue arrived at once: the planner must not keep judging it by the empty file.
     db.refreshStatistics();
     return shop.summary;

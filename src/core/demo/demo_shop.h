@@ -24,6 +24,9 @@ struct DemoShopOptions {
     std::optional<qint64> userId;
     // The moment the trade stops (no document after it); invalid means now, by the project's clock.
     QDateTime end;
+    // Rows written per transaction (about: a document is never split). The shop is the same for any
+    // value; only the journal's size and what a stopped fill leaves behind depend on it.
+    int rowsPerTransaction = 5000;
 };
 
 // What fill() wrote.
@@ -52,8 +55,10 @@ public:
     // busier days included.
     static int salesPerDayFor(qint64 sales, int days);
 
-    // Fills an empty catalogue in one transaction, so a failure leaves nothing behind. Throws
-    // AppError with a Russian text when the catalogue already has products (archived ones too).
+    // Fills an empty catalogue in transactions of rowsPerTransaction rows: a failure or a stopped
+    // process keeps the batches committed before it, each made of whole documents, and the journal
+    // never holds more than one batch. Throws AppError with a Russian text, having written nothing,
+    // when the catalogue already has products (archived ones too).
     // progress(done, total) is called on the calling thread now and then, total staying the same.
     DemoShopSummary fill(Database &db, const std::function<void(int done, int total)> &progress = {}) const;
 

@@ -17,10 +17,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 
 #include <cmath>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -100,6 +105,44 @@ void noteNotNumbers(ImportPreview &preview, const ImportTable &table, const Colu
         note(preview.qtyNotNumber, preview.qtyNotNumberRecords, row);
 }
 
+// The ids of the categories a file names, each looked up or created once: a file of a hundred
+// thousand records names a few dozen. Only for one import: an id cached here is valid as long as the
+// import's transaction holds (a failing record stops the import).
+class Categories {
+public:
+    explicit Categories(Database &db)
+        : m_db(db)
+    { }
+    qint64 idOf(const QString &name)
+    {
+        const auto found = m_ids.constFind(name);
+        if (found != m_ids.cend())
+            return found.value();
+        const qint64 id = ensureCategory(m_db, name);
+        m_ids.insert(name, id);
+        return id;
+    }
+
+private:
+    Database &m_db;
+    QHash<QString, qint64> m_ids;
+};
+
+// Hands the allocator's free memory back to the system when an import ends, however it ends. The
+// engine's page cache of an import is tens of MiB in small blocks; freed, glibc keeps them in its
+// heap (measured: some 70 MiB of a 100 000-row import stay in use until trimmed, none after).
+struct MemoryBack {
+    MemoryBack() = default;
+    ~MemoryBack()
+    {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    }
+    MemoryBack(const MemoryBack &) = delete;
+    MemoryBack &operator=(const MemoryBack &) = delete;
+};
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     // Written beside the target and renamed over it: a failed export never leaves half a file.
@@ -123,6 +166,43 @@ QByteArray readAtMostLimit(QFile &file, const QString &path)
         bytes += piece;
     }
     throw ExchangeError(texts::errors::importFileOverLimit(kMaxImportFileBytes));
+}
+
+// One record of the file, the row at index of the table, with its columns.
+struct Record {
+    const ImportTable &table;
+    const Columns &col;
+    qsizetype row;
+    QString value(qsizetype column) const { return table.value(row, column); }
+};
+
+// The product, its one variant and its stock, all or nothing.
+void importRecord(Database &db, const Record &r, const QString &title, const QString &barcode,
+    Categories &categories, std::optional<qint64> userId)
+{
+    Savepoint record(db);
+    const QString category = r.value(r.col.category).trimmed();
+    ProductRecord product;
+    product.title = title;
+    product.author = r.value(r.col.author);
+    product.publisher = r.value(r.col.publisher);
+    if (!category.isEmpty())
+        product.category_id = categories.idOf(category);
+    product.unit = QStringLiteral("pcs");
+    product.min_stock = parseQty(r.value(r.col.minStock)).value_or(0);
+    VariantRecord variant;
+    variant.name = r.value(r.col.variant).trimmed();
+    variant.sku = r.value(r.col.sku);
+    variant.barcode = barcode;
+    variant.purchase_price = parseMoney(r.value(r.col.purchasePrice)).value_or(0);
+    variant.sale_price = parseMoney(r.value(r.col.salePrice)).value_or(0);
+    product.variants.append(variant);
+    const qint64 productId = saveProduct(db, product);
+
+    const double qty = parseQty(r.value(r.col.qty)).value_or(0);
+    if (qty != 0)
+        postImportStock(db, firstVariantId(db, productId), qty, userId);
+    record.release();
 }
 
 } // namespace
@@ -169,11 +249,11 @@ qsizetype exportXlsx(Database &db, const QString &path)
     return writeXlsx(path, { sheet });
 }
 
-ImportTable readImportFile(const QString &fileName, const QByteArray &bytes)
+ImportTable readImportFile(const QString &fileName, QByteArray bytes)
 {
     if (fileName.toLower().endsWith(QLatin1String(".xlsx")))
         return readXlsx(bytes);
-    return readCsv(bytes);
+    return readCsv(std::move(bytes));
 }
 
 ImportTable readImportFile(const QString &path)
@@ -244,6 +324,9 @@ qsizetype importProducts(
     auto notSaved = [](const std::exception &e) {
         return DatabaseError(texts::errors::importNotSaved(storageFailureText(e)));
     };
+    const MemoryBack memoryBack; // declared first: it runs once the larger cache is let go
+    const ImportSettings settings(db);
+    Categories categories(db);
     std::optional<Transaction> opened;
     try {
         opened.emplace(db);
@@ -267,29 +350,7 @@ qsizetype importProducts(
             // Inside the loop's try: a failing look-up stops the import like a failing write.
             if (!barcode.isEmpty() && isBarcodeTaken(db, barcode))
                 continue;
-            Savepoint record(db);
-            const QString category = table.value(i, col.category).trimmed();
-            ProductRecord product;
-            product.title = title;
-            product.author = table.value(i, col.author);
-            product.publisher = table.value(i, col.publisher);
-            if (!category.isEmpty())
-                product.category_id = ensureCategory(db, category);
-            product.unit = QStringLiteral("pcs");
-            product.min_stock = parseQty(table.value(i, col.minStock)).value_or(0);
-            VariantRecord variant;
-            variant.name = table.value(i, col.variant).trimmed();
-            variant.sku = table.value(i, col.sku);
-            variant.barcode = barcode;
-            variant.purchase_price = parseMoney(table.value(i, col.purchasePrice)).value_or(0);
-            variant.sale_price = parseMoney(table.value(i, col.salePrice)).value_or(0);
-            product.variants.append(variant);
-            const qint64 productId = saveProduct(db, product);
-
-            const double qty = parseQty(table.value(i, col.qty)).value_or(0);
-            if (qty != 0)
-                postImportStock(db, firstVariantId(db, productId), qty, userId);
-            record.release();
+            importRecord(db, { table, col, i }, title, barcode, categories, userId);
         } catch (const std::exception &e) {
             // The failing record is already taken back by its savepoint; the ones before it stay,
             // unless the engine gave up the whole transaction (a full or failing disk may) or cannot

@@ -26,7 +26,7 @@ void exportCsv(Database &db, const QString &path);
 qsizetype exportXlsx(Database &db, const QString &path);
 
 // Reads a chosen file: a name ending in ".xlsx" (any case) as a workbook, anything else as CSV.
-ImportTable readImportFile(const QString &fileName, const QByteArray &bytes);
+ImportTable readImportFile(const QString &fileName, QByteArray bytes);
 // The same from a file on disk; throws ExchangeError when it cannot be read or is too large. Never
 // reads more than kMaxImportFileBytes (and one byte to know), whatever the file is: a device or a pipe
 // tells no size.

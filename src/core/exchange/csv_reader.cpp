@@ -231,12 +231,15 @@ QString detectDelimiter(QStringView text, QStringView newline)
 
 } // namespace
 
-ImportTable readCsv(const QByteArray &bytes)
+ImportTable readCsv(QByteArray bytes)
 {
     if (bytes.size() > kMaxImportFileBytes)
         throw ExchangeError(texts::errors::importFileTooLarge(bytes.size(), kMaxImportFileBytes));
 
     Decoded decoded = decode(bytes);
+    // The file's bytes are not needed past here: a caller who handed them over gets them back now,
+    // before the table is built beside the text.
+    bytes = QByteArray();
     QString &text = decoded.text;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -278,7 +281,7 @@ ImportTable readCsv(const QByteArray &bytes)
                 break;
             values.append(csvValue(fields.at(pos)));
         }
-        table.rows.append(std::move(values));
+        table.rows.append(values);
     }
     return table;
 }

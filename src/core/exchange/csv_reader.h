@@ -22,7 +22,8 @@
 // of two equal header names the first counts.
 //
 // Throws ExchangeError for a file too large to read whole, and for one that is plainly not text.
-ImportTable readCsv(const QByteArray &bytes);
+// Bytes moved in are let go of once decoded.
+ImportTable readCsv(QByteArray bytes);
 
 // The largest file either reader accepts: both formats are read whole in memory.
 inline constexpr qint64 kMaxImportFileBytes = 64ll * 1024 * 1024;

@@ -1,9 +1,52 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <initializer_list>
+
+// The rows of a file read for the import, each a list of texts. A file of two million rows would
+// cost a string object per cell, some twenty times the file: here every cell is a length and its
+// UTF-8 bytes in one buffer, and a row is where its cells start, about the file's own size. Rows are
+// read back as texts; they are never changed once added.
+class ImportRows {
+public:
+    ImportRows() = default;
+    ImportRows(std::initializer_list<QStringList> rows);
+
+    qsizetype size() const { return m_starts.size(); }
+    bool isEmpty() const { return m_starts.isEmpty(); }
+    void append(const QStringList &values);
+
+    // The row at index as texts; the cells a short row lacks are absent.
+    QStringList at(qsizetype row) const;
+    QStringList first() const { return at(0); }
+    QStringList last() const { return at(size() - 1); }
+    // How many cells the row has, and the text of one (empty past the row's end).
+    qsizetype cellCount(qsizetype row) const;
+    QString value(qsizetype row, qsizetype column) const;
+    // The bytes the texts take, for the readers' limits.
+    qsizetype textBytes() const { return m_text.size(); }
+
+    friend bool operator==(const ImportRows &a, const QList<QStringList> &b);
+    friend bool operator==(const ImportRows &a, const ImportRows &b)
+    {
+        return a.m_text == b.m_text && a.m_starts == b.m_starts;
+    }
+
+private:
+    // Where the cell after the one at pos starts, and its text's bytes.
+    qsizetype readCell(qsizetype pos, QByteArrayView *text) const;
+    qsizetype rowEnd(qsizetype row) const;
+
+    // Both grow by reallocation, which the allocator does in place for large blocks: a vector's
+    // copy to a new block would hold the old and the new at once.
+    QByteArray m_text;
+    QList<qint64> m_starts;
+};
 
 // A file read for the import: named columns and the rows under them, each value as text. Only the
 // columns that are read are kept, in the file's order, each name once (the reader has already
@@ -11,7 +54,7 @@
 // line lacks its last columns.
 struct ImportTable {
     QStringList columns;
-    QList<QStringList> rows;
+    ImportRows rows;
 
     // What the reader found, for the preview.
     QString format; // "CSV" or "XLSX"
@@ -24,14 +67,13 @@ struct ImportTable {
     {
         if (column < 0)
             return {};
-        const QStringList &values = rows.at(row);
-        return column < values.size() ? values.at(column) : QString();
+        return rows.value(row, column);
     }
     // One row as a record, column name -> text; the columns a short row lacks are absent.
     QMap<QString, QString> record(qsizetype row) const
     {
         QMap<QString, QString> map;
-        const QStringList &values = rows.at(row);
+        const QStringList values = rows.at(row);
         for (qsizetype c = 0; c < columns.size() && c < values.size(); ++c)
             map.insert(columns.at(c), values.at(c));
         return map;

@@ -8,12 +8,14 @@
 
 #include <QDate>
 #include <QHash>
+#include <QIODevice>
 #include <QLoggingCategory>
 #include <QXmlStreamReader>
 
 #include <zip.h>
 
 #include <cmath>
+#include <exception>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcXlsxReader, "qelbo.exchange.xlsx")
@@ -135,33 +137,52 @@ private:
     qint64 m_budget = kMaxXlsxUnpackedBytes;
 };
 
-// One archive entry, unpacked whole. The budget bounds it: a part never costs more than what is left
-// of the 200 MiB, whatever its header claims.
-QByteArray readEntry(Archive &archive, zip_int64_t entry)
-{
-    zip_file_t *file = archive.open(entry);
-    QByteArray bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-        if (n < 0) {
-            const int code = loggedZipCode(zip_file_get_error(file));
-            zip_fclose(file);
-            zipFailed(code);
-        }
-        if (n == 0)
-            break;
-        try {
-            archive.spend(n);
-        } catch (...) {
-            zip_fclose(file);
-            throw;
-        }
-        bytes.append(buffer, qsizetype(n));
+// One archive entry as a device the XML reader pulls from: the worksheet of a million rows is never
+// held unpacked, only the piece being parsed. The budget is spent as bytes really arrive: a size
+// field can lie, and a part never costs more than what is left of the 200 MiB.
+class EntryDevice : public QIODevice {
+public:
+    EntryDevice(Archive &archive, zip_int64_t entry)
+        : m_archive(archive)
+        , m_file(archive.open(entry))
+    {
+        QIODevice::open(QIODevice::ReadOnly);
     }
-    zip_fclose(file);
-    return bytes;
-}
+    ~EntryDevice() override { zip_fclose(m_file); }
+    bool isSequential() const override { return true; }
+
+    // Why the entry stopped before its end (a damaged archive, the budget spent), thrown once the
+    // reader is done: a failure never travels through the XML reader's own frames, which see only an
+    // early end.
+    void rethrow() const
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_failure)
+            return -1;
+        try {
+            const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(maxSize));
+            if (n < 0)
+                zipFailed(loggedZipCode(zip_file_get_error(m_file)));
+            m_archive.spend(n);
+            return n == 0 ? -1 : n;
+        } catch (...) {
+            m_failure = std::current_exception();
+            return -1;
+        }
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    Archive &m_archive;
+    zip_file_t *m_file;
+    std::exception_ptr m_failure;
+};
 
 // Reads one XML part through fn(reader), then turns any failure into a clean error.
 template <typename Fn> void readPart(Archive &archive, const QString &name, Fn fn)
@@ -169,9 +190,10 @@ template <typename Fn> void readPart(Archive &archive, const QString &name, Fn f
     const zip_int64_t entry = archive.index(name);
     if (entry < 0)
         throw ExchangeError(texts::errors::xlsxPartMissing(name));
-    const QByteArray bytes = readEntry(archive, entry);
-    QXmlStreamReader xml(bytes);
+    EntryDevice device(archive, entry);
+    QXmlStreamReader xml(&device);
     fn(xml);
+    device.rethrow();
     if (xml.hasError()) {
         qCWarning(lcXlsxReader).noquote() << "part" << name << "not read:" << xml.errorString();
         throw ExchangeError(texts::errors::xlsxPartBroken(name, xml.lineNumber()));
@@ -299,15 +321,17 @@ QString runText(QXmlStreamReader &xml)
     return text;
 }
 
-QStringList readSharedStrings(Archive &archive, const QString &path)
+// The shared strings, one per row of one cell: a string object each would cost several times the
+// text of a catalogue's million titles.
+ImportRows readSharedStrings(Archive &archive, const QString &path)
 {
-    QStringList strings;
+    ImportRows strings;
     if (!archive.contains(path))
         return strings;
     readPart(archive, path, [&](QXmlStreamReader &xml) {
         while (!xml.atEnd()) {
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-                strings.append(decodeXlsxText(runText(xml)));
+                strings.append({ decodeXlsxText(runText(xml)) });
         }
     });
     return strings;
@@ -418,7 +442,7 @@ struct Cell {
 
 class SheetReader {
 public:
-    SheetReader(const QStringList &shared, const QList<bool> &dateStyles, bool date1904)
+    SheetReader(const ImportRows &shared, const QList<bool> &dateStyles, bool date1904)
         : m_shared(shared)
         , m_dateStyles(dateStyles)
         , m_date1904(date1904)
@@ -500,7 +524,7 @@ private:
             const qsizetype index = value.trimmed().toLongLong(&ok);
             if (!ok || index < 0 || index >= m_shared.size())
                 damaged(QStringLiteral("ссылка на строку %1").arg(value.left(20)));
-            return m_shared.at(index);
+            return m_shared.value(index, 0);
         }
         if (type == QLatin1String("inlineStr"))
             return decodeXlsxText(inlineText.isNull() ? value : inlineText);
@@ -559,17 +583,21 @@ private:
             if (it != m_slotOf.cend())
                 values[it.value()] = cell.text;
         }
-        m_rows.append(std::move(values));
+        m_rows.append(values);
+        // Shared strings repeat for free in the file but not in the table: the texts a workbook
+        // expands to are held to the same limit as its parts.
+        if (m_rows.textBytes() > kMaxXlsxUnpackedBytes)
+            throw ExchangeError(texts::errors::xlsxTooLarge());
     }
 
-    const QStringList &m_shared;
+    const ImportRows &m_shared;
     const QList<bool> &m_dateStyles;
     bool m_date1904;
     int m_lastColumn = -1;
     QStringList m_columns;
     QList<int> m_positions;
     QHash<int, qsizetype> m_slotOf;
-    QList<QStringList> m_rows;
+    ImportRows m_rows;
 };
 
 } // namespace
@@ -580,7 +608,7 @@ ImportTable readXlsx(const QByteArray &bytes)
         throw ExchangeError(texts::errors::importFileTooLarge(bytes.size(), kMaxImportFileBytes));
     Archive archive(bytes);
     const Workbook book = readWorkbook(archive);
-    const QStringList shared = readSharedStrings(archive, book.sharedStringsPath);
+    const ImportRows shared = readSharedStrings(archive, book.sharedStringsPath);
     const QList<bool> dateStyles = readDateStyles(archive, book.stylesPath);
     SheetReader sheet(shared, dateStyles, book.date1904);
     readPart(archive, book.sheetPath, [&](QXmlStreamReader &xml) { sheet.read(xml); });

@@ -39,6 +39,8 @@ QList<Migration> appMigrations()
         { 4, QStringLiteral("stock_live"), readResource(QStringLiteral(":/storage/stock_live.sql")) },
         { 5, QStringLiteral("report_speed"), readResource(QStringLiteral(":/storage/report_speed.sql")) },
         { 6, QStringLiteral("stock_exact"), readResource(QStringLiteral(":/storage/stock_exact.sql")) },
+        { 7, QStringLiteral("shop_day"), readResource(QStringLiteral(":/storage/shop_day.sql")) },
+        { 8, QStringLiteral("writeoff_range"), readResource(QStringLiteral(":/storage/writeoff_range.sql")) },
     };
 }
 

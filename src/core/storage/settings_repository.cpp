@@ -19,3 +19,14 @@ void setSetting(Database &db, const QString &key, const QString &value)
         { key, value });
     change.commit();
 }
+
+QString tillNumberSql()
+{
+    return QStringLiteral("COALESCE((SELECT CAST(value AS INTEGER) FROM settings WHERE key = 'till' "
+                          "AND CAST(value AS INTEGER) > 0), 1)");
+}
+
+qint64 tillNumber(Database &db)
+{
+    return db.select(QStringLiteral("SELECT ") + tillNumberSql()).first().at(0).toLongLong();
+}

@@ -1,12 +1,14 @@
 #include "core/storage/stock_documents.h"
 
 #include "core/base/exact_amounts.h"
+#include "core/base/formatting.h"
 #include "core/base/texts.h"
 
 #include "core/storage/exchange_queries.h"
 #include "core/storage/row_values.h"
 #include "core/storage/savepoint.h"
 #include "core/storage/search_text.h"
+#include "core/storage/settings_repository.h"
 #include "core/storage/stock_list_cache.h"
 
 #include <algorithm>
@@ -39,13 +41,12 @@ qint64 lineTotal(const SaleLine &line)
     return std::max<qint64>(total, 0);
 }
 
-qint64 postSale(
-    Database &db, const QList<SaleLine> &lines, qint64 receiptDiscount, std::optional<qint64> userId)
+namespace {
+
+// Sums the lines as the sale stores them; refuses what cannot be money.
+Kopecks saleSubtotal(const QList<SaleLine> &lines, QList<Kopecks> &totals)
 {
-    if (receiptDiscount < 0)
-        throw AppError(texts::errors::negativeDiscount());
-    qint64 subtotal = 0;
-    QList<qint64> totals;
+    Kopecks subtotal = 0;
     totals.reserve(lines.size());
     for (const SaleLine &line : lines) {
         requireFinite(line.qty);
@@ -58,28 +59,82 @@ qint64 postSale(
         if (double(subtotal) >= kMaxAmount)
             throw AppError(texts::errors::saleTooLarge());
     }
-    const qint64 discount = std::min(receiptDiscount, subtotal);
+    return subtotal;
+}
+
+SalePayments checkedPayments(const std::optional<SalePayments> &given, Kopecks total)
+{
+    if (!given)
+        return { total, 0, std::nullopt };
+    const SalePayments &p = *given;
+    if (p.cash < 0 || p.card < 0 || p.cash_received.value_or(0) < 0)
+        throw AppError(texts::payments::negativeAmount());
+    if (p.cash > kMaxGrossKopecks || p.card > kMaxGrossKopecks || p.cash + p.card != total)
+        throw AppError(texts::payments::sumMismatch(formatMoney(total)));
+    if (p.cash_received && *p.cash_received < p.cash)
+        throw AppError(texts::payments::receivedTooLittle());
+    return p;
+}
+
+// A row per way of paying that took a part; a sale of 0 keeps one cash row of 0, so that every
+// sale has its payments and they always add up to its total.
+void storePayments(Database &db, qint64 saleId, const SalePayments &p)
+{
+    const QString sql = QStringLiteral("INSERT INTO sale_payments (sale_id, method, amount_kopecks, "
+                                       "cash_received, change_kopecks) VALUES (?, ?, ?, ?, ?)");
+    if (p.cash > 0 || p.card == 0) {
+        const QVariant received = p.cash_received ? QVariant(*p.cash_received) : QVariant();
+        const QVariant change = p.cash_received ? QVariant(*p.cash_received - p.cash) : QVariant();
+        db.execute(sql, { saleId, QStringLiteral("cash"), p.cash, received, change });
+    }
+    if (p.card > 0)
+        db.execute(sql, { saleId, QStringLiteral("card"), p.card, QVariant(), QVariant() });
+}
+
+} // namespace
+
+PostedSale postSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptDiscount,
+    std::optional<qint64> userId, const std::optional<SalePayments> &payments)
+{
+    if (receiptDiscount < 0)
+        throw AppError(texts::errors::negativeDiscount());
+    QList<Kopecks> totals;
+    const Kopecks subtotal = saleSubtotal(lines, totals);
+    const Kopecks discount = std::min(receiptDiscount, subtotal);
+    const SalePayments paid = checkedPayments(payments, subtotal - discount);
 
     StockListCache::Change change(db);
     Savepoint document(db);
-    const qint64 saleId
-        = db.execute(
-                QStringLiteral("INSERT INTO sales (user_id, subtotal, discount, total) VALUES (?, ?, ?, ?)"),
-                { nullable(userId), subtotal, discount, subtotal - discount })
-              .lastInsertId;
+    // The sale's row is the document's first statement: its number and shift are found by the
+    // insert itself, so the write lock is asked for before anything is read.
+    PostedSale sale { 0, 1, 0, subtotal - discount };
+    sale.id = db.execute(QStringLiteral(
+                             "INSERT INTO sales (user_id, subtotal, discount, total, till, receipt_no, "
+                             "shift_id) SELECT ?, ?, ?, ?, t.till, "
+                             "(SELECT COALESCE(MAX(receipt_no), 0) + 1 FROM sales WHERE till = t.till), "
+                             "(SELECT id FROM shifts WHERE till = t.till AND closed_at IS NULL) "
+                             "FROM (SELECT %1 AS till) t")
+                             .arg(tillNumberSql()),
+                    { nullable(userId), subtotal, discount, sale.total })
+                  .lastInsertId;
+    const Row numbered
+        = db.select(QStringLiteral("SELECT till, receipt_no FROM sales WHERE id = ?"), { sale.id }).first();
+    sale.till = numbered.at(0).toLongLong();
+    sale.receipt_no = numbered.at(1).toLongLong();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const SaleLine &line = lines.at(i);
         db.execute(QStringLiteral("INSERT INTO sale_items (sale_id, variant_id, qty, price, discount, total) "
                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-            { saleId, line.variant_id, line.qty, line.price, line.discount, totals.at(i) });
+            { sale.id, line.variant_id, line.qty, line.price, line.discount, totals.at(i) });
         db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, sale_id, user_id) "
                                   "VALUES (?, ?, 'sale', ?, ?)"),
-            { line.variant_id, -line.qty, saleId, nullable(userId) });
+            { line.variant_id, -line.qty, sale.id, nullable(userId) });
         change.touchVariant(line.variant_id);
     }
+    storePayments(db, sale.id, paid);
     document.release();
     change.commit();
-    return saleId;
+    return sale;
 }
 
 qint64 postReceipt(Database &db, const QList<ReceiptLine> &lines, std::optional<qint64> supplierId,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/kopecks.h"
+
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/database.h"
 
@@ -12,23 +14,44 @@
 struct SaleLine {
     qint64 variant_id = 0;
     double qty = 0;
-    qint64 price = 0; // unit price in kopecks as the cashier saw it
-    qint64 discount = 0; // the line's own discount in kopecks
+    Kopecks price = 0; // unit price in kopecks as the cashier saw it
+    Kopecks discount = 0; // the line's own discount in kopecks
 };
 
 struct ReceiptLine {
     qint64 variant_id = 0;
     double qty = 0;
-    qint64 purchase_price = 0; // kopecks per unit
+    Kopecks purchase_price = 0; // kopecks per unit
 };
 
 // grossKopecks of qty and price (halves upward), less the line discount, never below 0.
-qint64 lineTotal(const SaleLine &line);
+Kopecks lineTotal(const SaleLine &line);
 
-// Stores the sale with its items and one movement per line; the receipt discount is capped at the
-// subtotal. A negative discount fails with AppError. Returns the sale id.
-qint64 postSale(
-    Database &db, const QList<SaleLine> &lines, qint64 receiptDiscount, std::optional<qint64> userId);
+// How a sale is paid: an amount in cash and an amount by card, adding up to the sale's total, and
+// what the customer handed over for the cash part (the change is what it exceeds the cash by).
+struct SalePayments {
+    Kopecks cash = 0;
+    Kopecks card = 0;
+    std::optional<Kopecks> cash_received; // none: exactly the cash part, no change
+};
+
+// A stored sale: its id, and the number it was given on its till (formatReceiptNo shows it).
+struct PostedSale {
+    qint64 id = 0;
+    qint64 till = 1;
+    qint64 receipt_no = 0;
+    Kopecks total = 0;
+    // The sale id, what postSale gave before it gave the number too.
+    operator qint64() const { return id; }
+};
+
+// Stores the sale with its items, one movement per line and its payments; the receipt discount is
+// capped at the subtotal. The sale gets the next receipt number of this till (tillNumber) and the
+// till's open shift, if one is open. Without payments it is paid in cash, in full. Payments that do
+// not add up to the total, a negative amount, cash received below the cash part, or a negative
+// discount fail with AppError before anything is written.
+PostedSale postSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptDiscount,
+    std::optional<qint64> userId, const std::optional<SalePayments> &payments = std::nullopt);
 // Stores the receipt with its items and movements, and leaves each variant at the line's purchase
 // price (the later line wins when a variant comes twice). Returns the receipt id.
 qint64 postReceipt(Database &db, const QList<ReceiptLine> &lines, std::optional<qint64> supplierId,
@@ -50,4 +73,4 @@ bool anyLineShort(Database &db, const QList<SaleLine> &lines);
 // a crash or a failing receipt never leaves the product stored without the stock the owner typed.
 // A stored product (an id) takes no opening quantity. Returns the product id.
 qint64 saveProductWithOpening(
-    Database &db, const ProductRecord &product, double openingQty, qint64 openingPrice);
+    Database &db, const ProductRecord &product, double openingQty, Kopecks openingPrice);

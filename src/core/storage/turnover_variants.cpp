@@ -2,6 +2,21 @@
 
 #include "core/storage/turnover_query.h"
 
+#include <QStringDecoder>
+
+namespace {
+
+// A stored text as it is, a leading U+FEFF included.
+QString storedText(QByteArrayView utf8)
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
+
+} // namespace
+
+// Read in place: a million variants would otherwise cost a QVariant per value.
 const QList<TurnoverVariants::Variant> &TurnoverVariants::read(Database &db, bool keep)
 {
     const std::optional<DataState> state = db.dataState();
@@ -9,10 +24,10 @@ const QList<TurnoverVariants::Variant> &TurnoverVariants::read(Database &db, boo
         return m_variants;
     clear();
     const SqlStatement statement = turnoverVariantsStatement();
-    db.selectEach(statement.sql, statement.params, [this](const Row &row) {
-        m_variants.append({ row.at(0).toLongLong(), row.at(1).toLongLong(), row.at(2).toString(),
-            row.at(3).toString(), row.at(4).toString(), row.at(5).toString(), row.at(8).toString(),
-            row.at(6).toLongLong() != 0, row.at(7).toDouble() });
+    db.selectEachRaw(statement.sql, statement.params, [this](const RawRow &row) {
+        m_variants.append({ row.integer(0), row.integer(1), storedText(row.utf8(2)), storedText(row.utf8(3)),
+            storedText(row.utf8(4)), storedText(row.utf8(5)), storedText(row.utf8(8)), row.integer(6) != 0,
+            row.isNull(7) ? 0.0 : row.real(7) });
     });
     if (keep && state)
         m_state = state;

@@ -2,6 +2,7 @@
 
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
+#include "gui/pos/line_discount_button.h"
 
 #include <QLocale>
 
@@ -28,6 +29,12 @@ QVariant CartLinesModel::data(const QModelIndex &index, int role) const
         return line.sum;
     case GrossRole:
         return line.gross;
+    case QtyRole:
+        return line.line.qty;
+    case DiscountRole:
+        return line.discount;
+    case DiscountTipRole:
+        return line.discountTip;
     default:
         return {};
     }
@@ -65,7 +72,10 @@ void CartLinesModel::removeLine(int row)
 
 CartLinesModel::Shown CartLinesModel::shown(const CartLine &line)
 {
-    return { line, labelOf(line), detailOf(line), sumOf(line), grossOf(line) };
+    const Kopecks discount = lineDiscount(line);
+    return { line, labelOf(line), detailOf(line), sumOf(line), grossOf(line),
+        LineDiscountButton::triggerTextOf(line.disc, line.mode, discount),
+        LineDiscountButton::tooltipTextOf(discount) };
 }
 
 QString CartLinesModel::labelOf(const CartLine &line)

@@ -16,6 +16,11 @@ public:
         SumRole,
         // The struck-through amount before the discount; empty without a discount.
         GrossRole,
+        // The quantity as typed.
+        QtyRole,
+        // What the discount trigger reads (empty without a discount) and its tooltip.
+        DiscountRole,
+        DiscountTipRole,
     };
 
     explicit CartLinesModel(QObject *parent = nullptr);
@@ -41,6 +46,8 @@ private:
         QString detail;
         QString sum;
         QString gross;
+        QString discount;
+        QString discountTip;
     };
     static Shown shown(const CartLine &line);
 

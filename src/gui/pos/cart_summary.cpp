@@ -28,7 +28,22 @@ CartSummary::CartSummary(QWidget *parent)
     setFixedWidth(width);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     contentLayout()->setSpacing(12);
+    buildSums();
+    buildReceiptDiscount();
+    buildTotal();
+    buildCash();
+    buildComplete();
 
+    connect(m_receiptLink, &QPushButton::clicked, this, &CartSummary::receiptDiscountOpened);
+    connect(m_receiptEditor, &DiscountEditor::changed, this, &CartSummary::receiptDiscountChanged);
+    connect(m_complete, &QPushButton::clicked, this, &CartSummary::completeRequested);
+    connect(m_received, &TextInput::textChanged, this, &CartSummary::refreshChange);
+
+    setCart(0, {}, {}, false);
+}
+
+void CartSummary::buildSums()
+{
     m_items = new QLabel(this);
     m_items->setObjectName(QStringLiteral("cartItems"));
     m_items->setFont(Theme::smallFont());
@@ -42,7 +57,10 @@ CartSummary::CartSummary(QWidget *parent)
     m_discount->setObjectName(QStringLiteral("cartDiscountTotal"));
     m_discount->valueWidget()->setProperty("tone", QStringLiteral("danger"));
     addWidget(m_discount);
+}
 
+void CartSummary::buildReceiptDiscount()
+{
     m_receiptLink = new Button(Button::Variant::Link, texts::pos::receiptDiscount(), this);
     m_receiptLink->setObjectName(QStringLiteral("receiptDiscountLink"));
     m_receiptLink->setIconName(QStringLiteral("percent"), 12);
@@ -56,13 +74,19 @@ CartSummary::CartSummary(QWidget *parent)
     m_receiptEditor->setObjectName(QStringLiteral("receiptDiscountEditor"));
     m_receiptField = new Field(texts::pos::receiptDiscount(), m_receiptEditor, this);
     addWidget(m_receiptField);
+}
 
+void CartSummary::buildTotal()
+{
     m_total = new LargeTotal({}, false, this);
     m_total->setObjectName(QStringLiteral("cartTotal"));
     // A toast about the sale never covers the sum it is about.
     m_total->setProperty(ToastHost::kKeepClear, true);
     addWidget(m_total);
+}
 
+void CartSummary::buildCash()
+{
     m_received = new NumberInput(texts::pos::amount());
     m_received->setObjectName(QStringLiteral("cashReceived"));
     addWidget(new Field(texts::pos::received(), m_received, this));
@@ -70,7 +94,10 @@ CartSummary::CartSummary(QWidget *parent)
     m_change->setObjectName(QStringLiteral("cashChange"));
     m_change->valueWidget()->setFont(Theme::numberFont(Theme::textPx, 600));
     addWidget(m_change);
+}
 
+void CartSummary::buildComplete()
+{
     m_complete = new Button(Button::Variant::Primary, texts::pos::complete(), this);
     m_complete->setObjectName(QStringLiteral("completeSale"));
     m_complete->setSize(Button::Size::Lg);
@@ -79,13 +106,6 @@ CartSummary::CartSummary(QWidget *parent)
     auto *cap = new KeyCap(shortcutPrefix() + QStringLiteral("Enter"), this);
     cap->setObjectName(QStringLiteral("completeKeyCap"));
     contentLayout()->addWidget(cap, 0, Qt::AlignHCenter);
-
-    connect(m_receiptLink, &QPushButton::clicked, this, &CartSummary::receiptDiscountOpened);
-    connect(m_receiptEditor, &DiscountEditor::changed, this, &CartSummary::receiptDiscountChanged);
-    connect(m_complete, &QPushButton::clicked, this, &CartSummary::completeRequested);
-    connect(m_received, &TextInput::textChanged, this, &CartSummary::refreshChange);
-
-    setCart(0, {}, {}, false);
 }
 
 void CartSummary::setCart(

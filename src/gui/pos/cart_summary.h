@@ -51,6 +51,12 @@ Q_SIGNALS:
     void completeRequested();
 
 private:
+    // The parts of the card, top to bottom.
+    void buildSums();
+    void buildReceiptDiscount();
+    void buildTotal();
+    void buildCash();
+    void buildComplete();
     void refreshChange();
 
     QLabel *m_items;
@@ -63,5 +69,5 @@ private:
     NumberInput *m_received;
     KeyValueRow *m_change;
     Button *m_complete;
-    qint64 m_totalAmount = 0;
+    Kopecks m_totalAmount = 0;
 };

@@ -60,38 +60,14 @@ public:
         update();
     }
 
-    QSize sizeHint() const override
-    {
-        if (text().isEmpty())
-            return { Theme::hSm, Theme::hSm };
-        const QFontMetricsF fm(pillFont());
-        return { int(std::ceil(fm.horizontalAdvance(text()))) + 2 * kPillPad, Theme::hSm };
-    }
+    QSize sizeHint() const override { return LineDiscountButton::triggerSize(text()); }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (text().isEmpty()) {
-            const bool lit = underMouse() || m_open;
-            if (underMouse()) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(Theme::color(Token::Hover));
-                p.drawRoundedRect(QRectF(rect()), Theme::radiusSm, Theme::radiusSm);
-            }
-            Icon::paint(p, QRectF(rect()), QStringLiteral("percent"), kIconPx,
-                Theme::color(lit ? Token::Accent : Token::Muted));
-            return;
-        }
-        const QRectF pill(0, (height() - kPillHeight) / 2.0, width(), kPillHeight);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(Token::AccentSoft));
-        p.drawRoundedRect(pill, kPillHeight / 2.0, kPillHeight / 2.0);
-        p.setFont(pillFont());
-        p.setPen(Theme::color(Token::Accent));
-        p.drawText(pill, Qt::AlignCenter, text());
+        LineDiscountButton::paintTrigger(p, rect(), text(), underMouse(), m_open);
     }
     void enterEvent(QEnterEvent *event) override
     {
@@ -156,18 +132,63 @@ void LineDiscountButton::setLine(const QString &disc, DiscountMode mode, qint64 
 
 QString LineDiscountButton::triggerText() const
 {
-    if (m_discount <= 0)
-        return QString();
-    if (m_mode == DiscountMode::Percent)
-        return kMinus + m_disc.trimmed() + QStringLiteral(" %");
-    return kMinus + formatMoney(m_discount);
+    return triggerTextOf(m_disc, m_mode, m_discount);
 }
 
 QString LineDiscountButton::tooltipText() const
 {
-    if (m_discount <= 0)
+    return tooltipTextOf(m_discount);
+}
+
+QString LineDiscountButton::triggerTextOf(const QString &disc, DiscountMode mode, Kopecks discount)
+{
+    if (discount <= 0)
+        return QString();
+    if (mode == DiscountMode::Percent)
+        return kMinus + disc.trimmed() + QStringLiteral(" %");
+    return kMinus + formatMoney(discount);
+}
+
+QString LineDiscountButton::tooltipTextOf(Kopecks discount)
+{
+    if (discount <= 0)
         return texts::pos::lineDiscountHint();
-    return texts::pos::lineDiscount() + QStringLiteral(": ") + kMinus + formatMoney(m_discount);
+    return texts::pos::lineDiscount() + QStringLiteral(": ") + kMinus + formatMoney(discount);
+}
+
+QSize LineDiscountButton::triggerSize(const QString &triggerText)
+{
+    if (triggerText.isEmpty())
+        return { Theme::hSm, Theme::hSm };
+    const QFontMetricsF fm(pillFont());
+    return { int(std::ceil(fm.horizontalAdvance(triggerText))) + 2 * kPillPad, Theme::hSm };
+}
+
+void LineDiscountButton::paintTrigger(
+    QPainter &p, const QRect &rect, const QString &triggerText, bool hovered, bool open)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (triggerText.isEmpty()) {
+        if (hovered) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Theme::color(Token::Hover));
+            p.drawRoundedRect(QRectF(rect), Theme::radiusSm, Theme::radiusSm);
+        }
+        Icon::paint(p, QRectF(rect), QStringLiteral("percent"), kIconPx,
+            Theme::color(hovered || open ? Token::Accent : Token::Muted));
+        p.restore();
+        return;
+    }
+    const QRectF pill(
+        rect.left(), rect.top() + (rect.height() - kPillHeight) / 2.0, rect.width(), kPillHeight);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::color(Token::AccentSoft));
+    p.drawRoundedRect(pill, kPillHeight / 2.0, kPillHeight / 2.0);
+    p.setFont(pillFont());
+    p.setPen(Theme::color(Token::Accent));
+    p.drawText(pill, Qt::AlignCenter, triggerText);
+    p.restore();
 }
 
 bool LineDiscountButton::isOpen() const

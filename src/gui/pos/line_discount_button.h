@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/kopecks.h"
 #include "core/sales/cart.h"
 
 #include <QWidget>
@@ -8,6 +9,7 @@ class Button;
 class DiscountEditor;
 class PopoverButton;
 class QAbstractButton;
+class QPainter;
 
 // The discount of one cart line: a trigger that opens a small panel with a DiscountEditor and, while
 // there is a discount, "Убрать скидку". Without a discount the trigger is a quiet percent icon; with
@@ -20,12 +22,19 @@ public:
 
     // disc and mode as the line holds them, discount the kopecks they give on the line. Programmatic:
     // no changed().
-    void setLine(const QString &disc, DiscountMode mode, qint64 discount);
+    void setLine(const QString &disc, DiscountMode mode, Kopecks discount);
 
     // What the trigger reads and its tooltip, for the current line.
     QString triggerText() const;
     QString tooltipText() const;
-    qint64 discount() const { return m_discount; }
+    // The same for any line, and the trigger's size and look for what it reads: a line painted
+    // without this widget shows the trigger exactly as the widget does.
+    static QString triggerTextOf(const QString &disc, DiscountMode mode, Kopecks discount);
+    static QString tooltipTextOf(Kopecks discount);
+    static QSize triggerSize(const QString &triggerText);
+    static void paintTrigger(
+        QPainter &painter, const QRect &rect, const QString &triggerText, bool hovered, bool open);
+    Kopecks discount() const { return m_discount; }
 
     bool isOpen() const;
     void setOpen(bool open);
@@ -44,5 +53,5 @@ private:
     Button *m_remove;
     QString m_disc;
     DiscountMode m_mode = DiscountMode::Percent;
-    qint64 m_discount = 0;
+    Kopecks m_discount = 0;
 };

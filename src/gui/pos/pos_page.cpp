@@ -15,7 +15,6 @@
 #include "gui/kit/inputs/stepper.h"
 #include "gui/kit/popups/confirm_queue.h"
 #include "gui/kit/popups/toast_host.h"
-#include "gui/pos/cart_line_delegate.h"
 #include "gui/pos/cart_line_row.h"
 #include "gui/pos/cart_lines_model.h"
 #include "gui/pos/cart_summary.h"
@@ -29,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTableView>
 #include <QTimer>
@@ -72,27 +72,49 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(Theme::gap);
     columns->addLayout(left, 1);
+    buildScanField(left);
+    buildLines(left);
+    buildSummary(columns);
+    buildLineEditor();
 
+    // Ctrl+Enter completes wherever the focus is in the window, except inside a dialog or popover.
+    qApp->installEventFilter(this);
+    refresh();
+}
+
+void PosPage::buildScanField(QVBoxLayout *column)
+{
     const auto mode = m_context.owner() ? ScanInput::Mode::PickOrCode : ScanInput::Mode::Pick;
     m_scan = new ScanInput(m_context.storage, mode, this);
     m_scan->setAutoFocus(true);
     m_scan->setGlobal(true);
     pageFocus::markMainInput(m_scan->lineEdit());
-    left->addWidget(m_scan);
+    column->addWidget(m_scan);
     connect(m_scan, &ScanInput::variantPicked, this, &PosPage::add);
     if (m_context.owner())
         connect(m_scan, &ScanInput::codeEntered, this, &PosPage::openQuickAdd);
+}
 
+void PosPage::buildLines(QVBoxLayout *column)
+{
     // The lines scroll inside their card, so the summary beside it always stays in view.
     auto *cartCard = new Card(false, this);
     cartCard->setObjectName(QStringLiteral("cartCard"));
     m_empty = new EmptyState(QStringLiteral("shopping-cart"), texts::pos::emptyCart(), 40, cartCard);
     m_empty->setObjectName(QStringLiteral("emptyCart"));
     cartCard->contentLayout()->addWidget(m_empty, 0, Qt::AlignTop);
-    // One model and one delegate paint the lines; each line's controls lie over its row.
+    buildLinesView(cartCard);
+    cartCard->addWidget(m_linesView, 1);
+    m_linesView->hide();
+    column->addWidget(cartCard, 1);
+}
+
+void PosPage::buildLinesView(QWidget *card)
+{
+    // One model and one delegate paint the lines, their controls included: a new line costs no widget.
     // A one-column table rather than a list: a list sizes every row again when one is added, a table
     // keeps the heights it was given, so a scan costs the same in a long cart.
-    m_linesView = new QTableView(cartCard);
+    m_linesView = new QTableView(card);
     m_linesView->setObjectName(QStringLiteral("cartLines"));
     m_linesView->setFrameShape(QFrame::NoFrame);
     m_linesView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -106,11 +128,16 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     m_linesView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_linesView->setSelectionMode(QAbstractItemView::NoSelection);
     m_linesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A press on a painted control must not scroll its line a moment later.
+    m_linesView->setAutoScroll(false);
     // The controls take the focus, never the list: Tab walks them as before.
     m_linesView->setFocusPolicy(Qt::NoFocus);
     m_linesView->setTabKeyNavigation(false);
     m_linesView->setAutoFillBackground(false);
     m_linesView->viewport()->setAutoFillBackground(false);
+    // The view paints its own surface (eventFilter): a scan then repaints only the lines, not the
+    // card and the page beneath them.
+    m_linesView->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_linesView->viewport()->setProperty("ringHost", true);
     m_linesModel = new CartLinesModel(m_linesView);
     m_linesDelegate = new CartLineDelegate(m_linesView);
@@ -118,15 +145,30 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     m_linesView->setItemDelegate(m_linesDelegate);
     connect(m_linesModel, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex &from, const QModelIndex &to) { fitRows(from.row(), to.row()); });
-    m_spareTimer.setSingleShot(true);
-    // Long after the new line has been painted, long before a person scans the next code.
-    m_spareTimer.setInterval(50);
-    connect(&m_spareTimer, &QTimer::timeout, this, &PosPage::prepareSpareRow);
-    m_spareTimer.start();
-    cartCard->addWidget(m_linesView, 1);
-    m_linesView->hide();
-    left->addWidget(cartCard, 1);
+    connect(m_linesModel, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex &, int from, int to) { fitRows(from, to); });
+    connect(m_linesDelegate, &CartLineDelegate::stepRequested, this, &PosPage::stepLineQty);
+    connect(m_linesDelegate, &CartLineDelegate::removeRequested, this, &PosPage::removeLine);
+    connect(m_linesDelegate, &CartLineDelegate::editRequested, this, &PosPage::editPart);
+}
 
+void PosPage::buildLineEditor()
+{
+    // Made and styled once, hidden until the first line; it moves from line to line from then on.
+    m_editor = new CartLineRow(m_linesView->viewport());
+    m_editor->hide();
+    m_editor->ensurePolished();
+    m_linesDelegate->setEditorRow(m_editor);
+    connect(m_editor, &CartLineRow::qtyChanged, this,
+        [this](const QString &qty) { setLineQty(editedLine(), qty); });
+    connect(m_editor, &CartLineRow::discountChanged, this,
+        [this](const QString &disc, DiscountMode mode) { setLineDiscount(editedLine(), disc, mode); });
+    connect(m_editor, &CartLineRow::removeRequested, this, [this] { removeLine(editedLine()); });
+    updateTabOrder();
+}
+
+void PosPage::buildSummary(QHBoxLayout *columns)
+{
     m_summary = new CartSummary(this);
     columns->addWidget(m_summary, 0, Qt::AlignTop);
     connect(m_summary, &CartSummary::completeRequested, this, &PosPage::completeSale);
@@ -144,10 +186,6 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
             m_receipt.show = true;
             refresh();
         });
-
-    // Ctrl+Enter completes wherever the focus is in the window, except inside a dialog or popover.
-    qApp->installEventFilter(this);
-    refresh();
 }
 
 PosPage::~PosPage()
@@ -176,21 +214,7 @@ void PosPage::add(const StockRow &row)
         m_heldPicks.append(row);
         return;
     }
-    const qsizetype before = m_cart.size();
     m_cart = addToCart(m_cart, row);
-    if (m_cart.size() > before) {
-        CartLineRow *lineRow
-            = m_spareRow ? std::exchange(m_spareRow, nullptr) : new CartLineRow(m_linesView->viewport());
-        // The next line's row is made while the desk waits for the next scan.
-        m_spareTimer.start();
-        m_rows.append(lineRow);
-        connect(lineRow, &CartLineRow::qtyChanged, this,
-            [this, lineRow](const QString &qty) { setLineQty(lineRow, qty); });
-        connect(lineRow, &CartLineRow::discountChanged, this,
-            [this, lineRow](
-                const QString &disc, DiscountMode mode) { setLineDiscount(lineRow, disc, mode); });
-        connect(lineRow, &CartLineRow::removeRequested, this, [this, lineRow] { removeLine(lineRow); });
-    }
     refresh();
     qCInfo(lcPos) << "cart: variant" << row.variant_id << "added," << m_cart.size() << "lines";
     const qsizetype index = std::distance(m_cart.cbegin(),
@@ -204,44 +228,70 @@ void PosPage::add(const StockRow &row)
     }
 }
 
-void PosPage::prepareSpareRow()
+int PosPage::editedLine() const
 {
-    if (m_spareRow)
-        return;
-    m_spareRow = new CartLineRow(m_linesView->viewport());
-    m_spareRow->hide();
-    // Style sheets are applied now, not when a scan shows the row.
-    m_spareRow->ensurePolished();
+    return m_editedIndex.isValid() ? m_editedIndex.row() : -1;
 }
 
-void PosPage::setLineQty(CartLineRow *row, const QString &qty)
+void PosPage::editLine(int line)
 {
-    const qsizetype i = m_rows.indexOf(row);
-    if (i < 0)
+    if (line < 0 || line >= m_linesModel->rowCount() || line == editedLine())
         return;
-    m_cart[i].qty = qty;
+    if (m_editedIndex.isValid())
+        m_linesView->closePersistentEditor(m_editedIndex);
+    m_editedIndex = m_linesModel->index(line);
+    m_editor->setLine(m_cart.at(line));
+    m_linesView->openPersistentEditor(m_editedIndex);
+    // Opening an editor links it into the focus chain after the view; the chain is set again.
+    updateTabOrder();
+}
+
+void PosPage::editPart(int line, CartLineDelegate::Part part, const QPoint &pos)
+{
+    editLine(line);
+    if (part == CartLineDelegate::Part::Discount) {
+        m_editor->discountButton()->setOpen(true);
+        return;
+    }
+    QLineEdit *box = m_editor->stepper()->lineEdit();
+    box->setFocus(Qt::MouseFocusReason);
+    box->setCursorPosition(box->cursorPositionAt(box->mapFrom(m_linesView->viewport(), pos)));
+}
+
+void PosPage::stepLineQty(int line, double delta)
+{
+    if (line < 0 || line >= m_cart.size())
+        return;
+    setLineQty(line, Stepper::step(m_cart.at(line).qty, delta, 0));
+}
+
+void PosPage::setLineQty(int line, const QString &qty)
+{
+    if (line < 0 || line >= m_cart.size())
+        return;
+    m_cart[line].qty = qty;
     refresh();
 }
 
-void PosPage::setLineDiscount(CartLineRow *row, const QString &disc, DiscountMode mode)
+void PosPage::setLineDiscount(int line, const QString &disc, DiscountMode mode)
 {
-    const qsizetype i = m_rows.indexOf(row);
-    if (i < 0)
+    if (line < 0 || line >= m_cart.size())
         return;
-    m_cart[i].disc = disc;
-    m_cart[i].mode = mode;
+    m_cart[line].disc = disc;
+    m_cart[line].mode = mode;
     refresh();
 }
 
-void PosPage::removeLine(CartLineRow *row)
+void PosPage::removeLine(int line)
 {
-    const qsizetype i = m_rows.indexOf(row);
-    if (i < 0)
+    if (line < 0 || line >= m_cart.size())
         return;
-    m_cart.removeAt(i);
-    m_rows.removeAt(i);
-    // The view lets the row's controls go with the row.
-    m_linesModel->removeLine(int(i));
+    const bool edited = line == editedLine();
+    m_cart.removeAt(line);
+    // The view puts the controls away when their line goes; they move to the line that took its place.
+    m_linesModel->removeLine(line);
+    if (edited)
+        editLine(std::min(line, int(m_cart.size()) - 1));
     refresh();
     // The button that had the focus is gone; the next thing the cashier does is usually a scan.
     m_scan->focus();
@@ -249,12 +299,14 @@ void PosPage::removeLine(CartLineRow *row)
 
 void PosPage::refresh()
 {
-    // The controls first: a discount's button width changes the room of the label the row is sized by.
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_rows.at(i)->setLine(m_cart.at(i));
+    // The controls first: a discount's pill changes the room of the label the row is sized by.
+    if (editedLine() >= 0 && editedLine() < m_cart.size())
+        m_editor->setLine(m_cart.at(editedLine()));
     m_linesModel->setLines(m_cart);
-    placeRows();
-    updateTabOrder();
+    if (m_cart.isEmpty())
+        m_editedIndex = QPersistentModelIndex();
+    else if (editedLine() < 0)
+        editLine(0);
     m_empty->setVisible(m_cart.isEmpty());
     m_linesView->setVisible(!m_cart.isEmpty());
     m_summary->setCart(m_cart.size(), totals(), m_receipt, m_posting);
@@ -266,20 +318,6 @@ bool PosPage::qtyTooLarge() const
 {
     return std::any_of(m_cart.cbegin(), m_cart.cend(),
         [](const CartLine &line) { return quantityLimit::exceeded(line.qty); });
-}
-
-void PosPage::placeRows()
-{
-    // Lines are only ever appended: only the last row can still be without its controls. They go over
-    // it as soon as it exists, and size it.
-    if (m_rows.isEmpty())
-        return;
-    const int last = int(m_rows.size()) - 1;
-    const QModelIndex index = m_linesModel->index(last);
-    if (m_linesView->indexWidget(index) == m_rows.last())
-        return;
-    m_linesView->setIndexWidget(index, m_rows.last());
-    fitRows(last, last);
 }
 
 void PosPage::fitRows(int from, int to)
@@ -294,11 +332,8 @@ void PosPage::fitRows(int from, int to)
 
 void PosPage::updateTabOrder()
 {
-    // Rows come and go after the summary was built, and a new widget joins the end of the window's
-    // focus chain; Tab should walk from the scan field through the lines, top to bottom, to the
-    // summary, as the eye does. The rows above the last are linked already (a removed row's widgets
-    // leave the chain with it), so only the last row is linked in after the one above it: a scan costs
-    // the same in a long cart.
+    // Tab should walk from the scan field through the lines, top to bottom, to the summary, as the
+    // eye does. The one row of controls stands for every line in the chain; walkLines moves it on.
     QList<QWidget *> chain;
     auto takeChildren = [&chain](const QWidget *parent) {
         for (QWidget *w : parent->findChildren<QWidget *>()) {
@@ -306,27 +341,55 @@ void PosPage::updateTabOrder()
                 chain.append(w);
         }
     };
-    auto takeRow = [&chain](const CartLineRow *row) {
-        auto take = [&chain](QWidget *w) {
-            if (w && (w->focusPolicy() & Qt::TabFocus))
-                chain.append(w);
-        };
-        take(row->discountButton()->trigger());
-        const QList<QAbstractButton *> steps = row->stepper()->findChildren<QAbstractButton *>();
-        take(steps.value(0));
-        take(row->stepper()->lineEdit());
-        take(steps.value(1));
-        take(row->removeButton());
+    auto take = [&chain](QWidget *w) {
+        if (w && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
     };
-    if (m_rows.size() >= 2)
-        takeRow(m_rows.at(m_rows.size() - 2));
-    else
-        takeChildren(m_scan);
-    if (!m_rows.isEmpty())
-        takeRow(m_rows.last());
+    takeChildren(m_scan);
+    m_beforeLines = chain.isEmpty() ? nullptr : chain.last();
+    take(m_editor->firstControl());
+    const QList<QAbstractButton *> steps = m_editor->stepper()->findChildren<QAbstractButton *>();
+    take(steps.value(0));
+    take(m_editor->stepper()->lineEdit());
+    take(steps.value(1));
+    take(m_editor->lastControl());
+    const qsizetype summaryAt = chain.size();
     takeChildren(m_summary);
+    m_afterLines = chain.value(summaryAt);
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+bool PosPage::walkLines(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || watched != QApplication::focusWidget() || m_cart.isEmpty())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const bool back = key->key() == Qt::Key_Backtab
+        || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+    if (!back && key->key() != Qt::Key_Tab)
+        return false;
+    const int line = editedLine();
+    const int last = int(m_cart.size()) - 1;
+    // Within the lines: past a line's last control to the next line's first, and back.
+    if (!back && watched == m_editor->lastControl() && line < last) {
+        editLine(line + 1);
+        m_editor->firstControl()->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (back && watched == m_editor->firstControl() && line > 0) {
+        editLine(line - 1);
+        m_editor->lastControl()->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    // Into the lines: from above at the first line, from below at the last; the chain moves on.
+    if (!back && watched == m_beforeLines)
+        editLine(0);
+    else if (back && watched == m_afterLines)
+        editLine(last);
+    return false;
 }
 
 void PosPage::setPosting(bool posting)
@@ -458,8 +521,7 @@ void PosPage::warnLowStock(const QList<qint64> &soldVariants)
 
 void PosPage::reset()
 {
-    // The view lets the rows' controls go with the rows.
-    m_rows.clear();
+    // The view puts the line controls away with the last line.
     m_cart.clear();
     m_receipt = ReceiptDiscount {};
     m_summary->clearReceived();
@@ -487,12 +549,42 @@ bool PosPage::isCompleteShortcut(QObject *watched, QEvent *event) const
     return !QApplication::activePopupWidget() && !insideDialog(target);
 }
 
+void PosPage::paintLinesSurface(const QRegion &dirty)
+{
+    QWidget *viewport = m_linesView->viewport();
+    QPainter painter(viewport);
+    painter.fillRect(dirty.boundingRect(), Theme::color(Token::Surface));
+    // The card's rounded corners reach into the view: there the page and the card are drawn as they
+    // would be without the view, so the corners blend as the card's own edge does.
+    QWidget *card = m_linesView->parentWidget();
+    const QPoint inCard = viewport->mapTo(card, QPoint(0, 0));
+    const int side = Theme::radius + 2;
+    const QRect all = viewport->rect();
+    for (const QRect &corner :
+        { QRect(all.topLeft(), QSize(side, side)), QRect(all.right() - side + 1, all.top(), side, side),
+            QRect(all.left(), all.bottom() - side + 1, side, side),
+            QRect(all.right() - side + 1, all.bottom() - side + 1, side, side) }) {
+        if (!dirty.intersects(corner))
+            continue;
+        painter.save();
+        painter.setClipRect(corner);
+        painter.fillRect(corner, Theme::color(Token::Bg));
+        painter.translate(-inCard);
+        Card::paintBody(painter, card->size());
+        painter.restore();
+    }
+}
+
 bool PosPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_linesView->viewport() && event->type() == QEvent::Paint)
+        paintLinesSurface(static_cast<QPaintEvent *>(event)->region());
     // A label wraps to the view's width: a wider or narrower view sizes every row again.
     if (watched == m_linesView->viewport() && event->type() == QEvent::Resize
         && static_cast<QResizeEvent *>(event)->oldSize().width() != m_linesView->viewport()->width())
         fitRows(0, m_linesModel->rowCount() - 1);
+    if (walkLines(watched, event))
+        return true;
     if (isCompleteShortcut(watched, event)) {
         event->accept();
         completeSale();

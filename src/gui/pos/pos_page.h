@@ -1,17 +1,19 @@
 #pragma once
 
 #include "core/sales/cart.h"
+#include "gui/pos/cart_line_delegate.h"
 #include "gui/shell/page_context.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
-class CartLineDelegate;
 class CartLineRow;
 class CartLinesModel;
 class CartSummary;
 class EmptyState;
+class QHBoxLayout;
+class QVBoxLayout;
 class QTableView;
 class QuickAddDialog;
 class ScanInput;
@@ -37,7 +39,9 @@ public:
 
     ScanInput *scanInput() const { return m_scan; }
     CartSummary *summary() const { return m_summary; }
-    QList<CartLineRow *> rows() const { return m_rows; }
+    // The one row of real line controls and the line it lies over (-1 while the cart is empty).
+    CartLineRow *lineEditor() const { return m_editor; }
+    int editedLine() const;
     QTableView *linesView() const { return m_linesView; }
     CartLinesModel *linesModel() const { return m_linesModel; }
     bool showsEmptyCart() const;
@@ -50,25 +54,36 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildScanField(QVBoxLayout *column);
+    void buildLines(QVBoxLayout *column);
+    void buildLinesView(QWidget *card);
+    void buildLineEditor();
+    void buildSummary(QHBoxLayout *columns);
     void add(const StockRow &row);
-    void prepareSpareRow();
-    void setLineQty(CartLineRow *row, const QString &qty);
-    void setLineDiscount(CartLineRow *row, const QString &disc, DiscountMode mode);
-    void removeLine(CartLineRow *row);
+    // Lays the row of real controls over line (nothing happens when it is there already).
+    void editLine(int line);
+    void editPart(int line, CartLineDelegate::Part part, const QPoint &pos);
+    void stepLineQty(int line, double delta);
+    void setLineQty(int line, const QString &qty);
+    void setLineDiscount(int line, const QString &disc, DiscountMode mode);
+    void removeLine(int line);
     void openQuickAdd(const QString &code);
     void showQuickAdd(const QString &code);
     void closeQuickAdd();
     void refresh();
-    void placeRows();
     void fitRows(int from, int to);
     // A line's quantity is beyond the limit of a quantity field: nothing is counted or sold.
     bool qtyTooLarge() const;
     void updateTabOrder();
     void setPosting(bool posting);
-    void post(const QList<SaleLine> &lines, qint64 receiptDiscount, qint64 total);
+    void post(const QList<SaleLine> &lines, Kopecks receiptDiscount, Kopecks total);
     void warnLowStock(const QList<qint64> &soldVariants);
     void reset();
     bool isCompleteShortcut(QObject *watched, QEvent *event) const;
+    // The view's own surface under the lines: it paints opaque, so nothing beneath it is painted again.
+    void paintLinesSurface(const QRegion &dirty);
+    // Tab and Shift+Tab walk every line's controls, though only one line has them.
+    bool walkLines(QObject *watched, QEvent *event);
 
     PageContext m_context;
     QList<CartLine> m_cart;
@@ -83,11 +98,11 @@ private:
     CartLinesModel *m_linesModel;
     CartLineDelegate *m_linesDelegate;
     EmptyState *m_empty;
-    QList<CartLineRow *> m_rows;
-    // Hidden controls made ahead of the next new line: building and styling a row's widgets is most
-    // of what adding a line costs, and a scan should only have to fill one in.
-    CartLineRow *m_spareRow = nullptr;
-    QTimer m_spareTimer;
+    CartLineRow *m_editor = nullptr;
+    QPersistentModelIndex m_editedIndex;
+    // The controls Tab leaves for the lines from above and from below.
+    QPointer<QWidget> m_beforeLines;
+    QPointer<QWidget> m_afterLines;
     CartSummary *m_summary;
     QPointer<QuickAddDialog> m_quickAdd;
 };

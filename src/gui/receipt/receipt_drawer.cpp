@@ -46,8 +46,22 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     , m_userId(userId)
 {
     setObjectName(QStringLiteral("receiptDrawer"));
+    buildScanField();
+    buildLines();
+    buildDetails();
+    buildFooter();
 
-    m_scan = new ScanInput(storage, ScanInput::Mode::PickOrCode, body());
+    connect(m_lines, &ReceiptLinesModel::totalChanged, this, &ReceiptDrawer::showTotal);
+    connect(m_lines, &QAbstractItemModel::rowsInserted, this, &ReceiptDrawer::refreshState);
+    connect(m_lines, &QAbstractItemModel::rowsRemoved, this, &ReceiptDrawer::refreshState);
+    connect(m_lines, &QAbstractItemModel::modelReset, this, &ReceiptDrawer::refreshState);
+    refreshState();
+    loadSuppliers();
+}
+
+void ReceiptDrawer::buildScanField()
+{
+    m_scan = new ScanInput(m_storage, ScanInput::Mode::PickOrCode, body());
     // No listener of its own: the window's listener takes a scan made in a quantity box or the note
     // back out of it and hands the code here, where it counts as if scanned into this field.
     m_scan->setGlobal(false);
@@ -56,7 +70,10 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     connect(m_scan, &ScanInput::variantPicked, this, &ReceiptDrawer::addPickedRow);
     connect(m_scan, &ScanInput::codeEntered, this, &ReceiptDrawer::onUnknownCode);
     addBodyWidget(m_scan);
+}
 
+void ReceiptDrawer::buildLines()
+{
     m_lines = new ReceiptLinesModel(this);
     auto *card = new Card(false, body());
     card->setObjectName(QStringLiteral("receiptLinesCard"));
@@ -66,6 +83,30 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     m_empty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     card->addWidget(m_empty);
 
+    auto *delegate = buildLinesTable(card);
+    card->addWidget(m_table, 1);
+    // The table paints its own surface: a scan then repaints only the rows, not the card, the drawer
+    // and the window's veil and shadows beneath them.
+    m_table->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_table->viewport()->installEventFilter(this);
+    addBodyWidget(card);
+
+    // A click into a number cell edits it even when the cell is already the current one.
+    connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.flags() & Qt::ItemIsEditable)
+            m_table->edit(index);
+    });
+    connect(delegate, &ReceiptLinesDelegate::removeRequested, this, [this](int line) {
+        m_lines->removeLine(line);
+        if (m_lines->isEmpty())
+            m_scan->focus();
+    });
+    // Enter after typing a quantity or a price: the next item is scanned into the scan field.
+    connect(delegate, &ReceiptLinesDelegate::entered, m_scan, &ScanInput::focus);
+}
+
+ReceiptLinesDelegate *ReceiptDrawer::buildLinesTable(QWidget *card)
+{
     m_table = new DataTable(card);
     m_table->setObjectName(QStringLiteral("receiptLines"));
     m_table->setModel(m_lines);
@@ -88,48 +129,18 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     }
     header->setSectionResizeMode(ReceiptLinesModel::RemoveColumn, QHeaderView::Fixed);
     header->resizeSection(ReceiptLinesModel::RemoveColumn, kRemoveColumnWidth);
-    card->addWidget(m_table, 1);
-    // The table paints its own surface: a scan then repaints only the rows, not the card, the drawer
-    // and the window's veil and shadows beneath them.
-    m_table->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    m_table->viewport()->installEventFilter(this);
-    addBodyWidget(card);
+    return delegate;
+}
 
-    // A click into a number cell edits it even when the cell is already the current one.
-    connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (index.flags() & Qt::ItemIsEditable)
-            m_table->edit(index);
-    });
-    connect(delegate, &ReceiptLinesDelegate::removeRequested, this, [this](int line) {
-        m_lines->removeLine(line);
-        if (m_lines->isEmpty())
-            m_scan->focus();
-    });
-    // Enter after typing a quantity or a price: the next item is scanned into the scan field.
-    connect(delegate, &ReceiptLinesDelegate::entered, m_scan, &ScanInput::focus);
-
+void ReceiptDrawer::buildDetails()
+{
     m_details = new MoreSection(texts::receipt::details(), false, body());
     m_details->setObjectName(QStringLiteral("receiptDetails"));
     m_supplier = new SelectInput(m_details);
     m_supplier->setObjectName(QStringLiteral("receiptSupplier"));
     m_supplier->setOptions({ { QString(), texts::receipt::noSupplier() } });
-    m_supplier->setCreateHandler(
-        texts::receipt::newSupplier(), [this](const QString &name, const SelectInput::CreateDone &done) {
-            if (!m_storage) {
-                done(std::nullopt);
-                return;
-            }
-            m_storage->run(
-                this, [name](Database &db) { return createSupplier(db, name, QString(), QString()); },
-                [this, done](qint64 id) {
-                    loadSuppliers(id);
-                    done(QString::number(id));
-                },
-                [this, done](const QString &message) {
-                    notify(this, texts::errors::supplierNotCreated(message), NotifyLevel::Error);
-                    done(std::nullopt);
-                });
-        });
+    m_supplier->setCreateHandler(texts::receipt::newSupplier(),
+        [this](const QString &name, const SelectInput::CreateDone &done) { createSupplier(name, done); });
     m_details->addWidget(new Field(texts::receipt::supplier(), m_supplier));
     m_note = new TextInput(m_details);
     m_note->setObjectName(QStringLiteral("receiptNote"));
@@ -138,7 +149,28 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     // An empty delivery keeps its card compact; lines make the card take the height there is and
     // scroll inside it.
     bodyLayout()->addStretch(0);
+}
 
+void ReceiptDrawer::createSupplier(const QString &name, const SelectInput::CreateDone &done)
+{
+    if (!m_storage) {
+        done(std::nullopt);
+        return;
+    }
+    m_storage->run(
+        this, [name](Database &db) { return ::createSupplier(db, name, QString(), QString()); },
+        [this, done](qint64 id) {
+            loadSuppliers(id);
+            done(QString::number(id));
+        },
+        [this, done](const QString &message) {
+            notify(this, texts::errors::supplierNotCreated(message), NotifyLevel::Error);
+            done(std::nullopt);
+        });
+}
+
+void ReceiptDrawer::buildFooter()
+{
     m_total = new LargeTotal(formatMoney(0), true);
     m_total->setObjectName(QStringLiteral("receiptTotal"));
     m_total->setProperty(ToastHost::kKeepClear, true);
@@ -147,13 +179,6 @@ ReceiptDrawer::ReceiptDrawer(Storage *storage, QWidget *owner, std::optional<qin
     m_post->setObjectName(QStringLiteral("receiptPost"));
     connect(m_post, &QPushButton::clicked, this, &ReceiptDrawer::post);
     addFooterWidget(m_post);
-
-    connect(m_lines, &ReceiptLinesModel::totalChanged, this, &ReceiptDrawer::showTotal);
-    connect(m_lines, &QAbstractItemModel::rowsInserted, this, &ReceiptDrawer::refreshState);
-    connect(m_lines, &QAbstractItemModel::rowsRemoved, this, &ReceiptDrawer::refreshState);
-    connect(m_lines, &QAbstractItemModel::modelReset, this, &ReceiptDrawer::refreshState);
-    refreshState();
-    loadSuppliers();
 }
 
 ReceiptDrawer::~ReceiptDrawer()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/kopecks.h"
+#include "gui/kit/inputs/select_input.h"
 #include "gui/kit/popups/drawer.h"
 
 #include <QPointer>
@@ -11,9 +13,9 @@ class DataTable;
 class EmptyState;
 class LargeTotal;
 class MoreSection;
+class ReceiptLinesDelegate;
 class ReceiptLinesModel;
 class ScanInput;
-class SelectInput;
 class Storage;
 class TextInput;
 struct StockRow;
@@ -58,6 +60,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildScanField();
+    void buildLines();
+    ReceiptLinesDelegate *buildLinesTable(QWidget *card);
+    void buildDetails();
+    void buildFooter();
+    void createSupplier(const QString &name, const SelectInput::CreateDone &done);
     void loadSuppliers(std::optional<qint64> select = std::nullopt);
     void showSuppliers(const QList<SupplierRow> &suppliers, std::optional<qint64> select);
     void onUnknownCode(const QString &code);
@@ -65,7 +73,7 @@ private:
     void onQuickAdded(const StockRow &row);
     void onQuickAddClosed();
     void refreshState();
-    void showTotal(qint64 total);
+    void showTotal(Kopecks total);
 
     QPointer<Storage> m_storage;
     std::optional<qint64> m_userId;

@@ -82,15 +82,15 @@ ReportTableModel::Cell money(qint64 kopecks)
 class FigureRow : public QWidget {
 public:
     // The card's padding and border beside its figure.
-    static constexpr int cardInset = 34;
+    static constexpr int cardInset = 2 * Theme::gapXl + 2;
 
     explicit FigureRow(QWidget *parent)
         : QWidget(parent)
         , m_grid(new QGridLayout(this))
     {
-        m_grid->setContentsMargins(0, 0, 0, 16);
-        m_grid->setHorizontalSpacing(12);
-        m_grid->setVerticalSpacing(12);
+        m_grid->setContentsMargins(0, 0, 0, Theme::gapXl);
+        m_grid->setHorizontalSpacing(Theme::gap);
+        m_grid->setVerticalSpacing(Theme::gap);
     }
 
     void addCard(QWidget *card, QLabel *value)
@@ -231,8 +231,8 @@ void ReportsPage::buildFigures(QVBoxLayout *layout)
         texts::reports::stockValue() + separator + texts::reports::atSale() };
     for (int i = 0; i < labels.size(); ++i) {
         auto *card = new Card(true, m_content);
-        card->contentLayout()->setContentsMargins(16, 14, 16, 16);
-        card->contentLayout()->setSpacing(2);
+        card->contentLayout()->setContentsMargins(Theme::gapXl, Theme::gapLg, Theme::gapXl, Theme::gapXl);
+        card->contentLayout()->setSpacing(Theme::gap3xs);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         auto *label = new ElidedLabel(card);
         label->setText(labels.at(i));
@@ -259,18 +259,19 @@ void ReportsPage::buildChart(QVBoxLayout *layout)
     m_chart->setValueFormatter(
         [](double kopecks) { return formatQty(kopecks / 100.0) + QStringLiteral("\u00a0₽"); });
     layout->addWidget(section(texts::reports::revenueChart(), m_chart));
-    layout->addSpacing(16);
+    layout->addSpacing(Theme::gapXl);
 }
 
 void ReportsPage::buildTables(QVBoxLayout *layout)
 {
-    m_daysModel = new ReportTableModel(
-        { texts::common::date(), texts::reports::receipts(), texts::reports::revenue() }, this);
+    m_daysModel = new ReportTableModel({ texts::common::date(), texts::reports::receipts(),
+                                           texts::reports::revenue(), texts::returns::returnedColumn() },
+        this);
     m_topModel = new ReportTableModel(
         { texts::product::title(), texts::common::qty(), texts::reports::revenue() }, this);
     m_writeoffsModel = new ReportTableModel(
         { texts::writeoff::reason(), texts::common::qty(), texts::reports::atPurchase() }, this);
-    m_daysTable = makeTable(m_daysModel, { 1, 2 }, m_content);
+    m_daysTable = makeTable(m_daysModel, { 1, 2, 3 }, m_content);
     m_daysTable->setObjectName(QStringLiteral("salesByDayTable"));
     // The figures are never cut: in a narrow half of the page the date gives way first, and past
     // that the table scrolls sideways.
@@ -285,8 +286,8 @@ void ReportsPage::buildTables(QVBoxLayout *layout)
     m_writeoffsTable->setFlexibleColumns({ 0 });
 
     auto *pair = new QGridLayout;
-    pair->setContentsMargins(0, 0, 0, 16);
-    pair->setHorizontalSpacing(16);
+    pair->setContentsMargins(0, 0, 0, Theme::gapXl);
+    pair->setHorizontalSpacing(Theme::gapXl);
     QWidget *daysCard = section(texts::reports::salesByDay(), m_daysTable);
     QWidget *topCard = section(texts::reports::topSellers(), m_topTable);
     daysCard->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -306,7 +307,7 @@ void ReportsPage::buildTables(QVBoxLayout *layout)
     writeoffsRow->addWidget(m_writeoffsCard, 10);
     writeoffsRow->addStretch(1);
     layout->addLayout(writeoffsRow);
-    layout->addSpacing(16);
+    layout->addSpacing(Theme::gapXl);
 }
 
 void ReportsPage::buildTurnover(QVBoxLayout *layout)
@@ -327,8 +328,9 @@ void ReportsPage::buildTurnover(QVBoxLayout *layout)
     m_turnoverTable = new DataTable(turnoverBody);
     m_turnoverTable->setObjectName(QStringLiteral("turnoverTable"));
     m_turnoverTable->setModel(m_turnoverModel);
-    m_turnoverTable->setNumberColumns({ TurnoverModel::Start, TurnoverModel::Received,
-        TurnoverModel::Imported, TurnoverModel::Sold, TurnoverModel::WrittenOff, TurnoverModel::End });
+    m_turnoverTable->setNumberColumns(
+        { TurnoverModel::Start, TurnoverModel::Received, TurnoverModel::Imported, TurnoverModel::Sold,
+            TurnoverModel::Returned, TurnoverModel::WrittenOff, TurnoverModel::End });
     // Barcodes and figures as wide as they are; the product first, then the author, share the rest.
     m_turnoverTable->setFlexibleColumns({ TurnoverModel::Product, TurnoverModel::Author });
     m_turnoverTable->setLabelColumns({ TurnoverModel::Product });
@@ -387,8 +389,8 @@ void ReportsPage::apply(Data report)
     QHash<QString, qint64> revenueByDay;
     for (const SalesDayRow &row : report.days) {
         revenueByDay.insert(row.day, row.revenue);
-        dayLines.append(
-            { text(row.day), { QString::number(row.receipts), row.receipts, false }, money(row.revenue) });
+        dayLines.append({ text(row.day), { QString::number(row.receipts), row.receipts, false },
+            money(row.revenue), money(row.returns) });
     }
     const SalesTotals sums = salesTotals(report.days);
     m_figures.at(0)->setText(formatMoney(sums.revenue));
@@ -466,13 +468,13 @@ void ReportsPage::exportWorkbook()
         }
         return sheet;
     };
-    sheets.append(tableSheet(texts::reports::salesByDay(), m_daysModel, { 14, 10, 16 }));
+    sheets.append(tableSheet(texts::reports::salesByDay(), m_daysModel, { 14, 10, 16, 16 }));
     sheets.append(tableSheet(texts::reports::topSellers(), m_topModel, { 48, 10, 16 }));
     sheets.append(tableSheet(texts::reports::writeoffs(), m_writeoffsModel, { 36, 10, 16 }));
 
     XlsxSheet turnover;
     turnover.name = texts::reports::turnover::title();
-    turnover.columnWidths = { 48, 16, 28, 12, 12, 12, 12, 12, 12 };
+    turnover.columnWidths = { 48, 16, 28, 12, 12, 12, 12, 12, 12, 12 };
     QList<QVariant> header;
     for (int c = 0; c < TurnoverModel::ColumnCount; ++c)
         header.append(TurnoverModel::headerText(c));

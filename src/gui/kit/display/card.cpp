@@ -33,8 +33,13 @@ void Card::addWidget(QWidget *widget, int stretch)
 void Card::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    paintBody(p, size());
+}
+
+void Card::paintBody(QPainter &p, const QSize &size)
+{
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(rect()).adjusted(0, 0, 0, -kShadowRoom);
+    const QRectF body = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0, 0, 0, -kShadowRoom);
     Shadow::paintSmall(p, body, Theme::radius);
     p.setPen(QPen(Theme::color(Token::Border), 1));
     p.setBrush(Theme::color(Token::Surface));

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 class QVBoxLayout;
 
 // A surface with a thin edge, rounded corners and a faint shadow. A padded card has 18 px inside;
@@ -13,6 +15,9 @@ public:
 
     QVBoxLayout *contentLayout() const { return m_layout; }
     void addWidget(QWidget *widget, int stretch = 0);
+    // The card's shadow and surface as it paints them for its size, for content that paints opaque
+    // over the card and has to show the rounded corners it covers.
+    static void paintBody(QPainter &painter, const QSize &size);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -13,8 +13,8 @@
 #include <cmath>
 
 namespace {
-constexpr int kButtonWidth = 32;
-constexpr int kBoxWidth = 48;
+constexpr int kButtonWidth = Stepper::buttonWidth;
+constexpr int kBoxWidth = Stepper::boxWidth;
 } // namespace
 
 Stepper::Stepper(QWidget *parent)
@@ -116,11 +116,15 @@ QSize Stepper::sizeHint() const
 void Stepper::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setBrush(Theme::color(Token::Surface));
-    p.setPen(QPen(Theme::color(m_edit->hasFocus() ? Token::Accent : Token::BorderStrong), 1));
-    p.drawRoundedRect(r, Theme::radiusSm, Theme::radiusSm);
+    paintFrame(p, QRectF(rect()), m_edit->hasFocus());
+}
+
+void Stepper::paintFrame(QPainter &painter, const QRectF &rect, bool focused)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Theme::color(Token::Surface));
+    painter.setPen(QPen(Theme::color(focused ? Token::Accent : Token::BorderStrong), 1));
+    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), Theme::radiusSm, Theme::radiusSm);
 }
 
 bool Stepper::eventFilter(QObject *watched, QEvent *event)

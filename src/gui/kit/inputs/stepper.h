@@ -4,12 +4,17 @@
 
 class Button;
 class QLineEdit;
+class QPainter;
 
 // A quantity box between a minus and a plus button. Minus never goes below the minimum; typing passes
 // the text on as it is (the caller validates it).
 class Stepper : public QWidget {
     Q_OBJECT
 public:
+    // The widths of each button and of the box between them; the frame adds a pixel on each side.
+    static constexpr int buttonWidth = 32;
+    static constexpr int boxWidth = 48;
+
     explicit Stepper(QWidget *parent = nullptr);
 
     QString value() const;
@@ -27,6 +32,8 @@ public:
     static QString step(const QString &value, double delta, double min);
 
     QSize sizeHint() const override;
+    // The frame and box as the stepper draws them, for a painter that draws a stepper without one.
+    static void paintFrame(QPainter &painter, const QRectF &rect, bool focused);
 
 Q_SIGNALS:
     // Every change, from the buttons or from typing.

@@ -14,6 +14,7 @@ class CartSummary;
 class EmptyState;
 class QTableView;
 class QuickAddDialog;
+class ReturnAction;
 class ScanInput;
 
 // The cash desk. The cashier scans or finds goods, sets quantities and discounts, and completes the
@@ -42,6 +43,8 @@ public:
     CartLinesModel *linesModel() const { return m_linesModel; }
     bool showsEmptyCart() const;
     QuickAddDialog *quickAddDialog() const;
+    // The "Возврат" button of the head and its key.
+    ReturnAction *returnAction() const { return m_returns; }
 
     // The button and the shortcut; does nothing while a completion runs or nothing is to be sold.
     void completeSale();
@@ -89,5 +92,6 @@ private:
     CartLineRow *m_spareRow = nullptr;
     QTimer m_spareTimer;
     CartSummary *m_summary;
+    ReturnAction *m_returns;
     QPointer<QuickAddDialog> m_quickAdd;
 };

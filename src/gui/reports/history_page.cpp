@@ -2,6 +2,7 @@
 
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
+#include "core/storage/movement_sale.h"
 #include "core/storage/report_queries.h"
 #include "gui/kit/display/card.h"
 #include "gui/kit/display/data_table.h"
@@ -14,6 +15,7 @@
 #include "gui/kit/style/theme.h"
 #include "gui/reports/history_model.h"
 #include "gui/reports/workbook_export.h"
+#include "gui/returns/return_drawer.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -108,6 +110,9 @@ void HistoryPage::buildList(QVBoxLayout *layout)
     // share the rest; a narrow window scrolls sideways.
     m_table->setFlexibleColumns(
         { HistoryModel::Product, HistoryModel::Note, HistoryModel::User, HistoryModel::Kind });
+    // A sale's row, clicked or entered, offers its return.
+    m_table->setClickable(true);
+    connect(m_table, &DataTable::rowClicked, this, &HistoryPage::offerReturn);
     m_empty = new EmptyState(QStringLiteral("history"), texts::common::nothingFound(), 40, holder);
     m_stack->addWidget(m_table);
     m_stack->addWidget(m_empty);
@@ -244,4 +249,36 @@ void HistoryPage::placeControls()
         m_head->addWidget(m_controls);
     }
     m_controls->show();
+}
+
+void HistoryPage::offerReturn(int row)
+{
+    const QList<MovementRow> &rows = m_model->rows();
+    if (row < 0 || row >= rows.size() || rows.at(row).kind != u"sale" || m_returnDrawer || !m_context.storage)
+        return;
+    const qint64 movementId = rows.at(row).id;
+    m_context.storage->run(
+        this, m_returnTicket, [movementId](Database &db) { return saleOfMovement(db, movementId); },
+        [this](std::optional<qint64> saleId) {
+            if (saleId && !m_returnDrawer)
+                openReturn(*saleId);
+        },
+        [this](const QString &message) {
+            notify(this, texts::returnScreen::saleNotLoaded(message), NotifyLevel::Error);
+        });
+}
+
+void HistoryPage::openReturn(qint64 saleId)
+{
+    m_returnDrawer = new ReturnDrawer(m_context.storage, this, m_context.session, saleId);
+    m_returnDrawer->setTitle(texts::returnScreen::confirm());
+    connect(m_returnDrawer, &Overlay::closeRequested, this, [this] {
+        QWidget *drawer = m_returnDrawer;
+        m_returnDrawer = nullptr;
+        drawer->hide();
+        drawer->deleteLater();
+    });
+    // The return's movements belong in the list.
+    connect(m_returnDrawer, &ReturnDrawer::posted, this, &HistoryPage::load);
+    m_returnDrawer->open();
 }

@@ -2,7 +2,6 @@
 
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
-#include "core/storage/movement_sale.h"
 #include "core/storage/report_queries.h"
 #include "gui/kit/display/card.h"
 #include "gui/kit/display/data_table.h"
@@ -254,18 +253,9 @@ void HistoryPage::placeControls()
 void HistoryPage::offerReturn(int row)
 {
     const QList<MovementRow> &rows = m_model->rows();
-    if (row < 0 || row >= rows.size() || rows.at(row).kind != u"sale" || m_returnDrawer || !m_context.storage)
+    if (row < 0 || row >= rows.size() || !rows.at(row).sale_id || m_returnDrawer || !m_context.storage)
         return;
-    const qint64 movementId = rows.at(row).id;
-    m_context.storage->run(
-        this, m_returnTicket, [movementId](Database &db) { return saleOfMovement(db, movementId); },
-        [this](std::optional<qint64> saleId) {
-            if (saleId && !m_returnDrawer)
-                openReturn(*saleId);
-        },
-        [this](const QString &message) {
-            notify(this, texts::returnScreen::saleNotLoaded(message), NotifyLevel::Error);
-        });
+    openReturn(*rows.at(row).sale_id);
 }
 
 void HistoryPage::openReturn(qint64 saleId)

@@ -94,6 +94,5 @@ private:
     EmptyState *m_empty;
     QLabel *m_note;
     WorkbookExport *m_workbook;
-    LoadTicket m_returnTicket;
     QPointer<ReturnDrawer> m_returnDrawer;
 };

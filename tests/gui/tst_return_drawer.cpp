@@ -24,6 +24,10 @@
 #include "gui/kit/popups/toast.h"
 #include "gui/kit/popups/toast_host.h"
 #include "gui/kit/style/theme.h"
+#include "gui/pos/pos_page.h"
+#include "gui/reports/history_model.h"
+#include "gui/reports/history_page.h"
+#include "gui/returns/return_action.h"
 #include "gui/returns/return_drawer.h"
 #include "gui/returns/return_line_row.h"
 #include "gui/scanning/scan_input.h"
@@ -70,11 +74,16 @@ private Q_SLOTS:
     void withoutReceiptOnlyForTheOwner_data();
     void withoutReceiptOnlyForTheOwner();
     void withoutReceiptNeedsANote();
+    // F8 at the cash desk opens the drawer once, and not from inside a dialog.
+    void cashDeskKeyOpensIt();
+    // Enter on a sale's row of the history opens the return of that sale; other rows open nothing.
+    void historyRowOffersItsReturn();
     void render_data();
     void render();
 
 private:
     void open(bool owner, std::optional<qint64> saleId);
+    PageContext context(bool owner) const;
     ReturnLineRow *line(int index) const { return m_drawer->lineRows().at(index); }
     void typeQty(int index, const QString &text);
     qint64 count(const QString &sql);
@@ -151,6 +160,15 @@ void TestReturnDrawer::open(bool owner, std::optional<qint64> saleId)
     QSignalSpy shown(m_drawer, saleId ? &ReturnDrawer::saleShown : &ReturnDrawer::salesListed);
     m_drawer->open();
     QTRY_COMPARE(shown.size(), 1);
+}
+
+PageContext TestReturnDrawer::context(bool owner) const
+{
+    PageContext context;
+    context.storage = m_storage.get();
+    context.session.user.id = owner ? m_owner : m_cashier;
+    context.session.user.role = owner ? u"owner"_s : u"cashier"_s;
+    return context;
 }
 
 void TestReturnDrawer::typeQty(int index, const QString &text)
@@ -380,6 +398,66 @@ void TestReturnDrawer::withoutReceiptNeedsANote()
     QCOMPARE(count(u"SELECT COUNT(*) FROM returns WHERE sale_id IS NULL AND note = 'Принесли без чека' "
                    "AND refund_cash = 4000"_s),
         1);
+}
+
+void TestReturnDrawer::cashDeskKeyOpensIt()
+{
+    auto *pos = new PosPage(context(false), m_window.get());
+    pos->resize(m_window->size());
+    pos->show();
+    ReturnAction *action = pos->returnAction();
+    QVERIFY(action->button()->isVisible());
+    QCOMPARE(action->button()->text(), texts::returnScreen::action());
+    QTRY_VERIFY(pos->scanInput()->lineEdit()->hasFocus());
+    QTest::keyClick(pos->scanInput()->lineEdit(), Qt::Key_F8);
+    QVERIFY(action->drawer());
+    ReturnDrawer *drawer = action->drawer();
+    QSignalSpy listed(drawer, &ReturnDrawer::salesListed);
+    QTRY_COMPARE(listed.size(), 1);
+    // The cashier's drawer has no way to a return without a receipt.
+    QVERIFY(!drawer->modeControl());
+    QTRY_VERIFY(drawer->numberInput()->lineEdit()->hasFocus());
+    QTest::keyClick(drawer->numberInput()->lineEdit(), Qt::Key_F8);
+    QCOMPARE(action->drawer(), drawer);
+    QCOMPARE(m_window->findChildren<ReturnDrawer *>().size(), 1);
+    delete pos;
+}
+
+void TestReturnDrawer::historyRowOffersItsReturn()
+{
+    {
+        // A row of another kind beside the sale's.
+        auto db = HostDatabase::open(m_path);
+        const qint64 book = db->select(u"SELECT id FROM variants WHERE barcode = ?"_s, { kMaster })
+                                .first()
+                                .at(0)
+                                .toLongLong();
+        postWriteoff(*db, book, 1, u"lost"_s, QString(), m_owner);
+    }
+    auto *history = new HistoryPage(context(false), m_window.get());
+    history->resize(m_window->size());
+    history->show();
+    QSignalSpy loaded(history, &HistoryPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    const QList<MovementRow> &rows = history->model()->rows();
+    int saleRow = -1;
+    int otherRow = -1;
+    for (int r = 0; r < rows.size(); ++r)
+        (rows.at(r).kind == u"sale" ? saleRow : otherRow) = r;
+    QVERIFY(saleRow >= 0 && otherRow >= 0);
+    DataTable *table = history->table();
+    table->setFocus();
+    table->setCurrentIndex(history->model()->index(otherRow, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    QTest::qWait(20);
+    QVERIFY(!history->returnDrawer());
+    table->setCurrentIndex(history->model()->index(saleRow, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    QTRY_VERIFY(history->returnDrawer());
+    QSignalSpy shown(history->returnDrawer(), &ReturnDrawer::saleShown);
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(history->returnDrawer()->sale()->id, m_sale);
+    delete history;
 }
 
 void TestReturnDrawer::render_data()

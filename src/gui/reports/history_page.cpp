@@ -61,6 +61,12 @@ HistoryPage::HistoryPage(const PageContext &context, QWidget *parent)
     load();
 }
 
+HistoryPage::~HistoryPage()
+{
+    // The return drawer lives in the window; it goes with the page, not at some later turn.
+    delete m_returnDrawer.data();
+}
+
 void HistoryPage::buildHead(QVBoxLayout *layout)
 {
     m_head = new PageHead(texts::history::title(), this);

@@ -30,6 +30,7 @@ class HistoryPage : public QWidget {
     Q_OBJECT
 public:
     explicit HistoryPage(const PageContext &context, QWidget *parent = nullptr);
+    ~HistoryPage() override;
 
     QString from() const { return m_from; }
     QString to() const { return m_to; }

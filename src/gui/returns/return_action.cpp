@@ -35,6 +35,10 @@ ReturnAction::ReturnAction(const PageContext &context, QWidget *page)
 ReturnAction::~ReturnAction()
 {
     qApp->removeEventFilter(this);
+    // The drawer lives in the window, which may be taking its children apart already (the page goes
+    // first when the window closes); left to a later deletion, its scan field would outlive the
+    // popovers it removes.
+    delete m_drawer.data();
 }
 
 void ReturnAction::open()

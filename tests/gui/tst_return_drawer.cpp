@@ -67,6 +67,7 @@ private Q_SLOTS:
     // what another till returned meanwhile; in no case is more stored than was sold.
     void refusesMoreThanRefundable_data();
     void refusesMoreThanRefundable();
+    // Ctrl+Enter stores the return, its lines, its movements and its split in one document.
     void confirmStoresOneDocument();
     void findsTheSaleByItsNumber();
     void burstNeverConfirms_data();
@@ -259,7 +260,12 @@ void TestReturnDrawer::confirmStoresOneDocument()
     QCOMPARE(m_drawer->refund(), std::optional<Kopecks>(49500));
     QCOMPARE(m_drawer->splitLabel()->text(), texts::returnScreen::split(formatMoney(49500), formatMoney(0)));
     QSignalSpy posted(m_drawer, &ReturnDrawer::posted);
-    QTest::mouseClick(m_drawer->confirmButton(), Qt::LeftButton);
+    // Enter in a box is no confirmation; Ctrl+Enter is, as at the cash desk.
+    QLineEdit *box = line(1)->qtyStepper()->lineEdit();
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::qWait(50);
+    QVERIFY(posted.isEmpty());
+    QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
     QTRY_COMPARE(posted.size(), 1);
     QVERIFY(toastTexts(m_window.get()).contains(texts::returnScreen::done(formatMoney(49500))));
     QCOMPARE(count(u"SELECT COUNT(*) FROM returns WHERE sale_id = %1 AND reason = 'Не подошло' "

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcReturnAction, "qelbo.return")
 
 namespace {
 
@@ -49,6 +52,7 @@ void ReturnAction::open()
     connect(m_drawer, &Overlay::closeRequested, this, &ReturnAction::close);
     connect(m_drawer, &ReturnDrawer::posted, this, &ReturnAction::posted);
     m_drawer->open();
+    qCInfo(lcReturnAction) << "return drawer opened";
 }
 
 void ReturnAction::close()

@@ -21,8 +21,10 @@
 #include "gui/returns/return_line_row.h"
 #include "gui/scanning/scan_input.h"
 #include "gui/scanning/scan_listener.h"
+#include "gui/shell/shortcut_prefix.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -101,6 +103,7 @@ ReturnDrawer::ReturnDrawer(
     addFooterWidget(m_total, 1);
     m_confirm = new Button(Button::Variant::Primary, texts::returnScreen::confirm());
     m_confirm->setObjectName(QStringLiteral("returnConfirm"));
+    m_confirm->setKeyHint({ shortcutPrefix(), QStringLiteral("Enter") });
     connect(m_confirm, &QPushButton::clicked, this, &ReturnDrawer::confirm);
     addFooterWidget(m_confirm);
 
@@ -111,6 +114,17 @@ ReturnDrawer::ReturnDrawer(
         openSale(*saleId);
     else
         loadTodaySales();
+}
+
+void ReturnDrawer::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        event->accept();
+        confirm();
+        return;
+    }
+    Drawer::keyPressEvent(event);
 }
 
 void ReturnDrawer::buildPick()
@@ -349,6 +363,7 @@ void ReturnDrawer::showSale(const std::optional<ReturnableSale> &sale)
         m_saleLines->addWidget(all);
     }
     setStage(Stage::Sale);
+    qCInfo(lcReturn) << "return: sale" << sale->id << "shown," << sale->items.size() << "lines";
     Q_EMIT saleShown();
 }
 

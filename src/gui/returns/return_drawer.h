@@ -33,7 +33,7 @@ struct StockRow;
 //
 // A scanner's burst into any box of the drawer is never text there and its Enter never confirms: it
 // finds a sale while one is being looked for, adds the goods without a receipt, and is refused with a
-// word while a sale's lines are shown.
+// word while a sale's lines are shown. Ctrl+Enter confirms; Enter alone never does.
 //
 // Opening: create it over any widget of the window, connect closeRequested (delete it there) and
 // posted (reload what shows stock), then call open().
@@ -76,6 +76,10 @@ Q_SIGNALS:
     void salesListed();
     // The return was stored; stock changed.
     void posted(qint64 returnId);
+
+protected:
+    // Ctrl+Enter (or the command key) confirms, as it completes a sale at the cash desk.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildPick();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/kopecks.h"
 #include "core/storage/database.h"
 #include "core/storage/stock_query.h"
 #include "core/storage/turnover_query.h"
@@ -44,9 +45,9 @@ struct MovementRow {
 struct SalesDayRow {
     QString day;
     qint64 receipts = 0; // sales
-    qint64 revenue = 0; // net: the sales' totals less the day's refunds; below 0 on a day of returns only
-    qint64 returns = 0; // the day's refunds
-    qint64 sales() const { return revenue + returns; } // the sales' totals, before returns
+    Kopecks revenue = 0; // net: the sales' totals less the day's refunds; below 0 on a day of returns only
+    Kopecks returns = 0; // the day's refunds
+    Kopecks sales() const { return revenue + returns; } // the sales' totals, before returns
     bool operator==(const SalesDayRow &) const = default;
 };
 
@@ -56,7 +57,7 @@ struct TopSellerRow {
     QString variant_name;
     qint64 variant_count = 0;
     double qty = 0;
-    qint64 revenue = 0; // the lines' totals less the refunds
+    Kopecks revenue = 0; // the lines' totals less the refunds
     bool operator==(const TopSellerRow &) const = default;
 };
 
@@ -100,10 +101,10 @@ SqlStatement writeoffsByReasonStatement(const QString &from, const QString &to);
 
 // The range's revenue (net of returns), number of receipts and refunds: its days added up.
 struct SalesTotals {
-    qint64 revenue = 0;
+    Kopecks revenue = 0;
     qint64 receipts = 0;
-    qint64 returns = 0;
-    qint64 sales() const { return revenue + returns; }
+    Kopecks returns = 0;
+    Kopecks sales() const { return revenue + returns; }
     bool operator==(const SalesTotals &) const = default;
 };
 

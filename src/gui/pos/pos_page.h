@@ -68,7 +68,7 @@ private:
     bool qtyTooLarge() const;
     void updateTabOrder();
     void setPosting(bool posting);
-    void post(const QList<SaleLine> &lines, qint64 receiptDiscount, qint64 total);
+    void post(const QList<SaleLine> &lines, Kopecks receiptDiscount, Kopecks total);
     void warnLowStock(const QList<qint64> &soldVariants);
     void reset();
     bool isCompleteShortcut(QObject *watched, QEvent *event) const;

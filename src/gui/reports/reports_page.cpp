@@ -152,16 +152,16 @@ void ReportsPage::buildFigures(QVBoxLayout *layout)
 {
     // Four figures of equal width, whatever their texts.
     auto *figures = new QGridLayout;
-    figures->setContentsMargins(0, 0, 0, 16);
-    figures->setHorizontalSpacing(12);
+    figures->setContentsMargins(0, 0, 0, Theme::gapXl);
+    figures->setHorizontalSpacing(Theme::gap);
     const QString separator = QStringLiteral(" · ");
     const QStringList labels { texts::reports::revenue(), texts::reports::receipts(),
         texts::reports::stockValue() + separator + texts::reports::atPurchase(),
         texts::reports::stockValue() + separator + texts::reports::atSale() };
     for (int i = 0; i < labels.size(); ++i) {
         auto *card = new Card(true, m_content);
-        card->contentLayout()->setContentsMargins(16, 14, 16, 16);
-        card->contentLayout()->setSpacing(2);
+        card->contentLayout()->setContentsMargins(Theme::gapXl, Theme::gapLg, Theme::gapXl, Theme::gapXl);
+        card->contentLayout()->setSpacing(Theme::gap3xs);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         auto *label = new ElidedLabel(card);
         label->setText(labels.at(i));
@@ -189,7 +189,7 @@ void ReportsPage::buildChart(QVBoxLayout *layout)
     m_chart->setValueFormatter(
         [](double kopecks) { return formatQty(kopecks / 100.0) + QStringLiteral("\u00a0₽"); });
     layout->addWidget(section(texts::reports::revenueChart(), m_chart));
-    layout->addSpacing(16);
+    layout->addSpacing(Theme::gapXl);
 }
 
 void ReportsPage::buildTables(QVBoxLayout *layout)
@@ -212,8 +212,8 @@ void ReportsPage::buildTables(QVBoxLayout *layout)
     m_writeoffsTable->setFlexibleColumns({ 0 });
 
     auto *pair = new QGridLayout;
-    pair->setContentsMargins(0, 0, 0, 16);
-    pair->setHorizontalSpacing(16);
+    pair->setContentsMargins(0, 0, 0, Theme::gapXl);
+    pair->setHorizontalSpacing(Theme::gapXl);
     QWidget *daysCard = section(texts::reports::salesByDay(), m_daysTable);
     QWidget *topCard = section(texts::reports::topSellers(), m_topTable);
     daysCard->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -233,7 +233,7 @@ void ReportsPage::buildTables(QVBoxLayout *layout)
     writeoffsRow->addWidget(m_writeoffsCard, 10);
     writeoffsRow->addStretch(1);
     layout->addLayout(writeoffsRow);
-    layout->addSpacing(16);
+    layout->addSpacing(Theme::gapXl);
 }
 
 void ReportsPage::buildTurnover(QVBoxLayout *layout)

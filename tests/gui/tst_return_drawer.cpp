@@ -27,6 +27,7 @@
 #include "gui/pos/pos_page.h"
 #include "gui/reports/history_model.h"
 #include "gui/reports/history_page.h"
+#include "gui/reports/reports_page.h"
 #include "gui/returns/return_action.h"
 #include "gui/returns/return_drawer.h"
 #include "gui/returns/return_line_row.h"
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void cashDeskKeyOpensIt();
     // Enter on a sale's row of the history opens the return of that sale; other rows open nothing.
     void historyRowOffersItsReturn();
+    // The reports' revenue is net of the period's refunds, and the refunds have a figure of their own.
+    void reportsShowRefunds();
     void render_data();
     void render();
 
@@ -464,6 +467,24 @@ void TestReturnDrawer::historyRowOffersItsReturn()
     QTRY_COMPARE(shown.size(), 1);
     QCOMPARE(history->returnDrawer()->sale()->id, m_sale);
     delete history;
+}
+
+void TestReturnDrawer::reportsShowRefunds()
+{
+    open(false, m_sale);
+    typeQty(0, u"1"_s);
+    QSignalSpy posted(m_drawer, &ReturnDrawer::posted);
+    m_drawer->confirm();
+    QTRY_COMPARE(posted.size(), 1);
+    auto *reports = new ReportsPage(context(true), m_window.get());
+    reports->resize(m_window->size());
+    reports->show();
+    QSignalSpy loaded(reports, &ReportsPage::loaded);
+    QTRY_COMPARE(loaded.size(), 1);
+    // 1 035,00 ₽ sold, 450,00 ₽ of it given back.
+    QCOMPARE(reports->figure(0)->text(), formatMoney(103500 - 45000));
+    QCOMPARE(reports->figure(4)->text(), formatMoney(45000));
+    delete reports;
 }
 
 void TestReturnDrawer::render_data()

@@ -150,14 +150,15 @@ void ReportsPage::buildHead(QVBoxLayout *layout)
 
 void ReportsPage::buildFigures(QVBoxLayout *layout)
 {
-    // Four figures of equal width, whatever their texts.
+    // Five figures of equal width, whatever their texts: the revenue is net of the refunds shown last.
     auto *figures = new QGridLayout;
     figures->setContentsMargins(0, 0, 0, Theme::gapXl);
     figures->setHorizontalSpacing(Theme::gap);
     const QString separator = QStringLiteral(" · ");
     const QStringList labels { texts::reports::revenue(), texts::reports::receipts(),
         texts::reports::stockValue() + separator + texts::reports::atPurchase(),
-        texts::reports::stockValue() + separator + texts::reports::atSale() };
+        texts::reports::stockValue() + separator + texts::reports::atSale(),
+        texts::returns::returnedColumn() };
     for (int i = 0; i < labels.size(); ++i) {
         auto *card = new Card(true, m_content);
         card->contentLayout()->setContentsMargins(Theme::gapXl, Theme::gapLg, Theme::gapXl, Theme::gapXl);
@@ -168,7 +169,7 @@ void ReportsPage::buildFigures(QVBoxLayout *layout)
         label->setProperty("tone", QStringLiteral("muted"));
         label->setFont(Theme::smallFont());
         label->setTextInteractionFlags(Qt::NoTextInteraction);
-        // A sum too long for its quarter of the page ends in "…" instead of being cut.
+        // A sum too long for its share of the page ends in "…" instead of being cut.
         auto *value = new ElidedLabel(card);
         value->setObjectName(QStringLiteral("reportsFigure%1").arg(i));
         value->setFont(Theme::numberFont(22, 650));
@@ -322,6 +323,7 @@ void ReportsPage::apply(Data report)
     m_figures.at(1)->setText(QString::number(sums.receipts));
     m_figures.at(2)->setText(formatMoney(wholeKopecks(report.value.at_purchase)));
     m_figures.at(3)->setText(formatMoney(wholeKopecks(report.value.at_sale)));
+    m_figures.at(4)->setText(formatMoney(sums.returns));
 
     QList<BarChart::Bar> bars;
     for (const QString &day : chartDays(report.from, report.to, report.days)) {

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void withoutReceiptOnlyForTheOwner_data();
     void withoutReceiptOnlyForTheOwner();
     void withoutReceiptNeedsANote();
+    // The owner goes between the sale's lines and the goods without a receipt and loses neither.
+    void switchingKindsKeepsTheLines();
     // F8 at the cash desk opens the drawer once, and not from inside a dialog.
     void cashDeskKeyOpensIt();
     // Enter on a sale's row of the history opens the return of that sale; other rows open nothing.
@@ -407,6 +409,33 @@ void TestReturnDrawer::withoutReceiptNeedsANote()
     QCOMPARE(count(u"SELECT COUNT(*) FROM returns WHERE sale_id IS NULL AND note = 'Принесли без чека' "
                    "AND refund_cash = 4000"_s),
         1);
+}
+
+void TestReturnDrawer::switchingKindsKeepsTheLines()
+{
+    open(true, std::nullopt);
+    QSignalSpy shown(m_drawer, &ReturnDrawer::saleShown);
+    m_drawer->findNumber(u"000001"_s);
+    QTRY_COMPARE(shown.size(), 1);
+    typeQty(0, u"1"_s);
+    auto choose = [this](const QString &kind) {
+        m_drawer->modeControl()->setValue(kind);
+        Q_EMIT m_drawer->modeControl()->valueChanged(kind);
+    };
+    choose(u"free"_s);
+    QCOMPARE(m_drawer->lineRows().size(), 0);
+    typeText(m_drawer->scanInput()->lineEdit(), kSugar);
+    QTest::keyClick(m_drawer->scanInput()->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(m_drawer->lineRows().size(), 1);
+    QCOMPARE(m_drawer->refund(), std::optional<Kopecks>(9000));
+    choose(u"receipt"_s);
+    QCOMPARE(m_drawer->stage(), ReturnDrawer::Stage::Sale);
+    QCOMPARE(m_drawer->lineRows().size(), 2);
+    QCOMPARE(line(0)->qty(), u"1"_s);
+    QCOMPARE(m_drawer->refund(), std::optional<Kopecks>(45000));
+    choose(u"free"_s);
+    QCOMPARE(m_drawer->lineRows().size(), 1);
+    QCOMPARE(m_drawer->refund(), std::optional<Kopecks>(9000));
 }
 
 void TestReturnDrawer::cashDeskKeyOpensIt()

@@ -340,7 +340,6 @@ void ReturnDrawer::openSale(qint64 saleId)
 void ReturnDrawer::showSale(const std::optional<ReturnableSale> &sale)
 {
     clearRows();
-    m_freeVariants.clear();
     m_sale = sale;
     m_saleHead->setText(shownMoment(sale->created_at) + QStringLiteral(" · ") + formatMoney(sale->total)
         + (sale->user_name ? QStringLiteral(" · ") + *sale->user_name : QString()));
@@ -369,9 +368,9 @@ void ReturnDrawer::showSale(const std::optional<ReturnableSale> &sale)
 
 void ReturnDrawer::clearRows()
 {
-    for (ReturnLineRow *row : std::as_const(m_rows))
+    for (ReturnLineRow *row : std::as_const(m_saleRows))
         delete row;
-    m_rows.clear();
+    m_saleRows.clear();
     delete m_saleLines->parentWidget()->findChild<QLabel *>(QStringLiteral("returnAllReturned"));
 }
 
@@ -381,7 +380,7 @@ ReturnLineRow *ReturnDrawer::addRow(const QString &label, bool withPrice, QVBoxL
     connect(row, &ReturnLineRow::changed, this, &ReturnDrawer::recount);
     into->addWidget(row);
     row->show();
-    m_rows.append(row);
+    (withPrice ? m_freeRows : m_saleRows).append(row);
     return row;
 }
 
@@ -391,7 +390,7 @@ void ReturnDrawer::addPicked(const StockRow &stock)
         return;
     const qsizetype known = m_freeVariants.indexOf(stock.variant_id);
     if (known >= 0) {
-        ReturnLineRow *row = m_rows.at(known);
+        ReturnLineRow *row = m_freeRows.at(known);
         row->setQty(Stepper::step(row->qty(), 1, 0));
         recount();
         return;
@@ -424,7 +423,7 @@ void ReturnDrawer::onCode(const QString &code)
 
 std::optional<Kopecks> ReturnDrawer::countSaleLine(int index)
 {
-    ReturnLineRow *row = m_rows.at(index);
+    ReturnLineRow *row = m_saleRows.at(index);
     const ReturnableItem &item = m_sale->items.at(index);
     const std::optional<double> qty = parseQty(row->qty());
     if (!qty) {
@@ -447,7 +446,7 @@ std::optional<Kopecks> ReturnDrawer::countSaleLine(int index)
 
 std::optional<Kopecks> ReturnDrawer::countFreeLine(int index)
 {
-    ReturnLineRow *row = m_rows.at(index);
+    ReturnLineRow *row = m_freeRows.at(index);
     const std::optional<double> qty = parseQty(row->qty());
     const std::optional<Kopecks> price = parseMoney(row->price());
     QString error;
@@ -470,12 +469,13 @@ void ReturnDrawer::recount()
     Kopecks total = 0;
     bool counted = true;
     bool anything = false;
-    for (int i = 0; i < m_rows.size(); ++i) {
+    const QList<ReturnLineRow *> rows = m_stage == Stage::Pick ? QList<ReturnLineRow *>() : lineRows();
+    for (int i = 0; i < rows.size(); ++i) {
         const std::optional<Kopecks> line = m_stage == Stage::Sale ? countSaleLine(i) : countFreeLine(i);
-        m_rows.at(i)->setRefund(line ? formatMoney(*line) : QString());
+        rows.at(i)->setRefund(line ? formatMoney(*line) : QString());
         counted = counted && line.has_value();
         total += line.value_or(0);
-        anything = anything || parseQty(m_rows.at(i)->qty()).value_or(0) > 0;
+        anything = anything || parseQty(rows.at(i)->qty()).value_or(0) > 0;
     }
     m_refund = counted ? std::optional<Kopecks>(total) : std::nullopt;
     m_total->setText(counted ? formatMoney(total) : texts::scanGuard::totalUnknown());
@@ -496,8 +496,9 @@ ReturnRequest ReturnDrawer::request() const
     ReturnRequest request;
     if (m_stage == Stage::Sale)
         request.sale_id = m_sale->id;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const ReturnLineRow *row = m_rows.at(i);
+    const QList<ReturnLineRow *> rows = lineRows();
+    for (int i = 0; i < rows.size(); ++i) {
+        const ReturnLineRow *row = rows.at(i);
         const double qty = parseQty(row->qty()).value_or(0);
         if (qty <= 0)
             continue;
@@ -559,7 +560,7 @@ void ReturnDrawer::post(const ReturnRequest &request)
 
 void ReturnDrawer::focusFirstLine()
 {
-    for (ReturnLineRow *row : std::as_const(m_rows)) {
+    for (ReturnLineRow *row : std::as_const(m_saleRows)) {
         if (row->isEnabled()) {
             row->qtyStepper()->lineEdit()->setFocus();
             return;

@@ -51,7 +51,8 @@ public:
     TextInput *numberInput() const { return m_number; }
     DataTable *salesTable() const { return m_sales; }
     ScanInput *scanInput() const { return m_scan; }
-    QList<ReturnLineRow *> lineRows() const { return m_rows; }
+    // The lines of the kind of return shown: the sale's, or those scanned without a receipt.
+    QList<ReturnLineRow *> lineRows() const { return m_stage == Stage::Free ? m_freeRows : m_saleRows; }
     TextInput *reasonInput() const { return m_reason; }
     TextInput *noteInput() const { return m_note; }
     SelectInput *methodSelect() const { return m_method; }
@@ -129,7 +130,9 @@ private:
     QWidget *m_moneyPage;
     SelectInput *m_method;
     QLabel *m_split;
-    QList<ReturnLineRow *> m_rows;
+    // Each kind keeps its own lines, so switching between them loses none.
+    QList<ReturnLineRow *> m_saleRows;
+    QList<ReturnLineRow *> m_freeRows;
     LargeTotal *m_total;
     Button *m_confirm;
 };

@@ -408,7 +408,8 @@ void ReturnDrawer::onCode(const QString &code)
 {
     switch (m_stage) {
     case Stage::Pick:
-        m_number->setText(QString());
+        // A receipt's printed code: shown where a typed number would be, and looked up.
+        m_number->setText(code);
         findNumber(code);
         break;
     case Stage::Free:

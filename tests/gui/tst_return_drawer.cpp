@@ -21,6 +21,7 @@
 #include "gui/kit/inputs/select_input.h"
 #include "gui/kit/inputs/stepper.h"
 #include "gui/kit/inputs/text_input.h"
+#include "gui/kit/popups/confirm_queue.h"
 #include "gui/kit/popups/toast.h"
 #include "gui/kit/popups/toast_host.h"
 #include "gui/kit/style/theme.h"
@@ -151,6 +152,7 @@ void TestReturnDrawer::init()
 
 void TestReturnDrawer::cleanup()
 {
+    ConfirmQueue::setNextAnswerForTesting(std::nullopt);
     delete m_drawer;
     m_drawer = nullptr;
     m_window.reset();
@@ -553,6 +555,34 @@ void TestReturnDrawer::render()
     Q_EMIT m_drawer->methodSelect()->valueChanged(u"card"_s);
     m_drawer->noteInput()->setText(u"Покупатель без чека"_s);
     QVERIFY(m_window->grab().save(u"%1/return-free-%2.png"_s.arg(folder, scheme)));
+    delete m_drawer;
+    m_drawer = nullptr;
+
+    // The cash desk's head with the return's key, and the sale's toast with its receipt number; the
+    // books are in stock, so that no warning covers the toast.
+    {
+        auto db = HostDatabase::open(m_path);
+        const qint64 book = db->select(u"SELECT id FROM variants WHERE barcode = ?"_s, { kMaster })
+                                .first()
+                                .at(0)
+                                .toLongLong();
+        postReceipt(*db, { { book, 10, 100 } }, std::nullopt, QString(), m_owner);
+    }
+    auto *pos = new PosPage(context(false), m_window.get());
+    pos->resize(m_window->size());
+    pos->show();
+    QLineEdit *scan = pos->scanInput()->lineEdit();
+    QTRY_VERIFY(scan->hasFocus());
+    typeText(scan, kMaster);
+    QTest::keyClick(scan, Qt::Key_Return);
+    QTRY_COMPARE(pos->cart().size(), 1);
+    pos->completeSale();
+    QTRY_VERIFY(
+        toastTexts(m_window.get()).contains(texts::pos::saleDone(formatMoney(45000), formatReceiptNo(1, 2))));
+    QTRY_VERIFY(!pos->isPosting());
+    QTest::qWait(300);
+    QVERIFY(m_window->grab().save(u"%1/pos-sale-toast-%2.png"_s.arg(folder, scheme)));
+    delete pos;
 }
 
 QTEST_MAIN(TestReturnDrawer)

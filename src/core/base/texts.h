@@ -1024,7 +1024,8 @@ inline QString numberUnreadable() { return QStringLiteral("Номер чека �
 namespace pos {
 inline QString saleDone(const QString &total, const QString &number)
 {
-    return done() + QStringLiteral(": %1 · Чек № %2").arg(total, number);
+    // The number never parts from its sign at the end of a line.
+    return done() + QStringLiteral(": %1 · Чек\u00a0№\u00a0%2").arg(total, number);
 }
 } // namespace pos
 

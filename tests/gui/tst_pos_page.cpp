@@ -497,7 +497,8 @@ void TestPosPage::oneQuestionForTwoShortLines()
     QCOMPARE(sale.value(u"user_id").toLongLong(), m_cashier);
     QCOMPARE(sale.value(u"subtotal").toLongLong(), 999 + 900);
     QCOMPARE(sale.value(u"total").toLongLong(), 1899);
-    QVERIFY(toastTexts(m_window.get()).contains(texts::pos::done() + QStringLiteral(": 18,99\u00a0₽")));
+    QVERIFY(toastTexts(m_window.get())
+                .contains(texts::pos::saleDone(QStringLiteral("18,99\u00a0₽"), QStringLiteral("000001"))));
     QVERIFY(m_page->cart().isEmpty());
 }
 
@@ -709,7 +710,7 @@ void TestPosPage::lowStockWarningsOnlyForSoldVariants()
     QTRY_VERIFY(!m_page->isPosting());
     QTRY_COMPARE(toastTexts(m_window.get()).size(), 2);
     const QStringList toasts = toastTexts(m_window.get());
-    QCOMPARE(toasts.at(0), texts::pos::done() + QStringLiteral(": 25,00\u00a0₽"));
+    QCOMPARE(toasts.at(0), texts::pos::saleDone(QStringLiteral("25,00\u00a0₽"), QStringLiteral("000001")));
     // Война и мир is at 8 of a minimum of 9; Букварь at 0 of 0 is not low; Дубль is low but not sold.
     QCOMPARE(toasts.at(1), QStringLiteral("Мало: Война и мир (8)"));
     QCOMPARE(ToastHost::forWindow(m_window.get())->toasts().at(1)->level(), NotifyLevel::Warn);
@@ -939,8 +940,8 @@ void TestPosPage::fullDiskKeepsTheCart()
     QTRY_VERIFY(m_page->cart().isEmpty());
     QCOMPARE(sales(), salesBefore + 1);
     QCOMPARE(stockOf(kWar), stockBefore - 1);
-    QVERIFY(
-        toastTexts(m_window.get()).contains(texts::pos::done() + QStringLiteral(": ") + formatMoney(1000)));
+    QVERIFY(toastTexts(m_window.get())
+                .contains(texts::pos::saleDone(formatMoney(1000), formatReceiptNo(1, sales()))));
 }
 
 void TestPosPage::heldFileSaleSaysItWaits()

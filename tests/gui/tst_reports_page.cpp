@@ -404,12 +404,12 @@ void TestReportsPage::largeShopFiguresAreWhole_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("columns");
-    QTest::newRow("the least window") << 760 << 2;
-    QTest::newRow("a wide window") << 1500 << 4;
+    QTest::newRow("the least window") << 760 << 3;
+    QTest::newRow("a wide window") << 1500 << 5;
 }
 
-// The sums of a large shop's month are read whole at every width: four cards in a row where they
-// fit, two rows of two at the window's least width.
+// The sums of a large shop's month are read whole at every width: the five cards in a row where they
+// fit, in two rows (three and two) at the window's least width.
 void TestReportsPage::largeShopFiguresAreWhole()
 {
     QFETCH(int, width);
@@ -418,7 +418,7 @@ void TestReportsPage::largeShopFiguresAreWhole()
     QSignalSpy loaded(page.get(), &ReportsPage::loaded);
     QTRY_COMPARE(loaded.size(), 1);
     const QStringList sums { formatMoney(7075758400), u"66828"_s, formatMoney(17874985800),
-        formatMoney(29002146100) };
+        formatMoney(29002146100), formatMoney(1234567800) };
     for (int i = 0; i < sums.size(); ++i)
         page->figure(i)->setText(sums.at(i));
     page->resize(width + 1, 1400);

@@ -969,6 +969,66 @@ inline QString qtyTooLarge() { return QStringLiteral("Количество не 
 inline QString totalUnknown() { return QStringLiteral("Сумма не посчитана"); }
 } // namespace scanGuard
 
+// The return screen: finding the sale, choosing what comes back, and how the money goes back.
+namespace returnScreen {
+inline QString action() { return QStringLiteral("Возврат"); }
+inline QString actionKey() { return QStringLiteral("F8"); }
+inline QString titleFor(const QString &number) { return QStringLiteral("Возврат по чеку № %1").arg(number); }
+inline QString withReceipt() { return QStringLiteral("По чеку"); }
+inline QString withoutReceipt() { return QStringLiteral("Без чека"); }
+inline QString mode() { return QStringLiteral("Вид возврата"); }
+inline QString receiptNumber() { return QStringLiteral("Номер чека"); }
+inline QString find() { return QStringLiteral("Найти"); }
+inline QString todaySales() { return QStringLiteral("Продажи за сегодня"); }
+inline QString noSalesToday() { return QStringLiteral("Сегодня продаж ещё не было"); }
+inline QString receiptColumn() { return QStringLiteral("Чек"); }
+inline QString timeColumn() { return QStringLiteral("Время"); }
+inline QString itemsColumn() { return QStringLiteral("Позиций"); }
+inline QString sumColumn() { return QStringLiteral("Сумма"); }
+inline QString soldAndReturned(const QString &sold, const QString &returned)
+{
+    return QStringLiteral("Продано %1 · возвращено %2").arg(sold, returned);
+}
+inline QString qty() { return QStringLiteral("Количество возврата"); }
+inline QString price() { return QStringLiteral("Цена"); }
+inline QString damaged() { return QStringLiteral("Повреждён"); }
+inline QString reason() { return QStringLiteral("Причина"); }
+inline QString reasonHint() { return QStringLiteral("Необязательно"); }
+inline QString noteHint() { return QStringLiteral("Обязательно для возврата без чека"); }
+inline QString refund() { return QStringLiteral("К возврату"); }
+inline QString method() { return QStringLiteral("Как вернуть деньги"); }
+inline QString asPaid() { return QStringLiteral("Как оплачено"); }
+inline QString toCash() { return QStringLiteral("Наличными"); }
+inline QString toCard() { return QStringLiteral("На карту"); }
+inline QString split(const QString &cash, const QString &card)
+{
+    return QStringLiteral("Наличные %1 · карта %2").arg(cash, card);
+}
+inline QString confirm() { return QStringLiteral("Оформить возврат"); }
+inline QString done(const QString &amount) { return QStringLiteral("Возврат оформлен: %1").arg(amount); }
+inline QString scanHint() { return QStringLiteral("Отсканируйте возвращаемый товар"); }
+inline QString emptyFree() { return QStringLiteral("Отсканируйте или найдите товар, который возвращают"); }
+inline QString allReturned() { return QStringLiteral("Всё из этого чека уже возвращено"); }
+inline QString qtyUnreadable() { return QStringLiteral("Количество возврата — не число"); }
+inline QString priceUnreadable() { return QStringLiteral("Цена возврата — не число"); }
+inline QString notPosted(const QString &detail) { return QStringLiteral("Не удалось оформить возврат: ") + detail; }
+inline QString saleNotLoaded(const QString &detail) { return QStringLiteral("Не удалось открыть чек: ") + detail; }
+inline QString salesNotLoaded(const QString &detail)
+{
+    return QStringLiteral("Не удалось загрузить продажи за сегодня: ") + detail;
+}
+inline QString numberUnreadable() { return QStringLiteral("Номер чека — это цифры, например 000153 или 2-000153"); }
+} // namespace returnScreen
+
+// The toast after a sale names its receipt number beside the total.
+namespace pos {
+inline QString saleDone(const QString &total, const QString &number)
+{
+    // The number never parts from its sign at the end of a line.
+    return done() + QStringLiteral(": %1 · Чек\u00a0№\u00a0%2").arg(total, number);
+}
+} // namespace pos
+
 // Records the import creates although a price or a stock cell is no number: those are stored as 0.
 namespace exchange {
 inline QString priceNotNumber() { return QStringLiteral("Цена не число — будет 0 ₽"); }

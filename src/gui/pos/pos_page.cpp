@@ -19,6 +19,7 @@
 #include "gui/pos/cart_lines_model.h"
 #include "gui/pos/cart_summary.h"
 #include "gui/pos/line_discount_button.h"
+#include "gui/returns/return_action.h"
 #include "gui/scanning/scan_input.h"
 
 #include <QAbstractButton>
@@ -61,7 +62,11 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new PageHead(texts::nav::pos(), this));
+    auto *head = new PageHead(texts::nav::pos(), this);
+    head->addStretch();
+    m_returns = new ReturnAction(m_context, this);
+    head->addWidget(m_returns->button());
+    layout->addWidget(head);
 
     auto *columns = new QHBoxLayout;
     columns->setContentsMargins(0, 0, 0, 0);
@@ -483,9 +488,11 @@ void PosPage::post(const QList<SaleLine> &lines, qint64 receiptDiscount, qint64 
         this,
         [lines, receiptDiscount, userId](
             Database &db) { return postSale(db, lines, receiptDiscount, userId); },
-        [this, lines, total](qint64 saleId) {
-            qCInfo(lcPos) << "sale" << saleId << "posted:" << lines.size() << "lines," << total << "kopecks";
-            notify(this, texts::pos::done() + QStringLiteral(": ") + formatMoney(total), NotifyLevel::Info);
+        [this, lines, total](const PostedSale &sale) {
+            qCInfo(lcPos) << "sale" << sale.id << "posted:" << lines.size() << "lines," << total << "kopecks";
+            notify(this,
+                texts::pos::saleDone(formatMoney(total), formatReceiptNo(sale.till, sale.receipt_no)),
+                NotifyLevel::Info);
             // The sale is in the ledger: the cart goes now, before anything else can fail, so that
             // nothing can post it a second time.
             reset();

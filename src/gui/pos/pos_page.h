@@ -16,6 +16,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class QTableView;
 class QuickAddDialog;
+class ReturnAction;
 class ScanInput;
 
 // The cash desk. The cashier scans or finds goods, sets quantities and discounts, and completes the
@@ -46,6 +47,8 @@ public:
     CartLinesModel *linesModel() const { return m_linesModel; }
     bool showsEmptyCart() const;
     QuickAddDialog *quickAddDialog() const;
+    // The "Возврат" button of the head and its key.
+    ReturnAction *returnAction() const { return m_returns; }
 
     // The button and the shortcut; does nothing while a completion runs or nothing is to be sold.
     void completeSale();
@@ -104,5 +107,6 @@ private:
     QPointer<QWidget> m_beforeLines;
     QPointer<QWidget> m_afterLines;
     CartSummary *m_summary;
+    ReturnAction *m_returns;
     QPointer<QuickAddDialog> m_quickAdd;
 };

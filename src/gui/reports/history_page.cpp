@@ -14,6 +14,7 @@
 #include "gui/kit/style/theme.h"
 #include "gui/reports/history_model.h"
 #include "gui/reports/workbook_export.h"
+#include "gui/returns/return_drawer.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -58,6 +59,12 @@ HistoryPage::HistoryPage(const PageContext &context, QWidget *parent)
     connect(m_export, &QAbstractButton::clicked, this, &HistoryPage::exportWorkbook);
 
     load();
+}
+
+HistoryPage::~HistoryPage()
+{
+    // The return drawer lives in the window; it goes with the page, not at some later turn.
+    delete m_returnDrawer.data();
 }
 
 void HistoryPage::buildHead(QVBoxLayout *layout)
@@ -110,6 +117,9 @@ void HistoryPage::buildList(QVBoxLayout *layout)
     // sideways.
     m_table->setFlexibleColumns(
         { HistoryModel::Product, HistoryModel::Note, HistoryModel::User, HistoryModel::Kind });
+    // A sale's row, clicked or entered, offers its return.
+    m_table->setClickable(true);
+    connect(m_table, &DataTable::rowClicked, this, &HistoryPage::offerReturn);
     m_empty = new EmptyState(QStringLiteral("history"), texts::common::nothingFound(), 40, holder);
     m_stack->addWidget(m_table);
     m_stack->addWidget(m_empty);
@@ -246,4 +256,27 @@ void HistoryPage::placeControls()
         m_head->addWidget(m_controls);
     }
     m_controls->show();
+}
+
+void HistoryPage::offerReturn(int row)
+{
+    const QList<MovementRow> &rows = m_model->rows();
+    if (row < 0 || row >= rows.size() || !rows.at(row).sale_id || m_returnDrawer || !m_context.storage)
+        return;
+    openReturn(*rows.at(row).sale_id);
+}
+
+void HistoryPage::openReturn(qint64 saleId)
+{
+    m_returnDrawer = new ReturnDrawer(m_context.storage, this, m_context.session, saleId);
+    m_returnDrawer->setTitle(texts::returnScreen::confirm());
+    connect(m_returnDrawer, &Overlay::closeRequested, this, [this] {
+        QWidget *drawer = m_returnDrawer;
+        m_returnDrawer = nullptr;
+        drawer->hide();
+        drawer->deleteLater();
+    });
+    // The return's movements belong in the list.
+    connect(m_returnDrawer, &ReturnDrawer::posted, this, &HistoryPage::load);
+    m_returnDrawer->open();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "gui/returns/return_drawer.h"
 #include "gui/shell/page_context.h"
 
 #include "core/storage/report_queries.h"
 #include "core/storage/storage.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class Button;
@@ -14,6 +16,7 @@ class DateRangeInput;
 class EmptyState;
 class HistoryModel;
 class PageHead;
+
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
@@ -27,6 +30,7 @@ class HistoryPage : public QWidget {
     Q_OBJECT
 public:
     explicit HistoryPage(const PageContext &context, QWidget *parent = nullptr);
+    ~HistoryPage() override;
 
     QString from() const { return m_from; }
     QString to() const { return m_to; }
@@ -44,6 +48,8 @@ public:
     Button *exportButton() const { return m_export; }
     WorkbookExport *workbookExport() const { return m_workbook; }
     bool showsEmptyState() const;
+    // The return of the sale behind a clicked row, while it is open.
+    ReturnDrawer *returnDrawer() const { return m_returnDrawer; }
 
 Q_SIGNALS:
     // An answer was applied to the table, or a load failed (the table then stays as it was).
@@ -66,6 +72,8 @@ private:
     void showNote();
     MovementFilter filter() const;
     void exportWorkbook();
+    void offerReturn(int row);
+    void openReturn(qint64 saleId);
 
     PageContext m_context;
     QString m_from;
@@ -87,4 +95,5 @@ private:
     EmptyState *m_empty;
     QLabel *m_note;
     WorkbookExport *m_workbook;
+    QPointer<ReturnDrawer> m_returnDrawer;
 };

@@ -105,7 +105,15 @@ public:
 
     void place()
     {
-        const int columns = fitsInOneRow() ? int(m_cards.size()) : 2;
+        // All in one row, else in two rows, else two to a row: the first that shows every sum whole.
+        const int n = int(m_cards.size());
+        int columns = 2;
+        for (const int tried : { n, (n + 1) / 2 }) {
+            if (tried > 2 && fits(tried)) {
+                columns = tried;
+                break;
+            }
+        }
         if (columns == m_columns)
             return;
         m_columns = columns;
@@ -125,12 +133,11 @@ protected:
     }
 
 private:
-    bool fitsInOneRow() const
+    bool fits(int columns) const
     {
-        const int n = int(m_cards.size());
-        if (n == 0 || width() <= 0)
+        if (m_cards.isEmpty() || width() <= 0)
             return true;
-        const int share = (width() - m_grid->horizontalSpacing() * (n - 1)) / n - cardInset;
+        const int share = (width() - m_grid->horizontalSpacing() * (columns - 1)) / columns - cardInset;
         for (const QLabel *value : m_values) {
             if (value->fontMetrics().horizontalAdvance(value->text()) > share)
                 return false;
@@ -222,13 +229,14 @@ int ReportsPage::figureColumns() const
 
 void ReportsPage::buildFigures(QVBoxLayout *layout)
 {
-    // Four figures of equal width, whatever their texts.
+    // Five figures of equal width, whatever their texts: the revenue is net of the refunds shown last.
     auto *figures = new FigureRow(m_content);
     m_figureRow = figures;
     const QString separator = QStringLiteral(" · ");
     const QStringList labels { texts::reports::revenue(), texts::reports::receipts(),
         texts::reports::stockValue() + separator + texts::reports::atPurchase(),
-        texts::reports::stockValue() + separator + texts::reports::atSale() };
+        texts::reports::stockValue() + separator + texts::reports::atSale(),
+        texts::returns::returnedColumn() };
     for (int i = 0; i < labels.size(); ++i) {
         auto *card = new Card(true, m_content);
         card->contentLayout()->setContentsMargins(Theme::gapXl, Theme::gapLg, Theme::gapXl, Theme::gapXl);
@@ -239,7 +247,7 @@ void ReportsPage::buildFigures(QVBoxLayout *layout)
         label->setProperty("tone", QStringLiteral("muted"));
         label->setFont(Theme::smallFont());
         label->setTextInteractionFlags(Qt::NoTextInteraction);
-        // A sum too long for its quarter of the page ends in "…" instead of being cut.
+        // A sum too long for its share of the page ends in "…" instead of being cut.
         auto *value = new ElidedLabel(card);
         value->setObjectName(QStringLiteral("reportsFigure%1").arg(i));
         value->setFont(Theme::numberFont(22, 650));
@@ -397,6 +405,7 @@ void ReportsPage::apply(Data report)
     m_figures.at(1)->setText(QString::number(sums.receipts));
     m_figures.at(2)->setText(formatMoney(wholeKopecks(report.value.at_purchase)));
     m_figures.at(3)->setText(formatMoney(wholeKopecks(report.value.at_sale)));
+    m_figures.at(4)->setText(formatMoney(sums.returns));
     static_cast<FigureRow *>(m_figureRow)->place();
 
     QList<BarChart::Bar> bars;

@@ -87,11 +87,13 @@ double Stepper::readNumber(const QString &value)
     return ok && std::isfinite(n) ? n : 0;
 }
 
-QString Stepper::step(const QString &value, double delta, double min)
+QString Stepper::step(const QString &value, double delta, double min, double max)
 {
     double next = readNumber(value) + delta;
     if (delta < 0)
         next = std::max(min, next);
+    else
+        next = std::min(max, next);
     // Sums of decimals pick up binary noise (2.3 - 1); fifteen significant digits drop it.
     QString text = QString::number(next, 'g', 15);
     if (text.contains(QLatin1Char('e')))
@@ -103,7 +105,7 @@ QString Stepper::step(const QString &value, double delta, double min)
 
 void Stepper::bump(double delta)
 {
-    const QString next = step(m_edit->text(), delta, m_min);
+    const QString next = step(m_edit->text(), delta, m_min, m_max);
     m_edit->setText(next);
     Q_EMIT valueChanged(next);
 }

@@ -18,6 +18,7 @@
 #include "core/storage/backup_writer.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
+#include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,9 @@ QList<StockRow> seededStock(Database &db, int products = 12)
 
 [[noreturn]] void postSales(Database &db, QRandomGenerator &rng, const QList<StockRow> &stock)
 {
+    // Sales go into the till's shift; a writer started again on the same file finds it still open.
+    if (!openShiftOfTill(db))
+        openShift(db, 0, std::nullopt);
     for (;;) {
         // Every line pays something, and the receipt discount is the line count in kopecks: a sale
         // that lost a line shows it in its sums.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/sales/cart.h"
+#include "core/storage/shift_repository.h"
+#include "core/storage/stock_documents.h"
 #include "gui/shell/page_context.h"
 
 #include <QPointer>
@@ -15,6 +17,7 @@ class EmptyState;
 class QTableView;
 class QuickAddDialog;
 class ScanInput;
+class ShiftDesk;
 
 // The cash desk. The cashier scans or finds goods, sets quantities and discounts, and completes the
 // sale with the button or Ctrl+Enter (either Ctrl or the command key). Completing asks once when
@@ -42,6 +45,7 @@ public:
     CartLinesModel *linesModel() const { return m_linesModel; }
     bool showsEmptyCart() const;
     QuickAddDialog *quickAddDialog() const;
+    ShiftDesk *shiftDesk() const { return m_shiftDesk; }
 
     // The button and the shortcut; does nothing while a completion runs or nothing is to be sold.
     void completeSale();
@@ -65,7 +69,18 @@ private:
     bool qtyTooLarge() const;
     void updateTabOrder();
     void setPosting(bool posting);
-    void post(const QList<SaleLine> &lines, qint64 receiptDiscount, qint64 total);
+    // A sale as it was asked about: what gets posted, whatever happens to the cart meanwhile.
+    struct Sale {
+        QList<SaleLine> lines;
+        qint64 receiptDiscount = 0;
+        qint64 total = 0;
+        SalePayments payments;
+    };
+    struct SaleCheck {
+        bool lineShort = false;
+        std::optional<ShiftRow> shift;
+    };
+    void post(const Sale &sale);
     void warnLowStock(const QList<qint64> &soldVariants);
     void reset();
     bool isCompleteShortcut(QObject *watched, QEvent *event) const;
@@ -89,5 +104,6 @@ private:
     CartLineRow *m_spareRow = nullptr;
     QTimer m_spareTimer;
     CartSummary *m_summary;
+    ShiftDesk *m_shiftDesk;
     QPointer<QuickAddDialog> m_quickAdd;
 };

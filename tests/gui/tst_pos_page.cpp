@@ -757,7 +757,7 @@ void TestPosPage::cashAndChange()
     received->setText(QStringLiteral("20"));
     QTest::mouseClick(m_page->rows().at(1)->removeButton(), Qt::LeftButton);
     QCOMPARE(m_page->summary()->changeText(), QStringLiteral("10,00\u00a0₽"));
-    // Nothing of it is stored.
+    // The sale keeps its total, whatever was handed over.
     m_page->completeSale();
     QTRY_VERIFY(m_page->cart().isEmpty());
     auto db = HostDatabase::open(m_path);

@@ -22,9 +22,9 @@ struct PaymentChoice {
 // The right-hand card of the cash desk: how many lines, the sums before and off when there are
 // discounts, the receipt discount, the total, the cash handed over with the change, and the button
 // that completes the sale. It shows what the page tells it; the receipt discount and the button are
-// reported back. The cash handed over is the card's own: it is never stored, only shown against the
-// total until the page clears it. The payment is cash unless the cashier chooses the card or both (an
-// amount on the card, the rest in cash); what was handed over and the change are for the cash part.
+// reported back, and payments() gives what the sale is paid with. The payment is cash unless the
+// cashier chooses the card or both (an amount on the card, the rest in cash); what was handed over and
+// the change are for the cash part, and are kept with the sale when the sum covers it.
 class CartSummary : public Card {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "core/storage/storage.h"
 #include "gui/kit/display/field.h"
 #include "gui/kit/display/key_value_row.h"
+#include "gui/kit/display/page_focus.h"
 #include "gui/kit/display/page_head.h"
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/inputs/number_input.h"
@@ -13,6 +14,7 @@
 #include "gui/kit/popups/toast_host.h"
 
 #include <QDateTime>
+#include <QGridLayout>
 #include <QLabel>
 #include <QShortcut>
 #include <QStyle>
@@ -22,13 +24,18 @@ namespace {
 
 const QChar kMinus(0x2212);
 
-KeyValueRow *reportRow(QVBoxLayout *layout, const QString &label, const QString &value, bool strong = false)
+// One line of a report: its label on the left, its amount on the right; the totals in bold.
+QLabel *reportRow(QGridLayout *grid, const QString &label, const QString &value, bool strong = false)
 {
-    auto *row = new KeyValueRow(label, value);
-    if (strong)
-        row->valueWidget()->setFont(Theme::numberFont(Theme::textPx, 600));
-    layout->addWidget(row);
-    return row;
+    const int row = grid->rowCount();
+    auto *name = new QLabel(label);
+    name->setProperty("tone", strong ? QString() : QStringLiteral("muted"));
+    auto *amount = new QLabel(value);
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amount->setFont(Theme::numberFont(Theme::textPx, strong ? 600 : 400));
+    grid->addWidget(name, row, 0);
+    grid->addWidget(amount, row, 1);
+    return amount;
 }
 
 QString countAndSum(qint64 count, qint64 sum)
@@ -70,32 +77,44 @@ QString shiftDifferenceText(qint64 difference)
 
 void addShiftReport(QVBoxLayout *layout, const ShiftRow &shift)
 {
+    // A grid of short rows: the whole report and the close's field fit a small window.
+    auto *report = new QWidget;
+    report->setObjectName(QStringLiteral("shiftReport"));
+    auto *grid = new QGridLayout(report);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(Theme::gap * 2);
+    grid->setVerticalSpacing(Theme::gap / 2);
+    grid->setColumnStretch(0, 1);
+    layout->addWidget(report);
     const ShiftFigures &f = shift.figures;
+    const QString indent = QStringLiteral("    ");
     QString opened = shiftMoment(shift.opened_at);
     if (shift.opened_by)
         opened += QStringLiteral(", ") + *shift.opened_by;
-    reportRow(layout, texts::shift::openedAt(), opened);
+    reportRow(grid, texts::shift::openedAt(), opened);
     if (shift.closed_at)
-        reportRow(layout, texts::shift::closedAt(), shiftMoment(*shift.closed_at));
-    reportRow(layout, texts::shift::openingCash(), formatMoney(f.opening_cash));
-    reportRow(layout, texts::shift::sales(), countAndSum(f.sales, f.sales_total), true);
-    reportRow(layout, QStringLiteral("    ") + texts::shift::byCash(), formatMoney(f.sales_cash));
-    reportRow(layout, QStringLiteral("    ") + texts::shift::byCard(), formatMoney(f.sales_card));
-    reportRow(layout, texts::shift::returns(), countAndSum(f.returns, f.returnsTotal()), true);
-    reportRow(layout, QStringLiteral("    ") + texts::shift::byCash(), formatMoney(f.returns_cash));
-    reportRow(layout, QStringLiteral("    ") + texts::shift::byCard(), formatMoney(f.returns_card));
-    reportRow(layout, texts::shift::revenue(), formatMoney(f.revenue()), true);
-    reportRow(layout, texts::shift::cashInTotal(), formatMoney(f.cash_in));
-    reportRow(layout, texts::shift::cashOutTotal(), formatMoney(f.cash_out));
+        reportRow(grid, texts::shift::closedAt(), shiftMoment(*shift.closed_at));
+    reportRow(grid, texts::shift::openingCash(), formatMoney(f.opening_cash));
+    reportRow(grid, texts::shift::sales(), countAndSum(f.sales, f.sales_total), true);
+    reportRow(grid, indent + texts::shift::byCash(), formatMoney(f.sales_cash));
+    reportRow(grid, indent + texts::shift::byCard(), formatMoney(f.sales_card));
+    reportRow(grid, texts::shift::returns(), countAndSum(f.returns, f.returnsTotal()), true);
+    reportRow(grid, indent + texts::shift::byCash(), formatMoney(f.returns_cash));
+    reportRow(grid, indent + texts::shift::byCard(), formatMoney(f.returns_card));
+    reportRow(grid, texts::shift::revenue(), formatMoney(f.revenue()), true);
+    reportRow(grid, texts::shift::cashInTotal(), formatMoney(f.cash_in));
+    reportRow(grid, texts::shift::cashOutTotal(), formatMoney(f.cash_out));
     reportRow(
-        layout, texts::shift::expected(), formatMoney(shift.expected_cash.value_or(f.expectedCash())), true)
+        grid, texts::shift::expected(), formatMoney(shift.expected_cash.value_or(f.expectedCash())), true)
         ->setObjectName(QStringLiteral("shiftExpected"));
-    if (shift.counted_cash) {
-        reportRow(layout, texts::shift::counted(), formatMoney(*shift.counted_cash), true);
-        reportRow(
-            layout, texts::shift::difference(), shiftDifferenceText(shift.difference().value_or(0)), true)
-            ->setObjectName(QStringLiteral("shiftDifference"));
-    }
+    if (!shift.counted_cash)
+        return;
+    reportRow(grid, texts::shift::counted(), formatMoney(*shift.counted_cash), true);
+    QLabel *difference = reportRow(
+        grid, texts::shift::difference(), shiftDifferenceText(shift.difference().value_or(0)), true);
+    difference->setObjectName(QStringLiteral("shiftDifference"));
+    difference->setProperty(
+        "tone", shift.difference().value_or(0) < 0 ? QStringLiteral("danger") : QString());
 }
 
 ShiftDesk::ShiftDesk(const PageContext &context, QWidget *page)
@@ -159,10 +178,15 @@ Modal *ShiftDesk::newDialog(const QString &title)
 void ShiftDesk::dismiss()
 {
     if (m_dialog) {
+        pageFocus::release(m_dialog);
         m_dialog->hide();
         m_dialog->deleteLater();
     }
     m_dialog = nullptr;
+    // The keyboard goes back to the scan field: the next thing the cashier does is usually a scan,
+    // and the page's keys work from there.
+    if (m_page)
+        pageFocus::give(m_page);
 }
 
 void ShiftDesk::withOpenShift(std::function<void(const ShiftRow &)> then)

@@ -1035,6 +1035,11 @@ inline QString closeTitle() { return QStringLiteral("Закрытие смены
 inline QString counted() { return QStringLiteral("Пересчитано в кассе"); }
 inline QString expected() { return QStringLiteral("Должно быть в кассе"); }
 inline QString difference() { return QStringLiteral("Расхождение"); }
+// The list's short column heads.
+inline QString expectedColumn() { return QStringLiteral("Ожидалось"); }
+inline QString countedColumn() { return QStringLiteral("Пересчитано"); }
+inline QString cashColumn() { return QStringLiteral("Нал."); }
+inline QString cardColumn() { return QStringLiteral("Карта"); }
 inline QString shortBy(const QString &amount) { return QStringLiteral("Недостача %1").arg(amount); }
 inline QString overBy(const QString &amount) { return QStringLiteral("Излишек %1").arg(amount); }
 inline QString even() { return QStringLiteral("Сходится"); }

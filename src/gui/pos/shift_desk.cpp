@@ -165,6 +165,11 @@ void ShiftDesk::addActions(PageHead *head)
     }
 }
 
+Modal *ShiftDesk::dialog() const
+{
+    return m_dialog.data();
+}
+
 Modal *ShiftDesk::newDialog(const QString &title)
 {
     dismiss();

@@ -38,7 +38,7 @@ public:
     void askClose(std::function<void()> then = {});
 
     // The dialog shown now, if any (tests look into it).
-    Modal *dialog() const { return m_dialog; }
+    Modal *dialog() const;
 
 Q_SIGNALS:
     // A shift was opened or closed, or cash moved.

@@ -16,13 +16,14 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
+Q_LOGGING_CATEGORY(lcShift, "qelbo.shift")
 
-const QChar kMinus(0x2212);
+namespace {
 
 // One line of a report: its label on the left, its amount on the right; the totals in bold.
 QLabel *reportRow(QGridLayout *grid, const QString &label, const QString &value, bool strong = false)
@@ -224,6 +225,7 @@ void ShiftDesk::askOpen(std::function<void()> then, std::function<void()> cancel
 {
     Modal *dialog = newDialog(texts::shift::openTitle());
     dialog->setObjectName(QStringLiteral("openShiftDialog"));
+    qCInfo(lcShift) << "asks to open a shift";
     dialog->setBodyText(texts::shift::openText());
     NumberInput *cash = amountInput(QStringLiteral("openingCash"));
     auto *field = new Field(texts::shift::openingCash(), cash);
@@ -251,7 +253,9 @@ void ShiftDesk::askOpen(std::function<void()> then, std::function<void()> cancel
         const std::optional<qint64> user = m_context.session.userId();
         m_context.storage->run(
             this, [amount, user](Database &db) { return openShift(db, *amount, user); },
-            [this, then](const ShiftRow &) {
+            [this, then](const ShiftRow &shift) {
+                qCInfo(lcShift) << "shift" << shift.id << "opened with" << shift.figures.opening_cash
+                                << "kopecks";
                 dismiss();
                 notify(m_page, texts::shift::opened(), NotifyLevel::Info);
                 Q_EMIT changed();
@@ -321,7 +325,8 @@ void ShiftDesk::askCashMove(CashMoveKind kind)
             m_context.storage->run(
                 this,
                 [kind, sum, text, user](Database &db) { return addCashMove(db, kind, *sum, text, user); },
-                [this, kind, sum](qint64) {
+                [this, kind, sum](qint64 id) {
+                    qCInfo(lcShift) << "cash move" << id << "of" << *sum << "kopecks";
                     dismiss();
                     const QString money = formatMoney(*sum);
                     notify(m_page,
@@ -404,6 +409,9 @@ void ShiftDesk::showClose(const ShiftRow &shift, std::function<void()> then)
         m_context.storage->run(
             this, [id, sum, user](Database &db) { return closeShift(db, id, *sum, user); },
             [this, then](const ShiftRow &closed) {
+                qCInfo(lcShift) << "shift" << closed.id << "closed, counted"
+                                << closed.counted_cash.value_or(0) << "of" << closed.expected_cash.value_or(0)
+                                << "kopecks";
                 notify(m_page, texts::shift::closed(), NotifyLevel::Info);
                 Q_EMIT changed();
                 if (then) {

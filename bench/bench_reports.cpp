@@ -92,14 +92,21 @@ std::optional<QString> optional(sqlite3_stmt *stmt, int i)
     return text(stmt, i);
 }
 
+std::optional<qint64> optionalId(sqlite3_stmt *stmt, int i)
+{
+    if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(stmt, i);
+}
+
 QList<MovementRow> floorMovements(sqlite3 *raw, const MovementFilter &filter)
 {
     const SqlStatement statement = listMovementsStatement(filter);
     QList<MovementRow> rows;
     rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
         rows.append({ sqlite3_column_int64(s, 0), text(s, 1), text(s, 2), optional(s, 3), optional(s, 4),
-            sqlite3_column_double(s, 5), text(s, 6), text(s, 7), sqlite3_column_int64(s, 8),
-            optional(s, 9) });
+            sqlite3_column_double(s, 5), text(s, 6), text(s, 7), sqlite3_column_int64(s, 8), optional(s, 9),
+            optionalId(s, 10), optionalId(s, 11) });
     });
     return rows;
 }

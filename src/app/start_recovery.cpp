@@ -50,7 +50,7 @@ StartRecovery::StartRecovery(
     setObjectName(QStringLiteral("startRecovery"));
     setWindowTitle(texts::appName());
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(Theme::gap * 2, Theme::gap * 2, Theme::gap * 2, Theme::gap * 2);
+    outer->setContentsMargins(Theme::gap4xl, Theme::gap4xl, Theme::gap4xl, Theme::gap4xl);
     auto *card = new Card(true, this);
     // A fixed width, so that the wrapped lines know their height before the card is laid out.
     card->setFixedWidth(kCardWidth);

@@ -3,7 +3,7 @@
 // document, printed only when its commit has returned, so every line the parent reads names a
 // document the file must keep.
 //
-//   storage_writer sale|receipt|writeoff|product|import <file> <round>
+//   storage_writer sale|receipt|writeoff|product|import|return <file> <round>
 //   storage_writer backup <file> <round> <backups folder>
 //
 // Each document carries in its own fields what makes it whole (a sale's line count in its receipt
@@ -18,6 +18,7 @@
 #include "core/storage/backup_writer.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
+#include "core/storage/returns_repository.h"
 #include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 
@@ -134,6 +135,46 @@ QList<StockRow> seededStock(Database &db, int products = 12)
         postSales(*db, rng, stock);
     } catch (const std::exception &e) {
         exitOnFault("sale", e);
+    }
+}
+
+// A sale paid partly by card, then a return of some of its lines (part or all of each, some damaged),
+// taken by the return screen's own calls: the sale as the screen loads it, then the return.
+[[noreturn]] void salesAndReturns(Database &db, QRandomGenerator &rng)
+{
+    const QList<StockRow> stock = seededStock(db);
+    if (!openShiftOfTill(db))
+        openShift(db, 0, std::nullopt);
+    say(QStringLiteral("ready"));
+    for (;;) {
+        const int count = int(rng.bounded(1, 6));
+        QList<SaleLine> lines;
+        for (int i = 0; i < count; ++i) {
+            const StockRow &row = stock.at(rng.bounded(int(stock.size())));
+            lines.append({ row.variant_id, double(rng.bounded(1, 7)) / 2, row.sale_price, 0 });
+        }
+        Kopecks total = 0;
+        for (const SaleLine &line : lines)
+            total += lineTotal(line);
+        total -= std::min<Kopecks>(count, total);
+        const Kopecks card = rng.bounded(2) == 0 ? 0 : total / 2;
+        const PostedSale sale
+            = postSale(db, lines, count, std::nullopt, SalePayments { total - card, card, {} });
+        say(QStringLiteral("sale %1").arg(sale.id));
+
+        ReturnRequest request;
+        request.sale_id = sale.id;
+        const std::optional<ReturnableSale> sold = saleForReturn(db, sale.id);
+        for (const ReturnableItem &item : sold->items) {
+            if (rng.bounded(3) == 0)
+                continue;
+            const double qty = rng.bounded(2) == 0 ? item.sold_qty : 0.5;
+            request.lines.append({ item.sale_item_id, 0, qty, 0, rng.bounded(4) == 0 });
+        }
+        if (request.lines.isEmpty())
+            continue;
+        const PostedReturn posted = postReturn(db, request, std::nullopt);
+        say(QStringLiteral("return %1").arg(posted.id));
     }
 }
 
@@ -285,6 +326,8 @@ int main(int argc, char **argv)
             products(*db, rng, round);
         if (kind == u"import")
             imports(*db, path, round);
+        if (kind == u"return")
+            salesAndReturns(*db, rng);
         std::fprintf(stderr, "unknown kind %s\n", argv[1]);
         return 2;
     } catch (const std::exception &e) {

@@ -78,8 +78,33 @@ QStringList itemsAgainstMovements(
         faults(db, document + u" movements without their items"_s, movements + u" EXCEPT "_s + items) };
 }
 
-// Checks that hold for every kind: the engine's view of the file, whole sales and receipts, and the
-// kept totals against the ledger.
+// A return: its items, one movement back per item and one write-off per damaged item, refunds that
+// add up, and never more taken back than was sold or paid.
+QStringList returnFaults(Database &db)
+{
+    QStringList found = itemsAgainstMovements(db, u"return"_s,
+        u"SELECT return_id, variant_id, SUM(qty) FROM return_items GROUP BY return_id, variant_id"_s,
+        u"SELECT return_id, variant_id, SUM(delta) FROM stock_movements WHERE kind = 'return' "
+        "GROUP BY return_id, variant_id"_s);
+    found += itemsAgainstMovements(db, u"damaged return"_s,
+        u"SELECT return_id, variant_id, SUM(qty) FROM return_items WHERE damaged = 1 "
+        "GROUP BY return_id, variant_id"_s,
+        u"SELECT return_id, variant_id, -SUM(delta) FROM stock_movements WHERE kind = 'writeoff' "
+        "AND return_id IS NOT NULL GROUP BY return_id, variant_id"_s);
+    found.append(faults(db, u"returns without items"_s,
+        u"SELECT id FROM returns WHERE id NOT IN (SELECT return_id FROM return_items)"_s));
+    found.append(faults(db, u"returns whose refund is not their items' sum"_s,
+        u"SELECT r.id FROM returns r JOIN (SELECT return_id, SUM(refund_kopecks) AS refund FROM return_items "
+        "GROUP BY return_id) i ON i.return_id = r.id WHERE r.refund_cash + r.refund_card <> i.refund"_s));
+    found.append(faults(db, u"sale items returned beyond what was sold or paid"_s,
+        u"SELECT i.id, i.qty, r.qty FROM sale_items i JOIN (SELECT sale_item_id, SUM(qty) AS qty, "
+        "SUM(refund_kopecks) AS refund FROM return_items GROUP BY sale_item_id) r ON r.sale_item_id = i.id "
+        "WHERE r.qty > i.qty + 1e-9 OR r.refund > i.total"_s));
+    return found;
+}
+
+// Checks that hold for every kind: the engine's view of the file, whole sales, receipts and returns,
+// and the kept totals against the ledger.
 QStringList commonFaults(Database &db)
 {
     QStringList found;
@@ -113,7 +138,10 @@ QStringList commonFaults(Database &db)
         "GROUP BY receipt_id, variant_id"_s));
     found.append(faults(db, u"receipts without items"_s,
         u"SELECT id FROM receipts WHERE id NOT IN (SELECT receipt_id FROM receipt_items)"_s));
-    return found;
+    found.append(faults(db, u"sales whose payments do not make their total"_s,
+        u"SELECT s.id, s.total, p.paid FROM sales s LEFT JOIN (SELECT sale_id, SUM(amount_kopecks) AS paid "
+        "FROM sale_payments GROUP BY sale_id) p ON p.sale_id = s.id WHERE COALESCE(p.paid, -1) <> s.total"_s));
+    return found + returnFaults(db);
 }
 
 // The writer's receipt discount is its line count in kopecks.
@@ -140,6 +168,14 @@ QStringList saleFaults(Database &db, const Reported &reported)
         stored.insert(row.at(0).toLongLong());
     found.append(reportedMissing(u"sales"_s, reported.ids, stored));
     return found;
+}
+
+QStringList returnsReported(Database &db, const Reported &reported)
+{
+    QSet<QString> stored;
+    for (const Row &row : db.select(u"SELECT id FROM returns"_s))
+        stored.insert(u"return "_s + row.at(0).toString());
+    return { reportedMissing(u"returns"_s, reported.keys, stored) };
 }
 
 QStringList receiptFaults(Database &db, const Reported &reported)
@@ -314,6 +350,8 @@ QStringList kindFaults(const QString &kind, Database &db, const Reported &report
 {
     if (kind == u"sale" || kind == u"backup")
         return saleFaults(db, reported);
+    if (kind == u"return")
+        return saleFaults(db, reported) + returnsReported(db, reported);
     if (kind == u"receipt")
         return receiptFaults(db, reported);
     if (kind == u"writeoff")
@@ -361,6 +399,8 @@ Cut readReports(QProcess &writer, Reported &reported)
             reported.ids.insert(words.value(1).toLongLong());
         else if (what == u"writeoff" || what == u"imported")
             reported.keys.insert(words.value(1));
+        else if (what == u"return")
+            reported.keys.insert(line);
         else if (what == u"updated")
             reported.edits[words.value(1).toLongLong()]
                 = std::max(reported.edits.value(words.value(1).toLongLong()), words.value(2).toInt());
@@ -486,6 +526,8 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments_data()
     QTest::newRow("import of 5000 rows") << u"import"_s << 100 << 2500;
     // Copies are taken one after another while sales are posted, so the kill mostly lands in one.
     QTest::newRow("backup while selling") << u"backup"_s << 20 << 400;
+    // A sale paid partly by card and a return of part of it, one after another.
+    QTest::newRow("sale and its return") << u"return"_s << 20 << 400;
 }
 
 void TestCrashSafety::killedWriterLeavesWholeDocuments()

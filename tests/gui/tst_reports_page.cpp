@@ -187,7 +187,7 @@ void TestReportsPage::figuresAndTables()
         (QStringList { u"2026-12-05"_s, u"2026-12-04"_s, u"2026-12-03"_s, u"2026-12-01"_s }));
     QCOMPARE(days->text(3, 1), u"2"_s);
     QCOMPARE(days->text(3, 2), u"200,00\u00a0₽"_s);
-    QCOMPARE(days->headers(), (QStringList { u"Дата"_s, u"Чеков"_s, u"Выручка"_s }));
+    QCOMPARE(days->headers(), (QStringList { u"Дата"_s, u"Чеков"_s, u"Выручка"_s, u"Возвраты"_s }));
 
     const ReportTableModel *top = page->topModel();
     QCOMPARE(column(top, 0), (QStringList { u"Открытки"_s, u"Сахар"_s, u"Азбука"_s, u"Старый календарь"_s }));
@@ -512,7 +512,7 @@ void TestReportsPage::exportWritesEveryTable()
     const QJsonArray days = book.value(u"Продажи по дням"_s).toArray();
     QCOMPARE(days.size(), 5);
     QCOMPARE(days.at(0).toArray().at(2).toString(), u"Выручка"_s);
-    QCOMPARE(days.at(4).toArray(), (QJsonArray { u"2026-12-01"_s, 2, 200.0 }));
+    QCOMPARE(days.at(4).toArray(), (QJsonArray { u"2026-12-01"_s, 2, 200.0, 0.0 }));
 
     const QJsonArray top = book.value(u"Хиты продаж"_s).toArray();
     QCOMPARE(top.size(), 5);
@@ -529,9 +529,9 @@ void TestReportsPage::exportWritesEveryTable()
     QCOMPARE(turnover.at(0).toArray().at(1).toString(), u"Штрихкод"_s);
     QCOMPARE(turnover.at(0).toArray().at(2).toString(), u"Автор"_s);
     QCOMPARE(turnover.at(1).toArray(),
-        (QJsonArray { u"Азбука"_s, u"4600000000011"_s, u"В. Горецкий"_s, 10, 0, 0, 2, 1, 7 }));
+        (QJsonArray { u"Азбука"_s, u"4600000000011"_s, u"В. Горецкий"_s, 10, 0, 0, 2, 0, 1, 7 }));
     QCOMPARE(turnover.at(5).toArray().at(0).toString(), u"Итого"_s);
-    QCOMPARE(turnover.at(5).toArray().at(8).toDouble(), 9.0);
+    QCOMPARE(turnover.at(5).toArray().at(9).toDouble(), 9.0);
 }
 
 void TestReportsPage::screenshots()

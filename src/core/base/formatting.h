@@ -2,7 +2,9 @@
 
 // Turns stored values into display text and typed or imported text back into stored values, in the
 // Russian way of writing numbers: decimal comma, thousands grouped by U+00A0, "₽" after the amount.
-// Money is always qint64 kopecks; nothing here ever throws.
+// Money is always whole Kopecks; nothing here ever throws.
+
+#include "core/base/kopecks.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,7 +14,7 @@
 #include <optional>
 
 // "1 234,56 ₽" (U+00A0 between groups and before the sign), "-12,50 ₽", "0,05 ₽".
-QString formatMoney(qint64 kopecks);
+QString formatMoney(Kopecks kopecks);
 
 // At most three fraction digits, trailing zeros dropped: "1 234,568", "2,5". Rounds the shortest decimal
 // form of the value half away from zero, so 1.0005 (stored as 1.000499…) shows "1,001".
@@ -24,7 +26,7 @@ std::optional<qint64> qtyThousandths(double qty);
 // Reads a typed price: every kind of white space is ignored, the first comma is the decimal point, an
 // exponent is allowed, an empty text is 0. Gives nothing when the text is no usable number (letters,
 // a second comma, "₽", an amount beyond qint64); callers that treat that as 0 use value_or(0).
-std::optional<qint64> parseMoney(QStringView text);
+std::optional<Kopecks> parseMoney(QStringView text);
 
 // The same reading as parseMoney, without turning the number into kopecks or rounding it.
 std::optional<double> parseQty(QStringView text);
@@ -35,7 +37,7 @@ constexpr qsizetype kMaxTextLength = 32767;
 
 // Editable text for a price field: "" for 0 or no price (so the placeholder shows), "123", "123,50",
 // "0,05", "-5". parseMoney reads it back to the same kopecks.
-QString moneyInputText(std::optional<qint64> kopecks);
+QString moneyInputText(std::optional<Kopecks> kopecks);
 
 // A product with several variants is shown as "Title · Variant"; with one variant just by its title.
 QString productLabel(const QString &title, const QString &variantName, qint64 variantCount);

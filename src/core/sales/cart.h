@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/kopecks.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/stock_documents.h"
 
@@ -41,24 +42,24 @@ QList<CartLine> addToCart(QList<CartLine> cart, const StockRow &row);
 // only; its first comma is the decimal point. A percentage counts at most 100, roubles become kopecks,
 // halves round upward, and the result is never negative nor above the base. Anything that is no
 // positive number gives 0.
-qint64 discountAmount(const QString &text, DiscountMode mode, qint64 base);
+Kopecks discountAmount(const QString &text, DiscountMode mode, Kopecks base);
 
 // The line's quantity as a number (0 when unreadable).
 double lineQty(const CartLine &line);
 // The line's grossKopecks: its quantity as shown times its price, to the kopeck, halves upward.
-qint64 lineGross(const CartLine &line);
-qint64 lineDiscount(const CartLine &line);
+Kopecks lineGross(const CartLine &line);
+Kopecks lineDiscount(const CartLine &line);
 // What postSale gets for the line.
 SaleLine saleLine(const CartLine &line);
 // The gross amount less the line discount, never below 0.
-qint64 lineSum(const CartLine &line);
+Kopecks lineSum(const CartLine &line);
 
 struct CartTotals {
-    qint64 subtotal = 0; // the line sums
-    qint64 receiptDiscount = 0;
-    qint64 total = 0; // to pay; what the sale records
-    qint64 discountTotal = 0; // line discounts plus the receipt discount
-    qint64 beforeDiscounts = 0; // subtotal plus the line discounts
+    Kopecks subtotal = 0; // the line sums
+    Kopecks receiptDiscount = 0;
+    Kopecks total = 0; // to pay; what the sale records
+    Kopecks discountTotal = 0; // line discounts plus the receipt discount
+    Kopecks beforeDiscounts = 0; // subtotal plus the line discounts
 
     bool operator==(const CartTotals &) const = default;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/kopecks.h"
 #include "core/storage/database.h"
 
 #include <optional>
@@ -19,7 +20,7 @@ public:
     qint64 addProduct(const QString &title, const QString &author, const QString &publisher,
         std::optional<qint64> categoryId, double minStock);
     qint64 addVariant(qint64 productId, const QString &name, const QString &sku, const QString &barcode,
-        qint64 purchasePrice, qint64 salePrice);
+        Kopecks purchasePrice, Kopecks salePrice);
     void addCustomValue(qint64 productId, qint64 fieldId, const QString &value);
 
     // Products first, then their variants and values, so every reference finds its row.

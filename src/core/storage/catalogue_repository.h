@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/kopecks.h"
 #include "core/storage/database.h"
 
 #include <QMap>
@@ -27,8 +28,8 @@ struct StockRow {
     std::optional<QString> barcode;
     std::optional<QString> sku;
     QString unit;
-    qint64 sale_price = 0;
-    qint64 purchase_price = 0;
+    Kopecks sale_price = 0;
+    Kopecks purchase_price = 0;
     double min_stock = 0;
     double qty = 0;
 
@@ -48,8 +49,8 @@ struct VariantRecord {
     QString name;
     QString sku; // "" for NULL
     QString barcode; // "" for NULL
-    qint64 purchase_price = 0;
-    qint64 sale_price = 0;
+    Kopecks purchase_price = 0;
+    Kopecks sale_price = 0;
 
     bool operator==(const VariantRecord &) const = default;
 };

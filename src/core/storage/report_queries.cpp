@@ -47,7 +47,7 @@ SqlStatement listMovementsStatement(const MovementFilter &filter)
         = QStringLiteral("SELECT m.id, datetime(m.created_at, 'localtime') AS created_at, m.kind, m.reason, "
                          "m.note, m.delta, p.title, v.name AS variant_name, ")
         + kVariantCount
-        + QStringLiteral(", u.display_name AS user_name FROM stock_movements m "
+        + QStringLiteral(", u.display_name AS user_name, m.sale_id, m.return_id FROM stock_movements m "
                          "JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id "
                          "LEFT JOIN users u ON u.id = m.user_id");
     if (!conditions.isEmpty())
@@ -61,9 +61,19 @@ SqlStatement salesByDayStatement(const QString &from, const QString &to)
     Params params;
     const QString after = onOrAfterLocalDay(QStringLiteral("created_at"), from, params);
     const QString before = onOrBeforeLocalDay(QStringLiteral("created_at"), to, params);
-    return { QStringLiteral("SELECT date(created_at, 'localtime') AS day, COUNT(*) AS receipts, "
-                            "SUM(total) AS revenue FROM sales WHERE ")
-            + after + QStringLiteral(" AND ") + before + QStringLiteral(" GROUP BY day ORDER BY day DESC"),
+    const QString refundsAfter = onOrAfterLocalDay(QStringLiteral("created_at"), from, params);
+    const QString refundsBefore = onOrBeforeLocalDay(QStringLiteral("created_at"), to, params);
+    // Each side grouped by its own day first, on its own time index; the returns of a range are few.
+    return { QStringLiteral(
+                 "SELECT day, SUM(receipts) AS receipts, SUM(revenue) AS revenue, SUM(returns) AS "
+                 "returns FROM (SELECT date(created_at, 'localtime') AS day, COUNT(*) AS receipts, "
+                 "SUM(total) AS revenue, 0 AS returns FROM sales WHERE ")
+            + after + QStringLiteral(" AND ") + before
+            + QStringLiteral(
+                " GROUP BY day UNION ALL SELECT date(created_at, 'localtime') AS day, 0, "
+                "-SUM(refund_cash + refund_card), SUM(refund_cash + refund_card) FROM returns WHERE ")
+            + refundsAfter + QStringLiteral(" AND ") + refundsBefore
+            + QStringLiteral(" GROUP BY day) GROUP BY day ORDER BY day DESC"),
         params };
 }
 
@@ -72,18 +82,24 @@ SqlStatement topSellersStatement(const QString &from, const QString &to, qint64 
     Params params;
     const QString after = onOrAfterLocalDay(QStringLiteral("s.created_at"), from, params);
     const QString before = onOrBeforeLocalDay(QStringLiteral("s.created_at"), to, params);
+    const QString returnedAfter = onOrAfterLocalDay(QStringLiteral("r.created_at"), from, params);
+    const QString returnedBefore = onOrBeforeLocalDay(QStringLiteral("r.created_at"), to, params);
     params.append(limit);
     // The lines are summed per variant first and only the best few are joined with their titles, so
     // the titles and the variant counts are looked up for 20 rows rather than for every variant sold.
     // Every line has its variant and every variant its product (foreign keys), so the join drops
-    // nothing that the sums counted.
+    // nothing that the sums counted. Returned lines count against the day of their return.
     return { QStringLiteral("SELECT p.title, v.name AS variant_name, ") + kVariantCount
             + QStringLiteral(", top.qty, top.revenue FROM ("
-                             "SELECT i.variant_id, SUM(i.qty) AS qty, SUM(i.total) AS revenue "
+                             "SELECT variant_id, SUM(qty) AS qty, SUM(revenue) AS revenue FROM ("
+                             "SELECT i.variant_id, i.qty, i.total AS revenue "
                              "FROM sales s JOIN sale_items i ON i.sale_id = s.id WHERE ")
             + after + QStringLiteral(" AND ") + before
+            + QStringLiteral(" UNION ALL SELECT ri.variant_id, -ri.qty, -ri.refund_kopecks FROM returns r "
+                             "JOIN return_items ri ON ri.return_id = r.id WHERE ")
+            + returnedAfter + QStringLiteral(" AND ") + returnedBefore
             + QStringLiteral(
-                " GROUP BY i.variant_id ORDER BY qty DESC LIMIT ?) top "
+                ") GROUP BY variant_id ORDER BY qty DESC LIMIT ?) top "
                 "JOIN variants v ON v.id = top.variant_id JOIN products p ON p.id = v.product_id "
                 "ORDER BY top.qty DESC"),
         params };
@@ -131,6 +147,8 @@ MovementRow movementRow(const Row &row)
     r.variant_name = row.value(u"variant_name").toString();
     r.variant_count = row.value(u"variant_count").toLongLong();
     r.user_name = optionalText(row.value(u"user_name"));
+    r.sale_id = optionalId(row.value(u"sale_id"));
+    r.return_id = optionalId(row.value(u"return_id"));
     return r;
 }
 
@@ -186,7 +204,7 @@ QList<SalesDayRow> salesByDay(Database &db, const QString &from, const QString &
     result.reserve(rows.size());
     for (const Row &row : rows) {
         result.append({ row.value(u"day").toString(), row.value(u"receipts").toLongLong(),
-            row.value(u"revenue").toLongLong() });
+            row.value(u"revenue").toLongLong(), row.value(u"returns").toLongLong() });
     }
     return result;
 }
@@ -233,6 +251,7 @@ SalesTotals salesTotals(const QList<SalesDayRow> &days)
     for (const SalesDayRow &day : days) {
         totals.revenue += day.revenue;
         totals.receipts += day.receipts;
+        totals.returns += day.returns;
     }
     return totals;
 }

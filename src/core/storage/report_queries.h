@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/kopecks.h"
 #include "core/storage/database.h"
 #include "core/storage/stock_query.h"
 #include "core/storage/turnover_query.h"
@@ -20,7 +21,7 @@ struct MovementFilter {
     qint64 productId = 0;
     QString from;
     QString to;
-    QString kind; // receipt, sale or writeoff
+    QString kind; // receipt, sale, writeoff or return
     std::optional<double> limit; // rounded down; 1000 when absent
 };
 
@@ -35,22 +36,28 @@ struct MovementRow {
     QString variant_name;
     qint64 variant_count = 0;
     std::optional<QString> user_name;
+    std::optional<qint64> sale_id; // the sale a sale's movement belongs to (a return is offered from it)
+    std::optional<qint64> return_id; // the return a return's movement (or its write-off) belongs to
     bool operator==(const MovementRow &) const = default;
 };
 
+// A day's sales less the refunds of the returns taken that day (whichever day their sales were).
 struct SalesDayRow {
     QString day;
-    qint64 receipts = 0;
-    qint64 revenue = 0;
+    qint64 receipts = 0; // sales
+    Kopecks revenue = 0; // net: the sales' totals less the day's refunds; below 0 on a day of returns only
+    Kopecks returns = 0; // the day's refunds
+    Kopecks sales() const { return revenue + returns; } // the sales' totals, before returns
     bool operator==(const SalesDayRow &) const = default;
 };
 
+// Sold less returned: a return counts against its own day, and its refund against the revenue.
 struct TopSellerRow {
     QString title;
     QString variant_name;
     qint64 variant_count = 0;
     double qty = 0;
-    qint64 revenue = 0;
+    Kopecks revenue = 0; // the lines' totals less the refunds
     bool operator==(const TopSellerRow &) const = default;
 };
 
@@ -75,7 +82,7 @@ qint64 countMovements(Database &db, const MovementFilter &filter = {});
 // Every movement the filter selects, in listMovements' order and without its limit, one at a time:
 // for a file of a whole period, which never sits in memory.
 void eachMovement(Database &db, MovementFilter filter, const std::function<void(const MovementRow &)> &each);
-// Latest day first; days without sales are absent.
+// Latest day first; days without sales or returns are absent.
 QList<SalesDayRow> salesByDay(Database &db, const QString &from, const QString &to);
 // One row per variant, largest quantity first.
 QList<TopSellerRow> topSellers(Database &db, const QString &from, const QString &to, qint64 limit = 20);
@@ -92,10 +99,12 @@ SqlStatement topSellersStatement(const QString &from, const QString &to, qint64 
 SqlStatement stockValueStatement();
 SqlStatement writeoffsByReasonStatement(const QString &from, const QString &to);
 
-// The range's revenue and number of receipts: its days added up.
+// The range's revenue (net of returns), number of receipts and refunds: its days added up.
 struct SalesTotals {
-    qint64 revenue = 0;
+    Kopecks revenue = 0;
     qint64 receipts = 0;
+    Kopecks returns = 0;
+    Kopecks sales() const { return revenue + returns; }
     bool operator==(const SalesTotals &) const = default;
 };
 

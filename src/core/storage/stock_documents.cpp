@@ -44,9 +44,9 @@ qint64 lineTotal(const SaleLine &line)
 namespace {
 
 // Sums the lines as the sale stores them; refuses what cannot be money.
-qint64 saleSubtotal(const QList<SaleLine> &lines, QList<qint64> &totals)
+Kopecks saleSubtotal(const QList<SaleLine> &lines, QList<Kopecks> &totals)
 {
-    qint64 subtotal = 0;
+    Kopecks subtotal = 0;
     totals.reserve(lines.size());
     for (const SaleLine &line : lines) {
         requireFinite(line.qty);
@@ -93,14 +93,14 @@ void storePayments(Database &db, qint64 saleId, const SalePayments &p)
 
 } // namespace
 
-PostedSale postSale(Database &db, const QList<SaleLine> &lines, qint64 receiptDiscount,
+PostedSale postSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptDiscount,
     std::optional<qint64> userId, const std::optional<SalePayments> &payments)
 {
     if (receiptDiscount < 0)
         throw AppError(texts::errors::negativeDiscount());
-    QList<qint64> totals;
-    const qint64 subtotal = saleSubtotal(lines, totals);
-    const qint64 discount = std::min(receiptDiscount, subtotal);
+    QList<Kopecks> totals;
+    const Kopecks subtotal = saleSubtotal(lines, totals);
+    const Kopecks discount = std::min(receiptDiscount, subtotal);
     const SalePayments paid = checkedPayments(payments, subtotal - discount);
 
     StockListCache::Change change(db);

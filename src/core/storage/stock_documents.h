@@ -14,18 +14,18 @@
 struct SaleLine {
     qint64 variant_id = 0;
     double qty = 0;
-    qint64 price = 0; // unit price in kopecks as the cashier saw it
-    qint64 discount = 0; // the line's own discount in kopecks
+    Kopecks price = 0; // unit price in kopecks as the cashier saw it
+    Kopecks discount = 0; // the line's own discount in kopecks
 };
 
 struct ReceiptLine {
     qint64 variant_id = 0;
     double qty = 0;
-    qint64 purchase_price = 0; // kopecks per unit
+    Kopecks purchase_price = 0; // kopecks per unit
 };
 
 // grossKopecks of qty and price (halves upward), less the line discount, never below 0.
-qint64 lineTotal(const SaleLine &line);
+Kopecks lineTotal(const SaleLine &line);
 
 // How a sale is paid: an amount in cash and an amount by card, adding up to the sale's total, and
 // what the customer handed over for the cash part (the change is what it exceeds the cash by).
@@ -50,7 +50,7 @@ struct PostedSale {
 // till's open shift; without one it is refused (AppError). Without payments it is paid in cash, in full.
 // Payments that do not add up to the total, a negative amount, cash received below the cash part, or a
 // negative discount fail with AppError before anything is written.
-PostedSale postSale(Database &db, const QList<SaleLine> &lines, qint64 receiptDiscount,
+PostedSale postSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptDiscount,
     std::optional<qint64> userId, const std::optional<SalePayments> &payments = std::nullopt);
 // Stores the receipt with its items and movements, and leaves each variant at the line's purchase
 // price (the later line wins when a variant comes twice). Returns the receipt id.
@@ -73,4 +73,4 @@ bool anyLineShort(Database &db, const QList<SaleLine> &lines);
 // a crash or a failing receipt never leaves the product stored without the stock the owner typed.
 // A stored product (an id) takes no opening quantity. Returns the product id.
 qint64 saveProductWithOpening(
-    Database &db, const ProductRecord &product, double openingQty, qint64 openingPrice);
+    Database &db, const ProductRecord &product, double openingQty, Kopecks openingPrice);

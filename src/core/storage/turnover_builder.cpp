@@ -23,6 +23,9 @@ void TurnoverBuilder::addMovement(qint64 variantId, double delta, int kind, bool
     case Sold:
         m.sold += -delta;
         break;
+    case Returned:
+        m.returned += delta;
+        break;
     default:
         m.writtenOff += -delta;
         break;
@@ -53,6 +56,7 @@ void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &tit
     r.imported = roundStockQty(moved.imported);
     r.sold = roundStockQty(moved.sold);
     r.written_off = roundStockQty(moved.writtenOff);
+    r.returned = roundStockQty(moved.returned);
     m_rows.append(std::move(r));
     m_productOf.append(productId);
 }

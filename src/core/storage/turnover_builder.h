@@ -12,7 +12,7 @@
 class TurnoverBuilder {
 public:
     // What a movement was, as the movements statement gives it.
-    enum Kind { Received = 0, Imported = 1, Sold = 2, WrittenOff = 3 };
+    enum Kind { Received = 0, Imported = 1, Sold = 2, WrittenOff = 3, Returned = 4 };
 
     // inRange: on or before the last day (every movement read is on or after the first).
     void addMovement(qint64 variantId, double delta, int kind, bool inRange);
@@ -30,6 +30,7 @@ private:
         double imported = 0;
         double sold = 0;
         double writtenOff = 0;
+        double returned = 0;
     };
 
     QHash<qint64, Moved> m_moved;

@@ -18,10 +18,10 @@ SqlStatement turnoverMovementsStatement(const QString &from, const QString &to)
     const QString after = last.isValid() ? utcStartOfLocalDay(last.addDays(1)) : QString();
     // The note is the importer's own ("Импорт", see postImportStock). Kinds are numbers here, so
     // that no text is made for every movement read.
-    return { QStringLiteral(
-                 "SELECT variant_id, delta, "
-                 "CASE kind WHEN 'sale' THEN 2 WHEN 'writeoff' THEN 3 ELSE note IS 'Импорт' END AS kind, "
-                 "created_at < ?2 AS in_range FROM stock_movements WHERE created_at >= ?1"),
+    return { QStringLiteral("SELECT variant_id, delta, "
+                            "CASE kind WHEN 'sale' THEN 2 WHEN 'writeoff' THEN 3 WHEN 'return' THEN 4 "
+                            "ELSE note IS 'Импорт' END AS kind, "
+                            "created_at < ?2 AS in_range FROM stock_movements WHERE created_at >= ?1"),
         { start, after } };
 }
 

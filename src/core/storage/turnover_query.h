@@ -22,6 +22,7 @@ struct TurnoverRow {
     double sold = 0;
     double written_off = 0;
     double end = 0; // stock at the end of the last day
+    double returned = 0; // brought back by customers' returns (a damaged one is written off too)
     bool operator==(const TurnoverRow &) const = default;
 };
 

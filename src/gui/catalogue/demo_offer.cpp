@@ -40,15 +40,15 @@ DemoOffer::DemoOffer(Storage *storage, std::optional<qint64> userId, QWidget *pa
     setObjectName(QStringLiteral("demoOffer"));
     setFixedWidth(kWidth);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setContentsMargins(0, Theme::gapSm, 0, 0);
     layout->setSpacing(0);
 
     m_choice = new QWidget(this);
     auto *choice = new QVBoxLayout(m_choice);
     choice->setContentsMargins(0, 0, 0, 0);
-    choice->setSpacing(4);
+    choice->setSpacing(Theme::gap2xs);
     auto *links = new QHBoxLayout;
-    links->setSpacing(16);
+    links->setSpacing(Theme::gapXl);
     links->addStretch(1);
     m_fill = new Button(Button::Variant::Link, texts::demo::offer(), m_choice);
     m_fill->setObjectName(QStringLiteral("demoFill"));
@@ -66,8 +66,8 @@ DemoOffer::DemoOffer(Storage *storage, std::optional<qint64> userId, QWidget *pa
 
     m_progress = new QWidget(this);
     auto *progress = new QVBoxLayout(m_progress);
-    progress->setContentsMargins(0, 8, 0, 0);
-    progress->setSpacing(8);
+    progress->setContentsMargins(0, Theme::gapSm, 0, 0);
+    progress->setSpacing(Theme::gapSm);
     m_bar = new QProgressBar(m_progress);
     m_bar->setObjectName(QStringLiteral("demoProgress"));
     m_bar->setTextVisible(false);

@@ -159,7 +159,7 @@ void ProductEditor::buildBarcodeArea()
         m_chipRow = new QWidget(m_barcodeArea);
         auto *chipLayout = new QHBoxLayout(m_chipRow);
         chipLayout->setContentsMargins(0, 0, 0, 0);
-        chipLayout->setSpacing(4);
+        chipLayout->setSpacing(Theme::gap2xs);
         m_barcodeChip = new Chip(QString(), m_chipRow);
         m_barcodeChip->setObjectName(QStringLiteral("barcodeChip"));
         m_barcodeChip->setOn(true);
@@ -356,7 +356,7 @@ void ProductEditor::buildVariants()
     m_cards = new QWidget;
     m_cardsLayout = new QVBoxLayout(m_cards);
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
-    m_cardsLayout->setSpacing(10);
+    m_cardsLayout->setSpacing(Theme::gapMd);
     m_variantsSection->addWidget(m_cards);
     auto *add = new Button(Button::Variant::Secondary, texts::product::addVariant());
     add->setObjectName(QStringLiteral("addVariant"));
@@ -380,7 +380,7 @@ void ProductEditor::buildRecent()
     m_recentRows = new QWidget;
     auto *rowsLayout = new QVBoxLayout(m_recentRows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(6);
+    rowsLayout->setSpacing(Theme::gapXs);
     m_recent->addWidget(m_recentRows);
     m_recent->hide();
     addBodyWidget(m_recent);
@@ -664,6 +664,19 @@ void ProductEditor::refreshEntryLayout()
 
 void ProductEditor::rebuildCards()
 {
+    clearCards();
+    if (m_entries.size() < 2) {
+        m_cards->hide();
+        return;
+    }
+    m_cards->show();
+    for (int i = 0; i < m_entries.size(); ++i)
+        m_cardsLayout->addWidget(buildVariantCard(i));
+    refreshUnitTexts();
+}
+
+void ProductEditor::clearCards()
+{
     while (QLayoutItem *item = m_cardsLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -673,81 +686,97 @@ void ProductEditor::rebuildCards()
     }
     m_cardInputs.clear();
     m_cardQty.clear();
-    if (m_entries.size() < 2) {
-        m_cards->hide();
-        return;
+}
+
+QWidget *ProductEditor::buildVariantCard(int index)
+{
+    auto *card = new Card(true);
+    card->setObjectName(QStringLiteral("variantCard"));
+    TextInput *name = buildCardName(index);
+    card->addWidget(buildCardTop(index, name));
+    QList<TextInput *> inputs { name };
+    card->addWidget(buildCardGrid(index, inputs));
+    m_cardInputs.append(inputs);
+    return card;
+}
+
+TextInput *ProductEditor::buildCardName(int index)
+{
+    auto *name = whole(new TextInput);
+    name->setPlaceholderText(texts::product::variantName());
+    name->setAccessibleName(texts::product::variantName());
+    name->lineEdit()->setAccessibleName(texts::product::variantName());
+    name->setText(m_entries.at(index).name);
+    connect(name, &TextInput::textChanged, this, [this, index](const QString &t) {
+        m_entries[index].name = t;
+        pushPanel();
+    });
+    wireEnter(name);
+    return name;
+}
+
+QWidget *ProductEditor::buildCardTop(int index, TextInput *name)
+{
+    auto *top = new QHBoxLayout;
+    top->setSpacing(Theme::gapSm);
+    top->addWidget(name, 1);
+    QLabel *qty = nullptr;
+    if (m_entries.at(index).id) {
+        qty = new QLabel;
+        qty->setFont(Theme::smallFont());
+        qty->setProperty("tone", QStringLiteral("muted"));
+        top->addWidget(qty);
+    } else {
+        auto *remove = new Button(Button::Variant::Ghost, QString());
+        remove->setObjectName(QStringLiteral("removeVariant"));
+        remove->setIconName(QStringLiteral("x"));
+        remove->setIconOnly(true);
+        remove->setAccessibleName(texts::common::delete_());
+        connect(remove, &QPushButton::clicked, this, [this, index] { removeEntry(index); });
+        top->addWidget(remove);
     }
-    m_cards->show();
-    for (int i = 0; i < m_entries.size(); ++i) {
-        const Entry &e = m_entries.at(i);
-        auto *card = new Card(true);
-        card->setObjectName(QStringLiteral("variantCard"));
-        auto *top = new QHBoxLayout;
-        top->setSpacing(8);
-        auto *name = whole(new TextInput);
-        name->setPlaceholderText(texts::product::variantName());
-        name->setAccessibleName(texts::product::variantName());
-        name->lineEdit()->setAccessibleName(texts::product::variantName());
-        name->setText(e.name);
-        connect(name, &TextInput::textChanged, this, [this, i](const QString &t) {
-            m_entries[i].name = t;
-            pushPanel();
-        });
-        wireEnter(name);
-        top->addWidget(name, 1);
-        QLabel *qty = nullptr;
-        if (e.id) {
-            qty = new QLabel;
-            qty->setFont(Theme::smallFont());
-            qty->setProperty("tone", QStringLiteral("muted"));
-            top->addWidget(qty);
-        } else {
-            auto *remove = new Button(Button::Variant::Ghost, QString());
-            remove->setObjectName(QStringLiteral("removeVariant"));
-            remove->setIconName(QStringLiteral("x"));
-            remove->setIconOnly(true);
-            remove->setAccessibleName(texts::common::delete_());
-            connect(remove, &QPushButton::clicked, this, [this, i] { removeEntry(i); });
-            top->addWidget(remove);
-        }
-        m_cardQty.append(qty);
-        auto *topHolder = new QWidget;
-        topHolder->setLayout(top);
-        top->setContentsMargins(0, 0, 0, 0);
-        card->addWidget(topHolder);
-        auto *grid = new FormGrid(2);
-        auto *barcode = whole(new TextInput);
-        barcode->setProperty("codeField", true);
-        barcode->setText(e.barcode);
-        connect(barcode, &TextInput::textChanged, this, [this, i](const QString &t) {
-            m_entries[i].barcode = t;
-            if (i == 0)
-                refreshBarcodeArea();
-        });
-        grid->addField(new Field(texts::product::barcode(), barcode));
-        auto *sale = new NumberInput(QStringLiteral("₽"));
-        sale->setText(e.sale);
-        connect(sale, &TextInput::textChanged, this, [this, i](const QString &t) { m_entries[i].sale = t; });
-        wireEnter(sale);
-        grid->addField(new Field(texts::product::salePrice(), sale));
-        auto *sku = whole(new TextInput);
-        sku->setText(e.sku);
-        connect(sku, &TextInput::textChanged, this, [this, i](const QString &t) { m_entries[i].sku = t; });
-        wireEnter(sku);
-        grid->addField(new Field(texts::product::sku(), sku));
-        auto *purchase = new NumberInput(QStringLiteral("₽"));
-        purchase->setText(e.purchase);
-        connect(purchase, &TextInput::textChanged, this, [this, i](const QString &t) {
-            m_entries[i].purchase = t;
-            pushPanel();
-        });
-        wireEnter(purchase);
-        grid->addField(new Field(texts::product::purchasePrice(), purchase));
-        card->addWidget(grid);
-        m_cardsLayout->addWidget(card);
-        m_cardInputs.append({ name, barcode, sale, sku, purchase });
-    }
-    refreshUnitTexts();
+    m_cardQty.append(qty);
+    auto *topHolder = new QWidget;
+    topHolder->setLayout(top);
+    top->setContentsMargins(0, 0, 0, 0);
+    return topHolder;
+}
+
+QWidget *ProductEditor::buildCardGrid(int index, QList<TextInput *> &inputs)
+{
+    const Entry &e = m_entries.at(index);
+    auto *grid = new FormGrid(2);
+    auto *barcode = whole(new TextInput);
+    barcode->setProperty("codeField", true);
+    barcode->setText(e.barcode);
+    connect(barcode, &TextInput::textChanged, this, [this, index](const QString &t) {
+        m_entries[index].barcode = t;
+        if (index == 0)
+            refreshBarcodeArea();
+    });
+    grid->addField(new Field(texts::product::barcode(), barcode));
+    auto *sale = new NumberInput(QStringLiteral("₽"));
+    sale->setText(e.sale);
+    connect(
+        sale, &TextInput::textChanged, this, [this, index](const QString &t) { m_entries[index].sale = t; });
+    wireEnter(sale);
+    grid->addField(new Field(texts::product::salePrice(), sale));
+    auto *sku = whole(new TextInput);
+    sku->setText(e.sku);
+    connect(
+        sku, &TextInput::textChanged, this, [this, index](const QString &t) { m_entries[index].sku = t; });
+    wireEnter(sku);
+    grid->addField(new Field(texts::product::sku(), sku));
+    auto *purchase = new NumberInput(QStringLiteral("₽"));
+    purchase->setText(e.purchase);
+    connect(purchase, &TextInput::textChanged, this, [this, index](const QString &t) {
+        m_entries[index].purchase = t;
+        pushPanel();
+    });
+    wireEnter(purchase);
+    grid->addField(new Field(texts::product::purchasePrice(), purchase));
+    inputs << barcode << sale << sku << purchase;
+    return grid;
 }
 
 void ProductEditor::refreshBarcodeArea()
@@ -810,7 +839,7 @@ void ProductEditor::rebuildRecent()
         row->setObjectName(QStringLiteral("recentRow"));
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(6);
+        h->setSpacing(Theme::gapXs);
         QString what = texts::history::kinds::label(m.kind);
         if (m.reason && !m.reason->isEmpty())
             what += QStringLiteral(" · ") + texts::writeoff::reasons::label(*m.reason);

@@ -115,7 +115,19 @@ private:
     void endReload();
     void applyProduct(const ProductRecord &product, const QList<std::optional<double>> &quantities);
     void rebuildMoreGrid();
+    // One card per variant when there are two or more; a single variant is edited in the form itself.
     void rebuildCards();
+    // Takes the cards of the last build out; their inputs and stock labels go with them.
+    void clearCards();
+    // Entry index's card: the name row, then its codes and prices. Its inputs go to m_cardInputs in the
+    // order name, barcode, sale price, SKU, purchase price.
+    QWidget *buildVariantCard(int index);
+    TextInput *buildCardName(int index);
+    // The name, then the stock of a stored variant (refreshUnitTexts fills it in) or, for one not
+    // stored yet, the button that removes it.
+    QWidget *buildCardTop(int index, TextInput *name);
+    // Barcode, sale price, SKU and purchase price, appended to inputs in that order.
+    QWidget *buildCardGrid(int index, QList<TextInput *> &inputs);
     void rebuildRecent();
     void refreshEntryLayout();
     void refreshBarcodeArea();
@@ -132,9 +144,9 @@ private:
     void setCustomValues();
     void onEnter();
     void wireEnter(TextInput *input);
-    void checkTexts(ProductRecord record, double opening, qint64 openingPrice);
-    void checkAndSave(const ProductRecord &record, double opening, qint64 openingPrice);
-    void runSave(const ProductRecord &record, double opening, qint64 openingPrice);
+    void checkTexts(ProductRecord record, double opening, Kopecks openingPrice);
+    void checkAndSave(const ProductRecord &record, double opening, Kopecks openingPrice);
+    void runSave(const ProductRecord &record, double opening, Kopecks openingPrice);
     void saveDone(qint64 productId, const QString &title);
     QWidget *makeCustomControl(const CustomFieldRow &field);
 

@@ -37,7 +37,7 @@ public:
 
     // What the dialog stores for a title, a price in kopecks and an author.
     static ProductRecord productFor(
-        const QString &barcode, const QString &title, qint64 salePrice, const QString &author);
+        const QString &barcode, const QString &title, Kopecks salePrice, const QString &author);
 
 Q_SIGNALS:
     // The product is stored; row is its one variant as the stock query gives it.

@@ -165,7 +165,7 @@ void StockPage::buildFilterRow(QVBoxLayout *layout)
     m_filterRow->setObjectName(QStringLiteral("filterRow"));
     auto *filterLayout = new QHBoxLayout(m_filterRow);
     filterLayout->setContentsMargins(0, 0, 0, Theme::gap);
-    filterLayout->setSpacing(8);
+    filterLayout->setSpacing(Theme::gapSm);
     m_categorySelect = new SelectInput(m_filterRow);
     m_categorySelect->setObjectName(QStringLiteral("categoryFilter"));
     m_categorySelect->setAccessibleName(texts::product::category());

@@ -45,8 +45,8 @@ StockPanel::StockPanel(Storage *storage, const Session &session, QWidget *parent
 {
     setObjectName(QStringLiteral("stockPanel"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 12, 14, 14);
-    layout->setSpacing(12);
+    layout->setContentsMargins(Theme::gapLg, Theme::gap, Theme::gapLg, Theme::gapLg);
+    layout->setSpacing(Theme::gap);
 
     buildTotals(layout);
     buildForm(layout);
@@ -58,9 +58,9 @@ StockPanel::StockPanel(Storage *storage, const Session &session, QWidget *parent
 void StockPanel::buildTotals(QVBoxLayout *layout)
 {
     auto *top = new QHBoxLayout;
-    top->setSpacing(8);
+    top->setSpacing(Theme::gapSm);
     auto *left = new QVBoxLayout;
-    left->setSpacing(2);
+    left->setSpacing(Theme::gap3xs);
     auto *caption = new QLabel(texts::product::stock(), this);
     caption->setFont(Theme::smallFont());
     caption->setProperty("tone", QStringLiteral("muted"));
@@ -98,7 +98,7 @@ void StockPanel::buildForm(QVBoxLayout *layout)
     m_form->setObjectName(QStringLiteral("stockPanelForm"));
     auto *formLayout = new QVBoxLayout(m_form);
     formLayout->setContentsMargins(0, 0, 0, 0);
-    formLayout->setSpacing(12);
+    formLayout->setSpacing(Theme::gap);
     auto *grid = new FormGrid(2, m_form);
     m_variant = new SelectInput;
     m_variant->setObjectName(QStringLiteral("panelVariant"));

@@ -88,5 +88,5 @@ private:
     NumberInput *m_received;
     KeyValueRow *m_change;
     Button *m_complete;
-    qint64 m_totalAmount = 0;
+    Kopecks m_totalAmount = 0;
 };

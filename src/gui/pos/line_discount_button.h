@@ -20,12 +20,12 @@ public:
 
     // disc and mode as the line holds them, discount the kopecks they give on the line. Programmatic:
     // no changed().
-    void setLine(const QString &disc, DiscountMode mode, qint64 discount);
+    void setLine(const QString &disc, DiscountMode mode, Kopecks discount);
 
     // What the trigger reads and its tooltip, for the current line.
     QString triggerText() const;
     QString tooltipText() const;
-    qint64 discount() const { return m_discount; }
+    Kopecks discount() const { return m_discount; }
 
     bool isOpen() const;
     void setOpen(bool open);
@@ -44,5 +44,5 @@ private:
     Button *m_remove;
     QString m_disc;
     DiscountMode m_mode = DiscountMode::Percent;
-    qint64 m_discount = 0;
+    Kopecks m_discount = 0;
 };

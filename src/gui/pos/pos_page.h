@@ -72,8 +72,8 @@ private:
     // A sale as it was asked about: what gets posted, whatever happens to the cart meanwhile.
     struct Sale {
         QList<SaleLine> lines;
-        qint64 receiptDiscount = 0;
-        qint64 total = 0;
+        Kopecks receiptDiscount = 0;
+        Kopecks total = 0;
         SalePayments payments;
     };
     struct SaleCheck {

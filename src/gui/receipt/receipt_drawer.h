@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/kopecks.h"
 #include "gui/kit/popups/drawer.h"
 
 #include <QPointer>
@@ -65,7 +66,7 @@ private:
     void onQuickAdded(const StockRow &row);
     void onQuickAddClosed();
     void refreshState();
-    void showTotal(qint64 total);
+    void showTotal(Kopecks total);
 
     QPointer<Storage> m_storage;
     std::optional<qint64> m_userId;

@@ -12,7 +12,7 @@ struct ReceiptDraftLine {
     StockRow row;
     QString qty;
     QString price;
-    qint64 amount = 0; // qty × price of the texts above, rounded to the kopeck
+    Kopecks amount = 0; // qty × price of the texts above, rounded to the kopeck
 };
 
 // The lines of an unposted delivery: one per variant, in the order the variants were first added.
@@ -39,13 +39,13 @@ public:
 
     const QList<ReceiptDraftLine> &lines() const { return m_lines; }
     bool isEmpty() const { return m_lines.isEmpty(); }
-    qint64 total() const { return m_total; }
+    Kopecks total() const { return m_total; }
     // The lines to post: those whose quantity reads as more than 0, in their order; an unreadable
     // price posts as 0.
     QList<ReceiptLine> postingLines() const;
 
     // qty × price, rounded to the nearest kopeck with halves going up; 0 for texts that are no number.
-    static qint64 lineAmount(const QString &qty, const QString &price);
+    static Kopecks lineAmount(const QString &qty, const QString &price);
     // Whether lineAmount is the line's true amount: its quantity within the limit and its product a
     // sum of kopecks that can be held. A line that is not counts nothing, so the total is no total.
     static bool lineCounted(const QString &qty, const QString &price);
@@ -57,7 +57,7 @@ public:
     static QString oneMore(const QString &qty);
 
 Q_SIGNALS:
-    void totalChanged(qint64 total);
+    void totalChanged(Kopecks total);
 
 private:
     void updateAmount(int line);
@@ -65,5 +65,5 @@ private:
 
     QList<ReceiptDraftLine> m_lines;
     QHash<qint64, int> m_lineOfVariant;
-    qint64 m_total = 0;
+    Kopecks m_total = 0;
 };

@@ -117,7 +117,7 @@ void HistoryPage::buildList(QVBoxLayout *layout)
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("historyNote"));
     m_note->setProperty("tone", QStringLiteral("muted"));
-    m_note->setContentsMargins(Theme::gap, Theme::gap / 2, Theme::gap, 0);
+    m_note->setContentsMargins(Theme::gap, Theme::gapXs, Theme::gap, 0);
     m_note->setWordWrap(true);
     m_note->hide();
     layout->addWidget(m_note);
@@ -234,7 +234,7 @@ void HistoryPage::placeControls()
         m_head->rowLayout()->removeWidget(m_controls);
         m_controls->setParent(this);
         m_controls->setMinimumWidth(0);
-        m_controls->layout()->setContentsMargins(0, 0, 0, 18);
+        m_controls->layout()->setContentsMargins(0, 0, 0, Theme::gap2xl);
         page->insertWidget(page->indexOf(m_head) + 1, m_controls, 0, Qt::AlignLeft);
     } else {
         page->removeWidget(m_controls);

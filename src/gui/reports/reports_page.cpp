@@ -152,16 +152,16 @@ void ReportsPage::buildFigures(QVBoxLayout *layout)
 {
     // Four figures of equal width, whatever their texts.
     auto *figures = new QGridLayout;
-    figures->setContentsMargins(0, 0, 0, 16);
-    figures->setHorizontalSpacing(12);
+    figures->setContentsMargins(0, 0, 0, Theme::gapXl);
+    figures->setHorizontalSpacing(Theme::gap);
     const QString separator = QStringLiteral(" · ");
     const QStringList labels { texts::reports::revenue(), texts::reports::receipts(),
         texts::reports::stockValue() + separator + texts::reports::atPurchase(),
         texts::reports::stockValue() + separator + texts::reports::atSale() };
     for (int i = 0; i < labels.size(); ++i) {
         auto *card = new Card(true, m_content);
-        card->contentLayout()->setContentsMargins(16, 14, 16, 16);
-        card->contentLayout()->setSpacing(2);
+        card->contentLayout()->setContentsMargins(Theme::gapXl, Theme::gapLg, Theme::gapXl, Theme::gapXl);
+        card->contentLayout()->setSpacing(Theme::gap3xs);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         auto *label = new ElidedLabel(card);
         label->setText(labels.at(i));
@@ -189,18 +189,19 @@ void ReportsPage::buildChart(QVBoxLayout *layout)
     m_chart->setValueFormatter(
         [](double kopecks) { return formatQty(kopecks / 100.0) + QStringLiteral("\u00a0₽"); });
     layout->addWidget(section(texts::reports::revenueChart(), m_chart));
-    layout->addSpacing(16);
+    layout->addSpacing(Theme::gapXl);
 }
 
 void ReportsPage::buildTables(QVBoxLayout *layout)
 {
-    m_daysModel = new ReportTableModel(
-        { texts::common::date(), texts::reports::receipts(), texts::reports::revenue() }, this);
+    m_daysModel = new ReportTableModel({ texts::common::date(), texts::reports::receipts(),
+                                           texts::reports::revenue(), texts::returns::returnedColumn() },
+        this);
     m_topModel = new ReportTableModel(
         { texts::product::title(), texts::common::qty(), texts::reports::revenue() }, this);
     m_writeoffsModel = new ReportTableModel(
         { texts::writeoff::reason(), texts::common::qty(), texts::reports::atPurchase() }, this);
-    m_daysTable = makeTable(m_daysModel, { 1, 2 }, m_content);
+    m_daysTable = makeTable(m_daysModel, { 1, 2, 3 }, m_content);
     m_daysTable->setObjectName(QStringLiteral("salesByDayTable"));
     m_topTable = makeTable(m_topModel, { 1, 2 }, m_content);
     m_topTable->setObjectName(QStringLiteral("topSellersTable"));
@@ -211,8 +212,8 @@ void ReportsPage::buildTables(QVBoxLayout *layout)
     m_writeoffsTable->setFlexibleColumns({ 0 });
 
     auto *pair = new QGridLayout;
-    pair->setContentsMargins(0, 0, 0, 16);
-    pair->setHorizontalSpacing(16);
+    pair->setContentsMargins(0, 0, 0, Theme::gapXl);
+    pair->setHorizontalSpacing(Theme::gapXl);
     QWidget *daysCard = section(texts::reports::salesByDay(), m_daysTable);
     QWidget *topCard = section(texts::reports::topSellers(), m_topTable);
     daysCard->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -232,7 +233,7 @@ void ReportsPage::buildTables(QVBoxLayout *layout)
     writeoffsRow->addWidget(m_writeoffsCard, 10);
     writeoffsRow->addStretch(1);
     layout->addLayout(writeoffsRow);
-    layout->addSpacing(16);
+    layout->addSpacing(Theme::gapXl);
 }
 
 void ReportsPage::buildTurnover(QVBoxLayout *layout)
@@ -253,8 +254,9 @@ void ReportsPage::buildTurnover(QVBoxLayout *layout)
     m_turnoverTable = new DataTable(turnoverBody);
     m_turnoverTable->setObjectName(QStringLiteral("turnoverTable"));
     m_turnoverTable->setModel(m_turnoverModel);
-    m_turnoverTable->setNumberColumns({ TurnoverModel::Start, TurnoverModel::Received,
-        TurnoverModel::Imported, TurnoverModel::Sold, TurnoverModel::WrittenOff, TurnoverModel::End });
+    m_turnoverTable->setNumberColumns(
+        { TurnoverModel::Start, TurnoverModel::Received, TurnoverModel::Imported, TurnoverModel::Sold,
+            TurnoverModel::Returned, TurnoverModel::WrittenOff, TurnoverModel::End });
     // Barcodes and figures as wide as they are; the product first, then the author, share the rest.
     m_turnoverTable->setFlexibleColumns({ TurnoverModel::Product, TurnoverModel::Author });
     turnoverLayout->addWidget(m_turnoverTable);
@@ -312,8 +314,8 @@ void ReportsPage::apply(Data report)
     QHash<QString, qint64> revenueByDay;
     for (const SalesDayRow &row : report.days) {
         revenueByDay.insert(row.day, row.revenue);
-        dayLines.append(
-            { text(row.day), { QString::number(row.receipts), row.receipts, false }, money(row.revenue) });
+        dayLines.append({ text(row.day), { QString::number(row.receipts), row.receipts, false },
+            money(row.revenue), money(row.returns) });
     }
     const SalesTotals sums = salesTotals(report.days);
     m_figures.at(0)->setText(formatMoney(sums.revenue));
@@ -390,13 +392,13 @@ void ReportsPage::exportWorkbook()
         }
         return sheet;
     };
-    sheets.append(tableSheet(texts::reports::salesByDay(), m_daysModel, { 14, 10, 16 }));
+    sheets.append(tableSheet(texts::reports::salesByDay(), m_daysModel, { 14, 10, 16, 16 }));
     sheets.append(tableSheet(texts::reports::topSellers(), m_topModel, { 48, 10, 16 }));
     sheets.append(tableSheet(texts::reports::writeoffs(), m_writeoffsModel, { 36, 10, 16 }));
 
     XlsxSheet turnover;
     turnover.name = texts::reports::turnover::title();
-    turnover.columnWidths = { 48, 16, 28, 12, 12, 12, 12, 12, 12 };
+    turnover.columnWidths = { 48, 16, 28, 12, 12, 12, 12, 12, 12, 12 };
     QList<QVariant> header;
     for (int c = 0; c < TurnoverModel::ColumnCount; ++c)
         header.append(TurnoverModel::headerText(c));

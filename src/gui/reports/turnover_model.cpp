@@ -53,6 +53,7 @@ void TurnoverModel::refilter()
         m_totals.received += r.received;
         m_totals.imported += r.imported;
         m_totals.sold += r.sold;
+        m_totals.returned += r.returned;
         m_totals.written_off += r.written_off;
         m_totals.end += r.end;
     }
@@ -85,6 +86,8 @@ QString TurnoverModel::headerText(int column)
         return imported();
     case Sold:
         return sold();
+    case Returned:
+        return texts::returns::returnedColumn();
     case WrittenOff:
         return writtenOff();
     case End:
@@ -105,6 +108,8 @@ double TurnoverModel::figure(const TurnoverRow &row, int column)
         return row.imported;
     case Sold:
         return row.sold;
+    case Returned:
+        return row.returned;
     case WrittenOff:
         return row.written_off;
     case End:

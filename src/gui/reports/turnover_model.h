@@ -10,7 +10,19 @@
 class TurnoverModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Product, Barcode, Author, Start, Received, Imported, Sold, WrittenOff, End, ColumnCount };
+    enum Column {
+        Product,
+        Barcode,
+        Author,
+        Start,
+        Received,
+        Imported,
+        Sold,
+        Returned,
+        WrittenOff,
+        End,
+        ColumnCount
+    };
 
     explicit TurnoverModel(QObject *parent = nullptr);
 

@@ -105,8 +105,8 @@ void BackupsPanel::buildProgress(QVBoxLayout *layout)
 {
     m_progressBox = new QWidget(this);
     auto *progress = new QVBoxLayout(m_progressBox);
-    progress->setContentsMargins(0, 4, 0, 4);
-    progress->setSpacing(8);
+    progress->setContentsMargins(0, Theme::gap2xs, 0, Theme::gap2xs);
+    progress->setSpacing(Theme::gapSm);
     m_status = settings_parts::mutedLabel(QString(), m_progressBox);
     m_status->setObjectName(QStringLiteral("backupStatus"));
     m_bar = new QProgressBar(m_progressBox);

@@ -29,7 +29,7 @@ ExchangePanel::ExchangePanel(const PageContext &context, QWidget *parent)
     auto *toolbar = new QWidget(this);
     auto *row = new QHBoxLayout(toolbar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Theme::gapSm);
     m_import = new Button(Button::Variant::Primary, texts::settings::importFile(), toolbar);
     m_import->setObjectName(QStringLiteral("importFile"));
     m_exportCsv = new Button(texts::settings::exportCsv(), toolbar);

@@ -29,6 +29,64 @@ struct ReadResult {
     ImportPreview preview;
 };
 
+using Facts = QList<std::pair<QString, QString>>;
+
+// What the file is: its name and format, and for CSV the encoding and delimiter found.
+Facts fileFacts(const ImportTable &file, const QString &path)
+{
+    Facts facts { { texts::exchange::file(), QFileInfo(path).fileName() },
+        { texts::exchange::format(), file.format } };
+    if (file.format == QLatin1String("CSV")) {
+        facts.append({ texts::exchange::encoding(), file.encoding });
+        facts.append({ texts::exchange::delimiter(), texts::exchange::delimiterName(file.delimiter) });
+    }
+    return facts;
+}
+
+// What the import would do: the products it creates, then each reason a row is skipped or refused
+// that some row has; a refusal lists its first records.
+Facts outcomeFacts(const ImportPreview &preview)
+{
+    struct Counted {
+        QString label;
+        qsizetype count;
+        const QList<qsizetype> *records; // null where the rows are only counted
+    };
+    const Counted counted[] = {
+        { texts::exchange::skippedNoTitle(), preview.noTitle, nullptr },
+        { texts::exchange::skippedStored(), preview.barcodeStored, nullptr },
+        { texts::exchange::skippedRepeated(), preview.barcodeRepeated, nullptr },
+        { texts::exchange::refusedTextTooLong(), preview.textTooLong, &preview.textTooLongRecords },
+        { texts::exchange::refusedQtyTooLarge(), preview.qtyTooLarge, &preview.qtyTooLargeRecords },
+        { texts::exchange::priceNotNumber(), preview.priceNotNumber, &preview.priceNotNumberRecords },
+        { texts::exchange::qtyNotNumber(), preview.qtyNotNumber, &preview.qtyNotNumberRecords },
+    };
+    Facts facts { { texts::exchange::willCreate(), QString::number(preview.toCreate) } };
+    for (const Counted &c : counted) {
+        if (c.count > 0)
+            facts.append({ c.label,
+                c.records ? texts::exchange::records(*c.records, c.count) : QString::number(c.count) });
+    }
+    return facts;
+}
+
+// The first shown rows of the file as read, blanks folded, none editable.
+QStandardItemModel *firstRowsModel(const ImportTable &file, qsizetype shown, QObject *parent)
+{
+    auto *model = new QStandardItemModel(0, int(file.columns.size()), parent);
+    model->setHorizontalHeaderLabels(file.columns);
+    for (qsizetype r = 0; r < shown; ++r) {
+        QList<QStandardItem *> items;
+        for (qsizetype c = 0; c < file.columns.size(); ++c) {
+            auto *item = new QStandardItem(file.value(r, c).simplified());
+            item->setEditable(false);
+            items.append(item);
+        }
+        model->appendRow(items);
+    }
+    return model;
+}
+
 } // namespace
 
 ImportDialog::ImportDialog(
@@ -53,8 +111,8 @@ ImportDialog::ImportDialog(
 
     m_progressBox = new QWidget(this);
     auto *progress = new QVBoxLayout(m_progressBox);
-    progress->setContentsMargins(0, 4, 0, 0);
-    progress->setSpacing(8);
+    progress->setContentsMargins(0, Theme::gap2xs, 0, 0);
+    progress->setSpacing(Theme::gapSm);
     m_bar = new QProgressBar(m_progressBox);
     m_bar->setObjectName(QStringLiteral("importProgress"));
     m_bar->setTextVisible(false);
@@ -128,74 +186,15 @@ void ImportDialog::showPreview(const ImportPreview &preview)
     m_preview = preview;
     m_status->hide();
     auto *layout = qobject_cast<QVBoxLayout *>(m_previewBox->layout());
-
-    const bool csv = m_file->format == QLatin1String("CSV");
-    QList<std::pair<QString, QString>> facts { { texts::exchange::file(), QFileInfo(m_path).fileName() },
-        { texts::exchange::format(), m_file->format } };
-    if (csv) {
-        facts.append({ texts::exchange::encoding(), m_file->encoding });
-        facts.append({ texts::exchange::delimiter(), texts::exchange::delimiterName(m_file->delimiter) });
-    }
-    facts.append({ texts::exchange::willCreate(), QString::number(preview.toCreate) });
-    if (preview.noTitle > 0)
-        facts.append({ texts::exchange::skippedNoTitle(), QString::number(preview.noTitle) });
-    if (preview.barcodeStored > 0)
-        facts.append({ texts::exchange::skippedStored(), QString::number(preview.barcodeStored) });
-    if (preview.barcodeRepeated > 0)
-        facts.append({ texts::exchange::skippedRepeated(), QString::number(preview.barcodeRepeated) });
-    if (preview.textTooLong > 0)
-        facts.append({ texts::exchange::refusedTextTooLong(),
-            texts::exchange::records(preview.textTooLongRecords, preview.textTooLong) });
-    if (preview.qtyTooLarge > 0)
-        facts.append({ texts::exchange::refusedQtyTooLarge(),
-            texts::exchange::records(preview.qtyTooLargeRecords, preview.qtyTooLarge) });
-    if (preview.priceNotNumber > 0)
-        facts.append({ texts::exchange::priceNotNumber(),
-            texts::exchange::records(preview.priceNotNumberRecords, preview.priceNotNumber) });
-    if (preview.qtyNotNumber > 0)
-        facts.append({ texts::exchange::qtyNotNumber(),
-            texts::exchange::records(preview.qtyNotNumberRecords, preview.qtyNotNumber) });
-    for (const auto &[label, value] : facts) {
-        auto *row = new KeyValueRow(label, value, m_previewBox);
-        row->labelWidget()->setProperty("tone", QStringLiteral("muted"));
-        layout->addWidget(row);
-    }
+    addFacts(layout, fileFacts(*m_file, m_path) + outcomeFacts(preview));
     if (!preview.hasTitleColumn) {
         QLabel *warning = settings_parts::mutedLabel(texts::exchange::noTitleColumn(), m_previewBox);
         warning->setProperty("tone", QStringLiteral("warn"));
-        layout->addSpacing(6);
+        layout->addSpacing(Theme::gapXs);
         layout->addWidget(warning);
     }
-
-    if (!m_file->rows.isEmpty() && !m_file->columns.isEmpty()) {
-        const qsizetype shown = qMin<qsizetype>(kPreviewRows, m_file->rows.size());
-        layout->addSpacing(12);
-        layout->addWidget(settings_parts::mutedLabel(
-            texts::exchange::firstRows(shown, m_file->rows.size()), m_previewBox, true));
-        layout->addSpacing(6);
-        auto *model = new QStandardItemModel(0, int(m_file->columns.size()), m_previewBox);
-        model->setHorizontalHeaderLabels(m_file->columns);
-        for (qsizetype r = 0; r < shown; ++r) {
-            QList<QStandardItem *> items;
-            for (qsizetype c = 0; c < m_file->columns.size(); ++c) {
-                auto *item = new QStandardItem(m_file->value(r, c).simplified());
-                item->setEditable(false);
-                items.append(item);
-            }
-            model->appendRow(items);
-        }
-        m_table = new DataTable(m_previewBox);
-        m_table->setObjectName(QStringLiteral("importPreviewTable"));
-        m_table->setModel(model);
-        m_table->setSelectionMode(QAbstractItemView::NoSelection);
-        m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        m_table->horizontalHeader()->setMaximumSectionSize(220);
-        m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        m_table->fitHeightToRows();
-        // Room for the horizontal scroll bar that a wide file needs.
-        m_table->setFixedHeight(m_table->height() + m_table->horizontalScrollBar()->sizeHint().height());
-        layout->addWidget(m_table);
-    }
+    if (!m_file->rows.isEmpty() && !m_file->columns.isEmpty())
+        addFirstRows(layout);
     m_previewBox->show();
     m_import->setEnabled(true);
     relayout();
@@ -205,6 +204,35 @@ void ImportDialog::showPreview(const ImportPreview &preview)
             + preview.textTooLong + preview.qtyTooLarge
                                << "to skip";
     Q_EMIT previewShown();
+}
+
+void ImportDialog::addFacts(QVBoxLayout *layout, const QList<std::pair<QString, QString>> &facts)
+{
+    for (const auto &[label, value] : facts) {
+        auto *row = new KeyValueRow(label, value, m_previewBox);
+        row->labelWidget()->setProperty("tone", QStringLiteral("muted"));
+        layout->addWidget(row);
+    }
+}
+
+void ImportDialog::addFirstRows(QVBoxLayout *layout)
+{
+    const qsizetype shown = qMin<qsizetype>(kPreviewRows, m_file->rows.size());
+    layout->addSpacing(Theme::gap);
+    layout->addWidget(settings_parts::mutedLabel(
+        texts::exchange::firstRows(shown, m_file->rows.size()), m_previewBox, true));
+    layout->addSpacing(Theme::gapXs);
+    m_table = new DataTable(m_previewBox);
+    m_table->setObjectName(QStringLiteral("importPreviewTable"));
+    m_table->setModel(firstRowsModel(*m_file, shown, m_previewBox));
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setMaximumSectionSize(220);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->fitHeightToRows();
+    // Room for the horizontal scroll bar that a wide file needs.
+    m_table->setFixedHeight(m_table->height() + m_table->horizontalScrollBar()->sizeHint().height());
+    layout->addWidget(m_table);
 }
 
 void ImportDialog::runImport()

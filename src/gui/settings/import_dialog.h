@@ -13,6 +13,7 @@ class Button;
 class DataTable;
 class QLabel;
 class QProgressBar;
+class QVBoxLayout;
 class Storage;
 
 // One import from a chosen file: reads it and shows what it would do (format, encoding, delimiter,
@@ -50,7 +51,13 @@ protected:
     QRect panelGeometry() const override;
 
 private:
+    // The facts of the file and of what the import would do, a warning when no column is a title, and
+    // the first rows as read.
     void showPreview(const ImportPreview &preview);
+    // One muted label and its value a row.
+    void addFacts(QVBoxLayout *layout, const QList<std::pair<QString, QString>> &facts);
+    // The first kPreviewRows rows under a line that says how many of all they are.
+    void addFirstRows(QVBoxLayout *layout);
     void runImport();
     void cancel();
     void setProgress(qsizetype done, qsizetype total);

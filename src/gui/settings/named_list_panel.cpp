@@ -37,7 +37,7 @@ TextInput *NamedListPanel::addTextBox(const QString &label, const QString &objec
 void NamedListPanel::build(const QList<QWidget *> &parts, Qt::Alignment addAlignment)
 {
     auto *form = new QHBoxLayout;
-    form->setSpacing(8);
+    form->setSpacing(Theme::gapSm);
     for (QWidget *part : parts)
         form->addWidget(part, part == parts.first() ? 1 : 0);
     m_add = new Button(Button::Variant::Primary, texts::common::add(), this);

@@ -44,7 +44,7 @@ void placeInCell(DataTable *table, int row, int column, QWidget *button)
 {
     auto *cell = new QWidget;
     auto *cellLayout = new QHBoxLayout(cell);
-    cellLayout->setContentsMargins(0, 0, 8, 0);
+    cellLayout->setContentsMargins(0, 0, Theme::gapSm, 0);
     cellLayout->addStretch(1);
     cellLayout->addWidget(button);
     table->setIndexWidget(table->model()->index(row, column), cell);

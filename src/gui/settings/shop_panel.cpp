@@ -15,11 +15,11 @@ ShopPanel::ShopPanel(const Session &session, QWidget *parent)
     setObjectName(QStringLiteral("shopPanel"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
+    layout->setSpacing(Theme::gap2xl);
 
     auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(10);
+    grid->setHorizontalSpacing(Theme::gap4xl);
+    grid->setVerticalSpacing(Theme::gapMd);
     const QString businessType = session.shop.value(QLatin1String("businessType")).toString();
     const QList<std::pair<QString, QString>> rows {
         { texts::auth::shopName(), session.shop.value(QLatin1String("name")).toString() },

@@ -68,7 +68,7 @@ Sidebar::Sidebar(const Session &session, QWidget *parent)
     layout->setSpacing(kItemGap);
 
     layout->addWidget(new BrandLine(session.shop.value(QLatin1String("name")).toString(), this));
-    layout->addSpacing(10);
+    layout->addSpacing(Theme::gapMd);
 
     const bool owner = session.isOwner();
     for (const NavEntry &e : visibleNavEntries(owner))

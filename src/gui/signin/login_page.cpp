@@ -91,7 +91,7 @@ QVBoxLayout *LoginPage::buildCard()
     m_title->setFont(Theme::pageTitleFont());
     layout->addWidget(m_title);
     // 18 px under the title, the gap elsewhere.
-    layout->addSpacing(18 - Theme::gap);
+    layout->addSpacing(Theme::gap2xl - Theme::gap);
     return layout;
 }
 

@@ -242,109 +242,138 @@ void TourOverlay::watchTarget(QWidget *target)
         m_target->installEventFilter(this);
 }
 
-void TourOverlay::place(bool animate)
+namespace {
+
+// Where a popover of `size` goes along one side of the hole `cut`: its start, its end or its middle.
+qreal alongX(const QRectF &cut, qreal w, TourAlign a)
 {
-    if (m_finished)
-        return;
-    const TourStep &step = m_steps.at(m_index);
+    switch (a) {
+    case TourAlign::Start:
+        return cut.left();
+    case TourAlign::End:
+        return cut.right() - w;
+    case TourAlign::Center:
+        break;
+    }
+    return cut.center().x() - w / 2.0;
+}
+
+qreal alongY(const QRectF &cut, qreal h, TourAlign a)
+{
+    switch (a) {
+    case TourAlign::Start:
+        return cut.top();
+    case TourAlign::End:
+        return cut.bottom() - h;
+    case TourAlign::Center:
+        break;
+    }
+    return cut.center().y() - h / 2.0;
+}
+
+// The popover's place beside the hole inside an overlay of `area`, and the way its arrow points.
+QPointF besideCut(const QRectF &cut, QSizeF size, QSizeF area, const TourStep &step, ArrowDir &dir)
+{
+    const qreal w = size.width();
+    const qreal h = size.height();
+    const qreal below = cut.bottom() + TourOverlay::kPopoverGap;
+    const qreal above = cut.top() - TourOverlay::kPopoverGap - h;
+    const bool fitsBelow = below + h <= area.height() - kEdge;
+    const bool fitsAbove = above >= kEdge;
+    TourSide side = step.side;
+    // A popover that would leave the window goes to the opposite side when that one has room.
+    if (side == TourSide::Below && !fitsBelow && fitsAbove)
+        side = TourSide::Above;
+    else if (side == TourSide::Above && !fitsAbove && fitsBelow)
+        side = TourSide::Below;
+    QPointF pos;
+    switch (side) {
+    case TourSide::Below:
+        pos = QPointF(alongX(cut, w, step.align), below);
+        dir = ArrowDir::Up;
+        break;
+    case TourSide::Above:
+        pos = QPointF(alongX(cut, w, step.align), above);
+        dir = ArrowDir::Down;
+        break;
+    case TourSide::Right:
+    case TourSide::Center:
+        pos = QPointF(cut.right() + TourOverlay::kPopoverGap, alongY(cut, h, step.align));
+        dir = ArrowDir::Left;
+        break;
+    }
+    pos.setX(qBound<qreal>(kEdge, pos.x(), qMax<qreal>(kEdge, area.width() - kEdge - w)));
+    pos.setY(qBound<qreal>(kEdge, pos.y(), qMax<qreal>(kEdge, area.height() - kEdge - h)));
+    return pos;
+}
+
+// The arrow's rectangle: it points at the control's middle, kept clear of the popover's rounded corners.
+QRectF arrowRect(const QRectF &cut, QPointF pos, QSizeF size, ArrowDir dir)
+{
+    const qreal inset = TourPopover::kRadius + kArrowBase / 2.0;
+    if (dir == ArrowDir::Left) {
+        const qreal cy = qBound(pos.y() + inset, cut.center().y(), pos.y() + size.height() - inset);
+        return QRectF(pos.x() - kArrowLength, cy - kArrowBase / 2.0, kArrowLength, kArrowBase);
+    }
+    const qreal cx = qBound(pos.x() + inset, cut.center().x(), pos.x() + size.width() - inset);
+    const qreal y = dir == ArrowDir::Up ? pos.y() - kArrowLength : pos.y() + size.height();
+    return QRectF(cx - kArrowBase / 2.0, y, kArrowBase, kArrowLength);
+}
+
+} // namespace
+
+QRectF TourOverlay::highlightFor(QWidget *target) const
+{
+    if (!target)
+        return {};
     QWidget *window = parentWidget();
-    QWidget *target = findTarget(window, step.target);
-    if (target) {
-        // A control scrolled out of sight is brought into view at once, before anything is measured.
-        for (QWidget *w = target->parentWidget(); w && w != window; w = w->parentWidget()) {
-            if (auto *area = qobject_cast<QScrollArea *>(w))
-                area->ensureWidgetVisible(target, 0, kHighlightMargin + 8);
-        }
+    // A control scrolled out of sight is brought into view at once, before anything is measured.
+    for (QWidget *w = target->parentWidget(); w && w != window; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w))
+            area->ensureWidgetVisible(target, 0, kHighlightMargin + 8);
     }
-    watchTarget(target);
+    const QRect r(target->mapTo(window, QPoint(0, 0)), target->size());
+    const QMargins m = highlightMargins(target);
+    return QRectF(r.adjusted(-m.left(), -m.top(), m.right(), m.bottom()));
+}
 
-    QRectF cut;
-    if (target) {
-        const QRect r(target->mapTo(window, QPoint(0, 0)), target->size());
-        const QMargins m = highlightMargins(target);
-        cut = QRectF(r.adjusted(-m.left(), -m.top(), m.right(), m.bottom()));
-    }
-
+QSize TourOverlay::fitPopover()
+{
     const int w = qMin(TourPopover::kWidth, int(width() * 0.9));
     m_popover->setFixedWidth(w);
     int h = m_popover->heightForWidth(w);
     if (h <= 0)
         h = m_popover->sizeHint().height();
     m_popover->setFixedHeight(h);
+    return { w, h };
+}
 
-    QPointF pos;
+void TourOverlay::place(bool animate)
+{
+    if (m_finished)
+        return;
+    const TourStep &step = m_steps.at(m_index);
+    QWidget *target = findTarget(parentWidget(), step.target);
+    const QRectF cut = highlightFor(target);
+    watchTarget(target);
+    const QSize size = fitPopover();
+
+    QPointF pos((width() - size.width()) / 2.0, (height() - size.height()) / 2.0);
     bool arrowShown = false;
-    ArrowDir dir = ArrowDir::Up;
-    if (cut.isNull()) {
-        pos = QPointF((width() - w) / 2.0, (height() - h) / 2.0);
-    } else {
-        auto alongX = [&](TourAlign a) {
-            switch (a) {
-            case TourAlign::Start:
-                return cut.left();
-            case TourAlign::End:
-                return cut.right() - w;
-            case TourAlign::Center:
-                break;
-            }
-            return cut.center().x() - w / 2.0;
-        };
-        auto alongY = [&](TourAlign a) {
-            switch (a) {
-            case TourAlign::Start:
-                return cut.top();
-            case TourAlign::End:
-                return cut.bottom() - h;
-            case TourAlign::Center:
-                break;
-            }
-            return cut.center().y() - h / 2.0;
-        };
-        const qreal below = cut.bottom() + kPopoverGap;
-        const qreal above = cut.top() - kPopoverGap - h;
-        const bool fitsBelow = below + h <= height() - kEdge;
-        const bool fitsAbove = above >= kEdge;
-        TourSide side = step.side;
-        // A popover that would leave the window goes to the opposite side when that one has room.
-        if (side == TourSide::Below && !fitsBelow && fitsAbove)
-            side = TourSide::Above;
-        else if (side == TourSide::Above && !fitsAbove && fitsBelow)
-            side = TourSide::Below;
-        switch (side) {
-        case TourSide::Below:
-            pos = QPointF(alongX(step.align), below);
-            dir = ArrowDir::Up;
-            break;
-        case TourSide::Above:
-            pos = QPointF(alongX(step.align), above);
-            dir = ArrowDir::Down;
-            break;
-        case TourSide::Right:
-        case TourSide::Center:
-            pos = QPointF(cut.right() + kPopoverGap, alongY(step.align));
-            dir = ArrowDir::Left;
-            break;
-        }
-        pos.setX(qBound<qreal>(kEdge, pos.x(), qMax<qreal>(kEdge, width() - kEdge - w)));
-        pos.setY(qBound<qreal>(kEdge, pos.y(), qMax<qreal>(kEdge, height() - kEdge - h)));
-        // The arrow points at the control's middle, kept clear of the popover's rounded corners.
-        const qreal inset = TourPopover::kRadius + kArrowBase / 2.0;
-        auto *arrow = static_cast<TourArrow *>(m_arrow);
-        arrow->setDirection(dir);
-        QRectF a;
-        if (dir == ArrowDir::Left) {
-            const qreal cy = qBound(pos.y() + inset, cut.center().y(), pos.y() + h - inset);
-            a = QRectF(pos.x() - kArrowLength, cy - kArrowBase / 2.0, kArrowLength, kArrowBase);
-        } else {
-            const qreal cx = qBound(pos.x() + inset, cut.center().x(), pos.x() + w - inset);
-            const qreal y = dir == ArrowDir::Up ? pos.y() - kArrowLength : pos.y() + h;
-            a = QRectF(cx - kArrowBase / 2.0, y, kArrowBase, kArrowLength);
-        }
+    if (!cut.isNull()) {
+        ArrowDir dir = ArrowDir::Up;
+        pos = besideCut(cut, size, this->size(), step, dir);
+        const QRectF a = arrowRect(cut, pos, size, dir);
+        static_cast<TourArrow *>(m_arrow)->setDirection(dir);
         m_arrow->setGeometry(a.toAlignedRect());
         // Only when the popover really sits beside the hole does the arrow make sense.
         arrowShown = !(a.intersects(cut));
     }
+    moveTo(cut, pos, arrowShown, animate);
+}
 
+void TourOverlay::moveTo(const QRectF &cut, QPointF pos, bool arrowShown, bool animate)
+{
     m_anim->stop();
     const bool hadCut = !m_cut.isNull();
     m_cutFrom = (hadCut && !cut.isNull()) ? m_cut : cut;

@@ -65,6 +65,11 @@ private:
     void showStep(bool animate);
     // Recomputes where hole and popover belong for the current step.
     void place(bool animate);
+    // The hole around the step's control (brought into view first), or none without a control.
+    QRectF highlightFor(QWidget *target) const;
+    // Sizes the popover to the overlay's width and its text; gives that size.
+    QSize fitPopover();
+    void moveTo(const QRectF &cut, QPointF pos, bool arrowShown, bool animate);
     void applyFrame(qreal progress);
     void watchTarget(QWidget *target);
     bool ownsWidget(const QObject *object) const;

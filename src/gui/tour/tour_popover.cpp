@@ -94,7 +94,7 @@ TourPopover::TourPopover(QWidget *parent)
     setAttribute(Qt::WA_StyledBackground, false);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20 - kIndent, 18, 20, 18);
+    layout->setContentsMargins(Theme::gap3xl - kIndent, Theme::gap2xl, Theme::gap3xl, Theme::gap2xl);
     layout->setSpacing(0);
 
     buildTexts(layout);
@@ -116,7 +116,7 @@ void TourPopover::buildTexts(QVBoxLayout *layout)
     m_progress->setFont(Theme::smallFont());
     m_progress->setContentsMargins(kIndent, 0, 0, 0);
     layout->addWidget(m_progress);
-    layout->addSpacing(4);
+    layout->addSpacing(Theme::gap2xs);
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("tourTitle"));
@@ -125,7 +125,7 @@ void TourPopover::buildTexts(QVBoxLayout *layout)
     m_title->setTextFormat(Qt::RichText);
     m_title->setContentsMargins(kIndent, 0, 0, 0);
     layout->addWidget(m_title);
-    layout->addSpacing(6);
+    layout->addSpacing(Theme::gapXs);
 
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("tourText"));
@@ -135,7 +135,7 @@ void TourPopover::buildTexts(QVBoxLayout *layout)
     m_text->setTextFormat(Qt::RichText);
     m_text->setContentsMargins(kIndent, 0, 0, 0);
     layout->addWidget(m_text);
-    layout->addSpacing(18);
+    layout->addSpacing(Theme::gap2xl);
 
     m_rule = new QWidget(this);
     m_rule->setFixedHeight(1);
@@ -144,14 +144,14 @@ void TourPopover::buildTexts(QVBoxLayout *layout)
     ruleRow->setContentsMargins(kIndent, 0, 0, 0);
     ruleRow->addWidget(m_rule);
     layout->addLayout(ruleRow);
-    layout->addSpacing(14);
+    layout->addSpacing(Theme::gapLg);
 }
 
 void TourPopover::buildButtons(QVBoxLayout *layout)
 {
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Theme::gapSm);
     m_skip = new SkipButton(texts::tour::skip(), this);
     m_skip->setObjectName(QStringLiteral("tourSkip"));
     m_skip->setFont(Theme::font(Theme::textPx));

@@ -57,7 +57,20 @@ public:
     {
         return size == ControlSize::Sm ? hSm : size == ControlSize::Lg ? hLg : hMd;
     }
+    // The spacing tokens: every gap and margin between the parts of a screen is one of these steps or
+    // none, smallest first. gap, the step between the parts of a card, a form or a column, is the
+    // middle one; the names around it say only larger or smaller, so a step can move in one place.
+    static constexpr int gap3xs = 2; // a caption and the figure under it
+    static constexpr int gap2xs = 4; // chips in a row; the room around a progress line
+    static constexpr int gapXs = 6; // the rows of a short list
+    static constexpr int gapSm = 8; // controls side by side
+    static constexpr int gapMd = 10; // cards stacked in a drawer, the rows of a settings form
     static constexpr int gap = 12;
+    static constexpr int gapLg = 14; // inside a panel's frame
+    static constexpr int gapXl = 16; // between cards and the sections of a page
+    static constexpr int gap2xl = 18; // under a page's head
+    static constexpr int gap3xl = 20; // between a page's columns, a popover's sides
+    static constexpr int gap4xl = 24; // between the columns of a form
     static constexpr int textPx = 14;
     static constexpr int smallPx = 12;
 

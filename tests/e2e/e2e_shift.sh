@@ -117,7 +117,7 @@ echo "ok   shift opened with 1 000 ₽, a cash sale with change"
 sale_line 4600000000028 2
 tab_to paymentChoice
 xdotool key Right
-sleep 0.2
+sleep 0.3
 xdotool key ctrl+Return
 wait_for "$log" "posted: 1 lines, 120000 kopecks"
 expect "SELECT group_concat(method || ':' || amount_kopecks) FROM sale_payments WHERE sale_id = 2" "card:120000" \
@@ -129,8 +129,10 @@ sale_line 4600000000011 1
 sale_line 4600000000028 2
 tab_to paymentChoice
 xdotool key Right Right
+sleep 0.3
 tab_to cardAmount
 xdotool type --delay 60 "1000"
+sleep 0.3
 xdotool key ctrl+Return
 wait_for "$log" "posted: 2 lines, 155000 kopecks"
 expect "SELECT group_concat(method || ':' || amount_kopecks, ' ') FROM (SELECT * FROM sale_payments WHERE sale_id = 3 ORDER BY method)" \

@@ -76,6 +76,31 @@ QString shiftDifferenceText(qint64 difference)
     return texts::shift::even();
 }
 
+namespace {
+
+// The difference against what should be in the drawer, following the counted amount as it is typed;
+// hidden while the amount is not a sum of money.
+KeyValueRow *liveDifference(NumberInput *counted, qint64 expected)
+{
+    auto *difference = new KeyValueRow(texts::shift::difference(), {});
+    difference->setObjectName(QStringLiteral("closeDifference"));
+    difference->valueWidget()->setFont(Theme::numberFont(Theme::textPx, 600));
+    difference->hide();
+    QObject::connect(counted, &TextInput::textChanged, difference, [counted, difference, expected] {
+        const std::optional<qint64> sum = readAmount(counted);
+        difference->setVisible(sum.has_value());
+        if (!sum)
+            return;
+        difference->setValue(shiftDifferenceText(*sum - expected));
+        difference->valueWidget()->setProperty(
+            "tone", *sum < expected ? QStringLiteral("danger") : QString());
+        difference->valueWidget()->style()->polish(difference->valueWidget());
+    });
+    return difference;
+}
+
+} // namespace
+
 void addShiftReport(QVBoxLayout *layout, const ShiftRow &shift)
 {
     // A grid of short rows: the whole report and the close's field fit a small window.
@@ -375,22 +400,7 @@ void ShiftDesk::showClose(const ShiftRow &shift, std::function<void()> then)
     NumberInput *counted = amountInput(QStringLiteral("countedCash"));
     auto *field = new Field(texts::shift::counted(), counted);
     dialog->addBodyWidget(field);
-    auto *difference = new KeyValueRow(texts::shift::difference(), {});
-    difference->setObjectName(QStringLiteral("closeDifference"));
-    difference->valueWidget()->setFont(Theme::numberFont(Theme::textPx, 600));
-    difference->hide();
-    dialog->addBodyWidget(difference);
-    const qint64 expected = shift.figures.expectedCash();
-    connect(counted, &TextInput::textChanged, difference, [counted, difference, expected] {
-        const std::optional<qint64> sum = readAmount(counted);
-        difference->setVisible(sum.has_value());
-        if (!sum)
-            return;
-        difference->setValue(shiftDifferenceText(*sum - expected));
-        difference->valueWidget()->setProperty(
-            "tone", *sum < expected ? QStringLiteral("danger") : QString());
-        difference->valueWidget()->style()->polish(difference->valueWidget());
-    });
+    dialog->addBodyWidget(liveDifference(counted, shift.figures.expectedCash()));
     auto *cancel = new Button(Button::Variant::Secondary, texts::common::cancel());
     auto *close = new Button(Button::Variant::Primary, texts::shift::close());
     close->setObjectName(QStringLiteral("closeShiftButton"));

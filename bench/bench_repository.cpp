@@ -8,6 +8,7 @@
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/report_queries.h"
+#include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/stock_list_cache.h"
 #include "core/storage/stock_query.h"
@@ -304,6 +305,7 @@ void runSize(int variantCount, const QString &keepIn)
         50);
 
     std::vector<double> afterSale, afterSaleCpu, afterReceipt, afterReceiptCpu, saleMs, saleCpu;
+    sink += ask(storage, receiver, [](Database &db) { return openShift(db, 0, std::nullopt).id; });
     for (int i = 0; i < runs; ++i) {
         QList<SaleLine> sale;
         QList<ReceiptLine> receipt;

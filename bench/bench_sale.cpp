@@ -7,6 +7,7 @@
 #include "core/demo/demo_shop.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
+#include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 
 #include <QCoreApplication>
@@ -150,6 +151,7 @@ int main(int argc, char **argv)
     const double builtSeconds = double(built.elapsed()) / 1000.0;
 
     auto db = HostDatabase::open(path);
+    openShift(*db, 0, std::nullopt);
     std::printf("SQLite %s; %d variants, %lld movements (built in %.1f s)\n", sqlite3_libversion(), variants,
         db->select(u"SELECT COUNT(*) FROM stock_movements"_s).first().at(0).toLongLong(), builtSeconds);
     FloorSale floor(path);

@@ -19,6 +19,7 @@
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/returns_repository.h"
+#include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,9 @@ QList<StockRow> seededStock(Database &db, int products = 12)
 
 [[noreturn]] void postSales(Database &db, QRandomGenerator &rng, const QList<StockRow> &stock)
 {
+    // Sales go into the till's shift; a writer started again on the same file finds it still open.
+    if (!openShiftOfTill(db))
+        openShift(db, 0, std::nullopt);
     for (;;) {
         // Every line pays something, and the receipt discount is the line count in kopecks: a sale
         // that lost a line shows it in its sums.
@@ -139,6 +143,8 @@ QList<StockRow> seededStock(Database &db, int products = 12)
 [[noreturn]] void salesAndReturns(Database &db, QRandomGenerator &rng)
 {
     const QList<StockRow> stock = seededStock(db);
+    if (!openShiftOfTill(db))
+        openShift(db, 0, std::nullopt);
     say(QStringLiteral("ready"));
     for (;;) {
         const int count = int(rng.bounded(1, 6));

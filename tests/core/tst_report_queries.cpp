@@ -193,6 +193,7 @@ void TestReportQueries::movementFiltersAndColumns()
     f->db->execute(u"INSERT INTO users (email, display_name, role) VALUES ('o@shop.ru', 'Анна', 'owner')"_s);
     postReceipt(*f->db, { { a, 5, 100 }, { b, 2, 100 } }, std::nullopt, {}, 1);
     postWriteoff(*f->db, b, 1, u"damaged"_s, u"подмокла"_s, std::nullopt);
+    f->openShift();
     postSale(*f->db, { { f->firstVariant(other), 1, 100, 0 } }, 0, 1);
 
     const QList<MovementRow> all = listMovements(*f->db);

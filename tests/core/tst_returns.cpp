@@ -60,6 +60,8 @@ void TestReturns::init()
                   .lastInsertId;
     for (const qint64 v : { a, b, c })
         postReceipt(*f->db, { { v, 10, 100 } }, std::nullopt, {}, std::nullopt);
+    // Sales and returns go into the till's open shift.
+    f->openShift();
 }
 
 void TestReturns::cleanup()

@@ -61,6 +61,8 @@ void TestReturnsReports::init()
                     u"INSERT INTO users (email, display_name, role) VALUES ('o@s.ru', 'Ольга', 'owner')"_s)
                 .lastInsertId;
     postReceipt(*f->db, { { a, 20, 100 }, { b, 20, 100 } }, std::nullopt, {}, std::nullopt);
+    // Sales and returns go into the till's open shift.
+    f->openShift();
     // 1 March: two sales; 2 March: one; 4 March: returns of the first and of the third, and one
     // without a receipt.
     const PostedSale first = postSale(*f->db, { { a, 3, 1000, 0 }, { b, 1, 500, 0 } }, 350, owner);

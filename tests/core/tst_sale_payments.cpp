@@ -1,5 +1,7 @@
 #include "support/repository_fixture.h"
 
+#include "core/base/app_error.h"
+
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
 #include "core/storage/settings_repository.h"
@@ -38,6 +40,8 @@ void TestSalePayments::init()
 {
     f = std::make_unique<RepositoryFixture>();
     a = f->firstVariant(f->addProduct(u"Азбука"_s, {}, { u"4600000000001"_s }));
+    // Sales and returns go into the till's open shift.
+    f->openShift();
 }
 
 void TestSalePayments::cleanup()
@@ -134,6 +138,7 @@ void TestSalePayments::receiptNumbersRunPerTill()
     QCOMPARE(first.receipt_no, 1);
     QCOMPARE(sell().receipt_no, 2);
     setSetting(*f->db, u"till"_s, u"2"_s);
+    f->openShift(); // the second till's drawer
     const PostedSale other = sell();
     QCOMPARE(other.till, 2);
     QCOMPARE(other.receipt_no, 1);
@@ -151,17 +156,13 @@ void TestSalePayments::receiptNumbersRunPerTill()
 
 void TestSalePayments::saleTakesTheOpenShift()
 {
-    QCOMPARE(f->db
-                 ->select(u"SELECT shift_id FROM sales WHERE id = ?"_s,
-                     { postSale(*f->db, { { a, 1, 1000, 0 } }, 0, std::nullopt).id })
-                 .first()
-                 .at(0),
-        QVariant());
-    const qint64 closed
-        = f->db->execute(u"INSERT INTO shifts (till, closed_at) VALUES (1, datetime('now'))"_s).lastInsertId;
+    // With the till's shift closed a sale is refused, and it goes into the open shift of its own
+    // till once there is one again.
+    f->db->execute(u"UPDATE shifts SET closed_at = datetime('now')"_s);
+    QVERIFY_THROWS_EXCEPTION(AppError, postSale(*f->db, { { a, 1, 1000, 0 } }, 0, std::nullopt));
+    QCOMPARE(f->count(u"sales"_s), 0);
     const qint64 open = f->db->execute(u"INSERT INTO shifts (till) VALUES (1)"_s).lastInsertId;
     f->db->execute(u"INSERT INTO shifts (till) VALUES (2)"_s);
-    QVERIFY(closed != open);
     const PostedSale sale = postSale(*f->db, { { a, 1, 1000, 0 } }, 0, std::nullopt);
     QCOMPARE(
         f->db->select(u"SELECT shift_id FROM sales WHERE id = ?"_s, { sale.id }).first().at(0).toLongLong(),

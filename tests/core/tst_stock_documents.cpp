@@ -47,6 +47,7 @@ void TestStockDocuments::init()
     b = f->firstVariant(f->addProduct(u"Б"_s, {}, { u"2"_s }));
     f->db->execute(
         u"INSERT INTO users (email, display_name, role) VALUES ('k@shop.ru', 'Касса', 'cashier')"_s);
+    f->openShift();
 }
 
 void TestStockDocuments::cleanup()

@@ -8,6 +8,7 @@
 #include "core/storage/dev_database.h"
 #include "core/storage/migration.h"
 #include "core/storage/report_queries.h"
+#include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/stock_list_cache.h"
 #include "core/storage/turnover_query.h"
@@ -95,6 +96,14 @@ QList<double> movementsOf(const QString &text)
     return deltas;
 }
 
+// A sale into the till's shift, opened by the first sale.
+void postSaleInShift(Database &db, const QList<SaleLine> &lines)
+{
+    if (!openShiftOfTill(db))
+        openShift(db, 0, std::nullopt);
+    postSale(db, lines, 0, std::nullopt);
+}
+
 // Each movement as a document would post it: receipts and imports in, sales and write-offs out.
 void postMovements(Database &db, qint64 variant, const QList<double> &deltas)
 {
@@ -107,7 +116,7 @@ void postMovements(Database &db, qint64 variant, const QList<double> &deltas)
         else if (i % 2 == 0)
             postWriteoff(db, variant, -d, u"damaged"_s, {}, std::nullopt);
         else
-            postSale(db, { { variant, -d, 100, 0 } }, 0, std::nullopt);
+            postSaleInShift(db, { { variant, -d, 100, 0 } });
     }
 }
 
@@ -306,6 +315,7 @@ void TestStockTotals::everyPostingKeepsReadsEqualToTheLedger()
     checkEverything(f, categories, u"before any movement"_s);
     // The first read has filled the list; from here on it is kept up to date by each write.
     QVERIFY(f.db->stockListCache().isLoaded());
+    f.openShift();
     for (int step = 0; step < 120; ++step) {
         const int kind = random.bounded(10);
         QString what;
@@ -430,6 +440,7 @@ void TestStockTotals::rolledBackTransactionLeavesNothingBehind()
     const qint64 variant = f.db->select(u"SELECT MIN(id) FROM variants"_s).first().at(0).toLongLong();
     const double before = currentQty(*f.db, variant);
     checkEverything(f, categories, u"first"_s);
+    f.openShift();
     {
         Transaction tx(*f.db);
         postSale(*f.db, { { variant, 3, 100, 0 } }, 0, std::nullopt);

@@ -14,6 +14,7 @@
 #include "core/storage/backup_writer.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
+#include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/storage.h"
 #include "core/storage/storage_failure.h"
@@ -43,6 +44,8 @@ void writeOnce(Family family, Database &db, int n)
                                    .first()
                                    .value(u"id")
                                    .toLongLong();
+        if (!openShiftOfTill(db))
+            openShift(db, 0, std::nullopt);
         postSale(db, { { variant, 1, 15000, 0 } }, 0, std::nullopt);
         break;
     }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A cashier at the real cash desk under Xvfb: signs in, scans three codes at scanner speed (one the
 # catalogue does not know), gives the first line 10 %, completes with Ctrl+Enter. The database then
-# holds exactly one sale with the right total and items. Everything lives in a temporary home.
+# holds exactly one sale with the right total and items. The first sale asks to open the till's shift,
+# answered by keyboard with the change in the drawer. Everything lives in a temporary home.
 #
 #   e2e_pos.sh <qelbo> <qelbo-account-service>           runs on its own Xvfb
 #   e2e_pos.sh --inside <qelbo> <qelbo-account-service>  on the current display
@@ -87,8 +88,17 @@ xdotool type --delay 60 "10"
 xdotool key Escape
 sleep 0.3
 xdotool key ctrl+Return
+# The first sale of the day opens the shift: the change, then Tab to "Открыть смену" past "Отмена".
+wait_for "$log" "asks to open a shift"
+sleep 0.4
+xdotool type --delay 60 "1000"
+xdotool key Return
+sleep 0.3
+[ "$(sqlite3 "$db" "SELECT COUNT(*) FROM shifts")" = 0 ] || fail "Enter in the change opened the shift"
+xdotool key Tab Tab space
+wait_for "$log" "opened with 100000 kopecks"
 wait_for "$log" "posted: 2 lines, 151500 kopecks"
-echo "ok   completed with Ctrl+Enter"
+echo "ok   shift opened by keyboard, completed with Ctrl+Enter"
 
 sleep 0.5
 [ "$(sqlite3 "$db" "SELECT COUNT(*) FROM sales")" = 1 ] || fail "not exactly one sale"
@@ -101,4 +111,9 @@ items=$(sqlite3 "$db" "SELECT variant_id || ':' || qty || ':' || price || ':' ||
 [ "$(sqlite3 "$db" "SELECT group_concat(variant_id || ':' || delta) FROM stock_movements WHERE kind = 'sale'")" = "1:-1.0,2:-1.0" ] \
   || fail "movements: $(sqlite3 "$db" "SELECT * FROM stock_movements WHERE kind = 'sale'")"
 echo "ok   one sale of 1 515,00 ₽ with its two items"
+[ "$(sqlite3 "$db" "SELECT s.opening_cash || ':' || u.email FROM shifts s JOIN users u ON u.id = s.opened_by WHERE s.closed_at IS NULL")" = "100000:ira@lavka.ru" ] \
+  || fail "shift: $(sqlite3 "$db" "SELECT * FROM shifts")"
+[ "$(sqlite3 "$db" "SELECT COUNT(*) FROM sales WHERE shift_id = (SELECT id FROM shifts)")" = 1 ] \
+  || fail "the sale is not in the shift"
+echo "ok   the sale is in the shift opened by the cashier"
 exit 0

@@ -1,5 +1,5 @@
 #!/bin/sh
-# A return at the real cash desk under Xvfb: a cashier sells two receipts, opens the return with F8,
+# A return at the real cash desk under Xvfb: a cashier sells two receipts, opens the return with F6,
 # finds the first receipt by its number, takes two of its books back and confirms with Ctrl+Enter.
 # qelbo.db then holds one return of the first sale with its two items, its refund in cash and the
 # books back in stock. Everything lives in a temporary home.
@@ -100,9 +100,9 @@ wait_for "$log" "posted: 1 lines, 35000 kopecks"
   || fail "receipt numbers: $(q "SELECT id, receipt_no FROM sales")"
 echo "ok   two receipts sold, numbered 1 and 2"
 
-# F8 from the cash desk; the number typed and Enter find the first receipt; its first line gets 2.
+# F6 from the cash desk; the number typed and Enter find the first receipt; its first line gets 2.
 sleep 0.5
-xdotool key F8
+xdotool key F6
 wait_for "$log" "return drawer opened"
 sleep 0.5
 xdotool type --delay 40 "000001"

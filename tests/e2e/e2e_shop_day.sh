@@ -547,6 +547,14 @@ sell() {
   [ "$n" = 8 ] && shot pos-both-discounts
   from_here
   xdotool key ctrl+Return
+  # The day's first sale opens the till's shift with the change in the drawer, by keyboard.
+  if [ "$(q "SELECT COUNT(*) FROM shifts WHERE closed_at IS NULL")" = 0 ]; then
+    wait_log "asks to open a shift"
+    from_here
+    type_text 2000
+    xdotool key Tab Tab space
+    wait_log "opened with 200000 kopecks"
+  fi
   if [ "$negative" = 1 ]; then
     wait_log "dialog shown: confirmDialog"
     shot pos-negative-question
@@ -589,6 +597,8 @@ stage_sales() {
   # The book scanned as 500000809X with the Russian layout is the one sold in sale 6.
   expect "SELECT COUNT(*) FROM sale_items WHERE sale_id = $((base_sale_max + 6))" 1 "sale 6 lines"
   check_ledger
+  expect "SELECT COUNT(*) FROM sales WHERE shift_id IS NULL" "0" "sales outside a shift"
+  expect "SELECT COUNT(*) FROM shifts WHERE closed_at IS NULL" "1" "open shifts"
   echo "ok   4. 20 receipts sold"
 }
 

@@ -7,6 +7,7 @@
 #include "core/scanning/scan_burst.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
+#include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/storage.h"
 #include "core/storage/user_repository.h"
@@ -174,6 +175,9 @@ void TestPosPage::init()
     m_owner = upsertUser(*db, QStringLiteral("r2"), QStringLiteral("owner@example.org"),
         QStringLiteral("Олег"), QStringLiteral("owner"))
                   .id;
+    // The desk sells into the till's open shift; the tests of opening one start without it.
+    if (!QByteArray(QTest::currentTestFunction()).startsWith("shift"))
+        openShift(*db, 0, std::nullopt);
     db.reset();
     m_storage = std::make_unique<Storage>([path = m_path] { return HostDatabase::open(path); });
 }
@@ -812,7 +816,7 @@ void TestPosPage::cashAndChange()
     received->setText(QStringLiteral("20"));
     clickPart(1, CartLineDelegate::Part::Remove);
     QCOMPARE(m_page->summary()->changeText(), QStringLiteral("10,00\u00a0₽"));
-    // Nothing of it is stored.
+    // The sale keeps its total, whatever was handed over.
     m_page->completeSale();
     QTRY_VERIFY(m_page->cart().isEmpty());
     auto db = HostDatabase::open(m_path);

@@ -79,7 +79,7 @@ private Q_SLOTS:
     void withoutReceiptNeedsANote();
     // The owner goes between the sale's lines and the goods without a receipt and loses neither.
     void switchingKindsKeepsTheLines();
-    // F8 at the cash desk opens the drawer once, and not from inside a dialog.
+    // F6 at the cash desk opens the drawer once, and not from inside a dialog.
     void cashDeskKeyOpensIt();
     // Enter on a sale's row of the history opens the return of that sale; other rows open nothing.
     void historyRowOffersItsReturn();
@@ -449,7 +449,7 @@ void TestReturnDrawer::cashDeskKeyOpensIt()
     QVERIFY(action->button()->isVisible());
     QCOMPARE(action->button()->text(), texts::returnScreen::action());
     QTRY_VERIFY(pos->scanInput()->lineEdit()->hasFocus());
-    QTest::keyClick(pos->scanInput()->lineEdit(), Qt::Key_F8);
+    QTest::keyClick(pos->scanInput()->lineEdit(), Qt::Key_F6);
     QVERIFY(action->drawer());
     ReturnDrawer *drawer = action->drawer();
     QSignalSpy listed(drawer, &ReturnDrawer::salesListed);
@@ -457,7 +457,7 @@ void TestReturnDrawer::cashDeskKeyOpensIt()
     // The cashier's drawer has no way to a return without a receipt.
     QVERIFY(!drawer->modeControl());
     QTRY_VERIFY(drawer->numberInput()->lineEdit()->hasFocus());
-    QTest::keyClick(drawer->numberInput()->lineEdit(), Qt::Key_F8);
+    QTest::keyClick(drawer->numberInput()->lineEdit(), Qt::Key_F6);
     QCOMPARE(action->drawer(), drawer);
     QCOMPARE(m_window->findChildren<ReturnDrawer *>().size(), 1);
     delete pos;

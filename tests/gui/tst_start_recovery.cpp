@@ -14,6 +14,7 @@
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/settings_repository.h"
+#include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/storage.h"
 #include "gui/kit/inputs/button.h"
@@ -49,6 +50,7 @@ void makeShop(const QString &path)
             db->select(u"SELECT id FROM variants WHERE product_id = ?"_s, { id }).first().at(0).toLongLong());
     }
     postReceipt(*db, { ReceiptLine { variants.at(0), 5, 100 } }, std::nullopt, QString(), std::nullopt);
+    openShift(*db, 0, std::nullopt);
     postSale(*db, { SaleLine { variants.at(0), 1, 250, 0 } }, 0, std::nullopt);
     postSale(*db, { SaleLine { variants.at(0), 2, 250, 0 } }, 0, std::nullopt);
     setSetting(*db, u"session"_s, u"{\"userId\":1}"_s);

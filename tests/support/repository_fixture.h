@@ -2,6 +2,7 @@
 
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
+#include "core/storage/shift_repository.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,9 @@ public:
     }
 
     qint64 firstVariant(qint64 productId) const { return variantIds(productId).value(0); }
+
+    // A sale needs an open shift on the till; tests that sell open one with an empty drawer.
+    void openShift() { ::openShift(*db, 0, std::nullopt); }
 
     // A ledger row at a pinned UTC time ("YYYY-MM-DD HH:MM:SS").
     void addMovement(qint64 variantId, double delta, const QString &kind = QStringLiteral("receipt"),

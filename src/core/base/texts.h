@@ -972,7 +972,7 @@ inline QString totalUnknown() { return QStringLiteral("Сумма не посч�
 // The return screen: finding the sale, choosing what comes back, and how the money goes back.
 namespace returnScreen {
 inline QString action() { return QStringLiteral("Возврат"); }
-inline QString actionKey() { return QStringLiteral("F8"); }
+inline QString actionKey() { return QStringLiteral("F6"); }
 inline QString titleFor(const QString &number) { return QStringLiteral("Возврат по чеку № %1").arg(number); }
 inline QString withReceipt() { return QStringLiteral("По чеку"); }
 inline QString withoutReceipt() { return QStringLiteral("Без чека"); }
@@ -1069,5 +1069,86 @@ inline QString sumMismatch(const QString &total)
 inline QString negativeAmount() { return QStringLiteral("Сумма оплаты не может быть меньше нуля"); }
 inline QString receivedTooLittle() { return QStringLiteral("Получено меньше, чем нужно оплатить наличными"); }
 } // namespace payments
+
+
+// The cash shift of a till: opening, cash in and out, the X-report, the close and the owner's list.
+namespace shift {
+inline QString nav() { return QStringLiteral("Смены"); }
+inline QString title() { return QStringLiteral("Смена"); }
+inline QString openingCash() { return QStringLiteral("Размен в кассе"); }
+inline QString openTitle() { return QStringLiteral("Открыть смену"); }
+inline QString openText() { return QStringLiteral("Чтобы продавать, откройте смену: укажите, сколько наличных в кассе."); }
+inline QString open() { return QStringLiteral("Открыть смену"); }
+inline QString staleTitle() { return QStringLiteral("Смена не закрыта"); }
+inline QString staleText(const QString &day)
+{
+    return QStringLiteral("Смена открыта %1 и ещё не закрыта. Закройте её, прежде чем открыть новую.").arg(day);
+}
+inline QString cashIn() { return QStringLiteral("Внесение"); }
+inline QString cashOut() { return QStringLiteral("Изъятие"); }
+inline QString amount() { return QStringLiteral("Сумма"); }
+inline QString note() { return QStringLiteral("Примечание"); }
+inline QString save() { return QStringLiteral("Провести"); }
+inline QString xReport() { return QStringLiteral("X-отчёт"); }
+inline QString close() { return QStringLiteral("Закрыть смену"); }
+inline QString closeTitle() { return QStringLiteral("Закрытие смены"); }
+inline QString counted() { return QStringLiteral("Пересчитано в кассе"); }
+inline QString expected() { return QStringLiteral("Должно быть в кассе"); }
+inline QString difference() { return QStringLiteral("Расхождение"); }
+// The list's short column heads.
+inline QString expectedColumn() { return QStringLiteral("Ожидалось"); }
+inline QString countedColumn() { return QStringLiteral("Пересчитано"); }
+inline QString cashColumn() { return QStringLiteral("Нал."); }
+inline QString cardColumn() { return QStringLiteral("Карта"); }
+inline QString shortBy(const QString &amount) { return QStringLiteral("Недостача %1").arg(amount); }
+inline QString overBy(const QString &amount) { return QStringLiteral("Излишек %1").arg(amount); }
+inline QString even() { return QStringLiteral("Сходится"); }
+inline QString menu() { return QStringLiteral("Смена"); }
+inline QString number(qint64 id) { return QStringLiteral("Смена № %1").arg(id); }
+inline QString openedAt() { return QStringLiteral("Открыта"); }
+inline QString closedAt() { return QStringLiteral("Закрыта"); }
+inline QString stillOpen() { return QStringLiteral("открыта"); }
+inline QString openedBy() { return QStringLiteral("Открыл"); }
+inline QString till() { return QStringLiteral("Касса"); }
+inline QString sales() { return QStringLiteral("Продажи"); }
+inline QString salesCount() { return QStringLiteral("Чеков"); }
+inline QString returns() { return QStringLiteral("Возвраты"); }
+inline QString byCash() { return QStringLiteral("Наличными"); }
+inline QString byCard() { return QStringLiteral("Картой"); }
+inline QString revenue() { return QStringLiteral("Выручка"); }
+inline QString cashInTotal() { return QStringLiteral("Внесено"); }
+inline QString cashOutTotal() { return QStringLiteral("Изъято"); }
+inline QString done() { return QStringLiteral("Готово"); }
+inline QString opened() { return QStringLiteral("Смена открыта"); }
+inline QString closed() { return QStringLiteral("Смена закрыта"); }
+inline QString cashInDone(const QString &amount) { return QStringLiteral("Внесено %1").arg(amount); }
+inline QString cashOutDone(const QString &amount) { return QStringLiteral("Изъято %1").arg(amount); }
+inline QString none() { return QStringLiteral("Смена не открыта"); }
+inline QString exportStem() { return QStringLiteral("смены"); }
+inline QString sheet() { return QStringLiteral("Смены"); }
+// Refusals.
+inline QString noOpenShift() { return QStringLiteral("Смена не открыта: откройте смену на кассе"); }
+inline QString alreadyOpen() { return QStringLiteral("Смена на этой кассе уже открыта"); }
+inline QString notOpen() { return QStringLiteral("Эта смена уже закрыта"); }
+inline QString amountNotPositive() { return QStringLiteral("Сумма должна быть больше нуля"); }
+inline QString amountNegative() { return QStringLiteral("Сумма не может быть меньше нуля"); }
+inline QString amountNotNumber() { return QStringLiteral("Введите сумму в рублях, например 1500 или 1500,50"); }
+inline QString notEnoughCash(const QString &left)
+{
+    return QStringLiteral("В кассе нет столько наличных: можно изъять не больше %1").arg(left);
+}
+inline QString notLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить смену: %1").arg(detail); }
+inline QString notSaved(const QString &detail) { return QStringLiteral("Не удалось провести: %1").arg(detail); }
+inline QString listNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить смены: %1").arg(detail); }
+} // namespace shift
+
+// The payment choice at the cash desk.
+namespace payChoice {
+inline QString label() { return QStringLiteral("Оплата"); }
+inline QString mixed() { return QStringLiteral("Смешанная"); }
+inline QString onCard() { return QStringLiteral("На карту"); }
+inline QString inCash() { return QStringLiteral("Наличными"); }
+inline QString cardTooMuch() { return QStringLiteral("На карту больше, чем сумма чека"); }
+} // namespace payChoice
 
 } // namespace texts

@@ -7,6 +7,7 @@
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/document_time.h"
 #include "core/storage/settings_repository.h"
+#include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 
 #include <QRandomGenerator>
@@ -414,6 +415,8 @@ struct Sale {
 };
 
 const int kDayOfWeekFactor[] = { 0, 80, 90, 95, 100, 115, 145, 125 }; // percent, Monday = 1
+// The change the sample shop opens every shift with: 5 000 ₽.
+constexpr Kopecks kDemoChange = 500000;
 
 // What a product is called, before its prices and stock.
 struct ProductText {
@@ -739,7 +742,11 @@ void ShopFill::sellDay(const QDate &day)
     std::sort(times.begin(), times.end(), [](const Sale &a, const Sale &b) {
         return a.minute != b.minute ? a.minute < b.minute : a.second < b.second;
     });
-    DocumentTime stamp(at(day, 10 * 60, 0));
+    // The drawer opens before the first customer with the change of the day and is counted after the
+    // last one; the day still going on keeps its shift open for the cashier.
+    DocumentTime stamp(at(day, 9 * 60 + 55, 0));
+    const std::optional<ShiftRow> open = openShiftOfTill(db);
+    const qint64 shiftId = open ? open->id : openShift(db, kDemoChange, user).id;
     for (const Sale &s : times) {
         const QDateTime moment = at(day, 10 * 60 + s.minute, s.second);
         if (moment > end)
@@ -760,6 +767,11 @@ void ShopFill::sellDay(const QDate &day)
         summary.movements += lines.size();
         writes->wrote(lines.size() + 1);
     }
+    const QDateTime closing = at(day, 21 * 60 + 10, 0);
+    if (closing > end)
+        return;
+    stamp.set(closing);
+    closeShift(db, shiftId, shiftById(db, shiftId)->figures.expectedCash(), user);
 }
 
 // One customer's books: mostly one, popular ones more often, never a copy that is not there.

@@ -222,6 +222,12 @@ PostedReturn postReturn(Database &db, const ReturnRequest &request, std::optiona
                       { nullable(request.sale_id), nullable(userId), nullable(emptyToNull(reason)),
                           nullable(emptyToNull(note)) })
                     .lastInsertId;
+    // The money goes back out of a drawer, so a return needs the till's open shift as a sale does.
+    if (db.select(QStringLiteral("SELECT shift_id FROM returns WHERE id = ?"), { posted.id })
+            .first()
+            .at(0)
+            .isNull())
+        throw AppError(texts::shift::noOpenShift());
     const std::optional<ReturnableSale> sale
         = request.sale_id ? saleForReturn(db, *request.sale_id) : std::nullopt;
     const QList<PlannedLine> planned

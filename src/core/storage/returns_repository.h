@@ -98,6 +98,6 @@ struct PostedReturn {
 // more than once; never more than sold less returned in all); without a receipt each line gets
 // grossKopecks of its quantity and price, only an owner may post it and a note is required. The
 // refund is split by splitRefund over the sale's payments (a return without a receipt: all cash,
-// unless the method says card). The return gets the till's open shift, if one is open. Every refusal
-// is an AppError in Russian, and nothing is written then.
+// unless the method says card). The return gets the till's open shift and is refused without one. Every
+// refusal is an AppError in Russian, and nothing is written then.
 PostedReturn postReturn(Database &db, const ReturnRequest &request, std::optional<qint64> userId);

@@ -118,7 +118,11 @@ PostedSale postSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptD
                     { nullable(userId), subtotal, discount, sale.total })
                   .lastInsertId;
     const Row numbered
-        = db.select(QStringLiteral("SELECT till, receipt_no FROM sales WHERE id = ?"), { sale.id }).first();
+        = db.select(QStringLiteral("SELECT till, receipt_no, shift_id FROM sales WHERE id = ?"), { sale.id })
+              .first();
+    // A sale is money in a drawer: without an open shift there is no drawer to count it in.
+    if (numbered.at(2).isNull())
+        throw AppError(texts::shift::noOpenShift());
     sale.till = numbered.at(0).toLongLong();
     sale.receipt_no = numbered.at(1).toLongLong();
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -47,9 +47,9 @@ struct PostedSale {
 
 // Stores the sale with its items, one movement per line and its payments; the receipt discount is
 // capped at the subtotal. The sale gets the next receipt number of this till (tillNumber) and the
-// till's open shift, if one is open. Without payments it is paid in cash, in full. Payments that do
-// not add up to the total, a negative amount, cash received below the cash part, or a negative
-// discount fail with AppError before anything is written.
+// till's open shift; without one it is refused (AppError). Without payments it is paid in cash, in full.
+// Payments that do not add up to the total, a negative amount, cash received below the cash part, or a
+// negative discount fail with AppError before anything is written.
 PostedSale postSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptDiscount,
     std::optional<qint64> userId, const std::optional<SalePayments> &payments = std::nullopt);
 // Stores the receipt with its items and movements, and leaves each variant at the line's purchase

@@ -8,6 +8,7 @@
 #include "gui/kit/display/large_total.h"
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/inputs/number_input.h"
+#include "gui/kit/inputs/segmented_control.h"
 #include "gui/kit/popups/toast_host.h"
 #include "gui/pos/discount_editor.h"
 #include "gui/shell/shortcut_prefix.h"
@@ -19,6 +20,19 @@
 
 namespace {
 const QChar kMinus(0x2212);
+const QString kCash = QStringLiteral("cash");
+const QString kCard = QStringLiteral("card");
+const QString kMixed = QStringLiteral("mixed");
+
+// A typed amount: empty is none, anything else must read as money of 0 or more.
+std::optional<qint64> typedAmount(const QString &text)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return 0;
+    const std::optional<qint64> amount = parseMoney(typed);
+    return amount && *amount >= 0 ? amount : std::nullopt;
+}
 } // namespace
 
 CartSummary::CartSummary(QWidget *parent)
@@ -31,6 +45,7 @@ CartSummary::CartSummary(QWidget *parent)
     buildSums();
     buildReceiptDiscount();
     buildTotal();
+    buildPayment();
     buildCash();
     buildComplete();
 
@@ -38,6 +53,8 @@ CartSummary::CartSummary(QWidget *parent)
     connect(m_receiptEditor, &DiscountEditor::changed, this, &CartSummary::receiptDiscountChanged);
     connect(m_complete, &QPushButton::clicked, this, &CartSummary::completeRequested);
     connect(m_received, &TextInput::textChanged, this, &CartSummary::refreshChange);
+    connect(m_pay, &SegmentedControl::valueChanged, this, &CartSummary::refreshPayment);
+    connect(m_cardAmount, &TextInput::textChanged, this, &CartSummary::refreshPayment);
 
     setCart(0, {}, {}, false);
 }
@@ -89,7 +106,8 @@ void CartSummary::buildCash()
 {
     m_received = new NumberInput(texts::pos::amount());
     m_received->setObjectName(QStringLiteral("cashReceived"));
-    addWidget(new Field(texts::pos::received(), m_received, this));
+    m_receivedField = new Field(texts::pos::received(), m_received, this);
+    addWidget(m_receivedField);
     m_change = new KeyValueRow(texts::pos::change(), {}, this);
     m_change->setObjectName(QStringLiteral("cashChange"));
     m_change->valueWidget()->setFont(Theme::numberFont(Theme::textPx, 600));
@@ -106,6 +124,24 @@ void CartSummary::buildComplete()
     auto *cap = new KeyCap(shortcutPrefix() + QStringLiteral("Enter"), this);
     cap->setObjectName(QStringLiteral("completeKeyCap"));
     contentLayout()->addWidget(cap, 0, Qt::AlignHCenter);
+}
+
+void CartSummary::buildPayment()
+{
+    m_pay = new SegmentedControl(this);
+    m_pay->setObjectName(QStringLiteral("paymentChoice"));
+    m_pay->setLabel(texts::payChoice::label());
+    m_pay->setOptions({ { kCash, texts::payments::cash() }, { kCard, texts::payments::card() },
+        { kMixed, texts::payChoice::mixed() } });
+    m_pay->setValue(kCash);
+    addWidget(new Field(texts::payChoice::label(), m_pay, this));
+    m_cardAmount = new NumberInput(texts::pos::amount());
+    m_cardAmount->setObjectName(QStringLiteral("cardAmount"));
+    m_cardField = new Field(texts::payChoice::onCard(), m_cardAmount, this);
+    addWidget(m_cardField);
+    m_cashPart = new KeyValueRow(texts::payChoice::inCash(), {}, this);
+    m_cashPart->setObjectName(QStringLiteral("cashPart"));
+    addWidget(m_cashPart);
 }
 
 void CartSummary::setCart(
@@ -125,7 +161,7 @@ void CartSummary::setCart(
     m_total->setText(formatMoney(totals.total));
     m_complete->setEnabled(!posting && lines > 0);
     m_totalAmount = totals.total;
-    refreshChange();
+    refreshPayment();
 }
 
 void CartSummary::setWaiting(bool waiting)
@@ -147,17 +183,63 @@ void CartSummary::markUncounted()
 void CartSummary::clearReceived()
 {
     m_received->setText(QString());
+    m_cardAmount->setText(QString());
+    m_pay->setValue(kCash);
+    refreshPayment();
+}
+
+std::optional<qint64> CartSummary::cardPart() const
+{
+    if (m_pay->value() == kCard)
+        return m_totalAmount;
+    if (m_pay->value() == kCash)
+        return 0;
+    return typedAmount(m_cardAmount->text());
+}
+
+void CartSummary::refreshPayment()
+{
+    const bool mixed = m_pay->value() == kMixed;
+    m_cardField->setVisible(mixed);
+    const std::optional<qint64> card = cardPart();
+    m_cashPart->setVisible(mixed && card && *card <= m_totalAmount);
+    m_cashPart->setValue(card ? formatMoney(std::max<qint64>(m_totalAmount - *card, 0)) : QString());
+    m_cardField->setError(
+        mixed && card && *card > m_totalAmount ? texts::payChoice::cardTooMuch() : QString());
+    m_receivedField->setVisible(m_pay->value() != kCard);
     refreshChange();
 }
 
 void CartSummary::refreshChange()
 {
     // Nothing typed, or not a sum of money, or not enough: no change to give.
+    const std::optional<qint64> card = cardPart();
+    const qint64 cash = card ? m_totalAmount - *card : 0;
     const QString typed = m_received->text().trimmed();
     const std::optional<qint64> received = typed.isEmpty() ? std::nullopt : parseMoney(typed);
-    const bool due = received && *received >= m_totalAmount && m_totalAmount > 0;
-    m_change->setValue(due ? formatMoney(*received - m_totalAmount) : QString());
+    const bool due = m_receivedField->isVisibleTo(this) && received && *received >= cash && cash > 0;
+    m_change->setValue(due ? formatMoney(*received - cash) : QString());
     m_change->setVisible(due);
+}
+
+PaymentChoice CartSummary::payments() const
+{
+    const std::optional<qint64> card = cardPart();
+    if (!card)
+        return { std::nullopt, texts::shift::amountNotNumber() };
+    if (*card > m_totalAmount)
+        return { std::nullopt, texts::payChoice::cardTooMuch() };
+    SalePayments paid { m_totalAmount - *card, *card, std::nullopt };
+    // What was handed over is kept when it covers the cash part; a sum short of it is only shown.
+    const std::optional<qint64> received = parseMoney(m_received->text().trimmed());
+    if (paid.cash > 0 && received && *received >= paid.cash)
+        paid.cash_received = received;
+    return { paid, QString() };
+}
+
+QString CartSummary::cashPartText() const
+{
+    return m_cashPart->isVisibleTo(this) ? m_cashPart->valueWidget()->text() : QString();
 }
 
 QString CartSummary::itemsText() const

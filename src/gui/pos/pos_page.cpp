@@ -4,6 +4,7 @@
 #include "core/base/quantity_limit.h"
 #include "core/base/texts.h"
 #include "core/storage/catalogue_repository.h"
+#include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/storage.h"
 #include "gui/catalogue/quick_add_dialog.h"
@@ -19,6 +20,7 @@
 #include "gui/pos/cart_lines_model.h"
 #include "gui/pos/cart_summary.h"
 #include "gui/pos/line_discount_button.h"
+#include "gui/pos/shift_desk.h"
 #include "gui/returns/return_action.h"
 #include "gui/scanning/scan_input.h"
 
@@ -66,6 +68,8 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     head->addStretch();
     m_returns = new ReturnAction(m_context, this);
     head->addWidget(m_returns->button());
+    m_shiftDesk = new ShiftDesk(m_context, this);
+    m_shiftDesk->addActions(head);
     layout->addWidget(head);
 
     auto *columns = new QHBoxLayout;
@@ -455,22 +459,36 @@ void PosPage::completeSale()
         notify(this, texts::scanGuard::qtyTooLarge(), NotifyLevel::Error);
         return;
     }
+    const PaymentChoice paid = m_summary->payments();
+    if (!paid.payments) {
+        notify(this, paid.error, NotifyLevel::Error);
+        return;
+    }
     setPosting(true);
     // What is asked about is what gets posted, whatever happens to the cart meanwhile.
     const CartTotals t = totals();
-    const qint64 receiptDiscount = t.receiptDiscount;
-    const qint64 total = t.total;
+    const Sale sale { lines, t.receiptDiscount, t.total, *paid.payments };
 
+    // The shift is read with the stock: a sale at a desk with its shift open costs no extra trip.
     m_context.storage->run(
-        this, [lines](Database &db) { return anyLineShort(db, lines); },
-        [this, lines, receiptDiscount, total](bool short_) {
-            if (!short_) {
-                post(lines, receiptDiscount, total);
+        this,
+        [lines](Database &db) {
+            return SaleCheck { anyLineShort(db, lines), openShiftOfTill(db) };
+        },
+        [this, sale](const SaleCheck &check) {
+            if (!check.shift || check.shift->openedDay() < today()) {
+                setPosting(false);
+                m_shiftDesk->beforeSale(
+                    check.shift, [this] { completeSale(); }, [this] { m_scan->focus(); });
                 return;
             }
-            confirm(this, texts::pos::negativeWarn(), [this, lines, receiptDiscount, total](bool go) {
+            if (!check.lineShort) {
+                post(sale);
+                return;
+            }
+            confirm(this, texts::pos::negativeWarn(), [this, sale](bool go) {
                 if (go)
-                    post(lines, receiptDiscount, total);
+                    post(sale);
                 else
                     setPosting(false);
             });
@@ -481,14 +499,15 @@ void PosPage::completeSale()
         });
 }
 
-void PosPage::post(const QList<SaleLine> &lines, qint64 receiptDiscount, qint64 total)
+void PosPage::post(const Sale &sale)
 {
     const std::optional<qint64> userId = m_context.session.userId();
+    const QList<SaleLine> &lines = sale.lines;
     m_context.storage->run(
         this,
-        [lines, receiptDiscount, userId](
-            Database &db) { return postSale(db, lines, receiptDiscount, userId); },
-        [this, lines, total](const PostedSale &sale) {
+        [sale, userId](
+            Database &db) { return postSale(db, sale.lines, sale.receiptDiscount, userId, sale.payments); },
+        [this, lines, total = sale.total](const PostedSale &sale) {
             qCInfo(lcPos) << "sale" << sale.id << "posted:" << lines.size() << "lines," << total << "kopecks";
             notify(this,
                 texts::pos::saleDone(formatMoney(total), formatReceiptNo(sale.till, sale.receipt_no)),

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/sales/cart.h"
+#include "core/storage/shift_repository.h"
+#include "core/storage/stock_documents.h"
 #include "gui/pos/cart_line_delegate.h"
 #include "gui/shell/page_context.h"
 
@@ -18,6 +20,7 @@ class QTableView;
 class QuickAddDialog;
 class ReturnAction;
 class ScanInput;
+class ShiftDesk;
 
 // The cash desk. The cashier scans or finds goods, sets quantities and discounts, and completes the
 // sale with the button or Ctrl+Enter (either Ctrl or the command key). Completing asks once when
@@ -49,6 +52,7 @@ public:
     QuickAddDialog *quickAddDialog() const;
     // The "Возврат" button of the head and its key.
     ReturnAction *returnAction() const { return m_returns; }
+    ShiftDesk *shiftDesk() const { return m_shiftDesk; }
 
     // The button and the shortcut; does nothing while a completion runs or nothing is to be sold.
     void completeSale();
@@ -79,7 +83,18 @@ private:
     bool qtyTooLarge() const;
     void updateTabOrder();
     void setPosting(bool posting);
-    void post(const QList<SaleLine> &lines, Kopecks receiptDiscount, Kopecks total);
+    // A sale as it was asked about: what gets posted, whatever happens to the cart meanwhile.
+    struct Sale {
+        QList<SaleLine> lines;
+        Kopecks receiptDiscount = 0;
+        Kopecks total = 0;
+        SalePayments payments;
+    };
+    struct SaleCheck {
+        bool lineShort = false;
+        std::optional<ShiftRow> shift;
+    };
+    void post(const Sale &sale);
     void warnLowStock(const QList<qint64> &soldVariants);
     void reset();
     bool isCompleteShortcut(QObject *watched, QEvent *event) const;
@@ -108,5 +123,6 @@ private:
     QPointer<QWidget> m_afterLines;
     CartSummary *m_summary;
     ReturnAction *m_returns;
+    ShiftDesk *m_shiftDesk;
     QPointer<QuickAddDialog> m_quickAdd;
 };

@@ -70,7 +70,7 @@ bool ReturnAction::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() != Qt::Key_F8 || key->modifiers() != Qt::NoModifier)
+    if (key->key() != Qt::Key_F6 || key->modifiers() != Qt::NoModifier)
         return false;
     // The press travels up through the parents; the focused widget tells where it was pressed.
     const QWidget *target = QApplication::focusWidget();

@@ -9,7 +9,7 @@
 class Button;
 
 // The cash desk's way to a return: a "Возврат" button with its key cap for the page head, and the key
-// itself (F8) anywhere in the window outside a dialog. Either opens the return drawer over the page.
+// itself (F6) anywhere in the window outside a dialog. Either opens the return drawer over the page.
 class ReturnAction : public QObject {
     Q_OBJECT
 public:

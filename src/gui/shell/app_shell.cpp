@@ -9,6 +9,7 @@
 #include "gui/pos/pos_page.h"
 #include "gui/reports/history_page.h"
 #include "gui/reports/reports_page.h"
+#include "gui/reports/shifts_page.h"
 #include "gui/scanning/scan_listener.h"
 #include "gui/settings/settings_page.h"
 #include "gui/shell/low_stock_alert.h"
@@ -42,6 +43,8 @@ QWidget *createPage(const QString &path, const PageContext &context)
         return new PosPage(context);
     if (path == QLatin1String("/history"))
         return new HistoryPage(context);
+    if (path == QLatin1String("/shifts"))
+        return new ShiftsPage(context);
     if (path == QLatin1String("/reports"))
         return new ReportsPage(context);
     if (path == QLatin1String("/settings"))

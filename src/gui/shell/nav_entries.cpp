@@ -11,6 +11,9 @@ const QList<NavEntry> &navEntries()
             QStringLiteral("F2"), false },
         { QStringLiteral("/history"), texts::nav::history(), QStringLiteral("history"), Qt::Key_F3,
             QStringLiteral("F3"), false },
+        // The owner's list of cash shifts sits beside the history it is counted from.
+        { QStringLiteral("/shifts"), texts::shift::nav(), QStringLiteral("cash-drawer"), Qt::Key_F5,
+            QStringLiteral("F5"), true },
         { QStringLiteral("/reports"), texts::nav::reports(), QStringLiteral("chart-column"), Qt::Key_F4,
             QStringLiteral("F4"), true },
     };

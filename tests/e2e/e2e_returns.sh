@@ -89,6 +89,12 @@ scan 4600000000028
 wait_for "$log" "2 lines"
 sleep 0.3
 xdotool key ctrl+Return
+# The first sale of the day opens the till's shift: the change, then Tab to "Открыть смену".
+wait_for "$log" "asks to open a shift"
+sleep 0.4
+xdotool type --delay 60 "1000"
+xdotool key Tab Tab space
+wait_for "$log" "opened with 100000 kopecks"
 wait_for "$log" "posted: 2 lines, 190000 kopecks"
 sleep 0.5
 scan 4600000000011

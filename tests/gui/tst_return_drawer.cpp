@@ -10,6 +10,7 @@
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/returns_repository.h"
+#include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/storage.h"
 #include "core/storage/user_repository.h"
@@ -133,6 +134,7 @@ void TestReturnDrawer::init()
                                  .first()
                                  .at(0)
                                  .toLongLong();
+        openShift(*db, 0, m_cashier);
         m_sale = postSale(*db, { { book, 2, 45000, 0 }, { white, 1.5, 9000, 0 } }, 0, m_cashier,
             SalePayments { 50000, 90000 + 13500 - 50000, std::nullopt })
                      .id;

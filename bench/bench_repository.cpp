@@ -241,7 +241,8 @@ void runSize(int variantCount, const QString &keepIn)
         Storage storage([path] { return HostDatabase::open(path, {}); });
         ask(storage, receiver, [](Database &db) { return db.select(u"SELECT 1"_s).size(); }); // opened
         const Timing load = measure(1, [&] {
-            const QList<StockRow> rows = ask(storage, receiver, [](Database &db) { return listStock(db); });
+            const StockSelection rows
+                = ask(storage, receiver, [](Database &db) { return selectStock(db, {}); });
             sink += rows.size() + ask(storage, receiver, [](Database &db) { return countLowStock(db); })
                 + ask(storage, receiver, [](Database &db) { return listCategories(db); }).size()
                 + ask(storage, receiver, [](Database &db) { return listAuthors(db); }).size();
@@ -261,11 +262,12 @@ void runSize(int variantCount, const QString &keepIn)
 
     const qint64 heapBefore = qint64(mallinfo2().uordblks + mallinfo2().hblkhd);
     Storage storage([path] { return HostDatabase::open(path, {}); });
-    QList<StockRow> shown = ask(storage, receiver, [](Database &db) { return listStock(db); });
+    // Held as the page's table holds it: a snapshot the kept list shares, which a sale must not change.
+    StockSelection shown = ask(storage, receiver, [](Database &db) { return selectStock(db, {}); });
     auto keystroke = [&](const QString &text) {
         StockFilter filter;
         filter.search = text;
-        return ask(storage, receiver, [filter](Database &db) { return listStock(db, filter); });
+        return ask(storage, receiver, [filter](Database &db) { return selectStock(db, filter); });
     };
     const qint64 heapHeld = qint64(mallinfo2().uordblks + mallinfo2().hblkhd) - heapBefore;
     qsizetype found = 0, refined = 0;
@@ -294,7 +296,7 @@ void runSize(int variantCount, const QString &keepIn)
                 });
             }),
         50);
-    shown = ask(storage, receiver, [](Database &db) { return listStock(db); }); // kept again
+    shown = ask(storage, receiver, [](Database &db) { return selectStock(db, {}); }); // kept again
     line("stockValue",
         measure(runs,
             [&] {
@@ -343,7 +345,7 @@ void runSize(int variantCount, const QString &keepIn)
     });
     line("findByBarcode, per lookup", { lookupMs / lookups, lookupMs / lookups }, 0.1);
 
-    shown = ask(storage, receiver, [](Database &db) { return listStock(db); });
+    shown = ask(storage, receiver, [](Database &db) { return selectStock(db, {}); });
     sink += shown.size();
     benchTiming::target("resident memory, list loaded and shown", double(residentKb()) / 1024.0, 300, "MiB");
     std::printf("          peak %.1f MiB, of it the kept list and the shown copy %.1f MiB of heap\n",

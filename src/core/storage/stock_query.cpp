@@ -3,6 +3,8 @@
 #include "core/storage/row_values.h"
 #include "core/storage/search_text.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kQty = QStringLiteral("COALESCE(t.qty, 0)");
@@ -66,6 +68,15 @@ SqlStatement findByBarcodeStatement(const QString &code)
 SqlStatement productStockStatement(qint64 productId)
 {
     return { query(true) + QStringLiteral(" AND p.id = ?") + kOrder, { productId } };
+}
+
+SqlStatement firstStockRowsStatement(int limit)
+{
+    return { stockQuery()
+            + QStringLiteral(" AND p.title <= COALESCE((SELECT title FROM products WHERE archived = 0 "
+                             "ORDER BY title LIMIT 1 OFFSET ?), p.title)")
+            + kOrder + QStringLiteral(" LIMIT ?"),
+        { std::max(0, limit - 1), limit } };
 }
 
 SqlStatement stockListUnorderedStatement()

@@ -122,6 +122,7 @@ void StockListCache::clear()
 {
     // Assigned rather than cleared, so that the memory goes too.
     m_state.reset();
+    m_pendingQuantities = {};
     m_snapshot = std::make_shared<StockSnapshot>();
     m_categoryIds = {};
     m_text = QString();
@@ -133,7 +134,7 @@ void StockListCache::clear()
 bool StockListCache::ensure(Database &db, const FirstRows &firstRows)
 {
     const std::optional<DataState> state = db.dataState();
-    if (state && m_state && *m_state == *state)
+    if (state && m_state && *m_state == *state && patchPending(db))
         return true;
     clear();
     // A list read inside a transaction may hold rows the transaction later takes back.
@@ -150,6 +151,18 @@ bool StockListCache::ensure(Database &db, const FirstRows &firstRows)
     }
     load(db, *state);
     return true;
+}
+
+bool StockListCache::patchPending(Database &db)
+{
+    if (m_pendingQuantities.isEmpty())
+        return true;
+    try {
+        refreshQuantities(db, std::exchange(m_pendingQuantities, {}), {});
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 StockSnapshot &StockListCache::writable()
@@ -347,7 +360,7 @@ std::optional<qint64> StockListCache::countLow(Database &db)
     if (!m_state)
         return std::nullopt;
     const std::optional<DataState> state = db.dataState();
-    if (!state || !(*state == *m_state))
+    if (!state || !(*state == *m_state) || !patchPending(db))
         return std::nullopt;
     qint64 low = 0;
     for (qsizetype i = 0; i < m_snapshot->size(); ++i) {
@@ -428,6 +441,27 @@ void StockListCache::refreshProduct(Database &db, qint64 productId)
     m_variantIndexValid = false;
 }
 
+void StockListCache::refreshQuantities(
+    Database &db, const QSet<qint64> &variants, const QSet<qint64> &refreshed)
+{
+    QList<qint64> ids;
+    for (const qint64 variant : variants) {
+        const qsizetype i = indexOfVariant(variant);
+        // Not listed: an archived product's variant, whose stock the list does not show.
+        if (i >= 0 && !refreshed.contains(m_snapshot->at(i).product_id))
+            ids.append(variant);
+    }
+    if (ids.isEmpty())
+        return;
+    const SqlStatement statement = stockQuantitiesStatement(ids);
+    for (const Row &row : db.select(statement.sql, statement.params)) {
+        const qsizetype i = indexOfVariant(row.at(0).toLongLong());
+        const double qty = row.at(1).toDouble();
+        if (m_snapshot->at(i).qty != qty)
+            writable().mutableAt(i).qty = qty;
+    }
+}
+
 void StockListCache::setRowText(qsizetype i, const QString &text)
 {
     const qsizetype start = textStart(i);
@@ -477,6 +511,8 @@ void StockListCache::Change::commit()
                 }
             }
         }
+        // Quantities are read when the list is next read; a product read again now brings its own.
+        m_cache.m_pendingQuantities.unite(m_moved);
         for (const qint64 product : std::as_const(products))
             m_cache.refreshProduct(m_db, product);
         m_cache.m_state = *after;

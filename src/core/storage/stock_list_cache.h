@@ -17,9 +17,10 @@
 //
 // It is used only while the handle's DataState is the one it was read at. A write through the
 // repository states what it touched (a Change) and the rows of those products are read again,
-// so a sale costs a few lookups; any other write, a commit by another connection or a write
-// inside a caller's open transaction (which may yet be rolled back) makes the next read load the
-// whole list afresh. Not thread-safe: it belongs to the storage thread, as its handle does.
+// so a sale costs a few lookups (a change of quantities alone is read at the next read of the list,
+// so that the posting itself does not wait for it); any other write, a commit by another connection or a
+// write inside a caller's open transaction (which may yet be rolled back) makes the next read load the whole
+// list afresh. Not thread-safe: it belongs to the storage thread, as its handle does.
 class StockListCache {
 public:
     // Told the first rows of the unfiltered list, in its order, before the whole list is read.
@@ -48,6 +49,9 @@ public:
     public:
         explicit Change(Database &db);
         void touchVariant(qint64 variantId) { m_variants.insert(variantId); }
+        // Only the variant's quantity changed (a sale, a write-off): one light read patches it, at
+        // the next read of the list.
+        void moveStock(qint64 variantId) { m_moved.insert(variantId); }
         void touchProduct(qint64 productId) { m_products.insert(productId); }
         void removeCategory(qint64 categoryId) { m_categories.insert(categoryId); }
         void commit();
@@ -61,6 +65,7 @@ public:
         std::optional<DataState> m_before;
         bool m_wasValid = false;
         QSet<qint64> m_variants;
+        QSet<qint64> m_moved;
         QSet<qint64> m_products;
         QSet<qint64> m_categories;
     };
@@ -68,10 +73,15 @@ public:
 private:
     // Loads when needed; false when nothing can be kept now.
     bool ensure(Database &db, const FirstRows &firstRows = {});
+    // Reads the quantities that writes since the last read changed; false when that failed and the
+    // list has to be read again.
+    bool patchPending(Database &db);
     void load(Database &db, const DataState &state);
     // The kept snapshot, copied first (its block list, not its rows) when it has been handed out.
     StockSnapshot &writable();
     void refreshProduct(Database &db, qint64 productId);
+    // The quantities of these variants, read again; rows of the given products are left to their refresh.
+    void refreshQuantities(Database &db, const QSet<qint64> &variants, const QSet<qint64> &refreshed);
     qsizetype indexOfVariant(qint64 variantId);
     bool passesStatement(qsizetype i, const StockFilter &filter) const;
     // Appends the rows the filter keeps, in list order, until `limit` are there.
@@ -88,6 +98,7 @@ private:
     // where row i's text ends (past its mark).
     QString m_text;
     std::vector<qsizetype> m_textEnds;
+    QSet<qint64> m_pendingQuantities; // variants whose quantity is to be read again
     QHash<qint64, qsizetype> m_variantIndex; // built when a change first needs it
     bool m_variantIndexValid = false;
 };

@@ -10,10 +10,10 @@
 // The stock list as it stood at one moment, shared by whoever holds it and never changed once handed
 // out. The rows sit in blocks of a fixed size, so that a write patching a few rows of the kept list
 // copies the blocks those rows are in and shares every other block with the snapshots already
-// handed out: a sale copies a few hundred rows, not the catalogue.
+// handed out: a sale copies a few hundred rows and the list of blocks, not the catalogue.
 class StockSnapshot {
 public:
-    static constexpr int kBlockBits = 8;
+    static constexpr int kBlockBits = 7;
     static constexpr qsizetype kBlockSize = qsizetype(1) << kBlockBits;
 
     StockSnapshot() = default;

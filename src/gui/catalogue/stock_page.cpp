@@ -318,16 +318,20 @@ void StockPage::loadList()
     filter.lowOnly = m_lowOnly;
     // The rows are put in the table's order before they leave the storage thread: with a whole
     // catalogue that is what the window would otherwise be kept waiting for. When the whole list
-    // has to be read first, its first rows are shown while the rest is.
+    // has to be read first, its first rows are shown while the rest is; only until a whole list is
+    // on screen, since after that they would be a step back (and would make the shared collation
+    // forget the places of the texts on screen).
     using Listing = StockTableModel::Listing;
     m_context.storage->runStaged<Listing>(
         this, m_listTicket,
-        [filter, collation = m_collation, column = m_model->sortColumn(), order = m_model->sortOrder()](
-            Database &db, const std::function<void(Listing)> &early) {
+        [filter, collation = m_collation, column = m_model->sortColumn(), order = m_model->sortOrder(),
+            wantFirst = !m_loaded](Database &db, const std::function<void(Listing)> &early) {
             auto first = [&](StockSelection rows) {
                 early(StockTableModel::prepare(std::move(rows), column, order, *collation));
             };
-            return StockTableModel::prepare(selectStock(db, filter, first), column, order, *collation);
+            return StockTableModel::prepare(
+                selectStock(db, filter, wantFirst ? std::function<void(StockSelection)>(first) : nullptr),
+                column, order, *collation);
         },
         [this](Listing listing) { applyFirstRows(std::move(listing)); },
         [this](Listing listing) { applyRows(std::move(listing)); },
@@ -379,7 +383,6 @@ void StockPage::loadChoices()
 
 void StockPage::applyFirstRows(StockTableModel::Listing listing)
 {
-    // Only an empty table takes them: over a whole list already shown they would be a step back.
     if (m_loaded)
         return;
     m_model->setListing(std::move(listing));

@@ -369,7 +369,9 @@ void runSize(int variantCount, const QString &keepIn)
     std::printf("          peak %.1f MiB, of it the kept list and the shown copy %.1f MiB of heap\n",
         double(peakKb()) / 1024.0, double(heapHeld) / 1048576.0);
     {
-        // The same postings on a handle that keeps no list: what keeping it adds is the difference.
+        // The same postings on a handle that keeps no list, each after the same search on the other
+        // handle (which leaves the processor's caches as it leaves them above): what keeping the list
+        // adds is the difference.
         Storage plain([path] { return HostDatabase::open(path, {}); });
         ask(plain, receiver, [](Database &db) { return db.select(u"SELECT 1"_s).size(); });
         std::vector<double> plainMs, plainCpu;
@@ -377,6 +379,7 @@ void runSize(int variantCount, const QString &keepIn)
             QList<SaleLine> sale;
             for (int l = 0; l < 5; ++l)
                 sale.append({ c.variants.at(random.bounded(c.variants.size())), 1, 500, 0 });
+            sink += keystroke(u"мор"_s).size();
             const Timing t = measure(1, [&] {
                 sink += ask(
                     plain, receiver, [sale](Database &db) { return postSale(db, sale, 0, std::nullopt); });

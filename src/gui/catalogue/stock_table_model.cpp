@@ -28,6 +28,35 @@ void sortByPlace(std::vector<int> &rows, const std::vector<quint32> &places, boo
             [&places](int a, int b) { return places[size_t(a)] < places[size_t(b)]; });
 }
 
+// The wanted rows in the whole title order, or backwards by runs of equal places, each run in
+// list order, as the stable sort leaves ties.
+std::vector<int> pickInOrder(
+    const StockCollation::TitleOrder &whole, const std::vector<char> &wanted, size_t count, bool descending)
+{
+    const std::vector<int> &order = whole.order;
+    const std::vector<quint32> &places = whole.places;
+    std::vector<int> picked;
+    picked.reserve(count);
+    if (!descending) {
+        for (const int i : order) {
+            if (wanted[size_t(i)])
+                picked.push_back(i);
+        }
+        return picked;
+    }
+    for (size_t end = order.size(); end > 0;) {
+        size_t start = end - 1;
+        while (start > 0 && places[size_t(order[start - 1])] == places[size_t(order[end - 1])])
+            --start;
+        for (size_t k = start; k < end; ++k) {
+            if (wanted[size_t(order[k])])
+                picked.push_back(order[k]);
+        }
+        end = start;
+    }
+    return picked;
+}
+
 // The selection in title order. A few rows are sorted by their places; many are picked out of the
 // whole list's title order, kept per layout, in one pass without a comparison, so that a keystroke
 // matching half the catalogue costs about what one matching a handful does.
@@ -35,42 +64,20 @@ std::vector<int> titleSorted(
     const StockSelection &selection, Qt::SortOrder sortOrder, StockCollation &collation)
 {
     const std::shared_ptr<const StockCollation::TitleOrder> whole = collation.titleOrder(selection.snapshot);
-    const std::vector<int> &order = whole->order;
-    const std::vector<quint32> &places = whole->places;
-    const size_t n = order.size();
+    const size_t n = whole->order.size();
     const size_t m = selection.rows.size();
     const bool descending = sortOrder == Qt::DescendingOrder;
     if (m * size_t(std::bit_width(m)) < n) {
         std::vector<int> sorted = selection.rows;
-        sortByPlace(sorted, places, descending);
+        sortByPlace(sorted, whole->places, descending);
         return sorted;
     }
     if (m == n && !descending)
-        return order;
+        return whole->order;
     std::vector<char> wanted(n, m == n ? 1 : 0);
     for (const int i : selection.rows)
         wanted[size_t(i)] = 1;
-    std::vector<int> sorted;
-    sorted.reserve(m);
-    if (!descending) {
-        for (const int i : order) {
-            if (wanted[size_t(i)])
-                sorted.push_back(i);
-        }
-        return sorted;
-    }
-    // Descending: the runs of equal places from the last, each run in list order.
-    for (size_t end = n; end > 0;) {
-        size_t start = end - 1;
-        while (start > 0 && places[size_t(order[start - 1])] == places[size_t(order[end - 1])])
-            --start;
-        for (size_t k = start; k < end; ++k) {
-            if (wanted[size_t(order[k])])
-                sorted.push_back(order[k]);
-        }
-        end = start;
-    }
-    return sorted;
+    return pickInOrder(*whole, wanted, m, descending);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/storage/stock_documents.h"
 #include "core/storage/stock_list_cache.h"
 #include "core/storage/stock_query.h"
+#include "core/storage/stock_snapshot.h"
 #include "core/storage/storage.h"
 
 #include <QCoreApplication>
@@ -242,7 +243,8 @@ void runSize(int variantCount, const QString &keepIn)
         Storage storage([path] { return HostDatabase::open(path, {}); });
         ask(storage, receiver, [](Database &db) { return db.select(u"SELECT 1"_s).size(); }); // opened
         const Timing load = measure(1, [&] {
-            const QList<StockRow> rows = ask(storage, receiver, [](Database &db) { return listStock(db); });
+            const StockSelection rows
+                = ask(storage, receiver, [](Database &db) { return selectStock(db, {}); });
             sink += rows.size() + ask(storage, receiver, [](Database &db) { return countLowStock(db); })
                 + ask(storage, receiver, [](Database &db) { return listCategories(db); }).size()
                 + ask(storage, receiver, [](Database &db) { return listAuthors(db); }).size();
@@ -262,11 +264,12 @@ void runSize(int variantCount, const QString &keepIn)
 
     const qint64 heapBefore = qint64(mallinfo2().uordblks + mallinfo2().hblkhd);
     Storage storage([path] { return HostDatabase::open(path, {}); });
-    QList<StockRow> shown = ask(storage, receiver, [](Database &db) { return listStock(db); });
+    // Held as the page's table holds it: a snapshot the kept list shares, which a sale must not change.
+    StockSelection shown = ask(storage, receiver, [](Database &db) { return selectStock(db, {}); });
     auto keystroke = [&](const QString &text) {
         StockFilter filter;
         filter.search = text;
-        return ask(storage, receiver, [filter](Database &db) { return listStock(db, filter); });
+        return ask(storage, receiver, [filter](Database &db) { return selectStock(db, filter); });
     };
     const qint64 heapHeld = qint64(mallinfo2().uordblks + mallinfo2().hblkhd) - heapBefore;
     qsizetype found = 0, refined = 0;
@@ -295,7 +298,7 @@ void runSize(int variantCount, const QString &keepIn)
                 });
             }),
         50);
-    shown = ask(storage, receiver, [](Database &db) { return listStock(db); }); // kept again
+    shown = ask(storage, receiver, [](Database &db) { return selectStock(db, {}); }); // kept again
     line("stockValue",
         measure(runs,
             [&] {
@@ -330,8 +333,25 @@ void runSize(int variantCount, const QString &keepIn)
     }
     line("keystroke after a 5-line sale", { median(afterSale), median(afterSaleCpu) }, 50);
     line("keystroke after a 5-line receipt", { median(afterReceipt), median(afterReceiptCpu) }, 50);
+    // Each sale after a search whose answer is still held, as the stock page holds the rows it shows:
+    // the sale's rows are patched in blocks copied from that snapshot, the worst a posting meets.
+    saleMs.clear();
+    saleCpu.clear();
+    for (int i = 0; i < 40; ++i) {
+        QList<SaleLine> sale;
+        for (int l = 0; l < 5; ++l)
+            sale.append({ c.variants.at(random.bounded(c.variants.size())), 1, 500, 0 });
+        const StockSelection held = keystroke(u"мор"_s);
+        const Timing t = measure(1, [&] {
+            sink += ask(
+                storage, receiver, [sale](Database &db) { return postSale(db, sale, 0, std::nullopt); });
+        });
+        saleMs.push_back(t.wall);
+        saleCpu.push_back(t.cpu);
+        sink += held.size();
+    }
     line("postSale, 5 lines, with the list kept", { median(saleMs), median(saleCpu) }, 1,
-        u"(file database, WAL, synchronous=FULL)"_s);
+        u"(file database, WAL, synchronous=FULL; median of 40, a search's answer held meanwhile)"_s);
 
     const int lookups = 2000;
     const double lookupMs = ask(storage, receiver, [&c](Database &db) {
@@ -345,11 +365,33 @@ void runSize(int variantCount, const QString &keepIn)
     });
     line("findByBarcode, per lookup", { lookupMs / lookups, lookupMs / lookups }, 0.1);
 
-    shown = ask(storage, receiver, [](Database &db) { return listStock(db); });
+    shown = ask(storage, receiver, [](Database &db) { return selectStock(db, {}); });
     sink += shown.size();
     benchTiming::target("resident memory, list loaded and shown", double(residentKb()) / 1024.0, 300, "MiB");
     std::printf("          peak %.1f MiB, of it the kept list and the shown copy %.1f MiB of heap\n",
         double(peakKb()) / 1024.0, double(heapHeld) / 1048576.0);
+    {
+        // The same postings on a handle that keeps no list, each after the same search on the other
+        // handle (which leaves the processor's caches as it leaves them above): what keeping the list
+        // adds is the difference.
+        Storage plain([path] { return HostDatabase::open(path, {}); });
+        ask(plain, receiver, [](Database &db) { return db.select(u"SELECT 1"_s).size(); });
+        std::vector<double> plainMs, plainCpu;
+        for (int i = 0; i < 40; ++i) {
+            QList<SaleLine> sale;
+            for (int l = 0; l < 5; ++l)
+                sale.append({ c.variants.at(random.bounded(c.variants.size())), 1, 500, 0 });
+            sink += keystroke(u"мор"_s).size();
+            const Timing t = measure(1, [&] {
+                sink += ask(
+                    plain, receiver, [sale](Database &db) { return postSale(db, sale, 0, std::nullopt); });
+            });
+            plainMs.push_back(t.wall);
+            plainCpu.push_back(t.cpu);
+        }
+        std::printf("          postSale, 5 lines, the same without a kept list: %.2f ms (cpu %.2f)\n",
+            median(plainMs), median(plainCpu));
+    }
     std::printf("(load average while this size ran: %s)\n", qPrintable(loadAverage()));
     sqlite3_close(raw);
     if (sink == -1)

@@ -110,16 +110,33 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     double cpu = processCpuMs();
+    // The first rows count as painted once the table has painted them, forced at once.
+    double firstRows = -1, firstRowsCpu = -1;
+    int firstRowCount = 0;
+    const auto early = QObject::connect(page, &StockPage::firstRowsApplied, [&] {
+        page->table()->viewport()->repaint();
+        firstRows = double(timer.nsecsElapsed()) / 1e6;
+        firstRowsCpu = processCpuMs() - cpu;
+        firstRowCount = page->stockModel()->rowCount();
+    });
     window.show();
     waitForRows(page);
     QCoreApplication::processEvents();
+    QObject::disconnect(early);
     const double firstLoad = double(timer.nsecsElapsed()) / 1e6;
     const double firstLoadCpu = processCpuMs() - cpu;
+    if (firstRows < 0) {
+        // No first rows ahead of the list: the whole list was the first thing painted.
+        firstRows = firstLoad;
+        firstRowsCpu = firstLoadCpu;
+        firstRowCount = page->stockModel()->rowCount();
+    }
+    std::printf(
+        "first rows on screen %8.1f ms (cpu %.1f), %d rows\n", firstRows, firstRowsCpu, firstRowCount);
     std::printf("first load on screen (open, rows, low count, categories, authors, sort, paint) %8.1f ms "
                 "(cpu %.1f), %d rows\n",
         firstLoad, firstLoadCpu, page->stockModel()->rowCount());
-    // The page paints its first rows when the list it applies is in; both limits are held to that.
-    benchTiming::target("first load, first rows painted", firstLoad, million ? 300 : 150, "ms", firstLoadCpu);
+    benchTiming::target("first load, first rows painted", firstRows, million ? 300 : 150, "ms", firstRowsCpu);
     benchTiming::target("first load, whole list ready", firstLoad, million ? 4000 : 500, "ms", firstLoadCpu);
 
     QLineEdit *edit = page->searchInput()->lineEdit();
@@ -167,6 +184,8 @@ int main(int argc, char **argv)
     const double keyLimit = million ? 100 : 50;
     benchTiming::target("first letter \"м\" until its rows are painted", splits.front().total, keyLimit, "ms",
         splits.front().cpu);
+    benchTiming::target(
+        "\"мор\" until its rows are painted", splits.at(2).total, keyLimit, "ms", splits.at(2).cpu);
     benchTiming::target(
         "any keystroke until its rows are painted, worst", totals.back(), keyLimit, "ms", cpus.back());
     delete page;

@@ -11,6 +11,7 @@
 #include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/stock_list_cache.h"
+#include "core/storage/stock_snapshot.h"
 #include "core/storage/turnover_query.h"
 
 #include <QRandomGenerator>
@@ -173,6 +174,9 @@ private Q_SLOTS:
     void fractionalLedgerInAnyOrder_data();
     void fractionalLedgerInAnyOrder();
     void upgradeRecomputesKeptTotals();
+    void firstRowsAreTheListsFirstRows_data();
+    void firstRowsAreTheListsFirstRows();
+    void saleLeavesAHeldSnapshotAlone();
 
 private:
     // Products with one to three variants, some without barcode, category or author; returns
@@ -678,6 +682,97 @@ void TestStockTotals::upgradeRecomputesKeptTotals()
     postMovements(*db, exact, movementsOf(u"-0,4 +0,1"_s));
     checkExactStock(*db, exact, 0.0, u"posted after the upgrade"_s);
     QCOMPARE(countLowStock(*db), 0);
+}
+
+// The first rows a load hands over ahead of the whole list are the list's own first rows, marked as
+// partial; the answer after them is the whole list, and nothing is handed over ahead when the list
+// is kept already or a filter narrows it.
+void TestStockTotals::firstRowsAreTheListsFirstRows_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("variantsEach");
+    QStringList few { u"Б"_s, u"а"_s, u"B"_s };
+    // Many equal titles: the first rows run across products, ordered by variant id.
+    QStringList equal;
+    for (int i = 0; i < 40; ++i)
+        equal << (i % 3 == 0 ? u"Ёж"_s : u"Еж"_s);
+    QStringList many;
+    for (int i = 0; i < 70; ++i)
+        many << kWords.at((i * 7) % kWords.size()) + u" "_s + QString::number(i % 5);
+    QTest::newRow("fewer rows than the first screen") << few << 2;
+    QTest::newRow("equal titles across products") << equal << 2;
+    QTest::newRow("more products than the first screen") << many << 1;
+}
+
+void TestStockTotals::firstRowsAreTheListsFirstRows()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(int, variantsEach);
+    RepositoryFixture f;
+    f.db->execute(u"BEGIN"_s);
+    for (const QString &title : titles) {
+        const qint64 id = f.addProduct(title, {}, QStringList(variantsEach, QString()));
+        f.addMovement(f.firstVariant(id), 3);
+    }
+    f.db->execute(u"COMMIT"_s);
+    const QList<StockRow> expected = ledgerList(*f.db, {});
+    QList<StockSelection> early;
+    auto keep = [&early](StockSelection rows) { early.append(std::move(rows)); };
+
+    StockFilter narrowed;
+    narrowed.search = u"ж"_s;
+    const StockSelection found = selectStock(*f.db, narrowed, keep);
+    QVERIFY(early.isEmpty());
+    QVERIFY(!found.partial);
+    f.db->stockListCache().clear();
+
+    const StockSelection whole = selectStock(*f.db, {}, keep);
+    QCOMPARE(early.size(), 1);
+    QVERIFY(early.first().partial);
+    QString why;
+    QVERIFY2(
+        sameRows(expected.mid(0, StockListCache::kFirstRows), early.first().toList(), &why), qPrintable(why));
+    QVERIFY(!whole.partial);
+    QVERIFY2(sameRows(expected, whole.toList(), &why), qPrintable(why));
+
+    selectStock(*f.db, {}, keep);
+    QCOMPARE(early.size(), 1);
+}
+
+// A sale patches its rows in the kept list while a snapshot handed out before it, as a table holds
+// one, keeps the values it had; the new snapshot shares every block but the touched ones with it.
+void TestStockTotals::saleLeavesAHeldSnapshotAlone()
+{
+    RepositoryFixture f;
+    f.db->execute(u"BEGIN"_s);
+    for (int i = 0; i < 3 * int(StockSnapshot::kBlockSize); ++i)
+        f.addProduct(u"Книга %1"_s.arg(i, 4, 10, QChar(u'0')));
+    f.db->execute(u"COMMIT"_s);
+    const StockSelection held = selectStock(*f.db, {});
+    const QList<StockRow> before = held.toList();
+    const StockRow sold = before.at(StockSnapshot::kBlockSize + 5);
+
+    postSale(*f.db, { { sold.variant_id, 2, sold.sale_price, 0 } }, 0, std::nullopt);
+    QVERIFY(f.db->stockListCache().isLoaded());
+    const StockSelection after = selectStock(*f.db, {});
+
+    QCOMPARE(held.toList(), before);
+    QString why;
+    QVERIFY2(sameRows(ledgerList(*f.db, {}), after.toList(), &why), qPrintable(why));
+    QCOMPARE(after.at(StockSnapshot::kBlockSize + 5).qty, sold.qty - 2);
+    QVERIFY(after.snapshot != held.snapshot);
+    QCOMPARE(after.snapshot->rowsSharedWith(*held.snapshot), after.size() - StockSnapshot::kBlockSize);
+    QCOMPARE(after.snapshot->layout(), held.snapshot->layout());
+
+    // A search's answer holds the snapshot too: the next sale leaves it alone as well.
+    StockFilter filter;
+    filter.search = u"Книга 02"_s;
+    const StockSelection found = selectStock(*f.db, filter);
+    const QList<StockRow> foundBefore = found.toList();
+    QVERIFY(!foundBefore.isEmpty());
+    postSale(*f.db, { { foundBefore.first().variant_id, 1, 100, 0 } }, 0, std::nullopt);
+    QCOMPARE(found.toList(), foundBefore);
+    QCOMPARE(selectStock(*f.db, filter).at(0).qty, foundBefore.first().qty - 1);
 }
 
 QTEST_GUILESS_MAIN(TestStockTotals)

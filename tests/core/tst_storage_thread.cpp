@@ -113,6 +113,44 @@ private Q_SLOTS:
         QCOMPARE(applied, QList<int> { 3 });
     }
 
+    // A load with a first part ahead of its answer: the part comes first, under the same ticket, so a
+    // load overtaken after handing its part over shows neither the part nor the answer.
+    void firstPartsShareTheLoadsTicket_data()
+    {
+        QTest::addColumn<int>("overtakeAfter"); // parts handed over before a newer load; -1: never
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("latest") << -1 << QList<int> { 1, 2, 30 };
+        QTest::newRow("overtaken before its parts") << 0 << QList<int> {};
+        QTest::newRow("overtaken between its parts") << 1 << QList<int> {};
+        QTest::newRow("overtaken after its parts") << 2 << QList<int> {};
+    }
+
+    void firstPartsShareTheLoadsTicket()
+    {
+        QFETCH(int, overtakeAfter);
+        QFETCH(QList<int>, expected);
+        Storage storage([this] { return HostDatabase::open(m_dir.filePath(QStringLiteral("staged.db"))); });
+        QObject receiver;
+        LoadTicket ticket;
+        QList<int> applied;
+        storage.runStaged<int>(
+            &receiver, ticket,
+            [&ticket, overtakeAfter](Database &, const std::function<void(int)> &part) {
+                for (int i = 1; i <= 2; ++i) {
+                    if (overtakeAfter == i - 1)
+                        ticket.take(); // a newer load of the same kind, taken meanwhile
+                    part(i);
+                }
+                if (overtakeAfter == 2)
+                    ticket.take();
+                return 30;
+            },
+            [&](int v) { applied << v; }, [&](int v) { applied << v; }, [](const QString &) {});
+        storage.drain();
+        QTest::qWait(20);
+        QCOMPARE(applied, expected);
+    }
+
     // Loads queued behind a busy storage thread and overtaken meanwhile, as a burst of keystrokes
     // makes them, are not run at all.
     void overtakenLoadsDoNotRun()

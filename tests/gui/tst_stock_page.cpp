@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTest>
 
 namespace {
@@ -75,11 +76,18 @@ private Q_SLOTS:
     void receivingUntilNothingIsLow();
     void lowMarkTooltip();
     void receiptFromTheList();
+    void firstRowsWhileTheListLoads_data();
+    void firstRowsWhileTheListLoads();
+    void overtakenLoadNeverPaints();
     void pictures();
 
 private:
     StockPage *open(bool owner, const QString &route = QStringLiteral("/stock"));
+    // The page over its window, not yet shown.
+    StockPage *make();
     void fill();
+    // More products than the first screen holds; a tenth of them by "Морозов".
+    void fillMany();
 
     std::unique_ptr<CatalogueEnv> m_env;
     StockPage *m_page = nullptr;
@@ -109,6 +117,40 @@ StockPage *TestStockPage::open(bool owner, const QString &route)
     [this] { QTRY_VERIFY(m_page->isLoaded()); }();
     return m_page;
 }
+
+StockPage *TestStockPage::make()
+{
+    QWidget *window = m_env->makeWindow();
+    m_page = new StockPage(m_env->context(true), window);
+    window->layout()->addWidget(m_page);
+    return m_page;
+}
+
+void TestStockPage::fillMany()
+{
+    m_env = std::make_unique<CatalogueEnv>();
+    RepositoryFixture &d = m_env->data;
+    d.db->execute(QStringLiteral("BEGIN"));
+    for (int i = 0; i < 80; ++i) {
+        const qint64 id = d.addProduct(QStringLiteral("Книга %1").arg(i, 2, 10, QChar(u'0')),
+            i % 10 == 7 ? QStringLiteral("Морозов") : QStringLiteral("Иванов"), { QString() },
+            i % 4 == 0 ? 5 : 0);
+        d.addMovement(d.firstVariant(id), 1 + i % 9);
+    }
+    d.db->execute(QStringLiteral("COMMIT"));
+}
+
+namespace {
+
+QList<qint64> shownVariants(const StockTableModel &model)
+{
+    QList<qint64> ids;
+    for (int r = 0; r < model.rowCount(); ++r)
+        ids.append(model.rowAt(r).variant_id);
+    return ids;
+}
+
+} // namespace
 
 void TestStockPage::fill()
 {
@@ -343,6 +385,117 @@ void TestStockPage::lowMarkTooltip()
     QCOMPARE(Tooltip::of(anchor)->text(), QStringLiteral("Мало · минимум 5 шт"));
     m_page->table()->setCurrentIndex(nose.siblingAtColumn(StockTableModel::Price));
     QVERIFY(!Tooltip::of(anchor)->isShown());
+}
+
+// The first load shows the list's first rows while the rest is read, as a table that does not count
+// as loaded and never says "nothing found"; the whole list then grows the table around them, keeping
+// the keyboard's place. A search, a sort or the low-stock switch asked for meanwhile is answered from
+// the whole list, and the whole list it overtook is never painted.
+void TestStockPage::firstRowsWhileTheListLoads_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("a search") << QStringLiteral("search");
+    QTest::newRow("a sort") << QStringLiteral("sort");
+    QTest::newRow("the low-stock switch") << QStringLiteral("low");
+}
+
+void TestStockPage::firstRowsWhileTheListLoads()
+{
+    QFETCH(QString, asked);
+    fillMany();
+    make();
+    StockTableModel *model = m_page->stockModel();
+    struct Seen {
+        int firstRows = 0;
+        int rowCount = 0;
+        bool loaded = true;
+        bool partial = false;
+        bool emptyShown = true;
+        QList<qint64> beforeSort;
+        QList<qint64> afterSort;
+        qint64 current = 0;
+    } seen;
+    int applied = 0;
+    int resetsAfterFirstRows = 0;
+    connect(model, &QAbstractItemModel::modelReset, m_page, [&] { resetsAfterFirstRows += seen.firstRows; });
+    connect(m_page, &StockPage::rowsApplied, m_page, [&] { ++applied; });
+    connect(m_page, &StockPage::firstRowsApplied, m_page, [&] {
+        ++seen.firstRows;
+        seen.rowCount = model->rowCount();
+        seen.loaded = m_page->isLoaded();
+        seen.partial = model->isPartial();
+        seen.emptyShown = m_page->emptyState()->isVisibleTo(m_page);
+        m_page->table()->setCurrentIndex(model->index(3, 0));
+        seen.current = model->rowAt(3).variant_id;
+        if (asked == QLatin1String("search")) {
+            m_page->searchInput()->setText(QStringLiteral("мороз"));
+        } else if (asked == QLatin1String("sort")) {
+            seen.beforeSort = shownVariants(*model);
+            QHeaderView *header = m_page->table()->horizontalHeader();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(StockTableModel::Qty) + 20, header->height() / 2));
+            seen.afterSort = shownVariants(*model);
+        } else if (asked == QLatin1String("low")) {
+            m_env->router.navigate(QStringLiteral("/stock?low=1"));
+        }
+    });
+    m_env->show();
+    QTRY_VERIFY(m_page->isLoaded());
+    m_env->storage->drain();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(seen.firstRows, 1);
+    QCOMPARE(seen.rowCount, 30);
+    QVERIFY(!seen.loaded);
+    QVERIFY(seen.partial);
+    QVERIFY(!seen.emptyShown);
+    QCOMPARE(seen.afterSort, seen.beforeSort);
+    QCOMPARE(applied, 1);
+    QVERIFY(!model->isPartial());
+
+    StockFilter filter;
+    filter.search = asked == QLatin1String("search") ? QStringLiteral("мороз") : QString();
+    filter.lowOnly = asked == QLatin1String("low");
+    StockTableModel expected;
+    if (asked == QLatin1String("sort"))
+        expected.toggleSort(StockTableModel::Qty);
+    expected.setRows(listStock(*m_env->data.db, filter));
+    QVERIFY(expected.rowCount() > 0);
+    QCOMPARE(shownVariants(*model), shownVariants(expected));
+    if (asked.isEmpty()) {
+        QCOMPARE(resetsAfterFirstRows, 0);
+        QCOMPARE(
+            m_page->table()->currentIndex().data(StockTableModel::VariantIdRole).toLongLong(), seen.current);
+    }
+}
+
+// A load overtaken before it ran shows nothing of its own, not even its first rows: the page waits
+// for the newer one.
+void TestStockPage::overtakenLoadNeverPaints()
+{
+    fillMany();
+    make();
+    QSemaphore started;
+    QSemaphore release;
+    m_env->storage->post([&](Database *, const QString &) {
+        started.release();
+        release.acquire();
+    });
+    started.acquire();
+    int firstRows = 0;
+    QList<int> applied;
+    connect(m_page, &StockPage::firstRowsApplied, m_page, [&] { ++firstRows; });
+    connect(
+        m_page, &StockPage::rowsApplied, m_page, [&] { applied.append(m_page->stockModel()->rowCount()); });
+    m_env->show();
+    m_page->searchInput()->setText(QStringLiteral("мороз"));
+    release.release();
+    QTRY_VERIFY(m_page->isLoaded());
+    m_env->storage->drain();
+    QCoreApplication::processEvents();
+    QCOMPARE(firstRows, 0);
+    QCOMPARE(applied, QList<int> { 8 });
 }
 
 void TestStockPage::pictures()

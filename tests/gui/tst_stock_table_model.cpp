@@ -1,6 +1,7 @@
 // The stock list's table model and its sort over rows from a real catalogue file.
 
 #include "core/storage/catalogue_repository.h"
+#include "core/storage/stock_snapshot.h"
 #include "gui/catalogue/stock_collation.h"
 #include "gui/catalogue/stock_table_model.h"
 #include "support/repository_fixture.h"
@@ -8,6 +9,8 @@
 #include <QAbstractItemModelTester>
 #include <QTest>
 
+#include <algorithm>
+#include <numeric>
 #include <thread>
 
 namespace {
@@ -48,6 +51,8 @@ private Q_SLOTS:
     void titleSortIsRussianAndStable();
     void headerArrows();
     void listingPreparedOnAnotherThread();
+    void titleSortOfASelection_data();
+    void titleSortOfASelection();
     void modelTester();
 };
 
@@ -197,6 +202,59 @@ void TestStockTableModel::listingPreparedOnAnotherThread()
         (QStringList { QStringLiteral("Азбука"), QStringLiteral("ёлка"), QStringLiteral("Жук"),
             QStringLiteral("Жук") }));
     QCOMPARE(model.index(2, 0).data(StockTableModel::VariantIdRole).toLongLong(), 1);
+}
+
+// A search's rows are put in title order out of the whole snapshot's order: a few of them by sorting,
+// many by picking them out in one pass. Either way the table shows what sorting those rows alone by
+// their collation places shows, ties (equal titles, "е" against "ё" aside) in list order, both ways.
+void TestStockTableModel::titleSortOfASelection_data()
+{
+    QTest::addColumn<int>("every"); // the selection keeps every n-th row of the list
+    QTest::addColumn<int>("order");
+    for (const int every : { 1, 2, 3, 40 }) {
+        QTest::addRow("every %d, ascending", every) << every << int(Qt::AscendingOrder);
+        QTest::addRow("every %d, descending", every) << every << int(Qt::DescendingOrder);
+    }
+}
+
+void TestStockTableModel::titleSortOfASelection()
+{
+    QFETCH(int, every);
+    QFETCH(int, order);
+    const QStringList titles { QStringLiteral("Жук"), QStringLiteral("ёлка"), QStringLiteral("Ёлка"),
+        QStringLiteral("елка"), QStringLiteral("Азбука"), QStringLiteral("apple"), QStringLiteral("Жук"),
+        QStringLiteral("жук"), QStringLiteral("Яблоко"), QStringLiteral("10 книг") };
+    QList<StockRow> list;
+    for (int i = 0; i < 240; ++i)
+        list.append(row(i + 1, titles.at((i * 7) % titles.size()), std::nullopt, i, 1));
+    // The kept list's order: titles by their code points, then ids.
+    std::stable_sort(
+        list.begin(), list.end(), [](const StockRow &a, const StockRow &b) { return a.title < b.title; });
+    StockSelection selection = StockSelection::of(list);
+    std::vector<int> kept;
+    for (int i = 0; i < int(list.size()); i += every)
+        kept.push_back(i);
+    selection.rows = kept;
+
+    StockCollation collation;
+    const QList<StockRow> picked = selection.toList();
+    const std::vector<quint32> places = collation.places(picked, StockCollation::Text::Title);
+    std::vector<int> expected(picked.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        return order == Qt::AscendingOrder ? places[size_t(a)] < places[size_t(b)]
+                                           : places[size_t(b)] < places[size_t(a)];
+    });
+    QList<qint64> expectedIds;
+    for (const int i : expected)
+        expectedIds.append(picked.at(i).variant_id);
+
+    const StockTableModel::Listing listing
+        = StockTableModel::prepare(selection, StockTableModel::Title, Qt::SortOrder(order), collation);
+    QList<qint64> ids;
+    for (const int i : listing.order)
+        ids.append(selection.snapshot->at(i).variant_id);
+    QCOMPARE(ids, expectedIds);
 }
 
 void TestStockTableModel::modelTester()

@@ -39,6 +39,14 @@ QList<StockRow> listStock(Database &db, const StockFilter &filter)
     return filterBySearch(std::move(rows), filter.search);
 }
 
+StockSelection selectStock(
+    Database &db, const StockFilter &filter, const std::function<void(StockSelection)> &firstRows)
+{
+    if (std::optional<StockSelection> kept = db.stockListCache().select(db, filter, firstRows))
+        return *std::move(kept);
+    return StockSelection::of(listStock(db, filter));
+}
+
 QList<StockRow> suggestStock(Database &db, const QString &search, int limit)
 {
     if (std::optional<QList<StockRow>> kept = db.stockListCache().suggest(db, search, limit))

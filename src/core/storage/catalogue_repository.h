@@ -5,6 +5,7 @@
 
 #include <QMap>
 
+#include <functional>
 #include <optional>
 
 // The catalogue: products, variants, categories, suppliers, custom fields and the stock query.
@@ -90,10 +91,17 @@ struct CustomFieldRow {
     bool operator==(const CustomFieldRow &) const = default;
 };
 
+struct StockSelection; // stock_snapshot.h
+
 // Stock queries: rows ordered by title (byte order of the text), then variant id. The handle keeps
 // the last unfiltered list and serves the next calls from it until something is written (see
 // StockListCache); the rows are always those the statement would give.
 QList<StockRow> listStock(Database &db, const StockFilter &filter = {});
+// The same rows as indices into a snapshot shared with the kept list, so that a large answer costs
+// no copy of its rows. When the whole list has to be read first and no filter narrows it, firstRows
+// (if given) is called with the list's first rows (a partial selection) before the rest is read.
+StockSelection selectStock(
+    Database &db, const StockFilter &filter, const std::function<void(StockSelection)> &firstRows = {});
 // The first `limit` rows of listStock with this search, for suggestions under a scan field.
 QList<StockRow> suggestStock(Database &db, const QString &search, int limit);
 qint64 countLowStock(Database &db);

@@ -241,7 +241,7 @@ PostedReturn postReturn(Database &db, const ReturnRequest &request, std::optiona
     const QVariant movementNote = !reason.isEmpty() ? QVariant(reason) : nullable(emptyToNull(note));
     for (const PlannedLine &p : planned) {
         storeLine(db, posted.id, p, userId, movementNote);
-        change.touchVariant(p.line.variant_id);
+        change.moveStock(p.line.variant_id);
     }
     db.execute(QStringLiteral("UPDATE returns SET refund_cash = ?, refund_card = ? WHERE id = ?"),
         { posted.split.cash, posted.split.card, posted.id });

@@ -133,7 +133,7 @@ PostedSale postSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptD
         db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, sale_id, user_id) "
                                   "VALUES (?, ?, 'sale', ?, ?)"),
             { line.variant_id, -line.qty, sale.id, nullable(userId) });
-        change.touchVariant(line.variant_id);
+        change.moveStock(line.variant_id);
     }
     storePayments(db, sale.id, paid);
     document.release();
@@ -178,7 +178,7 @@ void postWriteoff(Database &db, qint64 variantId, double qty, const QString &rea
     db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, reason, note, user_id) "
                               "VALUES (?, ?, 'writeoff', ?, ?, ?)"),
         { variantId, -qty, reason, nullable(emptyToNull(note)), nullable(userId) });
-    change.touchVariant(variantId);
+    change.moveStock(variantId);
     change.commit();
 }
 
@@ -189,7 +189,7 @@ void postImportStock(Database &db, qint64 variantId, double qty, std::optional<q
     db.execute(QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, note, user_id) "
                               "VALUES (?, ?, 'receipt', 'Импорт', ?)"),
         { variantId, qty, nullable(userId) });
-    change.touchVariant(variantId);
+    change.moveStock(variantId);
     change.commit();
 }
 

@@ -122,7 +122,8 @@ void StockListCache::clear()
 {
     // Assigned rather than cleared, so that the memory goes too.
     m_state.reset();
-    m_rows = {};
+    m_pendingQuantities = {};
+    m_snapshot = std::make_shared<StockSnapshot>();
     m_categoryIds = {};
     m_text = QString();
     m_textEnds = {};
@@ -130,17 +131,45 @@ void StockListCache::clear()
     m_variantIndexValid = false;
 }
 
-bool StockListCache::ensure(Database &db)
+bool StockListCache::ensure(Database &db, const FirstRows &firstRows)
 {
     const std::optional<DataState> state = db.dataState();
-    if (state && m_state && *m_state == *state)
+    if (state && m_state && *m_state == *state && patchPending(db))
         return true;
     clear();
     // A list read inside a transaction may hold rows the transaction later takes back.
     if (!state || state->inTransaction)
         return false;
+    if (firstRows) {
+        const SqlStatement statement = firstStockRowsStatement(kFirstRows);
+        QList<StockRow> first;
+        db.selectEach(
+            statement.sql, statement.params, [&first](const Row &row) { first.append(stockRowFrom(row)); });
+        StockSelection selection = StockSelection::of(std::move(first));
+        selection.partial = true;
+        firstRows(std::move(selection));
+    }
     load(db, *state);
     return true;
+}
+
+bool StockListCache::patchPending(Database &db)
+{
+    if (m_pendingQuantities.isEmpty())
+        return true;
+    try {
+        refreshQuantities(db, std::exchange(m_pendingQuantities, {}), {});
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+StockSnapshot &StockListCache::writable()
+{
+    if (m_snapshot.use_count() > 1)
+        m_snapshot = std::make_shared<StockSnapshot>(*m_snapshot);
+    return *m_snapshot;
 }
 
 void StockListCache::load(Database &db, const DataState &state)
@@ -154,7 +183,8 @@ void StockListCache::load(Database &db, const DataState &state)
     // Each title's UTF-8 bytes, one after another: the engine orders texts by these bytes.
     std::string titles;
     std::vector<std::pair<quint32, quint32>> titleAt; // offset, length
-    m_rows.reserve(expected);
+    QList<StockRow> rows;
+    rows.reserve(expected);
     categories.reserve(size_t(expected));
     titleAt.reserve(size_t(expected));
     TextPool pool;
@@ -179,10 +209,10 @@ void StockListCache::load(Database &db, const DataState &state)
         r.purchase_price = row.integer(12);
         r.min_stock = row.real(13);
         r.qty = row.real(14);
-        m_rows.append(std::move(r));
+        rows.append(std::move(r));
         categories.push_back(row.isNull(15) ? 0 : row.integer(15));
     });
-    const size_t n = size_t(m_rows.size());
+    const size_t n = size_t(rows.size());
 
     // List order: titles by their bytes, as the engine's binary collation compares them, then ids.
     std::vector<quint32> order(n);
@@ -196,25 +226,25 @@ void StockListCache::load(Database &db, const DataState &state)
             return byBytes < 0;
         if (sizeA != sizeB)
             return sizeA < sizeB;
-        return m_rows.at(a).variant_id < m_rows.at(b).variant_id;
+        return rows.at(a).variant_id < rows.at(b).variant_id;
     });
     // Place k takes the row at order[k]: each cycle of the permutation is walked once.
     std::vector<bool> placed(n);
     for (size_t start = 0; start < n; ++start) {
         if (placed[start])
             continue;
-        StockRow held = std::move(m_rows[qsizetype(start)]);
+        StockRow held = std::move(rows[qsizetype(start)]);
         const qint64 heldCategory = categories[start];
         size_t k = start;
         while (true) {
             placed[k] = true;
             const size_t from = order[k];
             if (from == start) {
-                m_rows[qsizetype(k)] = std::move(held);
+                rows[qsizetype(k)] = std::move(held);
                 categories[k] = heldCategory;
                 break;
             }
-            m_rows[qsizetype(k)] = std::move(m_rows[qsizetype(from)]);
+            rows[qsizetype(k)] = std::move(rows[qsizetype(from)]);
             categories[k] = categories[from];
             k = from;
         }
@@ -223,17 +253,18 @@ void StockListCache::load(Database &db, const DataState &state)
 
     QHash<qint64, qint64> variantCounts;
     variantCounts.reserve(qsizetype(n));
-    for (const StockRow &row : std::as_const(m_rows))
+    for (const StockRow &row : std::as_const(rows))
         ++variantCounts[row.product_id];
     m_textEnds.reserve(n);
     m_text.reserve(qsizetype(titles.size()) + 40 * qsizetype(n));
-    for (StockRow &row : m_rows) {
+    for (StockRow &row : rows) {
         row.variant_count = variantCounts.value(row.product_id);
         appendSearchText(m_text, row);
         m_text += kRowEnd;
         m_textEnds.push_back(m_text.size());
     }
     m_text.squeeze();
+    m_snapshot = std::make_shared<StockSnapshot>(std::move(rows));
     m_state = state;
 }
 
@@ -241,9 +272,9 @@ qsizetype StockListCache::indexOfVariant(qint64 variantId)
 {
     if (!m_variantIndexValid) {
         m_variantIndex.clear();
-        m_variantIndex.reserve(m_rows.size());
-        for (qsizetype i = 0; i < m_rows.size(); ++i)
-            m_variantIndex.insert(m_rows.at(i).variant_id, i);
+        m_variantIndex.reserve(m_snapshot->size());
+        for (qsizetype i = 0; i < m_snapshot->size(); ++i)
+            m_variantIndex.insert(m_snapshot->at(i).variant_id, i);
         m_variantIndexValid = true;
     }
     return m_variantIndex.value(variantId, -1);
@@ -251,7 +282,7 @@ qsizetype StockListCache::indexOfVariant(qint64 variantId)
 
 bool StockListCache::passesStatement(qsizetype i, const StockFilter &filter) const
 {
-    const StockRow &row = m_rows.at(i);
+    const StockRow &row = m_snapshot->at(i);
     if (filter.categoryId != 0 && m_categoryIds[size_t(i)] != filter.categoryId)
         return false;
     if (!filter.author.isEmpty() && row.author != filter.author)
@@ -261,40 +292,55 @@ bool StockListCache::passesStatement(qsizetype i, const StockFilter &filter) con
     return true;
 }
 
-void StockListCache::collect(const StockFilter &filter, qsizetype limit, QList<StockRow> &out) const
+void StockListCache::collect(const StockFilter &filter, qsizetype limit, std::vector<int> &out) const
 {
     const QString needle = filter.search.isEmpty() ? QString() : normalizeSearch(filter.search.trimmed());
+    const StockSnapshot &rows = *m_snapshot;
     if (needle.isEmpty() || needle.contains(kSeparator) || needle.contains(kRowEnd)) {
-        for (qsizetype i = 0; i < m_rows.size() && out.size() < limit; ++i) {
-            if (passesStatement(i, filter) && (needle.isEmpty() || matchesEachValue(m_rows.at(i), needle)))
-                out.append(m_rows.at(i));
+        for (qsizetype i = 0; i < rows.size() && qsizetype(out.size()) < limit; ++i) {
+            if (passesStatement(i, filter) && (needle.isEmpty() || matchesEachValue(rows.at(i), needle)))
+                out.push_back(int(i));
         }
         return;
     }
     const QStringMatcher matcher(needle);
     qsizetype from = 0;
-    while (out.size() < limit) {
+    while (qsizetype(out.size()) < limit) {
         const qsizetype at = matcher.indexIn(m_text, from);
         if (at < 0)
             break;
         const qsizetype i
             = std::upper_bound(m_textEnds.cbegin(), m_textEnds.cend(), at) - m_textEnds.cbegin();
         if (passesStatement(i, filter))
-            out.append(m_rows.at(i));
+            out.push_back(int(i));
         from = m_textEnds[size_t(i)];
     }
 }
 
+std::optional<StockSelection> StockListCache::select(
+    Database &db, const StockFilter &filter, const FirstRows &firstRows)
+{
+    const bool whole = filter.categoryId == 0 && filter.author.isEmpty() && !filter.lowOnly
+        && normalizeSearch(filter.search.trimmed()).isEmpty();
+    if (!ensure(db, whole ? firstRows : FirstRows {}))
+        return std::nullopt;
+    StockSelection selection;
+    selection.snapshot = m_snapshot;
+    if (whole) {
+        selection.rows.resize(size_t(m_snapshot->size()));
+        std::iota(selection.rows.begin(), selection.rows.end(), 0);
+    } else {
+        collect(filter, m_snapshot->size(), selection.rows);
+    }
+    return selection;
+}
+
 std::optional<QList<StockRow>> StockListCache::list(Database &db, const StockFilter &filter)
 {
-    if (!ensure(db))
+    std::optional<StockSelection> selection = select(db, filter);
+    if (!selection)
         return std::nullopt;
-    if (filter.categoryId == 0 && filter.author.isEmpty() && !filter.lowOnly
-        && normalizeSearch(filter.search.trimmed()).isEmpty())
-        return m_rows;
-    QList<StockRow> kept;
-    collect(filter, m_rows.size(), kept);
-    return kept;
+    return selection->toList();
 }
 
 std::optional<QList<StockRow>> StockListCache::suggest(Database &db, const QString &search, int limit)
@@ -303,9 +349,10 @@ std::optional<QList<StockRow>> StockListCache::suggest(Database &db, const QStri
         return std::nullopt;
     StockFilter filter;
     filter.search = search;
-    QList<StockRow> kept;
-    collect(filter, limit, kept);
-    return kept;
+    StockSelection kept;
+    kept.snapshot = m_snapshot;
+    collect(filter, limit, kept.rows);
+    return kept.toList();
 }
 
 std::optional<qint64> StockListCache::countLow(Database &db)
@@ -313,10 +360,14 @@ std::optional<qint64> StockListCache::countLow(Database &db)
     if (!m_state)
         return std::nullopt;
     const std::optional<DataState> state = db.dataState();
-    if (!state || !(*state == *m_state))
+    if (!state || !(*state == *m_state) || !patchPending(db))
         return std::nullopt;
-    return std::count_if(
-        m_rows.cbegin(), m_rows.cend(), [](const StockRow &r) { return r.qty < r.min_stock; });
+    qint64 low = 0;
+    for (qsizetype i = 0; i < m_snapshot->size(); ++i) {
+        const StockRow &r = m_snapshot->at(i);
+        low += r.qty < r.min_stock ? 1 : 0;
+    }
+    return low;
 }
 
 void StockListCache::refreshProduct(Database &db, qint64 productId)
@@ -331,56 +382,84 @@ void StockListCache::refreshProduct(Database &db, qint64 productId)
     std::vector<qsizetype> places;
     for (const ReadRow &read : fresh) {
         const qsizetype i = indexOfVariant(read.row.variant_id);
-        if (i < 0 || m_rows.at(i).product_id != productId || m_rows.at(i).title != read.row.title
-            || m_rows.at(i).variant_count != qint64(fresh.size()))
+        if (i < 0)
+            break;
+        const StockRow &held = m_snapshot->at(i);
+        if (held.product_id != productId || held.title != read.row.title
+            || held.variant_count != qint64(fresh.size()))
             break;
         places.push_back(i);
     }
     if (!fresh.empty() && places.size() == fresh.size()) {
+        StockSnapshot &snapshot = writable();
         for (size_t k = 0; k < fresh.size(); ++k) {
             const qsizetype i = places[k];
             setRowText(i, searchText(fresh[k].row));
             m_categoryIds[size_t(i)] = fresh[k].categoryId;
-            m_rows[i] = std::move(fresh[k].row);
+            snapshot.mutableAt(i) = std::move(fresh[k].row);
         }
         return;
     }
 
     // Renamed, archived, new, or with variants added: take the product's rows out and put the
-    // fresh ones where the list's order wants them.
+    // fresh ones where the list's order wants them, in a snapshot of a new layout (this walks the
+    // whole list anyway).
+    QList<StockRow> rows = m_snapshot->toList();
     qsizetype kept = 0;
     QString text;
     text.reserve(m_text.size());
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).product_id == productId)
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).product_id == productId)
             continue;
         text += QStringView(m_text).sliced(textStart(i), m_textEnds[size_t(i)] - textStart(i));
         if (kept != i) {
-            m_rows[kept] = std::move(m_rows[i]);
+            rows[kept] = std::move(rows[i]);
             m_categoryIds[size_t(kept)] = m_categoryIds[size_t(i)];
         }
         m_textEnds[size_t(kept)] = text.size();
         ++kept;
     }
-    if (kept != m_rows.size()) {
-        m_rows.resize(kept);
+    if (kept != rows.size()) {
+        rows.resize(kept);
         m_categoryIds.resize(size_t(kept));
         m_textEnds.resize(size_t(kept));
         m_text = std::move(text);
     }
     for (ReadRow &read : fresh) {
-        const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), read.row, listedBefore);
-        const qsizetype i = at - m_rows.cbegin();
+        const auto at = std::lower_bound(rows.cbegin(), rows.cend(), read.row, listedBefore);
+        const qsizetype i = at - rows.cbegin();
         const qsizetype start = textStart(i);
         m_textEnds.insert(m_textEnds.begin() + i, start);
         m_categoryIds.insert(m_categoryIds.begin() + i, read.categoryId);
-        m_rows.insert(i, std::move(read.row));
+        rows.insert(i, std::move(read.row));
         m_text.insert(start, kRowEnd);
         for (size_t k = size_t(i); k < m_textEnds.size(); ++k)
             ++m_textEnds[k];
-        setRowText(i, searchText(m_rows.at(i)));
+        setRowText(i, searchText(rows.at(i)));
     }
+    m_snapshot = std::make_shared<StockSnapshot>(std::move(rows));
     m_variantIndexValid = false;
+}
+
+void StockListCache::refreshQuantities(
+    Database &db, const QSet<qint64> &variants, const QSet<qint64> &refreshed)
+{
+    QList<qint64> ids;
+    for (const qint64 variant : variants) {
+        const qsizetype i = indexOfVariant(variant);
+        // Not listed: an archived product's variant, whose stock the list does not show.
+        if (i >= 0 && !refreshed.contains(m_snapshot->at(i).product_id))
+            ids.append(variant);
+    }
+    if (ids.isEmpty())
+        return;
+    const SqlStatement statement = stockQuantitiesStatement(ids);
+    for (const Row &row : db.select(statement.sql, statement.params)) {
+        const qsizetype i = indexOfVariant(row.at(0).toLongLong());
+        const double qty = row.at(1).toDouble();
+        if (m_snapshot->at(i).qty != qty)
+            writable().mutableAt(i).qty = qty;
+    }
 }
 
 void StockListCache::setRowText(qsizetype i, const QString &text)
@@ -422,16 +501,18 @@ void StockListCache::Change::commit()
             // A variant the list does not hold belongs to an archived product: no row changes.
             const qsizetype i = m_cache.indexOfVariant(variant);
             if (i >= 0)
-                products.insert(m_cache.m_rows.at(i).product_id);
+                products.insert(m_cache.m_snapshot->at(i).product_id);
         }
         if (!m_categories.isEmpty()) {
             for (size_t i = 0; i < m_cache.m_categoryIds.size(); ++i) {
                 if (m_categories.contains(m_cache.m_categoryIds[i])) {
                     m_cache.m_categoryIds[i] = 0;
-                    m_cache.m_rows[qsizetype(i)].category.reset();
+                    m_cache.writable().mutableAt(qsizetype(i)).category.reset();
                 }
             }
         }
+        // Quantities are read when the list is next read; a product read again now brings its own.
+        m_cache.m_pendingQuantities.unite(m_moved);
         for (const qint64 product : std::as_const(products))
             m_cache.refreshProduct(m_db, product);
         m_cache.m_state = *after;

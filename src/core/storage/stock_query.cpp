@@ -3,6 +3,8 @@
 #include "core/storage/row_values.h"
 #include "core/storage/search_text.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kQty = QStringLiteral("COALESCE(t.qty, 0)");
@@ -26,6 +28,19 @@ QString query(bool withCategoryId, bool countVariants = true)
 QString lowCondition()
 {
     return kQty + QStringLiteral(" < p.min_stock");
+}
+
+// Ids as one JSON array parameter, so that any number of them is one statement.
+QString idsJson(const QList<qint64> &variantIds)
+{
+    QString ids = QStringLiteral("[");
+    for (qsizetype i = 0; i < variantIds.size(); ++i) {
+        if (i > 0)
+            ids += u',';
+        ids += QString::number(variantIds.at(i));
+    }
+    ids += u']';
+    return ids;
 }
 
 } // namespace
@@ -68,20 +83,31 @@ SqlStatement productStockStatement(qint64 productId)
     return { query(true) + QStringLiteral(" AND p.id = ?") + kOrder, { productId } };
 }
 
+SqlStatement firstStockRowsStatement(int limit)
+{
+    return { stockQuery()
+            + QStringLiteral(" AND p.title <= COALESCE((SELECT title FROM products WHERE archived = 0 "
+                             "ORDER BY title LIMIT 1 OFFSET ?), p.title)")
+            + kOrder + QStringLiteral(" LIMIT ?"),
+        { std::max(0, limit - 1), limit } };
+}
+
 SqlStatement stockListUnorderedStatement()
 {
     return { query(true, false), {} };
 }
 
+SqlStatement stockQuantitiesStatement(const QList<qint64> &variantIds)
+{
+    return { QStringLiteral("SELECT v.id, ") + kQty
+            + QStringLiteral(" AS qty FROM variants v LEFT JOIN stock_totals t ON t.variant_id = v.id "
+                             "WHERE v.id IN (SELECT value FROM json_each(?))"),
+        { idsJson(variantIds) } };
+}
+
 SqlStatement lowStockOfStatement(const QList<qint64> &variantIds)
 {
-    QString ids = QStringLiteral("[");
-    for (qsizetype i = 0; i < variantIds.size(); ++i) {
-        if (i > 0)
-            ids += u',';
-        ids += QString::number(variantIds.at(i));
-    }
-    ids += u']';
+    const QString ids = idsJson(variantIds);
     // The id filter leads: the engine then looks up just these variants by key instead of summing
     // stock for the whole catalogue, and the rest of the text is the low-stock list's own.
     return { stockQuery() + QStringLiteral(" AND v.id IN (SELECT value FROM json_each(?)) AND ")

@@ -27,9 +27,15 @@ SqlStatement findByBarcodeStatement(const QString &code);
 // numbers without a subquery per row.
 SqlStatement stockListUnorderedStatement();
 SqlStatement productStockStatement(qint64 productId);
+// The first `limit` rows of the unfiltered list, in its order. Only products whose title is among
+// the first `limit` titles can hold them (each product has a variant), so the engine sorts titles
+// alone before it joins anything.
+SqlStatement firstStockRowsStatement(int limit);
 // The rows of listStockStatement with lowOnly, kept to the given variants (their ids as one JSON array
 // parameter, so a receipt of any length is one statement).
 SqlStatement lowStockOfStatement(const QList<qint64> &variantIds);
+// Each given variant's id and current quantity, as the stock query reads it.
+SqlStatement stockQuantitiesStatement(const QList<qint64> &variantIds);
 
 // Reads a row of the stock query by column position (the select list is fixed above).
 StockRow stockRowFrom(const Row &row);

@@ -55,6 +55,30 @@ public:
         runImpl(receiver, &ticket, t, std::move(fn), std::move(onResult), std::move(onError));
     }
 
+    // As the ticketed run(), for a job that has a first part of its answer before the whole: fn gets
+    // the database and a function to hand that part over with, which onEarly then receives, before
+    // the result, under the same ticket: an overtaken job hands over nothing at all.
+    template <typename Early, typename Fn, typename OnEarly, typename OnResult, typename OnError>
+    void runStaged(
+        QObject *receiver, LoadTicket &ticket, Fn fn, OnEarly onEarly, OnResult onResult, OnError onError)
+    {
+        const quint64 t = ticket.take();
+        QPointer<QObject> guard(receiver);
+        auto early = [this, guard, latest = ticket.shared(), t, onEarly](Early part) {
+            auto isLatest = [latest, t] { return latest->load(std::memory_order_relaxed) == t; };
+            if (!isLatest())
+                return;
+            deliver([guard, isLatest, onEarly, held = std::make_shared<Early>(std::move(part))]() mutable {
+                if (guard && isLatest())
+                    onEarly(std::move(*held));
+            });
+        };
+        runImpl(
+            receiver, &ticket, t,
+            [fn = std::move(fn), early](Database &db) { return fn(db, std::function<void(Early)>(early)); },
+            std::move(onResult), std::move(onError));
+    }
+
     // Fire-and-forget work on the storage thread (still ordered with every other job).
     void post(std::function<void(Database *db, const QString &openError)> job);
 

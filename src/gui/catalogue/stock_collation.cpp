@@ -11,20 +11,51 @@ StockCollation::StockCollation()
 
 std::vector<quint32> StockCollation::places(const QList<StockRow> &rows, Text text)
 {
+    QMutexLocker lock(&m_mutex);
+    return placesOf(
+        rows.size(), [&rows](qsizetype i) -> const StockRow & { return rows.at(i); }, text);
+}
+
+std::vector<quint32> StockCollation::places(const StockSelection &rows, Text text)
+{
+    QMutexLocker lock(&m_mutex);
+    return placesOf(
+        rows.size(), [&rows](qsizetype i) -> const StockRow & { return rows.at(i); }, text);
+}
+
+std::shared_ptr<const StockCollation::TitleOrder> StockCollation::titleOrder(const StockSnapshotPtr &snapshot)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_titleOrder && m_orderLayout == snapshot->layout())
+        return m_titleOrder;
+    auto made = std::make_shared<TitleOrder>();
+    const StockSnapshot &rows = *snapshot;
+    made->places = placesOf(
+        rows.size(), [&rows](qsizetype i) -> const StockRow & { return rows.at(i); }, Text::Title);
+    made->order.resize(size_t(rows.size()));
+    std::iota(made->order.begin(), made->order.end(), 0);
+    std::stable_sort(made->order.begin(), made->order.end(),
+        [&p = made->places](int a, int b) { return p[size_t(a)] < p[size_t(b)]; });
+    m_orderLayout = snapshot->layout();
+    m_titleOrder = std::move(made);
+    return m_titleOrder;
+}
+
+template <typename At> std::vector<quint32> StockCollation::placesOf(qsizetype count, const At &at, Text text)
+{
     auto textOf = [text](const StockRow &r) -> const QString & {
         static const QString none;
         return text == Text::Title ? r.title : (r.author ? *r.author : none);
     };
-    QMutexLocker lock(&m_mutex);
     QHash<QString, quint32> &known = m_places[text == Text::Title ? 0 : 1];
-    const size_t n = size_t(rows.size());
+    const size_t n = size_t(count);
     std::vector<quint32> made;
     made.reserve(n);
     // The whole list comes in title order, so a title repeats in the rows just before; its place is
     // taken from there without hashing it again.
     const QString *previous = nullptr;
-    for (const StockRow &r : rows) {
-        const QString &t = textOf(r);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &t = textOf(at(i));
         if (previous && *previous == t) {
             made.push_back(made.back());
             continue;
@@ -39,14 +70,15 @@ std::vector<quint32> StockCollation::places(const QList<StockRow> &rows, Text te
         return made;
 
     // A text without a place: the places are worked out afresh for the texts of these rows.
-    if (m_keyCache.size() > 4 * (rows.size() + 1024))
+    if (m_keyCache.size() > 4 * (count + 1024))
         m_keyCache.clear();
     std::vector<QCollatorSortKey> keys;
     keys.reserve(n);
-    for (const StockRow &r : rows) {
-        auto it = m_keyCache.constFind(textOf(r));
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &t = textOf(at(i));
+        auto it = m_keyCache.constFind(t);
         if (it == m_keyCache.cend())
-            it = m_keyCache.insert(textOf(r), m_collator.sortKey(textOf(r)));
+            it = m_keyCache.insert(t, m_collator.sortKey(t));
         keys.push_back(*it);
     }
     std::vector<quint32> byKey(n);
@@ -61,7 +93,7 @@ std::vector<quint32> StockCollation::places(const QList<StockRow> &rows, Text te
         if (i > 0 && keys[byKey[i - 1]].compare(keys[byKey[i]]) != 0)
             ++place;
         made[byKey[i]] = place;
-        known.insert(textOf(rows.at(byKey[i])), place);
+        known.insert(textOf(at(qsizetype(byKey[i]))), place);
     }
     return made;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/storage/catalogue_repository.h"
+#include "core/storage/stock_snapshot.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QHash>
 #include <QMutex>
 
+#include <memory>
 #include <vector>
 
 // Where the stock list's titles and authors come in Russian collation order. Every distinct text
@@ -25,10 +27,23 @@ public:
 
     // The place of each row's text, in row order.
     std::vector<quint32> places(const QList<StockRow> &rows, Text text);
+    std::vector<quint32> places(const StockSelection &rows, Text text);
+
+    // Every row of a snapshot in title order (ties in list order), with each row's place. Kept for
+    // the last layout asked about, so that every keystroke over the same list finds it made.
+    struct TitleOrder {
+        std::vector<int> order; // snapshot indices
+        std::vector<quint32> places; // by snapshot index
+    };
+    std::shared_ptr<const TitleOrder> titleOrder(const StockSnapshotPtr &snapshot);
 
 private:
+    template <typename At> std::vector<quint32> placesOf(qsizetype n, const At &at, Text text);
+
     QMutex m_mutex;
     QCollator m_collator;
     QHash<QString, QCollatorSortKey> m_keyCache;
     QHash<QString, quint32> m_places[2]; // Title, Author
+    quint64 m_orderLayout = 0;
+    std::shared_ptr<const TitleOrder> m_titleOrder;
 };

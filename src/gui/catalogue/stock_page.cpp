@@ -2,6 +2,7 @@
 
 #include "core/base/texts.h"
 #include "core/storage/catalogue_repository.h"
+#include "core/storage/stock_snapshot.h"
 #include "gui/catalogue/demo_offer.h"
 #include "gui/catalogue/product_editor.h"
 #include "gui/catalogue/stock_collation.h"
@@ -316,14 +317,24 @@ void StockPage::loadList()
     filter.author = m_author;
     filter.lowOnly = m_lowOnly;
     // The rows are put in the table's order before they leave the storage thread: with a whole
-    // catalogue that is what the window would otherwise be kept waiting for.
-    m_context.storage->run(
+    // catalogue that is what the window would otherwise be kept waiting for. When the whole list
+    // has to be read first, its first rows are shown while the rest is; only until a whole list is
+    // on screen, since after that they would be a step back (and would make the shared collation
+    // forget the places of the texts on screen).
+    using Listing = StockTableModel::Listing;
+    m_context.storage->runStaged<Listing>(
         this, m_listTicket,
-        [filter, collation = m_collation, column = m_model->sortColumn(), order = m_model->sortOrder()](
-            Database &db) {
-            return StockTableModel::prepare(listStock(db, filter), column, order, *collation);
+        [filter, collation = m_collation, column = m_model->sortColumn(), order = m_model->sortOrder(),
+            wantFirst = !m_loaded](Database &db, const std::function<void(Listing)> &early) {
+            auto first = [&](StockSelection rows) {
+                early(StockTableModel::prepare(std::move(rows), column, order, *collation));
+            };
+            return StockTableModel::prepare(
+                selectStock(db, filter, wantFirst ? std::function<void(StockSelection)>(first) : nullptr),
+                column, order, *collation);
         },
-        [this](StockTableModel::Listing listing) { applyRows(std::move(listing)); },
+        [this](Listing listing) { applyFirstRows(std::move(listing)); },
+        [this](Listing listing) { applyRows(std::move(listing)); },
         [this](const QString &message) {
             notify(this, texts::errors::stockNotLoaded(message), NotifyLevel::Error);
         });
@@ -368,6 +379,17 @@ void StockPage::loadChoices()
         [this](const QString &message) {
             notify(this, texts::errors::choicesNotLoaded(message), NotifyLevel::Error);
         });
+}
+
+void StockPage::applyFirstRows(StockTableModel::Listing listing)
+{
+    if (m_loaded)
+        return;
+    m_model->setListing(std::move(listing));
+    m_table->verticalHeader()->setDefaultSectionSize(
+        m_model->hasCategories() ? kTallRow : DataTable::rowHeight);
+    refreshCard();
+    Q_EMIT firstRowsApplied();
 }
 
 void StockPage::applyRows(StockTableModel::Listing listing)

@@ -51,6 +51,7 @@ public:
     DemoOffer *demoOffer() const { return m_demoOffer; }
     ProductEditor *editor() const;
     bool lowOnly() const { return m_lowOnly; }
+    // A whole list is on screen (the first rows of one shown while the rest is read do not count).
     bool isLoaded() const { return m_loaded; }
     int reloadGeneration() const { return m_generation; }
     ScanListener *scanListener() const { return m_scanListener; }
@@ -61,6 +62,8 @@ public:
 Q_SIGNALS:
     // The rows on screen were replaced by a finished list load.
     void rowsApplied();
+    // The first rows of the page's first list are on screen; the rest is still being read.
+    void firstRowsApplied();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -80,6 +83,7 @@ private:
     void loadList();
     void loadLowCount();
     void loadChoices();
+    void applyFirstRows(StockTableModel::Listing listing);
     void applyRows(StockTableModel::Listing listing);
     void applyRoute();
     void navigateWith(const QList<std::pair<QString, QString>> &params);

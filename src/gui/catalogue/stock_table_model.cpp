@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 namespace {
@@ -14,6 +15,69 @@ namespace {
 QString authorText(const StockRow &row)
 {
     return row.author.value_or(QString());
+}
+
+// Descending compares the other way round; the stable sort leaves ties in list order either way.
+void sortByPlace(std::vector<int> &rows, const std::vector<quint32> &places, bool descending)
+{
+    if (descending)
+        std::stable_sort(rows.begin(), rows.end(),
+            [&places](int a, int b) { return places[size_t(b)] < places[size_t(a)]; });
+    else
+        std::stable_sort(rows.begin(), rows.end(),
+            [&places](int a, int b) { return places[size_t(a)] < places[size_t(b)]; });
+}
+
+// The wanted rows in the whole title order, or backwards by runs of equal places, each run in
+// list order, as the stable sort leaves ties.
+std::vector<int> pickInOrder(
+    const StockCollation::TitleOrder &whole, const std::vector<char> &wanted, size_t count, bool descending)
+{
+    const std::vector<int> &order = whole.order;
+    const std::vector<quint32> &places = whole.places;
+    std::vector<int> picked;
+    picked.reserve(count);
+    if (!descending) {
+        for (const int i : order) {
+            if (wanted[size_t(i)])
+                picked.push_back(i);
+        }
+        return picked;
+    }
+    for (size_t end = order.size(); end > 0;) {
+        size_t start = end - 1;
+        while (start > 0 && places[size_t(order[start - 1])] == places[size_t(order[end - 1])])
+            --start;
+        for (size_t k = start; k < end; ++k) {
+            if (wanted[size_t(order[k])])
+                picked.push_back(order[k]);
+        }
+        end = start;
+    }
+    return picked;
+}
+
+// The selection in title order. A few rows are sorted by their places; many are picked out of the
+// whole list's title order, kept per layout, in one pass without a comparison, so that a keystroke
+// matching half the catalogue costs about what one matching a handful does.
+std::vector<int> titleSorted(
+    const StockSelection &selection, Qt::SortOrder sortOrder, StockCollation &collation)
+{
+    const std::shared_ptr<const StockCollation::TitleOrder> whole = collation.titleOrder(selection.snapshot);
+    const size_t n = whole->order.size();
+    const size_t m = selection.rows.size();
+    const bool descending = sortOrder == Qt::DescendingOrder;
+    if (m * size_t(std::bit_width(m)) < n) {
+        std::vector<int> sorted = selection.rows;
+        sortByPlace(sorted, whole->places, descending);
+        return sorted;
+    }
+    if (m == n && !descending)
+        return whole->order;
+    std::vector<char> wanted(n, m == n ? 1 : 0);
+    for (const int i : selection.rows)
+        wanted[size_t(i)] = 1;
+    return pickInOrder(*whole, wanted, m, descending);
 }
 
 } // namespace
@@ -26,7 +90,7 @@ StockTableModel::StockTableModel(QObject *parent, std::shared_ptr<StockCollation
 StockTableModel::~StockTableModel() = default;
 
 StockTableModel::Listing StockTableModel::prepare(
-    QList<StockRow> rows, int column, Qt::SortOrder order, StockCollation &collation)
+    StockSelection rows, int column, Qt::SortOrder order, StockCollation &collation)
 {
     Listing listing;
     listing.order = sortedOrder(rows, column, order, collation);
@@ -36,6 +100,12 @@ StockTableModel::Listing StockTableModel::prepare(
     return listing;
 }
 
+StockTableModel::Listing StockTableModel::prepare(
+    QList<StockRow> rows, int column, Qt::SortOrder order, StockCollation &collation)
+{
+    return prepare(StockSelection::of(std::move(rows)), column, order, collation);
+}
+
 void StockTableModel::setRows(QList<StockRow> rows)
 {
     setListing(prepare(std::move(rows), m_sortColumn, m_sortOrder, *m_collation));
@@ -43,29 +113,76 @@ void StockTableModel::setRows(QList<StockRow> rows)
 
 void StockTableModel::setListing(Listing listing)
 {
-    beginResetModel();
-    QList<StockRow> previous = std::exchange(m_rows, std::move(listing.rows));
-    m_hasCategories = std::any_of(m_rows.cbegin(), m_rows.cend(),
-        [](const StockRow &r) { return r.category.has_value() && !r.category->isEmpty(); });
     // The user may have sorted by another column while the rows were on their way.
-    if (listing.sortColumn == m_sortColumn && listing.sortOrder == m_sortOrder
-        && listing.order.size() == size_t(m_rows.size()))
+    if (listing.sortColumn != m_sortColumn || listing.sortOrder != m_sortOrder
+        || listing.order.size() != listing.rows.rows.size()) {
+        listing.order = sortedOrder(listing.rows, m_sortColumn, m_sortOrder, *m_collation);
+        listing.sortColumn = m_sortColumn;
+        listing.sortOrder = m_sortOrder;
+    }
+    StockSnapshotPtr previous = m_rows.snapshot;
+    const bool grown = growInto(listing);
+    if (!grown) {
+        beginResetModel();
+        m_rows = std::move(listing.rows);
         m_order = std::move(listing.order);
-    else
-        m_order = sortedOrder(m_rows, m_sortColumn, m_sortOrder, *m_collation);
-    endResetModel();
+    }
+    m_hasCategories = std::any_of(m_order.cbegin(), m_order.cend(), [this](int i) {
+        const StockRow &r = m_rows.snapshot->at(i);
+        return r.category.has_value() && !r.category->isEmpty();
+    });
+    if (!grown)
+        endResetModel();
     // Freeing a whole catalogue's rows keeps the window's thread busy for tens of milliseconds, so a
-    // large list is let go on a pool thread; the texts in it are shared with the new rows and counted
-    // atomically.
+    // large list nobody else holds any more is let go on a pool thread; the texts in it are shared
+    // with the new rows and counted atomically.
     constexpr qsizetype kFreeAsideFrom = 5000;
-    if (previous.size() >= kFreeAsideFrom && previous.isDetached())
-        QThreadPool::globalInstance()->start([rows = std::move(previous)]() mutable { rows = {}; });
+    if (previous && previous != m_rows.snapshot && previous->size() >= kFreeAsideFrom
+        && previous.use_count() == 1)
+        QThreadPool::globalInstance()->start([rows = std::move(previous)]() mutable { rows.reset(); });
+}
+
+bool StockTableModel::growInto(Listing &listing)
+{
+    if (!m_rows.partial || listing.rows.partial || m_order.empty())
+        return false;
+    // The rows on screen must come in the whole list in the order they are shown, with the values
+    // they show; the table then takes the rest as rows inserted between them.
+    std::vector<int> kept; // positions in the whole list's table order
+    kept.reserve(m_order.size());
+    const StockSnapshot &whole = *listing.rows.snapshot;
+    for (size_t k = 0; k < listing.order.size() && kept.size() < m_order.size(); ++k) {
+        if (whole.at(listing.order[k]) == rowAt(int(kept.size())))
+            kept.push_back(int(k));
+    }
+    if (kept.size() != m_order.size())
+        return false;
+    std::vector<int> shown;
+    shown.reserve(listing.order.size());
+    for (const int k : kept)
+        shown.push_back(listing.order[size_t(k)]);
+    m_rows = std::move(listing.rows);
+    m_order = std::move(shown);
+    // Each run of new rows goes in where it belongs, from the top down, so a run's place is its
+    // place in the whole list.
+    const std::vector<int> &order = listing.order;
+    int at = 0;
+    for (size_t g = 0; g <= kept.size(); ++g) {
+        const int end = g < kept.size() ? kept[g] : int(order.size());
+        if (end > at) {
+            beginInsertRows({}, at, end - 1);
+            m_order.insert(m_order.begin() + at, order.begin() + at, order.begin() + end);
+            endInsertRows();
+        }
+        at = end + 1;
+    }
+    return true;
 }
 
 int StockTableModel::rowOfVariant(qint64 variantId) const
 {
     for (size_t r = 0; r < m_order.size(); ++r) {
-        if (m_rows.at(m_order[r]).variant_id == variantId)
+        if (m_rows.snapshot->at(m_order[r]).variant_id == variantId)
             return int(r);
     }
     return -1;
@@ -76,8 +193,8 @@ void StockTableModel::setHighlightedProduct(qint64 productId)
     if (productId == m_highlight)
         return;
     m_highlight = productId;
-    if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1), { HighlightRole });
+    if (!m_order.empty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_order.size()) - 1, ColumnCount - 1), { HighlightRole });
 }
 
 void StockTableModel::toggleSort(int column)
@@ -92,6 +209,13 @@ void StockTableModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount)
         return;
+    if (m_rows.partial) {
+        // Answered from the whole list once it is in: its listing is sorted by this on arrival.
+        m_sortColumn = column;
+        m_sortOrder = order;
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+        return;
+    }
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QList<int> sourceRows;
@@ -101,7 +225,7 @@ void StockTableModel::sort(int column, Qt::SortOrder order)
     m_sortColumn = column;
     m_sortOrder = order;
     m_order = sortedOrder(m_rows, column, order, *m_collation);
-    std::vector<int> viewRow(m_order.size());
+    std::vector<int> viewRow(size_t(m_rows.snapshot->size()));
     for (size_t r = 0; r < m_order.size(); ++r)
         viewRow[size_t(m_order[r])] = int(r);
     QModelIndexList after;
@@ -114,10 +238,12 @@ void StockTableModel::sort(int column, Qt::SortOrder order)
 }
 
 std::vector<int> StockTableModel::sortedOrder(
-    const QList<StockRow> &rows, int column, Qt::SortOrder order, StockCollation &collation)
+    const StockSelection &selection, int column, Qt::SortOrder order, StockCollation &collation)
 {
-    std::vector<int> sorted(size_t(rows.size()));
-    std::iota(sorted.begin(), sorted.end(), 0);
+    if (column == Title)
+        return titleSorted(selection, order, collation);
+    std::vector<int> sorted = selection.rows;
+    const StockSnapshot &rows = *selection.snapshot;
     const bool descending = order == Qt::DescendingOrder;
     // Descending compares the other way round; the stable sort leaves ties in load order either way.
     auto run = [&](auto less) {
@@ -133,11 +259,13 @@ std::vector<int> StockTableModel::sortedOrder(
     case Qty:
         run([&rows](int a, int b) { return rows.at(a).qty < rows.at(b).qty; });
         break;
-    case Title:
     case Author: {
-        const std::vector<quint32> p = collation.places(
-            rows, column == Title ? StockCollation::Text::Title : StockCollation::Text::Author);
-        run([&p](int a, int b) { return p[size_t(a)] < p[size_t(b)]; });
+        // The places come in selection order; the sort compares snapshot indices.
+        const std::vector<quint32> p = collation.places(selection, StockCollation::Text::Author);
+        std::vector<quint32> byIndex(size_t(rows.size()));
+        for (size_t k = 0; k < selection.rows.size(); ++k)
+            byIndex[size_t(selection.rows[k])] = p[k];
+        run([&byIndex](int a, int b) { return byIndex[size_t(a)] < byIndex[size_t(b)]; });
         break;
     }
     default:
@@ -148,7 +276,7 @@ std::vector<int> StockTableModel::sortedOrder(
 
 int StockTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_order.size());
 }
 
 int StockTableModel::columnCount(const QModelIndex &parent) const

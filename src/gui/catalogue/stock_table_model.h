@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/catalogue_repository.h"
+#include "core/storage/stock_snapshot.h"
 #include "gui/kit/display/qty_mark.h"
 
 #include <QAbstractTableModel>
@@ -14,7 +15,13 @@ class StockCollation;
 // The sort is stable: rows that compare equal keep the order listStock gave them (title, then variant
 // id) in both directions, so a product's variants stay in the order of their ids. Numbers compare
 // numerically, texts by Russian collation (StockCollation). A load of a whole list can be put in order
-// away from the window's thread (prepare), so that taking it costs the window next to nothing.
+// away from the window's thread (prepare), so that taking it costs the window next to nothing. The
+// rows are indices into a snapshot shared with the storage thread's kept list: a search's answer is
+// the order of its rows, never a copy of them.
+//
+// A partial listing (the first rows of a list still being read) is shown as it is; the whole list
+// that follows it grows the table around those rows instead of resetting it, so the view keeps its
+// place, selection and focus. A sort asked for meanwhile waits for the whole list.
 class StockTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -33,10 +40,10 @@ public:
 
     // Rows in listStock's order, and the table order of one sort made from them.
     struct Listing {
-        QList<StockRow> rows;
+        StockSelection rows;
         int sortColumn = Title;
         Qt::SortOrder sortOrder = Qt::AscendingOrder;
-        std::vector<int> order; // table row -> index into rows
+        std::vector<int> order; // table row -> index into rows.snapshot
     };
 
     // Without a collation of its own to share, the model makes one.
@@ -44,6 +51,7 @@ public:
     ~StockTableModel() override;
 
     // Any thread: rows put in the order of a sort, for setListing.
+    static Listing prepare(StockSelection rows, int column, Qt::SortOrder order, StockCollation &collation);
     static Listing prepare(QList<StockRow> rows, int column, Qt::SortOrder order, StockCollation &collation);
 
     // Replaces the rows (in listStock's order) and sorts them by the current sort.
@@ -51,9 +59,11 @@ public:
     // The same with the order made beforehand; a listing made for another sort is sorted again.
     void setListing(Listing listing);
     // The rows as loaded, unsorted.
-    const QList<StockRow> &rows() const { return m_rows; }
+    const StockSelection &rows() const { return m_rows; }
+    // The first rows of a list whose whole is still on its way.
+    bool isPartial() const { return m_rows.partial; }
     // The row shown at a table row.
-    const StockRow &rowAt(int row) const { return m_rows.at(m_order.at(size_t(row))); }
+    const StockRow &rowAt(int row) const { return m_rows.snapshot->at(m_order.at(size_t(row))); }
     bool hasCategories() const { return m_hasCategories; }
     // The table row of a variant, or -1.
     int rowOfVariant(qint64 variantId) const;
@@ -75,11 +85,14 @@ public:
 
 private:
     static std::vector<int> sortedOrder(
-        const QList<StockRow> &rows, int column, Qt::SortOrder order, StockCollation &collation);
+        const StockSelection &rows, int column, Qt::SortOrder order, StockCollation &collation);
+    // The whole list after its first rows: true when it held them in the same order and the table
+    // grew around them.
+    bool growInto(Listing &listing);
 
     std::shared_ptr<StockCollation> m_collation;
-    QList<StockRow> m_rows;
-    std::vector<int> m_order; // table row -> index into m_rows
+    StockSelection m_rows;
+    std::vector<int> m_order; // table row -> index into m_rows.snapshot
     bool m_hasCategories = false;
     qint64 m_highlight = 0;
     int m_sortColumn = Title;

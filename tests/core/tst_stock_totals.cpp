@@ -748,6 +748,7 @@ void TestStockTotals::saleLeavesAHeldSnapshotAlone()
     for (int i = 0; i < 3 * int(StockSnapshot::kBlockSize); ++i)
         f.addProduct(u"Книга %1"_s.arg(i, 4, 10, QChar(u'0')));
     f.db->execute(u"COMMIT"_s);
+    f.openShift();
     const StockSelection held = selectStock(*f.db, {});
     const QList<StockRow> before = held.toList();
     const StockRow sold = before.at(StockSnapshot::kBlockSize + 5);

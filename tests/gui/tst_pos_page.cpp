@@ -100,6 +100,7 @@ private Q_SLOTS:
     // A long label wraps to two lines and is cut in its title; the variant stays in view, and the
     // controls keep their widths.
     void longLabelKeepsTheVariant();
+    void narrowPageStacksTheLine();
     // The newest line of a long cart is scrolled into view.
     void newestLineInView();
     // The lines' model keeps its rows consistent through adding, changing and removing.
@@ -1049,6 +1050,53 @@ void TestPosPage::longLabelKeepsTheVariant()
         QTest::qWait(100);
         const QString name = scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
         QVERIFY(m_window->grab().save(QDir(dir).filePath(QStringLiteral("pos_long_%1.png").arg(name))));
+    }
+    Theme::instance()->forceScheme(std::nullopt);
+}
+
+// At the least window the page has some 780 px: the controls would leave the name a few letters, so
+// the line is stacked, the name across the whole line above the controls, the variant whole.
+void TestPosPage::narrowPageStacksTheLine()
+{
+    const QString title = QStringLiteral("Гарри Поттер и философский камень");
+    addProducts(title, { QStringLiteral("Твёрдая обложка"), QStringLiteral("Мягкая обложка") }, 20000001);
+    build(false);
+    m_window->resize(780, 640);
+    addCode(QStringLiteral("20000001"));
+    addCode(QStringLiteral("20000002"));
+    QTableView *view = m_page->linesView();
+    auto *delegate = qobject_cast<CartLineDelegate *>(view->itemDelegate());
+    QVERIFY(delegate);
+    const QStringList variants { QStringLiteral("Твёрдая обложка"), QStringLiteral("Мягкая обложка") };
+    for (int i = 0; i < 2; ++i) {
+        const QModelIndex index = m_page->linesModel()->index(i);
+        QTRY_VERIFY(delegate->partsOf(index).stacked);
+        const QRect rect = view->visualRect(index);
+        const CartLineParts parts = delegate->partsOf(index);
+        QVERIFY2(parts.text.width() > rect.width() - 2 * CartLineParts::paddingX - 1,
+            qPrintable(QString::number(parts.text.width())));
+        const QStringList lines = delegate->labelLines(index.data().toString(), parts.text.width());
+        QVERIFY2(
+            lines.join(u' ').endsWith(QStringLiteral(" · ") + variants.at(i)), qPrintable(lines.join(u'|')));
+        QVERIFY(!lines.join(QString()).contains(u'…'));
+        // The controls sit below the name, inside the line, and the real ones land on the painted.
+        QVERIFY(parts.text.bottom() < parts.stepper.top());
+        QVERIFY(parts.remove.bottom() <= rect.bottom());
+        QVERIFY(parts.remove.right() <= rect.right());
+        clickPart(i, CartLineDelegate::Part::Box);
+        CartLineRow *row = m_page->lineEditor();
+        QCOMPARE(row->geometry(), view->visualRect(index));
+        QCOMPARE(row->stepper()->geometry().translated(row->pos()), parts.stepper);
+        QCOMPARE(row->removeButton()->geometry().translated(row->pos()), parts.remove);
+    }
+    const QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
+    if (dir.isEmpty())
+        return;
+    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+        Theme::instance()->forceScheme(scheme);
+        QTest::qWait(100);
+        const QString name = scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QVERIFY(m_window->grab().save(QDir(dir).filePath(QStringLiteral("pos_narrow_%1.png").arg(name))));
     }
     Theme::instance()->forceScheme(std::nullopt);
 }

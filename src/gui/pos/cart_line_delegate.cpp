@@ -203,9 +203,8 @@ QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
 {
     const CartLineParts parts(rowRect(option), index.data(CartLinesModel::DiscountRole).toString());
     const int lines = int(labelLines(index.data().toString(), parts.text.width()).size());
-    const int text = textBlockHeight(lines) + 2 * CartLineParts::paddingY;
     // No width of its own: a list row is as wide as the view.
-    return QSize(0, std::max(CartLineParts::controlsHeight(), text));
+    return QSize(0, parts.heightFor(textBlockHeight(lines)));
 }
 
 QWidget *CartLineDelegate::createEditor(

@@ -33,12 +33,22 @@ CartLineParts::CartLineParts(const QRect &row, const QString &discountText)
     const QRect content = row.adjusted(paddingX, paddingY, -paddingX, -paddingY);
     const int controls
         = discountSize.width() + stepperSize().width() + sumWidth + removeSize().width() + 4 * spacing;
-    text = QRect(content.left(), content.top(), std::max(0, content.width() - controls), content.height());
+    stacked = content.width() - controls < minTextWidth;
+    QRect band = content;
+    if (stacked) {
+        const int bandHeight = controlsHeight() - 2 * paddingY;
+        band = QRect(content.left(), content.bottom() + 1 - bandHeight, content.width(), bandHeight);
+        text = QRect(content.left(), content.top(), content.width(),
+            std::max(0, band.top() - stackGap - content.top()));
+    } else {
+        text
+            = QRect(content.left(), content.top(), std::max(0, content.width() - controls), content.height());
+    }
 
-    remove = centred(content, content.right() + 1 - removeSize().width(), removeSize());
-    sum = QRect(remove.left() - spacing - sumWidth, content.top(), sumWidth, content.height());
-    stepper = centred(content, sum.left() - spacing - stepperSize().width(), stepperSize());
-    discount = centred(content, stepper.left() - spacing - discountSize.width(), discountSize);
+    remove = centred(band, band.right() + 1 - removeSize().width(), removeSize());
+    sum = QRect(remove.left() - spacing - sumWidth, band.top(), sumWidth, band.height());
+    stepper = centred(band, sum.left() - spacing - stepperSize().width(), stepperSize());
+    discount = centred(band, stepper.left() - spacing - discountSize.width(), discountSize);
 
     // The stepper's buttons and box sit in a one-pixel margin inside its frame.
     const QRect inner = stepper.adjusted(1, 1, -1, -1);
@@ -50,4 +60,11 @@ CartLineParts::CartLineParts(const QRect &row, const QString &discountText)
 int CartLineParts::controlsHeight()
 {
     return std::max({ Theme::hSm, stepperSize().height(), removeSize().height() }) + 2 * paddingY;
+}
+
+int CartLineParts::heightFor(int textHeight) const
+{
+    if (stacked)
+        return textHeight + stackGap + controlsHeight();
+    return std::max(controlsHeight(), textHeight + 2 * paddingY);
 }

@@ -698,7 +698,7 @@ void TestStockTotals::firstRowsAreTheListsFirstRows_data()
         equal << (i % 3 == 0 ? u"Ёж"_s : u"Еж"_s);
     QStringList many;
     for (int i = 0; i < 70; ++i)
-        many << kWords.at((i * 7) % kWords.size()) + u" "_s + QString::number(i % 5);
+        many << kWords.at((qsizetype(i) * 7) % kWords.size()) + u" "_s + QString::number(i % 5);
     QTest::newRow("fewer rows than the first screen") << few << 2;
     QTest::newRow("equal titles across products") << equal << 2;
     QTest::newRow("more products than the first screen") << many << 1;
@@ -751,7 +751,7 @@ void TestStockTotals::saleLeavesAHeldSnapshotAlone()
     f.openShift();
     const StockSelection held = selectStock(*f.db, {});
     const QList<StockRow> before = held.toList();
-    const StockRow sold = before.at(StockSnapshot::kBlockSize + 5);
+    const StockRow &sold = before.at(StockSnapshot::kBlockSize + 5);
 
     postSale(*f.db, { { sold.variant_id, 2, sold.sale_price, 0 } }, 0, std::nullopt);
     QVERIFY(f.db->stockListCache().isLoaded());

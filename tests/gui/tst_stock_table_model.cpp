@@ -226,7 +226,7 @@ void TestStockTableModel::titleSortOfASelection()
         QStringLiteral("жук"), QStringLiteral("Яблоко"), QStringLiteral("10 книг") };
     QList<StockRow> list;
     for (int i = 0; i < 240; ++i)
-        list.append(row(i + 1, titles.at((i * 7) % titles.size()), std::nullopt, i, 1));
+        list.append(row(i + 1, titles.at((qsizetype(i) * 7) % titles.size()), std::nullopt, i, 1));
     // The kept list's order: titles by their code points, then ids.
     std::stable_sort(
         list.begin(), list.end(), [](const StockRow &a, const StockRow &b) { return a.title < b.title; });

@@ -33,7 +33,7 @@ qint64 movementLimit(const std::optional<double> &limit)
 // compare as they always did.
 QStringList localDayBounds(const QString &from, const QString &to)
 {
-    constexpr qint64 kMostDays = 40 * 366;
+    constexpr qint64 kMostDays = qint64(40) * 366;
     const QDate first = QDate::fromString(from, Qt::ISODate);
     const QDate last = QDate::fromString(to, Qt::ISODate);
     const bool plain = from.size() == 10 && to.size() == 10 && first.isValid() && last.isValid();

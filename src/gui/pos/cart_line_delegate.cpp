@@ -119,7 +119,7 @@ CartLineDelegate::CartLineDelegate(QAbstractItemView *view)
     , m_tipAnchor(new QWidget(view->viewport()))
 {
     // In kilobytes: the blocks of a few screens of lines.
-    m_blocks.setMaxCost(16 * 1024);
+    m_blocks.setMaxCost(qsizetype(16) * 1024);
     m_tipAnchor->setObjectName(QStringLiteral("cartLineTipAnchor"));
     m_tipAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_tipAnchor->setGeometry(0, 0, 0, 0);

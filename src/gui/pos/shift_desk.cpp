@@ -219,7 +219,7 @@ void ShiftDesk::dismiss()
         pageFocus::give(m_page);
 }
 
-void ShiftDesk::withOpenShift(std::function<void(const ShiftRow &)> then)
+void ShiftDesk::withOpenShift(const std::function<void(const ShiftRow &)> &then)
 {
     m_context.storage->run(
         this, [](Database &db) { return openShiftOfTill(db); },
@@ -234,18 +234,18 @@ void ShiftDesk::withOpenShift(std::function<void(const ShiftRow &)> then)
         });
 }
 
-void ShiftDesk::beforeSale(
-    const std::optional<ShiftRow> &open, std::function<void()> then, std::function<void()> cancelled)
+void ShiftDesk::beforeSale(const std::optional<ShiftRow> &open, const std::function<void()> &then,
+    const std::function<void()> &cancelled)
 {
     if (!open)
-        askOpen(std::move(then), std::move(cancelled));
+        askOpen(then, cancelled);
     else if (open->openedDay() < today())
-        askStale(*open, std::move(then), std::move(cancelled));
+        askStale(*open, then, cancelled);
     else
         then();
 }
 
-void ShiftDesk::askOpen(std::function<void()> then, std::function<void()> cancelled)
+void ShiftDesk::askOpen(const std::function<void()> &then, const std::function<void()> &cancelled)
 {
     Modal *dialog = newDialog(texts::shift::openTitle());
     dialog->setObjectName(QStringLiteral("openShiftDialog"));
@@ -296,7 +296,8 @@ void ShiftDesk::askOpen(std::function<void()> then, std::function<void()> cancel
     dialog->open();
 }
 
-void ShiftDesk::askStale(const ShiftRow &shift, std::function<void()> then, std::function<void()> cancelled)
+void ShiftDesk::askStale(
+    const ShiftRow &shift, const std::function<void()> &then, const std::function<void()> &cancelled)
 {
     Modal *dialog = newDialog(texts::shift::staleTitle());
     dialog->setBodyText(texts::shift::staleText(shiftMoment(shift.opened_at)));
@@ -385,12 +386,12 @@ void ShiftDesk::showReport()
     });
 }
 
-void ShiftDesk::askClose(std::function<void()> then)
+void ShiftDesk::askClose(const std::function<void()> &then)
 {
     withOpenShift([this, then](const ShiftRow &shift) { showClose(shift, then); });
 }
 
-void ShiftDesk::showClose(const ShiftRow &shift, std::function<void()> then)
+void ShiftDesk::showClose(const ShiftRow &shift, const std::function<void()> &then)
 {
     Modal *dialog
         = newDialog(texts::shift::closeTitle() + QStringLiteral(" · ") + texts::shift::number(shift.id));

@@ -29,13 +29,13 @@ public:
     // Before a sale: with an open shift of today, then() runs at once. Without one the dialog to open
     // it comes, and then() runs once it is open; a shift left open on an earlier day is offered to be
     // closed first. Cancelling either runs cancelled().
-    void beforeSale(
-        const std::optional<ShiftRow> &open, std::function<void()> then, std::function<void()> cancelled);
+    void beforeSale(const std::optional<ShiftRow> &open, const std::function<void()> &then,
+        const std::function<void()> &cancelled);
 
-    void askOpen(std::function<void()> then = {}, std::function<void()> cancelled = {});
+    void askOpen(const std::function<void()> &then = {}, const std::function<void()> &cancelled = {});
     void askCashMove(CashMoveKind kind);
     void showReport();
-    void askClose(std::function<void()> then = {});
+    void askClose(const std::function<void()> &then = {});
 
     // The dialog shown now, if any (tests look into it).
     Modal *dialog() const;
@@ -46,12 +46,13 @@ Q_SIGNALS:
 
 private:
     // Reads the till's open shift and hands it on; says so when none is open.
-    void withOpenShift(std::function<void(const ShiftRow &)> then);
+    void withOpenShift(const std::function<void(const ShiftRow &)> &then);
     Modal *newDialog(const QString &title);
     void dismiss();
-    void showClose(const ShiftRow &shift, std::function<void()> then);
+    void showClose(const ShiftRow &shift, const std::function<void()> &then);
     void showClosed(const ShiftRow &shift);
-    void askStale(const ShiftRow &shift, std::function<void()> then, std::function<void()> cancelled);
+    void askStale(
+        const ShiftRow &shift, const std::function<void()> &then, const std::function<void()> &cancelled);
 
     PageContext m_context;
     QPointer<QWidget> m_page;

@@ -141,7 +141,7 @@ public:
             return option.text;
         const QFontMetrics metrics(option.font);
         const int width = labelRect(option).width();
-        const QString line = labelLines(option.text, metrics, width, 1).value(0);
+        QString line = labelLines(option.text, metrics, width, 1).value(0);
         // A title that gave all its room to the variant is still there: the ellipsis says so, and
         // in a room that small the variant is cut at its end.
         if (line.startsWith(QStringLiteral(" · ")))

@@ -190,6 +190,17 @@ void TestReturnsReports::historyListsReturns()
     QCOMPARE(
         documents, rows(*f->db, u"SELECT id, sale_id, return_id FROM stock_movements ORDER BY id DESC"_s));
     QCOMPARE(listed.at(0).return_id, std::optional<qint64>(3));
+    // A sale's rows and a return's rows name the receipt (a return without one names none).
+    QList<QVariantList> receipts;
+    for (const MovementRow &row : listMovements(*f->db))
+        receipts.append({ row.id, row.receipt_no ? QVariant(*row.receipt_no) : QVariant() });
+    QCOMPARE(receipts,
+        rows(*f->db,
+            u"SELECT m.id, CASE WHEN COALESCE(s.receipt_no, rs.receipt_no) IS NOT NULL THEN "
+            "printf('%06d', COALESCE(s.receipt_no, rs.receipt_no)) END FROM stock_movements m "
+            "LEFT JOIN sales s ON s.id = m.sale_id LEFT JOIN returns r ON r.id = m.return_id "
+            "LEFT JOIN sales rs ON rs.id = r.sale_id ORDER BY m.id DESC"_s));
+    QVERIFY(!listed.at(0).receipt_no);
 }
 
 QTEST_GUILESS_MAIN(TestReturnsReports)

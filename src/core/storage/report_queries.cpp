@@ -5,6 +5,7 @@
 #include "core/storage/savepoint.h"
 
 #include "core/base/exact_amounts.h"
+#include "core/base/formatting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,9 +214,13 @@ SqlStatement listMovementsStatement(const MovementFilter &filter)
         = QStringLiteral("SELECT m.id, datetime(m.created_at, 'localtime') AS created_at, m.kind, m.reason, "
                          "m.note, m.delta, p.title, v.name AS variant_name, ")
         + kVariantCount
-        + QStringLiteral(", u.display_name AS user_name, m.sale_id, m.return_id FROM stock_movements m "
-                         "JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id "
-                         "LEFT JOIN users u ON u.id = m.user_id");
+        + QStringLiteral(
+            ", u.display_name AS user_name, m.sale_id, m.return_id, "
+            "COALESCE(s.till, rs.till) AS till, COALESCE(s.receipt_no, rs.receipt_no) AS receipt_no "
+            "FROM stock_movements m "
+            "JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id "
+            "LEFT JOIN users u ON u.id = m.user_id LEFT JOIN sales s ON s.id = m.sale_id "
+            "LEFT JOIN returns r ON r.id = m.return_id LEFT JOIN sales rs ON rs.id = r.sale_id");
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY m.id DESC LIMIT ") + QString::number(movementLimit(filter.limit));
@@ -315,6 +320,8 @@ MovementRow movementRow(const Row &row)
     r.user_name = optionalText(row.value(u"user_name"));
     r.sale_id = optionalId(row.value(u"sale_id"));
     r.return_id = optionalId(row.value(u"return_id"));
+    if (const std::optional<qint64> number = optionalId(row.value(u"receipt_no")))
+        r.receipt_no = formatReceiptNo(row.value(u"till").toLongLong(), *number);
     return r;
 }
 

@@ -38,6 +38,8 @@ struct MovementRow {
     std::optional<QString> user_name;
     std::optional<qint64> sale_id; // the sale a sale's movement belongs to (a return is offered from it)
     std::optional<qint64> return_id; // the return a return's movement (or its write-off) belongs to
+    // The receipt of the sale, or of the sale a return came from: "000153", "2-000153" at another till.
+    std::optional<QString> receipt_no;
     bool operator==(const MovementRow &) const = default;
 };
 

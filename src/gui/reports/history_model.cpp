@@ -44,6 +44,8 @@ QString HistoryModel::cellText(const MovementRow &row, int column)
         QString text = texts::history::kinds::label(row.kind);
         if (row.reason)
             text += QStringLiteral(" · ") + texts::writeoff::reasons::label(*row.reason);
+        if (row.receipt_no)
+            text += QStringLiteral(" · ") + texts::payments::receiptNo(*row.receipt_no);
         return text;
     }
     case Product:

@@ -116,6 +116,16 @@ void TestItemModels::history()
     QCOMPARE(model.rowCount(), 3);
     model.setRows({ movement(4, u"adjustment"_s, 0.5) });
     QCOMPARE(model.index(0, 0).data(HistoryModel::IdRole).toLongLong(), 4);
+    // A sale's row names its receipt; a return's row its receipt before what the cashier wrote.
+    MovementRow sold = movement(5, u"sale"_s, -1);
+    sold.receipt_no = u"000153"_s;
+    MovementRow returned = movement(6, u"return"_s, 1);
+    returned.receipt_no = u"2-000007"_s;
+    returned.note = u"Брак"_s;
+    model.setRows({ sold, returned, movement(7, u"return"_s, 1) });
+    QCOMPARE(model.index(0, HistoryModel::Note).data().toString(), u"Чек № 000153"_s);
+    QCOMPARE(model.index(1, HistoryModel::Note).data().toString(), u"Чек № 2-000007 · Брак"_s);
+    QCOMPARE(model.index(2, HistoryModel::Note).data().toString(), QString());
     model.setRows({});
 }
 

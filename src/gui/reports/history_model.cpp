@@ -44,16 +44,21 @@ QString HistoryModel::cellText(const MovementRow &row, int column)
         QString text = texts::history::kinds::label(row.kind);
         if (row.reason)
             text += QStringLiteral(" · ") + texts::writeoff::reasons::label(*row.reason);
-        if (row.receipt_no)
-            text += QStringLiteral(" · ") + texts::payments::receiptNo(*row.receipt_no);
         return text;
     }
     case Product:
         return productLabel(row);
     case Change:
         return row.delta > 0 ? QLatin1Char('+') + formatQty(row.delta) : formatQty(row.delta);
-    case Note:
-        return row.note.value_or(QString());
+    case Note: {
+        // A sale's and a return's rows name their receipt first.
+        QStringList parts;
+        if (row.receipt_no)
+            parts.append(texts::payments::receiptNo(*row.receipt_no));
+        if (row.note)
+            parts.append(*row.note);
+        return parts.join(QStringLiteral(" · "));
+    }
     case User:
         return row.user_name.value_or(QString());
     default:

@@ -3,6 +3,7 @@
 // rows read straight into the same records. Also the turnover beside the way it avoids: the start summed over
 // the whole ledger.
 #include "bench_timing.h"
+#include "core/base/formatting.h"
 #include "core/demo/demo_shop.h"
 #include "core/storage/host_database.h"
 #include "core/storage/report_queries.h"
@@ -99,7 +100,10 @@ QList<MovementRow> floorMovements(sqlite3 *raw, const MovementFilter &filter)
     rawSelect(raw, statement.sql, statement.params, [&](sqlite3_stmt *s) {
         rows.append({ sqlite3_column_int64(s, 0), text(s, 1), text(s, 2), optional(s, 3), optional(s, 4),
             sqlite3_column_double(s, 5), text(s, 6), text(s, 7), sqlite3_column_int64(s, 8), optional(s, 9),
-            optionalId(s, 10), optionalId(s, 11) });
+            optionalId(s, 10), optionalId(s, 11), std::nullopt });
+        if (sqlite3_column_type(s, 13) != SQLITE_NULL)
+            rows.last().receipt_no
+                = formatReceiptNo(sqlite3_column_int64(s, 12), sqlite3_column_int64(s, 13));
     });
     return rows;
 }

@@ -507,10 +507,11 @@ void PosPage::post(const Sale &sale)
         this,
         [sale, userId](
             Database &db) { return postSale(db, sale.lines, sale.receiptDiscount, userId, sale.payments); },
-        [this, lines, total = sale.total](const PostedSale &sale) {
-            qCInfo(lcPos) << "sale" << sale.id << "posted:" << lines.size() << "lines," << total << "kopecks";
+        [this, lines, total = sale.total](const PostedSale &posted) {
+            qCInfo(lcPos) << "sale" << posted.id << "posted:" << lines.size() << "lines," << total
+                          << "kopecks";
             notify(this,
-                texts::pos::saleDone(formatMoney(total), formatReceiptNo(sale.till, sale.receipt_no)),
+                texts::pos::saleDone(formatMoney(total), formatReceiptNo(posted.till, posted.receipt_no)),
                 NotifyLevel::Info);
             // The sale is in the ledger: the cart goes now, before anything else can fail, so that
             // nothing can post it a second time.

@@ -116,6 +116,7 @@ bool isMouse(QEvent::Type type)
 CartLineDelegate::CartLineDelegate(QAbstractItemView *view)
     : QStyledItemDelegate(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_tipAnchor(new QWidget(view->viewport()))
 {
     // In kilobytes: the blocks of a few screens of lines.
@@ -129,8 +130,9 @@ CartLineDelegate::CartLineDelegate(QAbstractItemView *view)
     m_tipDelay.setInterval(Tooltip::delayMs);
     connect(&m_tipDelay, &QTimer::timeout, this, &CartLineDelegate::showTip);
     // Hover is painted, so the viewport has to hear the pointer move with no button down.
-    view->viewport()->setMouseTracking(true);
-    view->viewport()->installEventFilter(this);
+
+    m_viewport->setMouseTracking(true);
+    m_viewport->installEventFilter(this);
 }
 
 void CartLineDelegate::setEditorRow(CartLineRow *row)
@@ -367,7 +369,7 @@ bool CartLineDelegate::hovered(const QModelIndex &index, Part part) const
 
 bool CartLineDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport())
+    if (watched == m_viewport)
         return viewportEvent(event);
     // The row of real controls keeps its keys: Tab, Enter and a lost focus mean nothing to the view.
     if (m_editorRow && watched == m_editorRow)

@@ -79,6 +79,9 @@ private:
     void showTip();
 
     QAbstractItemView *m_view;
+    // Kept apart from the view: while the view is being destroyed its viewport still sends events,
+    // and the view can no longer be asked for it.
+    QWidget *m_viewport;
     CartLineRow *m_editorRow = nullptr;
     // Wrapping a label is the dearest part of sizing a row; the lines are kept per label and width.
     mutable QHash<QString, QStringList> m_lines;

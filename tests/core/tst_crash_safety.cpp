@@ -516,14 +516,15 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments_data()
 {
     QTest::addColumn<QString>("kind");
     // The writer runs this long after it is ready before it is killed, in milliseconds. An import
-    // of 5000 rows takes about a second, so its window lets the kill land anywhere in the first ones.
+    // of 5000 rows takes one to two seconds with the sanitizers, so its window lets the kill land anywhere in
+    // the first ones.
     QTest::addColumn<int>("fromMs");
     QTest::addColumn<int>("toMs");
     QTest::newRow("sale") << u"sale"_s << 20 << 400;
     QTest::newRow("goods receipt") << u"receipt"_s << 20 << 400;
     QTest::newRow("write-off") << u"writeoff"_s << 20 << 400;
     QTest::newRow("product save") << u"product"_s << 20 << 400;
-    QTest::newRow("import of 5000 rows") << u"import"_s << 100 << 2500;
+    QTest::newRow("import of 5000 rows") << u"import"_s << 100 << 5000;
     // Copies are taken one after another while sales are posted, so the kill mostly lands in one.
     QTest::newRow("backup while selling") << u"backup"_s << 20 << 400;
     // A sale paid partly by card and a return of part of it, one after another.

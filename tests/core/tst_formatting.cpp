@@ -30,6 +30,8 @@ private Q_SLOTS:
     void productLabel();
     void isoDate_data();
     void isoDate();
+    void formatStoredMoment_data();
+    void formatStoredMoment();
     void todayAndDaysAgo_data();
     void todayAndDaysAgo();
 };
@@ -323,6 +325,23 @@ void TstFormatting::isoDate()
     QFETCH(QDateTime, moment);
     QFETCH(QString, expected);
     QCOMPARE(::isoDate(moment), expected);
+}
+
+void TstFormatting::formatStoredMoment_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a moment") << QStringLiteral("2026-12-19 14:05:31") << QStringLiteral("19.12.2026 14:05");
+    QTest::newRow("midnight") << QStringLiteral("2027-01-01 00:00:00") << QStringLiteral("01.01.2027 00:00");
+    QTest::newRow("not a moment") << QStringLiteral("2026-12-19") << QStringLiteral("2026-12-19");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TstFormatting::formatStoredMoment()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QCOMPARE(::formatStoredMoment(stored), expected);
 }
 
 void TstFormatting::todayAndDaysAgo_data()

@@ -323,6 +323,12 @@ QString daysAgo(qint64 days)
     return isoDate(QDateTime::fromMSecsSinceEpoch(Clock::currentMSecsSinceEpoch() - days * msPerDay));
 }
 
+QString formatStoredMoment(const QString &local)
+{
+    const QDateTime moment = QDateTime::fromString(local, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return moment.isValid() ? moment.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : local;
+}
+
 QString formatReceiptNo(qint64 till, qint64 number)
 {
     const QString digits = QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));

@@ -58,6 +58,10 @@ template <LabelledRow Row> QString productLabel(const Row &row)
 QString isoDate(const QDateTime &moment);
 QString isoDate(QDate date);
 
+// A moment as the storage gives it, local "2026-12-19 14:05:31", as a user reads it: "19.12.2026 14:05".
+// Anything else is shown as it is.
+QString formatStoredMoment(const QString &local);
+
 // Today, and the day n × 24 hours before now, as YYYY-MM-DD in local time (reads Clock).
 QString today();
 QString daysAgo(qint64 days);

@@ -13,7 +13,6 @@
 #include "gui/kit/popups/modal.h"
 #include "gui/kit/popups/toast_host.h"
 
-#include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -60,12 +59,6 @@ NumberInput *amountInput(const QString &name)
 }
 
 } // namespace
-
-QString shiftMoment(const QString &local)
-{
-    const QDateTime moment = QDateTime::fromString(local, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return moment.isValid() ? moment.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : local;
-}
 
 QString shiftDifferenceText(qint64 difference)
 {
@@ -114,12 +107,12 @@ void addShiftReport(QVBoxLayout *layout, const ShiftRow &shift)
     layout->addWidget(report);
     const ShiftFigures &f = shift.figures;
     const QString indent = QStringLiteral("    ");
-    QString opened = shiftMoment(shift.opened_at);
+    QString opened = formatStoredMoment(shift.opened_at);
     if (shift.opened_by)
         opened += QStringLiteral(", ") + *shift.opened_by;
     reportRow(grid, texts::shift::openedAt(), opened);
     if (shift.closed_at)
-        reportRow(grid, texts::shift::closedAt(), shiftMoment(*shift.closed_at));
+        reportRow(grid, texts::shift::closedAt(), formatStoredMoment(*shift.closed_at));
     reportRow(grid, texts::shift::openingCash(), formatMoney(f.opening_cash));
     reportRow(grid, texts::shift::sales(), countAndSum(f.sales, f.sales_total), true);
     reportRow(grid, indent + texts::shift::byCash(), formatMoney(f.sales_cash));
@@ -300,7 +293,7 @@ void ShiftDesk::askStale(
     const ShiftRow &shift, const std::function<void()> &then, const std::function<void()> &cancelled)
 {
     Modal *dialog = newDialog(texts::shift::staleTitle());
-    dialog->setBodyText(texts::shift::staleText(shiftMoment(shift.opened_at)));
+    dialog->setBodyText(texts::shift::staleText(formatStoredMoment(shift.opened_at)));
     auto *cancel = new Button(Button::Variant::Secondary, texts::common::cancel());
     auto *close = new Button(Button::Variant::Primary, texts::shift::close());
     close->setObjectName(QStringLiteral("closeStaleButton"));

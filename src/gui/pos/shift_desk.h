@@ -63,5 +63,3 @@ private:
 void addShiftReport(QVBoxLayout *layout, const ShiftRow &shift);
 // "Недостача 10,00 ₽", "Излишек …" or "Сходится".
 QString shiftDifferenceText(qint64 difference);
-// A stored local moment "YYYY-MM-DD HH:MM:SS" as "18.12.2026 09:00".
-QString shiftMoment(const QString &local);

@@ -104,9 +104,9 @@ QString ShiftsModel::cellText(const ShiftRow &row, int column)
     case Till:
         return QString::number(row.till);
     case Opened:
-        return shiftMoment(row.opened_at);
+        return formatStoredMoment(row.opened_at);
     case Closed:
-        return row.closed_at ? shiftMoment(*row.closed_at) : texts::shift::stillOpen();
+        return row.closed_at ? formatStoredMoment(*row.closed_at) : texts::shift::stillOpen();
     case OpenedBy:
         return row.opened_by.value_or(QString());
     case Receipts:

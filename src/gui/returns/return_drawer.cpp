@@ -50,13 +50,6 @@ QWidget *page(QWidget *parent, QVBoxLayout **layout)
     return widget;
 }
 
-// "2026-12-19 14:05:31" as "19.12.2026 14:05".
-QString shownMoment(const QString &createdAt)
-{
-    const QDateTime moment = QDateTime::fromString(createdAt, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return moment.isValid() ? moment.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : createdAt;
-}
-
 RefundMethod methodOf(const QString &value)
 {
     if (value == kCash)
@@ -341,7 +334,8 @@ void ReturnDrawer::showSale(const std::optional<ReturnableSale> &sale)
 {
     clearRows();
     m_sale = sale;
-    m_saleHead->setText(shownMoment(sale->created_at) + QStringLiteral(" · ") + formatMoney(sale->total)
+    m_saleHead->setText(formatStoredMoment(sale->created_at) + QStringLiteral(" · ")
+        + formatMoney(sale->total)
         + (sale->user_name ? QStringLiteral(" · ") + *sale->user_name : QString()));
     bool anyLeft = false;
     for (const ReturnableItem &item : sale->items) {

@@ -18,6 +18,7 @@
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/inputs/select_input.h"
 #include "gui/kit/inputs/text_input.h"
+#include "gui/kit/popups/dialog_layer.h"
 #include "gui/kit/popups/overlay.h"
 #include "gui/kit/popups/toast_host.h"
 #include "gui/kit/popups/tooltip.h"
@@ -50,15 +51,6 @@ bool isTypingTarget(QWidget *w)
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
             || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
             || qobject_cast<SelectInput *>(w))
-            return true;
-    }
-    return false;
-}
-
-bool insideDialog(QWidget *w)
-{
-    for (; w; w = w->parentWidget()) {
-        if (w->property("dialog").toBool())
             return true;
     }
     return false;

@@ -15,6 +15,7 @@
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/inputs/stepper.h"
 #include "gui/kit/popups/confirm_queue.h"
+#include "gui/kit/popups/dialog_layer.h"
 #include "gui/kit/popups/toast_host.h"
 #include "gui/pos/cart_line_row.h"
 #include "gui/pos/cart_lines_model.h"
@@ -41,19 +42,6 @@
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcPos, "qelbo.pos")
-
-namespace {
-
-bool insideDialog(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->property("dialog").toBool())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 PosPage::PosPage(const PageContext &context, QWidget *parent)
     : QWidget(parent)
@@ -565,15 +553,8 @@ bool PosPage::isCompleteShortcut(QObject *watched, QEvent *event) const
         return false;
     if (!(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
         return false;
-    // An ignored press travels up through the parents, out of a popover to the window itself, so the
-    // focused widget tells where it was pressed, not the widget it has reached.
-    const QWidget *target = QApplication::focusWidget();
-    if (!target)
-        target = static_cast<QWidget *>(watched);
-    if (!isVisible() || target->window() != window())
-        return false;
     // A question, the quick-add dialog, a discount popover or an open list keeps its own keys.
-    return !QApplication::activePopupWidget() && !insideDialog(target);
+    return pressedOnPage(this, watched);
 }
 
 void PosPage::paintLinesSurface(const QRegion &dirty)

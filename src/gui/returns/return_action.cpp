@@ -2,6 +2,7 @@
 
 #include "core/base/texts.h"
 #include "gui/kit/inputs/button.h"
+#include "gui/kit/popups/dialog_layer.h"
 #include "gui/returns/return_drawer.h"
 
 #include <QApplication>
@@ -9,19 +10,6 @@
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcReturnAction, "qelbo.return")
-
-namespace {
-
-bool insideDialog(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->property("dialog").toBool())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 ReturnAction::ReturnAction(const PageContext &context, QWidget *page)
     : QObject(page)
@@ -72,12 +60,7 @@ bool ReturnAction::eventFilter(QObject *watched, QEvent *event)
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() != Qt::Key_F6 || key->modifiers() != Qt::NoModifier)
         return false;
-    // The press travels up through the parents; the focused widget tells where it was pressed.
-    const QWidget *target = QApplication::focusWidget();
-    if (!target)
-        target = static_cast<QWidget *>(watched);
-    if (!m_page->isVisible() || target->window() != m_page->window() || QApplication::activePopupWidget()
-        || insideDialog(target))
+    if (!pressedOnPage(m_page, watched))
         return false;
     event->accept();
     open();

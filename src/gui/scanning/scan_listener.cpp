@@ -1,6 +1,7 @@
 #include "gui/scanning/scan_listener.h"
 
 #include "core/base/texts.h"
+#include "gui/kit/popups/dialog_layer.h"
 #include "gui/kit/popups/toast_host.h"
 
 #include <QAbstractItemView>
@@ -40,17 +41,6 @@ template <typename T> bool inside(const QWidget *widget)
             return true;
     }
     return false;
-}
-
-// The dialog layer a widget lies in: its nearest ancestor (or itself) marked "dialog"; none for the
-// page itself.
-QWidget *dialogLayer(QWidget *widget)
-{
-    for (QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->property("dialog").toBool())
-            return w;
-    }
-    return nullptr;
 }
 
 class SinkHolder : public QObject {

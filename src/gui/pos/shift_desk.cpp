@@ -50,6 +50,41 @@ std::optional<qint64> readAmount(const NumberInput *input)
     return amount && *amount >= 0 ? amount : std::nullopt;
 }
 
+// The typed amount, or none with the reason under its field.
+std::optional<qint64> takeAmount(const NumberInput *input, Field *field)
+{
+    const std::optional<qint64> amount = readAmount(input);
+    if (!amount)
+        field->setError(texts::shift::amountNotNumber());
+    return amount;
+}
+
+// A dialog's "Отмена" and its primary action after it; gives both.
+std::pair<Button *, Button *> addCancelAndAction(Modal *dialog, const QString &text, const QString &name)
+{
+    auto *cancel = new Button(Button::Variant::Secondary, texts::common::cancel());
+    auto *action = new Button(Button::Variant::Primary, text);
+    action->setObjectName(name);
+    dialog->addAction(cancel);
+    dialog->addAction(action);
+    return { cancel, action };
+}
+
+// Runs job with button held down until it answers: done takes the answer; a refusal goes under field
+// and gives the button back. Either may be gone by then, with the dialog closed meanwhile.
+template <typename Job, typename Done>
+void runHeld(Storage *storage, QObject *receiver, Field *field, Button *button, Job job, Done done)
+{
+    button->setEnabled(false);
+    storage->run(receiver, std::move(job), std::move(done),
+        [field = QPointer<Field>(field), button = QPointer<Button>(button)](const QString &message) {
+            if (field)
+                field->setError(message);
+            if (button)
+                button->setEnabled(true);
+        });
+}
+
 NumberInput *amountInput(const QString &name)
 {
     auto *input = new NumberInput(texts::pos::amount());
@@ -247,11 +282,8 @@ void ShiftDesk::askOpen(const std::function<void()> &then, const std::function<v
     NumberInput *cash = amountInput(QStringLiteral("openingCash"));
     auto *field = new Field(texts::shift::openingCash(), cash);
     dialog->addBodyWidget(field);
-    auto *cancel = new Button(Button::Variant::Secondary, texts::common::cancel());
-    auto *open = new Button(Button::Variant::Primary, texts::shift::open());
-    open->setObjectName(QStringLiteral("openShiftButton"));
-    dialog->addAction(cancel);
-    dialog->addAction(open);
+    const auto [cancel, open]
+        = addCancelAndAction(dialog, texts::shift::open(), QStringLiteral("openShiftButton"));
     auto giveUp = [this, cancelled] {
         dismiss();
         if (cancelled)
@@ -261,15 +293,13 @@ void ShiftDesk::askOpen(const std::function<void()> &then, const std::function<v
     connect(cancel, &QPushButton::clicked, this, giveUp);
     connect(open, &QPushButton::clicked, this, [this, cash, field, open, then] {
         // Nothing typed is an empty drawer.
-        const std::optional<qint64> amount = cash->text().trimmed().isEmpty() ? 0 : readAmount(cash);
-        if (!amount) {
-            field->setError(texts::shift::amountNotNumber());
+        const std::optional<qint64> amount = cash->text().trimmed().isEmpty() ? 0 : takeAmount(cash, field);
+        if (!amount)
             return;
-        }
-        open->setEnabled(false);
         const std::optional<qint64> user = m_context.session.userId();
-        m_context.storage->run(
-            this, [amount, user](Database &db) { return openShift(db, *amount, user); },
+        runHeld(
+            m_context.storage, this, field, open,
+            [amount, user](Database &db) { return openShift(db, *amount, user); },
             [this, then](const ShiftRow &shift) {
                 qCInfo(lcShift) << "shift" << shift.id << "opened with" << shift.figures.opening_cash
                                 << "kopecks";
@@ -278,12 +308,6 @@ void ShiftDesk::askOpen(const std::function<void()> &then, const std::function<v
                 Q_EMIT changed();
                 if (then)
                     then();
-            },
-            [field = QPointer<Field>(field), open = QPointer<Button>(open)](const QString &message) {
-                if (field)
-                    field->setError(message);
-                if (open)
-                    open->setEnabled(true);
             });
     });
     dialog->open();
@@ -294,12 +318,9 @@ void ShiftDesk::askStale(
 {
     Modal *dialog = newDialog(texts::shift::staleTitle());
     dialog->setBodyText(texts::shift::staleText(formatStoredMoment(shift.opened_at)));
-    auto *cancel = new Button(Button::Variant::Secondary, texts::common::cancel());
-    auto *close = new Button(Button::Variant::Primary, texts::shift::close());
-    close->setObjectName(QStringLiteral("closeStaleButton"));
+    const auto [cancel, close]
+        = addCancelAndAction(dialog, texts::shift::close(), QStringLiteral("closeStaleButton"));
     Overlay::markAutofocus(close);
-    dialog->addAction(cancel);
-    dialog->addAction(close);
     auto giveUp = [this, cancelled] {
         dismiss();
         if (cancelled)
@@ -325,23 +346,17 @@ void ShiftDesk::askCashMove(CashMoveKind kind)
         auto *note = new TextInput;
         note->setObjectName(QStringLiteral("cashMoveNote"));
         dialog->addBodyWidget(new Field(texts::shift::note(), note));
-        auto *cancel = new Button(Button::Variant::Secondary, texts::common::cancel());
-        auto *save = new Button(Button::Variant::Primary, texts::shift::save());
-        save->setObjectName(QStringLiteral("cashMoveSave"));
-        dialog->addAction(cancel);
-        dialog->addAction(save);
+        const auto [cancel, save]
+            = addCancelAndAction(dialog, texts::shift::save(), QStringLiteral("cashMoveSave"));
         connect(cancel, &QPushButton::clicked, this, &ShiftDesk::dismiss);
         connect(save, &QPushButton::clicked, this, [this, kind, amount, field, note, save] {
-            const std::optional<qint64> sum = readAmount(amount);
-            if (!sum) {
-                field->setError(texts::shift::amountNotNumber());
+            const std::optional<qint64> sum = takeAmount(amount, field);
+            if (!sum)
                 return;
-            }
-            save->setEnabled(false);
             const std::optional<qint64> user = m_context.session.userId();
             const QString text = note->text();
-            m_context.storage->run(
-                this,
+            runHeld(
+                m_context.storage, this, field, save,
                 [kind, sum, text, user](Database &db) { return addCashMove(db, kind, *sum, text, user); },
                 [this, kind, sum](qint64 id) {
                     qCInfo(lcShift) << "cash move" << id << "of" << *sum << "kopecks";
@@ -352,12 +367,6 @@ void ShiftDesk::askCashMove(CashMoveKind kind)
                                                  : texts::shift::cashOutDone(money),
                         NotifyLevel::Info);
                     Q_EMIT changed();
-                },
-                [field = QPointer<Field>(field), save = QPointer<Button>(save)](const QString &message) {
-                    if (field)
-                        field->setError(message);
-                    if (save)
-                        save->setEnabled(true);
                 });
         });
         dialog->open();
@@ -394,23 +403,18 @@ void ShiftDesk::showClose(const ShiftRow &shift, const std::function<void()> &th
     auto *field = new Field(texts::shift::counted(), counted);
     dialog->addBodyWidget(field);
     dialog->addBodyWidget(liveDifference(counted, shift.figures.expectedCash()));
-    auto *cancel = new Button(Button::Variant::Secondary, texts::common::cancel());
-    auto *close = new Button(Button::Variant::Primary, texts::shift::close());
-    close->setObjectName(QStringLiteral("closeShiftButton"));
-    dialog->addAction(cancel);
-    dialog->addAction(close);
+    const auto [cancel, close]
+        = addCancelAndAction(dialog, texts::shift::close(), QStringLiteral("closeShiftButton"));
     connect(cancel, &QPushButton::clicked, this, &ShiftDesk::dismiss);
     const qint64 id = shift.id;
     connect(close, &QPushButton::clicked, this, [this, id, counted, field, close, then] {
-        const std::optional<qint64> sum = readAmount(counted);
-        if (!sum) {
-            field->setError(texts::shift::amountNotNumber());
+        const std::optional<qint64> sum = takeAmount(counted, field);
+        if (!sum)
             return;
-        }
-        close->setEnabled(false);
         const std::optional<qint64> user = m_context.session.userId();
-        m_context.storage->run(
-            this, [id, sum, user](Database &db) { return closeShift(db, id, *sum, user); },
+        runHeld(
+            m_context.storage, this, field, close,
+            [id, sum, user](Database &db) { return closeShift(db, id, *sum, user); },
             [this, then](const ShiftRow &closed) {
                 qCInfo(lcShift) << "shift" << closed.id << "closed, counted"
                                 << closed.counted_cash.value_or(0) << "of" << closed.expected_cash.value_or(0)
@@ -423,12 +427,6 @@ void ShiftDesk::showClose(const ShiftRow &shift, const std::function<void()> &th
                 } else {
                     showClosed(closed);
                 }
-            },
-            [field = QPointer<Field>(field), close = QPointer<Button>(close)](const QString &message) {
-                if (field)
-                    field->setError(message);
-                if (close)
-                    close->setEnabled(true);
             });
     });
     dialog->open();

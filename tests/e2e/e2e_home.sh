@@ -1,6 +1,7 @@
 # Sourced by the end-to-end scripts that drive the real executable: a temporary home (so a real
 # user's data is never touched), its clean-up, waiting for a log line, and the development account
-# service on a free port named in settings.ini. The script defines fail() and sets $service.
+# service on a free port named in settings.ini, and the steps the cash-desk runs share. The script
+# defines fail() and sets $service (and $app for sign_in_cashier).
 
 work=$(mktemp -d)
 service_pid=""
@@ -38,4 +39,48 @@ start_service() {
   wait_for "$work/service.log" "http://127.0.0.1:"
   port=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/service.log" | head -n 1 | sed 's/.*://')
   printf '[General]\naccount_service=http://127.0.0.1:%s\n' "$port" >"$config/settings.ini"
+}
+
+# scan <code>: the code's keys and Enter 8 ms apart, as a hardware scanner sends them.
+scan() {
+  # shellcheck disable=SC2046
+  xdotool key --delay 8 $(echo "$1" | sed 's/./& /g') Return
+}
+
+# sign_in_cashier: the shop's owner registers at the service and adds a cashier; the application
+# starts (its log in $log) and the cashier signs in by keyboard and leaves the tour.
+sign_in_cashier() {
+  start_service
+  curl -sf -H 'Content-Type: application/json' \
+    -d '{"email":"anna@lavka.ru","password":"secret-42","displayName":"Anna","shopName":"Lavka","businessType":"bookshop"}' \
+    "http://127.0.0.1:$port/api/register" >/dev/null || fail "owner not registered"
+  "$service" add-cashier --owner anna@lavka.ru --email ira@lavka.ru --name Ira --password kassa-42 \
+    --db "$work/accounts.db" >"$work/add-cashier.log" 2>&1 || fail "cashier not added"
+  log="$work/app.log"
+  "$app" >"$log" 2>&1 &
+  app_pid=$!
+  win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Qelbo$' | head -n 1)
+  [ -n "$win" ] || fail "no window"
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  wait_for "$log" "sign-in screen"
+  sleep 0.3
+  xdotool type --delay 40 "ira@lavka.ru"
+  xdotool key Tab
+  xdotool type --delay 40 "kassa-42"
+  xdotool key Return
+  wait_for "$log" "signed in as cashier"
+  wait_for "$log" "tour started"
+  sleep 0.5
+  xdotool key Escape
+  wait_for "$log" "tour ended"
+}
+
+# open_shift <roubles>: the day's first sale has asked to open the till's shift; the change in the
+# drawer is typed and "Открыть смену" pressed by keyboard, past "Отмена".
+open_shift() {
+  wait_for "$log" "asks to open a shift"
+  sleep 0.4
+  xdotool type --delay 60 "$1"
+  xdotool key Tab Tab space
+  wait_for "$log" "opened with ${1}00 kopecks"
 }

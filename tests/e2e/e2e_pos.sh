@@ -24,38 +24,7 @@ fail() {
   exit 1
 }
 
-# scan <code>: the code's keys and Enter 8 ms apart, as a hardware scanner sends them.
-scan() {
-  # shellcheck disable=SC2046
-  xdotool key --delay 8 $(echo "$1" | sed 's/./& /g') Return
-}
-
-start_service
-
-# The shop's owner registers at the service and adds a cashier to the shop.
-curl -sf -H 'Content-Type: application/json' \
-  -d '{"email":"anna@lavka.ru","password":"secret-42","displayName":"Anna","shopName":"Lavka","businessType":"bookshop"}' \
-  "http://127.0.0.1:$port/api/register" >/dev/null || fail "owner not registered"
-"$service" add-cashier --owner anna@lavka.ru --email ira@lavka.ru --name Ira --password kassa-42 \
-  --db "$work/accounts.db" >"$work/add-cashier.log" 2>&1 || fail "cashier not added"
-
-log="$work/app.log"
-"$app" >"$log" 2>&1 &
-app_pid=$!
-win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Qelbo$' | head -n 1)
-[ -n "$win" ] || fail "no window"
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-wait_for "$log" "sign-in screen"
-sleep 0.3
-xdotool type --delay 40 "ira@lavka.ru"
-xdotool key Tab
-xdotool type --delay 40 "kassa-42"
-xdotool key Return
-wait_for "$log" "signed in as cashier"
-wait_for "$log" "tour started"
-sleep 0.5
-xdotool key Escape
-wait_for "$log" "tour ended"
+sign_in_cashier
 echo "ok   cashier signed in"
 
 # The catalogue: 350,00 ₽ with 10 in stock, 1 200,00 ₽ with 4 in stock.

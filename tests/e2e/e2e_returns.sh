@@ -24,12 +24,6 @@ fail() {
   exit 1
 }
 
-# scan <code>: the code's keys and Enter 8 ms apart, as a hardware scanner sends them.
-scan() {
-  # shellcheck disable=SC2046
-  xdotool key --delay 8 $(echo "$1" | sed 's/./& /g') Return
-}
-
 q() {
   sqlite3 "$db" "$1"
 }
@@ -44,30 +38,7 @@ wait_count() {
   done
 }
 
-start_service
-curl -sf -H 'Content-Type: application/json' \
-  -d '{"email":"anna@lavka.ru","password":"secret-42","displayName":"Anna","shopName":"Lavka","businessType":"bookshop"}' \
-  "http://127.0.0.1:$port/api/register" >/dev/null || fail "owner not registered"
-"$service" add-cashier --owner anna@lavka.ru --email ira@lavka.ru --name Ira --password kassa-42 \
-  --db "$work/accounts.db" >"$work/add-cashier.log" 2>&1 || fail "cashier not added"
-
-log="$work/app.log"
-"$app" >"$log" 2>&1 &
-app_pid=$!
-win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Qelbo$' | head -n 1)
-[ -n "$win" ] || fail "no window"
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-wait_for "$log" "sign-in screen"
-sleep 0.3
-xdotool type --delay 40 "ira@lavka.ru"
-xdotool key Tab
-xdotool type --delay 40 "kassa-42"
-xdotool key Return
-wait_for "$log" "signed in as cashier"
-wait_for "$log" "tour started"
-sleep 0.5
-xdotool key Escape
-wait_for "$log" "tour ended"
+sign_in_cashier
 echo "ok   cashier signed in"
 
 # 350,00 ₽ with 10 in stock, 1 200,00 ₽ with 4 in stock.
@@ -89,12 +60,8 @@ scan 4600000000028
 wait_for "$log" "2 lines"
 sleep 0.3
 xdotool key ctrl+Return
-# The first sale of the day opens the till's shift: the change, then Tab to "Открыть смену".
-wait_for "$log" "asks to open a shift"
-sleep 0.4
-xdotool type --delay 60 "1000"
-xdotool key Tab Tab space
-wait_for "$log" "opened with 100000 kopecks"
+# The first sale of the day opens the till's shift.
+open_shift 1000
 wait_for "$log" "posted: 2 lines, 190000 kopecks"
 sleep 0.5
 scan 4600000000011

@@ -31,11 +31,6 @@ expect() {
   [ "$got" = "$2" ] || fail "$3: '$got', expected '$2'"
 }
 
-scan() {
-  # shellcheck disable=SC2046
-  xdotool key --delay 8 $(echo "$1" | sed 's/./& /g') Return
-}
-
 # tab_to <name>: Tab until the focus log names the widget (at most 20 presses).
 tab_to() {
   i=0
@@ -62,30 +57,7 @@ sale_line() {
   done
 }
 
-start_service
-curl -sf -H 'Content-Type: application/json' \
-  -d '{"email":"anna@lavka.ru","password":"secret-42","displayName":"Anna","shopName":"Lavka","businessType":"bookshop"}' \
-  "http://127.0.0.1:$port/api/register" >/dev/null || fail "owner not registered"
-"$service" add-cashier --owner anna@lavka.ru --email ira@lavka.ru --name Ira --password kassa-42 \
-  --db "$work/accounts.db" >"$work/add-cashier.log" 2>&1 || fail "cashier not added"
-
-log="$work/app.log"
-"$app" >"$log" 2>&1 &
-app_pid=$!
-win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Qelbo$' | head -n 1)
-[ -n "$win" ] || fail "no window"
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-wait_for "$log" "sign-in screen"
-sleep 0.3
-xdotool type --delay 40 "ira@lavka.ru"
-xdotool key Tab
-xdotool type --delay 40 "kassa-42"
-xdotool key Return
-wait_for "$log" "signed in as cashier"
-wait_for "$log" "tour started"
-sleep 0.5
-xdotool key Escape
-wait_for "$log" "tour ended"
+sign_in_cashier
 
 # 350,00 ₽ and 1 200,00 ₽.
 q "INSERT INTO products (id, title, min_stock) VALUES (1, 'Азбука', 0), (2, 'Война и мир', 0);
@@ -102,11 +74,7 @@ sale_line 4600000000011 1
 tab_to cashReceived
 xdotool type --delay 60 "500"
 xdotool key ctrl+Return
-wait_for "$log" "asks to open a shift"
-sleep 0.4
-xdotool type --delay 60 "1000"
-xdotool key Tab Tab space
-wait_for "$log" "opened with 100000 kopecks"
+open_shift 1000
 wait_for "$log" "posted: 1 lines, 35000 kopecks"
 expect "SELECT opening_cash || ':' || (closed_at IS NULL) FROM shifts" "100000:1" "the open shift"
 expect "SELECT method || ':' || amount_kopecks || ':' || cash_received || ':' || change_kopecks FROM sale_payments WHERE sale_id = 1" \

@@ -193,24 +193,7 @@ void TestPosPage::cleanup()
 
 bool TestPosPage::shootBothSchemes(const QString &stem, int settleMs)
 {
-    QString dir = qEnvironmentVariable("QELBO_POS_SHOTS");
-    if (dir.isEmpty())
-        dir = QDir::currentPath();
-    bool written = QDir().mkpath(dir);
-    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
-        Theme::instance()->forceScheme(scheme);
-        // The page's background is the main window's; this bare test window takes its colour.
-        QPalette palette = m_window->palette();
-        palette.setColor(QPalette::Window, Theme::color(Token::Bg));
-        m_window->setPalette(palette);
-        m_window->setAutoFillBackground(true);
-        QTest::qWait(settleMs);
-        const QString name = scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
-        written = m_window->grab().save(QDir(dir).filePath(QStringLiteral("%1_%2.png").arg(stem, name)))
-            && written;
-    }
-    Theme::instance()->forceScheme(std::nullopt);
-    return written;
+    return schemeRows::shootBoth(m_window.get(), "QELBO_POS_SHOTS", stem, settleMs);
 }
 
 void TestPosPage::build(bool owner)

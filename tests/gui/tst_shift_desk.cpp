@@ -23,6 +23,7 @@
 #include "gui/pos/pos_page.h"
 #include "gui/pos/shift_desk.h"
 #include "gui/scanning/scan_input.h"
+#include "support/scheme_rows.h"
 #include "support/screen_reading.h"
 #include "support/window_key.h"
 
@@ -168,22 +169,7 @@ qint64 TestShiftDesk::number(const QString &sql) const
 
 bool TestShiftDesk::shoot(const QString &stem)
 {
-    QString dir = qEnvironmentVariable("QELBO_SHIFT_SHOTS");
-    if (dir.isEmpty())
-        dir = QDir::currentPath();
-    bool written = QDir().mkpath(dir);
-    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
-        Theme::instance()->forceScheme(scheme);
-        QPalette palette = m_window->palette();
-        palette.setColor(QPalette::Window, Theme::color(Token::Bg));
-        m_window->setPalette(palette);
-        m_window->setAutoFillBackground(true);
-        QTest::qWait(250);
-        const QString name = scheme == ColorScheme::Dark ? u"dark"_s : u"light"_s;
-        written = m_window->grab().save(QDir(dir).filePath(u"%1_%2.png"_s.arg(stem, name))) && written;
-    }
-    Theme::instance()->forceScheme(std::nullopt);
-    return written;
+    return schemeRows::shootBoth(m_window.get(), "QELBO_SHIFT_SHOTS", stem, 250);
 }
 
 void TestShiftDesk::firstSaleOpensTheShift()

@@ -18,6 +18,7 @@
 #include "gui/reports/shifts_model.h"
 #include "gui/reports/shifts_page.h"
 #include "gui/reports/workbook_export.h"
+#include "support/scheme_rows.h"
 #include "support/workbook_reader.h"
 
 #include <QDir>
@@ -153,21 +154,7 @@ void TestShiftsPage::exportWritesTheList()
 void TestShiftsPage::renders()
 {
     open();
-    QString dir = qEnvironmentVariable("QELBO_SHIFT_SHOTS");
-    if (dir.isEmpty())
-        dir = QDir::currentPath();
-    QVERIFY(QDir().mkpath(dir));
-    for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
-        Theme::instance()->forceScheme(scheme);
-        QPalette palette = m_window->palette();
-        palette.setColor(QPalette::Window, Theme::color(Token::Bg));
-        m_window->setPalette(palette);
-        m_window->setAutoFillBackground(true);
-        QTest::qWait(200);
-        const QString name = scheme == ColorScheme::Dark ? u"dark"_s : u"light"_s;
-        QVERIFY(m_window->grab().save(QDir(dir).filePath(u"shifts_list_%1.png"_s.arg(name))));
-    }
-    Theme::instance()->forceScheme(std::nullopt);
+    QVERIFY(schemeRows::shootBoth(m_window.get(), "QELBO_SHIFT_SHOTS", u"shifts_list"_s, 200));
 }
 
 QTEST_MAIN(TestShiftsPage)

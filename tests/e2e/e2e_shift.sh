@@ -100,7 +100,12 @@ xdotool key Right Right
 sleep 0.3
 tab_to cardAmount
 xdotool type --delay 60 "1000"
-sleep 0.3
+# A scanner's burst into the card's amount (a code the shop does not know): taken back, not its text,
+# and its Enter completes nothing.
+scan 4609999999999
+wait_for "$log" "not found: 4609999999999"
+sleep 0.5
+expect "SELECT COUNT(*) FROM sales" 2 "sales after a burst into the card's amount"
 xdotool key ctrl+Return
 wait_for "$log" "posted: 2 lines, 155000 kopecks"
 expect "SELECT group_concat(method || ':' || amount_kopecks, ' ') FROM (SELECT * FROM sale_payments WHERE sale_id = 3 ORDER BY method)" \
@@ -108,16 +113,21 @@ expect "SELECT group_concat(method || ':' || amount_kopecks, ' ') FROM (SELECT *
 expect "SELECT COUNT(*) FROM sales WHERE shift_id = 1" 3 "sales in the shift"
 echo "ok   a sale by cash and card"
 
-# 4. 500 ₽ out with a note; the note's Enter posts nothing.
+# 4. 500 ₽ out with a note; a scanner's burst into the amount or the note is taken back, and neither
+# its Enter nor the note's posts anything.
 xdotool key F8
 wait_for "$log" "dialog shown: shiftDialog"
 sleep 0.4
 xdotool type --delay 60 "500"
+scan 4609999999999
+sleep 0.3
 xdotool key Tab
 xdotool type --delay 60 "inkassacia"
+scan 4609999999999
+sleep 0.3
 xdotool key Return
 sleep 0.3
-expect "SELECT COUNT(*) FROM cash_moves" 0 "cash moves after Enter"
+expect "SELECT COUNT(*) FROM cash_moves" 0 "cash moves after bursts and Enter"
 xdotool key Tab Tab space
 wait_for "$log" "of 50000 kopecks"
 expect "SELECT kind || ':' || amount || ':' || note FROM cash_moves" "out:50000:inkassacia" "the cash move"
@@ -128,6 +138,9 @@ xdotool key F10
 wait_for "$log" "dialog shown: closeShiftDialog"
 sleep 0.4
 xdotool type --delay 60 "1390"
+scan 4609999999999
+sleep 0.3
+expect "SELECT COUNT(*) FROM shifts WHERE closed_at IS NULL" 1 "open shifts after a burst into the count"
 xdotool key Tab Tab space
 wait_for "$log" "closed, counted 139000 of 140000 kopecks"
 expect "SELECT counted_cash || ':' || expected_cash || ':' || (closed_at IS NOT NULL) FROM shifts" "139000:140000:1" \

@@ -63,6 +63,13 @@ struct PaidSplit {
     Kopecks card_refunded = 0;
 };
 
+// What a return without a receipt is split against: as if all of its refund had been paid in cash, so
+// "as paid" gives cash unless the cashier says card.
+inline PaidSplit paidWithoutReceipt(Kopecks refund)
+{
+    return { refund, 0, 0, 0 };
+}
+
 // The refund split by method: AsPaid gives cash up to the cash still unrefunded and the rest to the
 // card; Cash and Card give all of it one way.
 RefundSplit splitRefund(Kopecks refund, const PaidSplit &paid, RefundMethod method = RefundMethod::AsPaid);

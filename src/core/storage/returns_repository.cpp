@@ -235,7 +235,7 @@ PostedReturn postReturn(Database &db, const ReturnRequest &request, std::optiona
 
     for (const PlannedLine &p : planned)
         posted.refund += p.refund;
-    const PaidSplit paid = sale ? sale->paid : PaidSplit { posted.refund, 0, 0, 0 };
+    const PaidSplit paid = sale ? sale->paid : paidWithoutReceipt(posted.refund);
     posted.split = splitRefund(posted.refund, paid, request.method);
     // The history shows a return's movements with what the cashier wrote about it.
     const QVariant movementNote = !reason.isEmpty() ? QVariant(reason) : nullable(emptyToNull(note));

@@ -475,11 +475,7 @@ void ReturnDrawer::recount()
     m_refund = counted ? std::optional<Kopecks>(total) : std::nullopt;
     m_total->setText(counted ? formatMoney(total) : texts::scanGuard::totalUnknown());
     m_total->setNegative(!counted);
-    PaidSplit paid;
-    if (m_stage == Stage::Sale && m_sale)
-        paid = m_sale->paid;
-    else
-        paid.cash_paid = total; // without a receipt the money goes back in cash unless told otherwise
+    const PaidSplit paid = m_stage == Stage::Sale && m_sale ? m_sale->paid : paidWithoutReceipt(total);
     const RefundSplit split = splitRefund(total, paid, methodOf(m_method->value()));
     m_split->setText(
         counted ? texts::returnScreen::split(formatMoney(split.cash), formatMoney(split.card)) : QString());

@@ -20,6 +20,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 Q_LOGGING_CATEGORY(lcShift, "qelbo.shift")
 
 namespace {
@@ -282,7 +284,10 @@ void ShiftDesk::askOpen(const std::function<void()> &then, const std::function<v
     NumberInput *cash = amountInput(QStringLiteral("openingCash"));
     auto *field = new Field(texts::shift::openingCash(), cash);
     dialog->addBodyWidget(field);
-    const auto [cancel, open]
+    // Plain pointers, not a structured binding: the lambdas below capture them.
+    Button *cancel = nullptr;
+    Button *open = nullptr;
+    std::tie(cancel, open)
         = addCancelAndAction(dialog, texts::shift::open(), QStringLiteral("openShiftButton"));
     auto giveUp = [this, cancelled] {
         dismiss();
@@ -318,7 +323,9 @@ void ShiftDesk::askStale(
 {
     Modal *dialog = newDialog(texts::shift::staleTitle());
     dialog->setBodyText(texts::shift::staleText(formatStoredMoment(shift.opened_at)));
-    const auto [cancel, close]
+    Button *cancel = nullptr;
+    Button *close = nullptr;
+    std::tie(cancel, close)
         = addCancelAndAction(dialog, texts::shift::close(), QStringLiteral("closeStaleButton"));
     Overlay::markAutofocus(close);
     auto giveUp = [this, cancelled] {
@@ -346,7 +353,9 @@ void ShiftDesk::askCashMove(CashMoveKind kind)
         auto *note = new TextInput;
         note->setObjectName(QStringLiteral("cashMoveNote"));
         dialog->addBodyWidget(new Field(texts::shift::note(), note));
-        const auto [cancel, save]
+        Button *cancel = nullptr;
+        Button *save = nullptr;
+        std::tie(cancel, save)
             = addCancelAndAction(dialog, texts::shift::save(), QStringLiteral("cashMoveSave"));
         connect(cancel, &QPushButton::clicked, this, &ShiftDesk::dismiss);
         connect(save, &QPushButton::clicked, this, [this, kind, amount, field, note, save] {
@@ -403,7 +412,9 @@ void ShiftDesk::showClose(const ShiftRow &shift, const std::function<void()> &th
     auto *field = new Field(texts::shift::counted(), counted);
     dialog->addBodyWidget(field);
     dialog->addBodyWidget(liveDifference(counted, shift.figures.expectedCash()));
-    const auto [cancel, close]
+    Button *cancel = nullptr;
+    Button *close = nullptr;
+    std::tie(cancel, close)
         = addCancelAndAction(dialog, texts::shift::close(), QStringLiteral("closeShiftButton"));
     connect(cancel, &QPushButton::clicked, this, &ShiftDesk::dismiss);
     const qint64 id = shift.id;

@@ -1151,4 +1151,46 @@ inline QString inCash() { return QStringLiteral("Наличными"); }
 inline QString cardTooMuch() { return QStringLiteral("На карту больше, чем сумма чека"); }
 } // namespace payChoice
 
+// Price labels and the shop's own barcodes.
+namespace labels {
+inline QString print() { return QStringLiteral("Печать ценников"); }
+inline QString createBarcode() { return QStringLiteral("Создать штрихкод"); }
+inline QString template_() { return QStringLiteral("Шаблон"); }
+inline QString copies() { return QStringLiteral("Копий каждого"); }
+inline QString start() { return QStringLiteral("Начать с позиции на листе"); }
+inline QString printer() { return QStringLiteral("Принтер"); }
+inline QString preview() { return QStringLiteral("Предпросмотр"); }
+inline QString printButton() { return QStringLiteral("Печатать"); }
+inline QString roll58x40() { return QStringLiteral("Рулон 58×40 мм"); }
+inline QString roll43x25() { return QStringLiteral("Рулон 43×25 мм"); }
+inline QString roll30x20() { return QStringLiteral("Рулон 30×20 мм"); }
+inline QString sheet3x8() { return QStringLiteral("Лист A4, 3×8 (24 ценника)"); }
+inline QString sheet4x11() { return QStringLiteral("Лист A4, 4×11 (44 ценника)"); }
+// What each size keeps when the label is small.
+inline QString holdsAll() { return QStringLiteral("Название в две строки, автор, вариант, цена, штрихкод"); }
+inline QString holdsMedium() { return QStringLiteral("Название и автор по строке, цена, штрихкод; без варианта"); }
+inline QString holdsSmall() { return QStringLiteral("Цена и штрихкод, название в одну строку; без автора и варианта"); }
+inline QString summary(int labels, int pages) { return QStringLiteral("Ценников: %1, страниц: %2").arg(labels).arg(pages); }
+inline QString sent(int labels) { return QStringLiteral("Ценники отправлены на печать: %1").arg(labels); }
+inline QString nothing() { return QStringLiteral("Нет товаров для ценников: выберите строки в списке"); }
+inline QString noBarcode(int count) { return QStringLiteral("Без штрихкода: %1 (создайте его в карточке товара)").arg(count); }
+// Refusals.
+inline QString tooWide(const QString &code, const QString &size)
+{
+    return QStringLiteral("Штрихкод %1 не поместится на ценник «%2» так, чтобы сканер его прочёл: выберите ценник крупнее").arg(code, size);
+}
+inline QString tooFine(const QString &code, const QString &size)
+{
+    return QStringLiteral("Штрихкод %1 на ценнике «%2» выйдет слишком мелким для этого принтера: выберите ценник крупнее").arg(code, size);
+}
+inline QString notEncodable(const QString &code)
+{
+    return QStringLiteral("Штрихкод %1 нельзя напечатать: в нём есть знаки, которых нет в штрихкодах (только латиница, цифры и знаки)").arg(code);
+}
+inline QString rangeFull() { return QStringLiteral("Свободные штрихкоды магазина (начинаются с 20) закончились"); }
+inline QString notCreated(const QString &detail) { return QStringLiteral("Не удалось создать штрихкод: %1").arg(detail); }
+inline QString notPrinted(const QString &detail) { return QStringLiteral("Не удалось напечатать ценники: %1").arg(detail); }
+inline QString notLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить товары для ценников: %1").arg(detail); }
+} // namespace labels
+
 } // namespace texts

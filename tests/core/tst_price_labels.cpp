@@ -11,6 +11,8 @@
 #include "core/scanning/barcode_forms.h"
 #include "core/storage/barcode_lookup.h"
 #include "core/storage/catalogue_repository.h"
+#include "core/storage/label_queries.h"
+#include "core/storage/stock_documents.h"
 #include "support/repository_fixture.h"
 
 #include <QTest>
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void sheetPositions_data();
     void sheetPositions();
     void expandsCopiesAndCounts();
+    void receiptLabelsAsReceived();
     void symbolKinds_data();
     void symbolKinds();
     void refusesUnreadableCodes_data();
@@ -176,6 +179,31 @@ void TstPriceLabels::expandsCopiesAndCounts()
     QCOMPARE(labels.size(), 8);
     QCOMPARE(labels.at(5).title, QStringLiteral("A"));
     QCOMPARE(labels.at(6).title, QStringLiteral("B"));
+}
+
+void TstPriceLabels::receiptLabelsAsReceived()
+{
+    RepositoryFixture f;
+    const qint64 book = f.addProduct(
+        QStringLiteral("Идиот"), QStringLiteral("Достоевский"), { QStringLiteral("9785389010062") });
+    const qint64 tea
+        = f.addProduct(QStringLiteral("Чай развесной"), {}, { QStringLiteral("2000000000015"), QString() });
+    const QList<qint64> teaVariants = f.variantIds(tea);
+    const qint64 receipt = postReceipt(*f.db,
+        { { f.firstVariant(book), 3, 100 }, { teaVariants.at(0), 2.5, 100 }, { teaVariants.at(1), 1, 100 } },
+        std::nullopt, QString(), std::nullopt);
+    const QList<LabelItem> items = receiptLabelItems(*f.db, receipt);
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items.at(0).title, QStringLiteral("Идиот"));
+    QCOMPARE(items.at(0).author, QStringLiteral("Достоевский"));
+    QCOMPARE(items.at(0).variant, QString()); // one variant: no name on the label
+    QCOMPARE(items.at(0).count, 3);
+    QCOMPARE(items.at(0).price, Kopecks(250));
+    QCOMPARE(items.at(0).barcode, QStringLiteral("9785389010062"));
+    QCOMPARE(items.at(1).count, 1); // a weighed quantity is labelled once
+    QCOMPARE(items.at(1).variant, QStringLiteral("Основной"));
+    QCOMPARE(items.at(2).barcode, QString());
+    QCOMPARE(expandLabels(items, 1).size(), 5);
 }
 
 void TstPriceLabels::symbolKinds_data()

@@ -1155,6 +1155,7 @@ inline QString cardTooMuch() { return QStringLiteral("На карту больш
 namespace labels {
 inline QString print() { return QStringLiteral("Печать ценников"); }
 inline QString createBarcode() { return QStringLiteral("Создать штрихкод"); }
+inline QString postAndPrint() { return QStringLiteral("Провести и напечатать ценники"); }
 inline QString template_() { return QStringLiteral("Шаблон"); }
 inline QString copies() { return QStringLiteral("Копий каждого"); }
 inline QString start() { return QStringLiteral("Начать с позиции на листе"); }

@@ -15,6 +15,7 @@
 #include "gui/printing/printer_choice.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPrinter>
 #include <QVBoxLayout>
 
@@ -29,6 +30,19 @@ int stepperValue(const Stepper *stepper, int min, int max)
 {
     const double value = Stepper::readNumber(stepper->value());
     return std::clamp(int(value), min, max);
+}
+
+// The first page fitted into the preview's box, with an edge so white paper shows on a light dialog.
+QPixmap previewOf(const LabelSheet &sheet, qreal ratio)
+{
+    const QSizeF page = sheet.labelTemplate().pageMm;
+    const qreal scale = std::min(previewWidth / page.width(), previewHeight / page.height());
+    QPixmap pixmap = QPixmap::fromImage(sheet.pageImage(0, scale * ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    QPainter painter(&pixmap);
+    painter.setPen(Theme::color(Token::BorderStrong));
+    painter.drawRect(QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()).adjusted(0, 0, -1, -1));
+    return pixmap;
 }
 
 } // namespace
@@ -122,6 +136,7 @@ void LabelPrintDialog::buildPreview()
     m_summary->setObjectName(QStringLiteral("labelSummary"));
     m_summary->setProperty("tone", QStringLiteral("muted"));
     m_summary->setFont(Theme::smallFont());
+    m_summary->setWordWrap(true);
     addBodyWidget(m_summary);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("labelError"));
@@ -211,12 +226,7 @@ void LabelPrintDialog::refresh()
         if (withoutCode > 0)
             summary += QStringLiteral(". ") + texts::labels::noBarcode(withoutCode);
         m_summary->setText(summary);
-        const QSizeF page = t.pageMm;
-        const qreal scale = std::min(previewWidth / page.width(), previewHeight / page.height());
-        m_preview->setPixmap(
-            QPixmap::fromImage(sheet.pageImage(0, scale * devicePixelRatioF()))
-                .scaled(QSize(int(page.width() * scale), int(page.height() * scale)) * devicePixelRatioF(),
-                    Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_preview->setPixmap(previewOf(sheet, devicePixelRatioF()));
         m_error->hide();
         m_print->setEnabled(!all.isEmpty());
     } catch (const AppError &e) {

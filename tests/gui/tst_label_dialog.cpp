@@ -25,12 +25,14 @@
 #include "support/scheme_rows.h"
 #include "support/select_choice.h"
 #include "support/storage_wait.h"
+#include "support/window_key.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -165,17 +167,21 @@ void TestLabelDialog::stockListPrintsSelectedRows()
 void TestLabelDialog::scannerBurstNeverPrints_data()
 {
     QTest::addColumn<QString>("box");
-    QTest::newRow("copies") << QStringLiteral("labelCopies");
-    QTest::newRow("start") << QStringLiteral("labelStart");
-    QTest::newRow("size") << QStringLiteral("labelTemplate");
-    QTest::newRow("print button") << QStringLiteral("labelPrint");
+    // A person's Enter on the focused button is a press of it; in a box it is nothing.
+    QTest::addColumn<bool>("isBox");
+    QTest::newRow("copies") << QStringLiteral("labelCopies") << true;
+    QTest::newRow("start") << QStringLiteral("labelStart") << true;
+    QTest::newRow("size") << QStringLiteral("labelTemplate") << true;
+    QTest::newRow("print button") << QStringLiteral("labelPrint") << false;
 }
 
 void TestLabelDialog::scannerBurstNeverPrints()
 {
     QFETCH(QString, box);
+    QFETCH(bool, isBox);
     openPage();
-    LabelPrintDialog *d = openDialogFor({ 0 });
+    // Held weakly: a dialog that printed closes itself, and the test must say so rather than crash.
+    QPointer<LabelPrintDialog> d = openDialogFor({ 0 });
     QVERIFY(d);
     QVERIFY(chooseOption(d->templateSelect(), QStringLiteral("a4-4x11")));
     const QString pdf = m_dir.filePath(QStringLiteral("burst-%1.pdf").arg(box));
@@ -192,7 +198,17 @@ void TestLabelDialog::scannerBurstNeverPrints()
     QCOMPARE(d->copiesInput()->value(), QStringLiteral("1"));
     QCOMPARE(d->startInput()->value(), QStringLiteral("1"));
     QCOMPARE(d->templateSelect()->value(), QStringLiteral("a4-4x11"));
-    QCOMPARE(dialog(), d);
+    QVERIFY(d);
+    QCOMPARE(dialog(), d.data());
+    QVERIFY(!QFile::exists(pdf));
+    // A lone Enter after it, as a person would press, prints nothing either: only the button prints.
+    if (!isBox)
+        return;
+    QTest::qWait(100);
+    keys::windowKey(m_env->window.get(), Qt::Key_Return, QStringLiteral("\r"));
+    QTest::qWait(100);
+    QVERIFY(d);
+    QCOMPARE(dialog(), d.data());
     QVERIFY(!QFile::exists(pdf));
 }
 

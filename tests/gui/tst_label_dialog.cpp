@@ -279,6 +279,8 @@ void TestLabelDialog::editorCreatesInStoreCode()
     QVERIFY(create);
     m_editor->moreSection()->setOpen(true);
     QTRY_VERIFY(create->isVisible());
+    QVERIFY(schemeRows::shootBoth(
+        m_env->window.get(), "QELBO_LABEL_SHOTS", QStringLiteral("editor_create_barcode"), 250));
     QTest::mouseClick(create, Qt::LeftButton);
     QTRY_COMPARE(m_editor->barcodeInput()->text(), QStringLiteral("2000000000022"));
     QVERIFY(!create->isVisible());

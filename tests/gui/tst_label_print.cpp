@@ -7,14 +7,16 @@
 #include "core/printing/label_templates.h"
 #include "core/scanning/decode_image_file.h"
 #include "gui/printing/label_sheet.h"
+#include "gui/printing/printer_choice.h"
 
 #include <QDir>
 #include <QImage>
-#include <QPageSize>
-#include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -51,13 +53,10 @@ QString shotsDir()
     return dir;
 }
 
-bool writePdf(const LabelSheet &sheet, const QString &path)
+// The printer the dialog prints a PDF file with.
+std::unique_ptr<QPrinter> pdfPrinter(const LabelTemplate &t, const QString &path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setPageSize(QPageSize(sheet.labelTemplate().pageMm, QPageSize::Millimeter));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    return sheet.paint(writer);
+    return makePrinter(PrintTarget::pdfFile(path), t.pageMm);
 }
 
 QString run(const QString &program, const QStringList &arguments)
@@ -127,11 +126,13 @@ void TstLabelPrint::everyLabelReadsBack()
     QFETCH(int, start);
     const LabelTemplate t = labelTemplate(tmpl);
     const QList<LabelItem> labels = expandLabels(shopItems(), copies);
-    // The PDF's own resolution is what the bars are measured against, as the printer's would be.
-    const LabelSheet sheet(t, labels, start, 1200);
     const QString stem = QDir(shotsDir()).filePath(QStringLiteral("labels_") + tmpl);
     const QString pdf = stem + QStringLiteral(".pdf");
-    QVERIFY(writePdf(sheet, pdf));
+    const std::unique_ptr<QPrinter> printer = pdfPrinter(t, pdf);
+    QVERIFY(printer);
+    // The PDF's own resolution is what the bars are measured against, as a printer's would be.
+    const LabelSheet sheet(t, labels, start, printerDpi(*printer));
+    QVERIFY(sheet.paint(*printer));
 
     const QList<QImage> pages = rasterise(pdf, stem);
     QCOMPARE(pages.size(), sheet.pageCount());

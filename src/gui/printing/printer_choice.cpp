@@ -32,9 +32,12 @@ QString optionValue(const PrintTarget &target)
 
 void setPage(QPrinter &printer, QSizeF pageMm)
 {
-    const QPageSize size(pageMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     // A roll is narrower than it is long and a label often wider: the page keeps the sides it is
-    // given, so the orientation follows them instead of turning a label on its side.
+    // given, so the orientation follows them instead of turning a label on its side. The size itself
+    // is given upright, since a landscape layout turns whatever size it holds.
+    const QSizeF upright(
+        std::min(pageMm.width(), pageMm.height()), std::max(pageMm.width(), pageMm.height()));
+    const QPageSize size(upright, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     const auto orientation
         = pageMm.width() > pageMm.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
     printer.setFullPage(true);

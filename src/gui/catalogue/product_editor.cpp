@@ -435,9 +435,14 @@ void ProductEditor::addCreateBarcode(TextInput *box, int index)
 {
     if (!m_context.owner())
         return;
-    auto *create = new Button(Button::Variant::Ghost, texts::labels::createBarcode());
+    // An icon inside the box: a half-width box has no room for the words and still wants its text.
+    auto *create = new Button(Button::Variant::Ghost, QString());
     create->setObjectName(QStringLiteral("createBarcode"));
     create->setSize(Button::Size::Sm);
+    create->setIconName(QStringLiteral("scan-barcode"));
+    create->setIconOnly(true);
+    create->setAccessibleName(texts::labels::createBarcode());
+    Tooltip::attach(create, texts::labels::createBarcode());
     create->setFocusPolicy(Qt::TabFocus);
     box->setTrailing(create);
     create->setVisible(box->text().trimmed().isEmpty());

@@ -112,8 +112,10 @@ QList<LabelSlot> labelSlots(const LabelTemplate &tmpl, int count, int start)
     for (int i = 0; i < count; ++i) {
         const int position = first + i;
         const int onPage = position % perPage;
-        const QPointF topLeft(tmpl.firstMm.x() + (onPage % tmpl.columns) * tmpl.pitchMm.width(),
-            tmpl.firstMm.y() + (onPage / tmpl.columns) * tmpl.pitchMm.height());
+        const int column = onPage % tmpl.columns;
+        const int row = onPage / tmpl.columns;
+        const QPointF topLeft(
+            tmpl.firstMm.x() + column * tmpl.pitchMm.width(), tmpl.firstMm.y() + row * tmpl.pitchMm.height());
         placed.append({ position / perPage, QRectF(topLeft, tmpl.labelMm) });
     }
     return placed;

@@ -82,7 +82,7 @@ void LabelPrintDialog::buildChoices()
     m_template->setObjectName(QStringLiteral("labelTemplate"));
     QList<SelectOption> options;
     for (const LabelTemplate &t : labelTemplates())
-        options.append({ t.code, t.name });
+        options.append({ t.code, t.name, false });
     m_template->setOptions(options);
     m_template->setValue(options.first().value);
     Overlay::markAutofocus(m_template);

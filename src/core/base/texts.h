@@ -1151,4 +1151,27 @@ inline QString inCash() { return QStringLiteral("Наличными"); }
 inline QString cardTooMuch() { return QStringLiteral("На карту больше, чем сумма чека"); }
 } // namespace payChoice
 
+// Printing: the printer's choice, the preview, what a job that did not go out says.
+namespace printing {
+inline QString printer() { return QStringLiteral("Принтер"); }
+inline QString pdfFile() { return QStringLiteral("PDF-файл"); }
+inline QString printerAbsent(const QString &name) { return QStringLiteral("%1 (не найден)").arg(name); }
+inline QString chooseFile() { return QStringLiteral("Выбрать файл"); }
+inline QString otherFile() { return QStringLiteral("Другой файл"); }
+inline QString pdfTitle() { return QStringLiteral("Сохранить в PDF"); }
+inline QString pdfFilter() { return QStringLiteral("PDF (*.pdf)"); }
+inline QString print() { return QStringLiteral("Печать"); }
+inline QString sent() { return QStringLiteral("Отправлено на печать"); }
+inline QString savedToFile(const QString &path) { return QStringLiteral("Сохранено в файл %1").arg(path); }
+// Refusals.
+inline QString noPage() { return QStringLiteral("не задан размер страницы"); }
+inline QString noPrinter() { return QStringLiteral("не выбран принтер"); }
+inline QString noPdfPath() { return QStringLiteral("не выбран файл PDF"); }
+inline QString printerGone(const QString &name) { return QStringLiteral("принтер «%1» не найден в системе").arg(name); }
+inline QString printerRefused() { return QStringLiteral("принтер не принял задание"); }
+inline QString notPrinted(const QString &reason) { return QStringLiteral("Не удалось напечатать: %1").arg(reason); }
+inline QString choiceNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить выбор принтера: %1").arg(detail); }
+inline QString choiceNotSaved(const QString &detail) { return QStringLiteral("Не удалось запомнить выбор принтера: %1").arg(detail); }
+} // namespace printing
+
 } // namespace texts

@@ -58,7 +58,6 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     head->addWidget(m_returns->button());
     m_printReceipt = new Button(Button::Variant::Secondary, texts::slip::print(), this);
     m_printReceipt->setObjectName(QStringLiteral("printReceipt"));
-    m_printReceipt->setKeyHint({ QStringLiteral("Ctrl+"), QStringLiteral("P") });
     // The scanner keeps typing into the scan field after a click on it.
     m_printReceipt->setFocusPolicy(Qt::NoFocus);
     m_printReceipt->setEnabled(false);

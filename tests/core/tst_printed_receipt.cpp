@@ -192,6 +192,7 @@ void TestPrintedReceipt::returnReadBackWithItsSale()
     QVERIFY(rows.contains(texts::slip::ofSale(r->sale_number)));
     QVERIFY(rows.contains(texts::slip::refundTotal() + u'|' + formatMoney(45000)));
     QVERIFY(rows.contains(texts::slip::refundCash() + u'|' + formatMoney(45000)));
+    QVERIFY(!rows.contains(texts::slip::thanks()));
 }
 
 void TestPrintedReceipt::innIsTenOrTwelveDigits_data()

@@ -211,6 +211,11 @@ void TestReceiptPrint::longReceiptIsOneRollOrSeveralSheets()
     const QString pdf = print(paper, receiptRows(kShop, receipt), stem);
     if (paper == ReceiptPaper::A4) {
         QVERIFY(pages(pdf) >= 2);
+        // No sheet begins with a quantity whose line's name was left on the sheet before.
+        const QStringList sheets
+            = run(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s }).split(u'\f', Qt::SkipEmptyParts);
+        for (const QString &sheet : sheets)
+            QVERIFY2(!sheet.trimmed().startsWith(u"1 шт"_s), qPrintable(sheet.trimmed().left(80)));
     } else {
         QCOMPARE(pages(pdf), 1);
         QVERIFY(pageMm(pdf).height() > 600);

@@ -85,7 +85,8 @@ QList<ReceiptRow> receiptRows(const ReceiptShop &shop, const PrintedReceipt &rec
     rows.append({ Kind::Rule, {}, {} });
     if (!receipt.cashier.isEmpty())
         rows.append({ Kind::Pair, texts::slip::cashier(), receipt.cashier });
-    rows.append({ Kind::Centered, texts::slip::thanks(), {} });
+    if (!receipt.is_return)
+        rows.append({ Kind::Centered, texts::slip::thanks(), {} });
     return rows;
 }
 

@@ -54,7 +54,8 @@ struct ReceiptRow {
 
 // The rows of receipt in the order they are printed: the shop, the document's title with its number,
 // date and time, every line (quantity × price, its discount, its amount), the receipt discount, the
-// total, the payment (cash with what was handed over and the change, card) and the cashier.
+// total, the payment (cash with what was handed over and the change, card) and the cashier; a sale's
+// ends with a thank-you, a return's does not.
 QList<ReceiptRow> receiptRows(const ReceiptShop &shop, const PrintedReceipt &receipt);
 
 // An ИНН as the owner may set it: 10 digits (an organisation) or 12 (a person), nothing else.

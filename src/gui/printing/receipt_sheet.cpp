@@ -84,7 +84,9 @@ public:
             text(row.left, sheetFont(m_style.bodyPt, false), Qt::AlignHCenter, mm(0.4));
             return;
         case Kind::Label:
-            text(row.left, sheetFont(m_style.bodyPt, true), Qt::AlignLeft, mm(0.2));
+            // A line's name stays on the sheet of its quantity and amount.
+            text(row.left, sheetFont(m_style.bodyPt, true), Qt::AlignLeft, mm(0.2),
+                QFontMetricsF(sheetFont(m_style.bodyPt, false), m_device).height());
             return;
         case Kind::Pair:
             pair(row, sheetFont(m_style.bodyPt, false), mm(0.4));
@@ -124,12 +126,13 @@ private:
         m_y += mm(1.5);
     }
 
-    void text(const QString &value, const QFont &font, Qt::Alignment align, double after)
+    // keepNext: the height of what must follow on the same sheet.
+    void text(const QString &value, const QFont &font, Qt::Alignment align, double after, double keepNext = 0)
     {
         const int flags = int(align) | Qt::AlignTop | Qt::TextWordWrap;
         const QFontMetricsF metrics(font, m_device);
         const QRectF box = metrics.boundingRect(QRectF(m_left, 0, m_width, 1e6), flags, value);
-        makeRoom(box.height());
+        makeRoom(box.height() + after + keepNext);
         if (m_painter) {
             m_painter->setFont(font);
             m_painter->setPen(Qt::black);

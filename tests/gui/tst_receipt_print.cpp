@@ -1,17 +1,23 @@
 #include "support/key_input.h"
 #include "support/repository_fixture.h"
 #include "support/scheme_rows.h"
+#include "support/storage_wait.h"
 
 #include "core/base/formatting.h"
 #include "core/base/texts.h"
 #include "core/storage/receipt_print_queries.h"
 #include "core/storage/returns_repository.h"
+#include "core/storage/settings_repository.h"
 #include "core/storage/stock_documents.h"
+#include "core/storage/storage.h"
 #include "gui/kit/inputs/button.h"
+#include "gui/kit/inputs/segmented_control.h"
 #include "gui/kit/inputs/select_input.h"
 #include "gui/printing/print_preview.h"
 #include "gui/printing/printer_choice.h"
+#include "gui/printing/receipt_printing.h"
 #include "gui/printing/receipt_sheet.h"
+#include "gui/returns/return_drawer.h"
 #include "gui/scanning/scan_listener.h"
 
 #include <QPrintPreviewWidget>
@@ -39,6 +45,7 @@ private Q_SLOTS:
     void returnOnARoll();
     void burstInPreviewNeverPrints_data();
     void burstInPreviewNeverPrints();
+    void reprintFromTheSaleDrawer();
     void preview_data();
     void preview();
 
@@ -292,6 +299,56 @@ void TestReceiptPrint::burstInPreviewNeverPrints()
     QTest::mouseClick(drawer->printButton(), Qt::LeftButton);
     QCOMPARE(printed.size(), 1);
     QVERIFY(QFile::exists(pdf));
+    delete drawer;
+}
+
+// The sale's drawer (the history opens it on a sale's row) prints the sale's receipt again: the
+// preview opens on the user's remembered paper, another paper is remembered for the next time, and
+// the printed file holds the sale.
+void TestReceiptPrint::reprintFromTheSaleDrawer()
+{
+    const PrintedReceipt sold = sale();
+    const QString pdf = m_dir.filePath(u"reprint.pdf"_s);
+    setSetting(*f->db, printTargets::settingKey(u"receipt"_s, m_cashier), PrintTarget::pdfFile(pdf).toText());
+    setSetting(*f->db, receiptPaperKey(m_cashier), u"80"_s);
+    const QString file = f->db->select(u"PRAGMA database_list"_s).first().value(u"file"_s).toString();
+    Storage storage([file] { return HostDatabase::open(file); });
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Session session;
+    session.user.id = m_cashier;
+    session.user.role = u"cashier"_s;
+    session.shop = QJsonObject { { u"name"_s, kShop.name } };
+    auto *drawer = new ReturnDrawer(&storage, &window, session, m_saleId);
+    QSignalSpy shown(drawer, &ReturnDrawer::saleShown);
+    drawer->open();
+    QTRY_COMPARE(shown.size(), 1);
+
+    QTest::mouseClick(drawer->printSaleButton(), Qt::LeftButton);
+    PrintPreview *preview = nullptr;
+    QTRY_VERIFY((preview = window.findChild<PrintPreview *>()));
+    auto *paper = preview->findChild<SegmentedControl *>();
+    QVERIFY(paper);
+    QCOMPARE(paper->value(), u"80"_s);
+    QTRY_VERIFY(preview->choice()->isLoaded());
+    QTRY_VERIFY(preview->isSettled());
+    const QString folder = qEnvironmentVariable("QELBO_RECEIPT_PRINT_SHOTS");
+    if (!folder.isEmpty())
+        QVERIFY(window.grab().save(u"%1/receipt-reprint-preview.png"_s.arg(folder)));
+    paper->setValue(u"58"_s);
+    Q_EMIT paper->valueChanged(u"58"_s);
+    QVERIFY(preview->print());
+    QTRY_VERIFY(!window.findChild<PrintPreview *>());
+    QVERIFY(qAbs(pageMm(pdf).width() - 58) < 0.5);
+    const QString text = run(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s }).simplified();
+    QVERIFY2(text.contains(texts::slip::saleTitle(sold.number)), qPrintable(text));
+    QVERIFY(text.contains(kShop.name));
+    storage.drain();
+    QCOMPARE(storageWait::value(
+                 storage, [this](Database &db) { return getSetting(db, receiptPaperKey(m_cashier)); }),
+        std::optional<QString>(u"58"_s));
     delete drawer;
 }
 

@@ -327,19 +327,19 @@ void TestReceiptPrint::reprintFromTheSaleDrawer()
     QTRY_COMPARE(shown.size(), 1);
 
     QTest::mouseClick(drawer->printSaleButton(), Qt::LeftButton);
-    PrintPreview *preview = nullptr;
-    QTRY_VERIFY((preview = window.findChild<PrintPreview *>()));
-    auto *paper = preview->findChild<SegmentedControl *>();
+    PrintPreview *printPreview = nullptr;
+    QTRY_VERIFY((printPreview = window.findChild<PrintPreview *>()));
+    auto *paper = printPreview->findChild<SegmentedControl *>();
     QVERIFY(paper);
     QCOMPARE(paper->value(), u"80"_s);
-    QTRY_VERIFY(preview->choice()->isLoaded());
-    QTRY_VERIFY(preview->isSettled());
+    QTRY_VERIFY(printPreview->choice()->isLoaded());
+    QTRY_VERIFY(printPreview->isSettled());
     const QString folder = qEnvironmentVariable("QELBO_RECEIPT_PRINT_SHOTS");
     if (!folder.isEmpty())
         QVERIFY(window.grab().save(u"%1/receipt-reprint-preview.png"_s.arg(folder)));
     paper->setValue(u"58"_s);
     Q_EMIT paper->valueChanged(u"58"_s);
-    QVERIFY(preview->print());
+    QVERIFY(printPreview->print());
     QTRY_VERIFY(!window.findChild<PrintPreview *>());
     QVERIFY(qAbs(pageMm(pdf).width() - 58) < 0.5);
     const QString text = run(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s }).simplified();

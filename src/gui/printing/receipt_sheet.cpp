@@ -71,7 +71,7 @@ public:
         , m_y(style.marginMm * m_pxPerMm)
     { }
 
-    void row(const ReceiptRow &row)
+    void add(const ReceiptRow &row)
     {
         switch (row.kind) {
         case Kind::Rule:
@@ -179,7 +179,7 @@ double contentMm(const SheetStyle &style, const QList<ReceiptRow> &rows)
     measure.setDotsPerMeterY(dotsPerMeter);
     SheetPen pen(&measure, style, nullptr, nullptr);
     for (const ReceiptRow &row : rows)
-        pen.row(row);
+        pen.add(row);
     return pen.usedMm();
 }
 
@@ -226,7 +226,7 @@ bool paintReceipt(QPrinter &printer, ReceiptPaper paper, const QList<ReceiptRow>
     painter.setRenderHint(QPainter::Antialiasing);
     SheetPen pen(&printer, styleOf(paper), &painter, paper == ReceiptPaper::A4 ? &printer : nullptr);
     for (const ReceiptRow &row : rows)
-        pen.row(row);
+        pen.add(row);
     if (!painter.end()) {
         if (error)
             *error = texts::printing::printerRefused();

@@ -1216,4 +1216,48 @@ inline QString choiceNotLoaded(const QString &detail) { return QStringLiteral("�
 inline QString choiceNotSaved(const QString &detail) { return QStringLiteral("Не удалось запомнить выбор принтера: %1").arg(detail); }
 } // namespace printing
 
+// The printed receipt of a sale or a return, and what the shop settings and the cash desk say of it.
+namespace slip {
+inline QString saleTitle(const QString &number) { return QStringLiteral("Товарный чек № %1").arg(number); }
+inline QString returnTitle(const QString &number) { return QStringLiteral("Возврат товара № %1").arg(number); }
+inline QString ofSale(const QString &number) { return QStringLiteral("по товарному чеку № %1").arg(number); }
+inline QString withoutSale() { return QStringLiteral("без чека"); }
+inline QString inn(const QString &number) { return QStringLiteral("ИНН %1").arg(number); }
+inline QString qtyTimesPrice(const QString &qty, const QString &price) { return QStringLiteral("%1 × %2").arg(qty, price); }
+inline QString lineDiscount() { return QStringLiteral("Скидка"); }
+inline QString lineAmount() { return QStringLiteral("Сумма"); }
+inline QString subtotal() { return QStringLiteral("Сумма без скидки"); }
+inline QString receiptDiscount() { return QStringLiteral("Скидка на чек"); }
+inline QString total() { return QStringLiteral("Итого"); }
+inline QString refundTotal() { return QStringLiteral("Возвращено"); }
+inline QString cash() { return QStringLiteral("Наличными"); }
+inline QString received() { return QStringLiteral("Получено"); }
+inline QString change() { return QStringLiteral("Сдача"); }
+inline QString card() { return QStringLiteral("Картой"); }
+inline QString refundCash() { return QStringLiteral("Наличными"); }
+inline QString refundCard() { return QStringLiteral("На карту"); }
+inline QString cashier() { return QStringLiteral("Кассир"); }
+inline QString thanks() { return QStringLiteral("Спасибо за покупку!"); }
+// The cash desk, the history and the return.
+inline QString print() { return QStringLiteral("Печать чека"); }
+inline QString printReturn() { return QStringLiteral("Печать возврата"); }
+inline QString previewTitle() { return QStringLiteral("Печать чека"); }
+inline QString paper() { return QStringLiteral("Бумага"); }
+inline QString roll58() { return QStringLiteral("58 мм"); }
+inline QString roll80() { return QStringLiteral("80 мм"); }
+inline QString a4() { return QStringLiteral("A4"); }
+inline QString notFound() { return QStringLiteral("чек не найден"); }
+inline QString notLoaded(const QString &detail) { return QStringLiteral("Не удалось подготовить чек к печати: %1").arg(detail); }
+// The shop settings.
+inline QString address() { return QStringLiteral("Адрес"); }
+inline QString innLabel() { return QStringLiteral("ИНН"); }
+inline QString innHint() { return QStringLiteral("10 или 12 цифр; печатается в чеке"); }
+inline QString innInvalid() { return QStringLiteral("ИНН — это 10 или 12 цифр"); }
+inline QString printAfterSale() { return QStringLiteral("Печатать чек после каждой продажи"); }
+inline QString save() { return QStringLiteral("Сохранить"); }
+inline QString saved() { return QStringLiteral("Данные магазина сохранены"); }
+inline QString notSaved(const QString &detail) { return QStringLiteral("Не удалось сохранить данные магазина: %1").arg(detail); }
+inline QString detailsNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить данные магазина: %1").arg(detail); }
+} // namespace slip
+
 } // namespace texts

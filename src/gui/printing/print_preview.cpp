@@ -6,6 +6,8 @@
 #include "gui/kit/popups/toast_host.h"
 #include "gui/kit/style/theme.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -42,11 +44,13 @@ PrintPreview::PrintPreview(QWidget *owner, const QString &title, PrinterChoice *
     m_viewSlot->setMinimumHeight(kViewHeight);
     addBodyWidget(m_viewSlot);
     auto *cancel = new Button(Button::Variant::Secondary, texts::common::cancel());
+    m_print->setBlock(true);
     addFooterWidget(m_print, 1);
     addFooterWidget(cancel);
     connect(m_print, &QAbstractButton::clicked, this, &PrintPreview::print);
     connect(cancel, &QAbstractButton::clicked, this, &Overlay::closeRequested);
     connect(m_choice, &PrinterChoice::targetChanged, this, &PrintPreview::rebuildView);
+    connect(Theme::instance(), &Theme::changed, this, &PrintPreview::paintBackdrop);
     rebuildView();
 }
 
@@ -73,19 +77,37 @@ void PrintPreview::rebuildView()
     m_view->setFocusPolicy(Qt::StrongFocus);
     m_view->setViewMode(QPrintPreviewWidget::SinglePageView);
     m_view->setZoomMode(QPrintPreviewWidget::FitToWidth);
-    QPalette palette = m_view->palette();
-    palette.setColor(QPalette::Window, Theme::color(Token::Surface2));
-    palette.setColor(QPalette::Base, Theme::color(Token::Surface2));
-    palette.setColor(QPalette::Dark, Theme::color(Token::Surface2));
-    m_view->setPalette(palette);
-    m_view->setAutoFillBackground(true);
     m_viewSlot->layout()->addWidget(m_view);
+    paintBackdrop();
     markAutofocus(m_view);
     connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
         if (m_job.paint)
             m_job.paint(*printer, nullptr);
     });
     m_view->updatePreview();
+    fitZoom();
+}
+
+// The pages lie on the drawer's own surface in either scheme, not on Qt's grey.
+void PrintPreview::paintBackdrop()
+{
+    auto *graphics = m_view ? m_view->findChild<QGraphicsView *>() : nullptr;
+    if (graphics && graphics->scene())
+        graphics->scene()->setBackgroundBrush(Theme::color(Token::Surface2));
+}
+
+// A roll shows about as wide as a hand holds it, so a long receipt reads without scrolling sideways
+// and a short one is not blown up; a sheet fills the drawer's width.
+void PrintPreview::fitZoom()
+{
+    constexpr double kRollPreviewPx = 320;
+    constexpr double kWidestRollMm = 120;
+    if (m_job.pageMm.width() > kWidestRollMm) {
+        m_view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+        return;
+    }
+    const double physicalPx = m_job.pageMm.width() / 25.4 * m_view->logicalDpiX();
+    m_view->setZoomFactor(kRollPreviewPx / physicalPx);
 }
 
 bool PrintPreview::print()

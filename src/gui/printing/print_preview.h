@@ -45,6 +45,8 @@ Q_SIGNALS:
 
 private:
     void rebuildView();
+    void paintBackdrop();
+    void fitZoom();
 
     PrinterChoice *m_choice;
     PrintJob m_job;

@@ -17,6 +17,8 @@
 #include <QPrinterInfo>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPrinterPrefix = QStringLiteral("printer:");
@@ -218,10 +220,11 @@ void PrinterChoice::load()
         [this](const std::optional<QString> &text) {
             m_loaded = true;
             const std::optional<PrintTarget> stored = text ? PrintTarget::fromText(*text) : std::nullopt;
-            if (stored && !m_touched) {
+            if (stored && !m_touched && *stored != m_target) {
                 m_target = *stored;
                 fillOptions();
                 showTarget();
+                Q_EMIT targetChanged(m_target);
             }
             Q_EMIT loaded();
         },

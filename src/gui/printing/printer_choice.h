@@ -66,6 +66,7 @@ public:
     void choosePdfPath();
 
 Q_SIGNALS:
+    // The user chose another target, or the remembered one replaced the first guess on loading.
     void targetChanged(const PrintTarget &target);
     void loaded();
 

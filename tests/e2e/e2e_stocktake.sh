@@ -39,8 +39,8 @@ wait_count() {
   done
 }
 
-# start_app <log>: the application on its own log, its window focused, at the sign-in screen; the
-# owner signs in by keyboard and leaves the tour when it comes.
+# start_app <log> [again]: the application on its own log, its window focused. The first time the
+# owner signs in by keyboard and leaves the tour; started again, the session is the one kept.
 start_app() {
   log="$1"
   "$app" >"$log" 2>&1 &
@@ -48,6 +48,11 @@ start_app() {
   win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Qelbo$' | head -n 1)
   [ -n "$win" ] || fail "no window"
   xdotool windowmove "$win" 0 0 windowsize "$win" 1280 800 windowfocus --sync "$win" 2>/dev/null || true
+  if [ "${2:-}" = again ]; then
+    wait_for "$log" "signed in as owner"
+    sleep 0.5
+    return
+  fi
   wait_for "$log" "sign-in screen"
   sleep 0.3
   xdotool type --delay 40 "anna@lavka.ru"
@@ -85,15 +90,13 @@ xdotool key F11
 wait_for "$log" "opened /stocktake"
 wait_for "$log" "counts listed: 0"
 sleep 0.5
-# The head's controls in order: what is counted (Right moves to «Одна категория»), the category
-# (opened with Space, the first one chosen with Return), then «Начать инвентаризацию».
-xdotool key Tab
-sleep 0.2
+# The keyboard is at what is counted (Right moves to «Одна категория»); then the category (opened
+# with Space, the first one chosen with Down and Return), then «Начать инвентаризацию».
 xdotool key Right
 sleep 0.3
 xdotool key Tab space
 sleep 0.5
-xdotool key Return
+xdotool key Down Return
 sleep 0.3
 xdotool key Tab space
 wait_for "$log" "count 1 started"
@@ -123,7 +126,7 @@ echo "ok   four and one counted by scanner, the unknown code listed apart"
 kill -9 "$app_pid"
 wait "$app_pid" 2>/dev/null
 app_pid=""
-start_app "$work/app2.log"
+start_app "$work/app2.log" again
 xdotool key F11
 wait_for "$log" "counts listed: 1"
 sleep 0.5

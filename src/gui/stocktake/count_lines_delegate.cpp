@@ -17,7 +17,7 @@ void CountLinesDelegate::paint(
 {
     p->save();
     const QRect r = option.rect;
-    if (index.row() == m_recentRow)
+    if (m_recentVariant != 0 && index.data(CountLinesModel::VariantRole).toLongLong() == m_recentVariant)
         p->fillRect(r, Theme::color(Token::AccentSoft));
     else if (option.state & QStyle::State_Selected)
         p->fillRect(r, Theme::color(Token::Hover));

@@ -15,8 +15,9 @@ public:
 
     explicit CountLinesDelegate(DataTable *table);
 
-    // The row (of the view's model) to tint as the one just counted; -1 for none.
-    void setRecentRow(int row) { m_recentRow = row; }
+    // The variant whose row is tinted as the one just counted; 0 for none. A variant, not a row:
+    // rows move as the sorted table takes new lines.
+    void setRecentVariant(qint64 variantId) { m_recentVariant = variantId; }
 
     void paint(
         QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -27,5 +28,5 @@ public:
 
 private:
     DataTable *m_table;
-    int m_recentRow = -1;
+    qint64 m_recentVariant = 0;
 };

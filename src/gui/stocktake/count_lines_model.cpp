@@ -148,7 +148,13 @@ Qt::ItemFlags CountLinesModel::flags(const QModelIndex &index) const
 
 QVariant CountLinesModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    // Number columns carry their heads at the same edge as their figures.
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(
+            Qt::Alignment((section >= Expected ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    if (role != Qt::DisplayRole)
         return {};
     return headerText(section);
 }

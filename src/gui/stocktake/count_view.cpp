@@ -19,7 +19,6 @@
 #include "gui/stocktake/counts_model.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QShortcut>
@@ -157,13 +156,10 @@ void CountView::buildTable(QVBoxLayout *layout)
         { CountLinesModel::Expected, CountLinesModel::Counted, CountLinesModel::Difference });
     m_delegate = new CountLinesDelegate(m_table);
     m_table->setItemDelegate(m_delegate);
+    m_table->setFlexibleColumns({ CountLinesModel::Product });
     m_table->setSortingEnabled(true);
+    m_table->sortByColumn(CountLinesModel::Product, Qt::AscendingOrder);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_table->horizontalHeader()->setSectionResizeMode(CountLinesModel::Product, QHeaderView::Stretch);
-    m_table->setColumnWidth(CountLinesModel::Barcode, 150);
-    for (int c = CountLinesModel::Expected; c <= CountLinesModel::Difference; ++c)
-        m_table->setColumnWidth(c, 110);
     m_table->setColumnHidden(CountLinesModel::Expected, m_model->isBlind());
     m_table->setColumnHidden(CountLinesModel::Difference, m_model->isBlind());
     card->addWidget(m_table, 1);
@@ -274,7 +270,7 @@ void CountView::showLine(const CountLine &line)
 {
     const int source = m_model->applyLine(line);
     const QModelIndex shown = m_proxy->mapFromSource(m_model->index(source, CountLinesModel::Product));
-    m_delegate->setRecentRow(shown.row());
+    m_delegate->setRecentVariant(line.variant_id);
     m_table->setCurrentIndex(shown);
     m_table->scrollTo(shown);
     m_table->viewport()->update();

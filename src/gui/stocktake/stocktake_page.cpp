@@ -4,6 +4,7 @@
 #include "gui/kit/display/card.h"
 #include "gui/kit/display/data_table.h"
 #include "gui/kit/display/empty_state.h"
+#include "gui/kit/display/page_focus.h"
 #include "gui/kit/display/page_head.h"
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/inputs/segmented_control.h"
@@ -71,6 +72,8 @@ StocktakePage::StocktakePage(const PageContext &context, QWidget *parent)
     card->addWidget(holder, 1);
     layout->addWidget(card, 1);
     m_pages->addWidget(m_listPane);
+    // The keyboard starts where the work starts: the owner at what to count, a cashier at the list.
+    pageFocus::markMainInput(m_context.owner() ? static_cast<QWidget *>(m_scope) : m_table);
 
     connect(m_scope, &SegmentedControl::valueChanged, this, [this](const QString &value) {
         m_category->setVisible(value == countScopeKey(CountScope::Category));
@@ -116,6 +119,7 @@ void StocktakePage::apply(const Choices &choices)
     for (const CategoryRow &c : choices.categories)
         options.append({ QString::number(c.id), c.name, false });
     m_category->setOptions(options);
+    m_category->setVisible(m_context.owner() && m_scope->value() == countScopeKey(CountScope::Category));
     Q_EMIT loaded();
 }
 

@@ -3,6 +3,7 @@
 #include "core/base/app_error.h"
 #include "core/base/texts.h"
 #include "core/storage/migration.h"
+#include "core/storage/report_queries.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/stocktake_repository.h"
 
@@ -149,6 +150,14 @@ void TestStocktake::totalsInQuantityAndValue()
     QCOMPARE(receipt.at(2).toDouble(), 2.5);
     QCOMPARE(receipt.at(3).toLongLong(), 333);
     QCOMPARE(countById(*f->db, count)->status, CountStatus::Posted);
+
+    // The history lists both movements, each noted as the stocktake's.
+    QStringList shown;
+    for (const MovementRow &m : listMovements(*f->db))
+        if (m.note == texts::stocktake::documentNote())
+            shown.append(m.kind + u' ' + m.reason.value_or(u"-"_s) + u' ' + QString::number(m.delta));
+    shown.sort();
+    QCOMPARE(shown, QStringList({ u"receipt - 2.5"_s, u"writeoff count -3"_s }));
 }
 
 void TestStocktake::uncountedAreZeroedOnlyWhenConfirmed()

@@ -68,7 +68,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QLoggingCategory::setFilterRules(u"qelbo.stocktake.info=false\nqelbo.scan.info=false"_s);
+    QLoggingCategory::setFilterRules(
+        u"qelbo.stocktake.info=false\nqelbo.scan.info=false\nqelbo.scan.debug=false"_s);
     const int variants = argc > 1 ? QByteArray(argv[1]).toInt() : 120000;
 
     QTemporaryDir dir;
@@ -120,6 +121,7 @@ int main(int argc, char **argv)
     QObject::connect(view, &CountView::counted, [&counted] { ++counted; });
     constexpr int kScans = 60;
     std::vector<double> shown;
+    std::vector<double> shownCpu;
     for (int scan = 0; scan < kScans; ++scan) {
         {
             QEventLoop idle;
@@ -130,6 +132,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         const QString &code = barcodes.at(qsizetype(scan) * (barcodes.size() / kScans));
         const int before = counted;
+        const double cpuStart = benchTiming::threadCpuMs();
         timer.start();
         for (const QChar c : code)
             windowKey(&window, int(c.unicode()), QString(c));
@@ -147,10 +150,12 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         view->table()->viewport()->repaint();
         shown.push_back(double(timer.nsecsElapsed()) / 1e6);
+        shownCpu.push_back(benchTiming::threadCpuMs() - cpuStart);
     }
     std::printf("scan to painted row over %d lines: median %.2f ms, worst %.2f ms\n",
         view->model()->rowCount(), benchTiming::median(shown), *std::max_element(shown.begin(), shown.end()));
-    benchTiming::target("scan until its row is painted, median", benchTiming::median(shown), 16);
+    benchTiming::target("scan until its row is painted, median", benchTiming::median(shown), 16, "ms",
+        benchTiming::median(shownCpu));
     benchTiming::target(
         "scan until its row is painted, worst", *std::max_element(shown.begin(), shown.end()), 16);
     delete view;

@@ -292,24 +292,29 @@ QList<CountUnknownCode> listCountUnknown(Database &db, qint64 countId)
     return codes;
 }
 
+void addToTotals(CountTotals &t, const CountLine &line, int sign)
+{
+    const double d = line.difference();
+    const double q = std::fabs(d);
+    // Quantities carry at most 3 places: rounded at every step, a running total never drifts from
+    // the sum of its lines.
+    const auto step = [sign, q](double &qty) { qty = std::round((qty + sign * q) * 1000) / 1000; };
+    if (d < 0) {
+        step(t.short_qty);
+        t.short_purchase += sign * grossKopecks(q, line.purchase_price);
+        t.short_sale += sign * grossKopecks(q, line.sale_price);
+    } else if (d > 0) {
+        step(t.surplus_qty);
+        t.surplus_purchase += sign * grossKopecks(q, line.purchase_price);
+        t.surplus_sale += sign * grossKopecks(q, line.sale_price);
+    }
+}
+
 CountTotals countTotals(const QList<CountLine> &lines)
 {
     CountTotals t;
-    for (const CountLine &line : lines) {
-        const double d = line.difference();
-        const double q = std::fabs(d);
-        if (d < 0) {
-            t.short_qty += q;
-            t.short_purchase += grossKopecks(q, line.purchase_price);
-            t.short_sale += grossKopecks(q, line.sale_price);
-        } else if (d > 0) {
-            t.surplus_qty += q;
-            t.surplus_purchase += grossKopecks(q, line.purchase_price);
-            t.surplus_sale += grossKopecks(q, line.sale_price);
-        }
-    }
-    t.short_qty = std::round(t.short_qty * 1000) / 1000;
-    t.surplus_qty = std::round(t.surplus_qty * 1000) / 1000;
+    for (const CountLine &line : lines)
+        addToTotals(t, line, 1);
     return t;
 }
 

@@ -106,6 +106,9 @@ CountLine setCountedQty(
 QList<CountLine> listCountLines(Database &db, qint64 countId);
 QList<CountUnknownCode> listCountUnknown(Database &db, qint64 countId);
 CountTotals countTotals(const QList<CountLine> &lines);
+// Adds one line's share to the totals (sign 1) or takes it back out (sign -1): a screen keeps its
+// totals up to date per scan without summing every line again.
+void addToTotals(CountTotals &totals, const CountLine &line, int sign);
 // Variants of the count's scope (live products only) that have no line; always 0 for a shelf count.
 qint64 countUncounted(Database &db, qint64 countId);
 

@@ -30,7 +30,8 @@ int CountLinesModel::applyLine(const CountLine &line)
     const int row = rowOfVariant(line.variant_id);
     if (row >= 0) {
         m_lines[row] = line;
-        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        // Only the figures change: a table sorted by product or barcode keeps its order untouched.
+        Q_EMIT dataChanged(index(row, Expected), index(row, Difference));
         return row;
     }
     const int added = int(m_lines.size());

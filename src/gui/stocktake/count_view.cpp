@@ -19,6 +19,7 @@
 #include "gui/stocktake/counts_model.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QShortcut>
@@ -156,7 +157,14 @@ void CountView::buildTable(QVBoxLayout *layout)
         { CountLinesModel::Expected, CountLinesModel::Counted, CountLinesModel::Difference });
     m_delegate = new CountLinesDelegate(m_table);
     m_table->setItemDelegate(m_delegate);
-    m_table->setFlexibleColumns({ CountLinesModel::Product });
+    // Fixed widths rather than widths measured from the rows: a scan then costs no measuring.
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionResizeMode(CountLinesModel::Product, QHeaderView::Stretch);
+    m_table->setColumnWidth(CountLinesModel::Barcode, 170);
+    for (int c = CountLinesModel::Expected; c <= CountLinesModel::Difference; ++c)
+        m_table->setColumnWidth(c, 110);
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(CountLinesModel::Product, Qt::AscendingOrder);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
@@ -188,6 +196,7 @@ void CountView::apply(const CountScreenData &screen)
             + CountsModel::statusText(m_header->status));
     m_model->setEditable(open);
     m_model->setLines(screen.lines);
+    m_totals = countTotals(screen.lines);
     m_unknown = screen.unknown;
     m_scan->setVisible(open);
     m_setQty->setVisible(open);
@@ -268,6 +277,10 @@ void CountView::typeQty(qint64 variantId, const QString &text)
 
 void CountView::showLine(const CountLine &line)
 {
+    const int before = m_model->rowOfVariant(line.variant_id);
+    if (before >= 0)
+        addToTotals(m_totals, m_model->lines().at(before), -1);
+    addToTotals(m_totals, line, 1);
     const int source = m_model->applyLine(line);
     const QModelIndex shown = m_proxy->mapFromSource(m_model->index(source, CountLinesModel::Product));
     m_delegate->setRecentVariant(line.variant_id);
@@ -316,7 +329,7 @@ void CountView::showTotals()
 {
     if (m_model->isBlind())
         return;
-    const CountTotals t = countTotals(m_model->lines());
+    const CountTotals &t = m_totals;
     m_shortRow->setValue(texts::stocktake::totalsLine(
         formatQty(t.short_qty), formatMoney(t.short_purchase), formatMoney(t.short_sale)));
     m_surplusRow->setValue(texts::stocktake::totalsLine(

@@ -91,6 +91,8 @@ private:
     qint64 m_countId;
     std::optional<CountHeader> m_header;
     QList<CountUnknownCode> m_unknown;
+    // The totals of the lines shown, kept per scan.
+    CountTotals m_totals;
     LoadTicket m_loadTicket;
     PageHead *m_head = nullptr;
     Button *m_back = nullptr;

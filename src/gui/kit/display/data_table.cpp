@@ -276,8 +276,7 @@ void DataTable::fitColumns()
     int fixed = 0;
     for (int c = 0; c < columns; ++c) {
         needs[c] = contentWidth(c);
-        // A hidden column takes no room: the flexible ones have it.
-        if (!m_flexible.contains(c) && !isColumnHidden(c))
+        if (!m_flexible.contains(c))
             fixed += needs[c];
     }
     QList<int> flexNeeds;

@@ -1259,5 +1259,82 @@ inline QString saved() { return QStringLiteral("Данные магазина с
 inline QString notSaved(const QString &detail) { return QStringLiteral("Не удалось сохранить данные магазина: %1").arg(detail); }
 inline QString detailsNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить данные магазина: %1").arg(detail); }
 } // namespace slip
+// The stocktake: counting the shelves and posting the differences.
+namespace stocktake {
+inline QString nav() { return QStringLiteral("Инвентаризация"); }
+inline QString title() { return QStringLiteral("Инвентаризация"); }
+// The note of the receipt and of the movements a posted count leaves in the ledger.
+inline QString documentNote() { return QStringLiteral("Инвентаризация"); }
+inline QString start() { return QStringLiteral("Начать инвентаризацию"); }
+inline QString scopeLabel() { return QStringLiteral("Что считаем"); }
+inline QString scopeShop() { return QStringLiteral("Весь магазин"); }
+inline QString scopeCategory() { return QStringLiteral("Одна категория"); }
+inline QString scopeScanned() { return QStringLiteral("Только отсканированное"); }
+inline QString category() { return QStringLiteral("Категория"); }
+inline QString number(qint64 id) { return QStringLiteral("Инвентаризация № %1").arg(id); }
+inline QString statusOpen() { return QStringLiteral("Идёт подсчёт"); }
+inline QString statusPosted() { return QStringLiteral("Проведена"); }
+inline QString statusCancelled() { return QStringLiteral("Отменена"); }
+inline QString started() { return QStringLiteral("Начата"); }
+inline QString startedBy() { return QStringLiteral("Кто начал"); }
+inline QString closed() { return QStringLiteral("Завершена"); }
+inline QString scope() { return QStringLiteral("Охват"); }
+inline QString status() { return QStringLiteral("Состояние"); }
+inline QString lines() { return QStringLiteral("Строк"); }
+inline QString noCounts() { return QStringLiteral("Инвентаризаций пока не было"); }
+inline QString open() { return QStringLiteral("Открыть"); }
+inline QString back() { return QStringLiteral("К списку"); }
+inline QString product() { return QStringLiteral("Товар"); }
+inline QString barcode() { return QStringLiteral("Штрихкод"); }
+inline QString expected() { return QStringLiteral("Учёт"); }
+inline QString counted() { return QStringLiteral("Факт"); }
+inline QString difference() { return QStringLiteral("Разница"); }
+inline QString scanHint() { return QStringLiteral("Сканируйте товары: каждый скан добавляет одну штуку"); }
+inline QString blindHint() { return QStringLiteral("Считайте всё, что на полке: учётные остатки не показываются"); }
+inline QString typedQty() { return QStringLiteral("Количество"); }
+inline QString setQty() { return QStringLiteral("Указать количество"); }
+inline QString unknownTitle() { return QStringLiteral("Не найдено в каталоге"); }
+inline QString unknownLine(const QString &code, qint64 scans)
+{
+    return QStringLiteral("%1 — не найдено в каталоге (сканов: %2)").arg(code).arg(scans);
+}
+inline QString quickAdd() { return QStringLiteral("Добавить в каталог"); }
+inline QString shortfall() { return QStringLiteral("Недостача"); }
+inline QString surplus() { return QStringLiteral("Излишек"); }
+inline QString totalsLine(const QString &qty, const QString &purchase, const QString &sale)
+{
+    return QStringLiteral("%1 шт. · по закупке %2 · по продаже %3").arg(qty, purchase, sale);
+}
+inline QString post() { return QStringLiteral("Провести"); }
+inline QString cancel() { return QStringLiteral("Отменить инвентаризацию"); }
+inline QString exportXlsx() { return QStringLiteral("Выгрузить в Excel"); }
+inline QString exportStem() { return QStringLiteral("инвентаризация"); }
+inline QString sheet() { return QStringLiteral("Инвентаризация"); }
+inline QString postConfirm(qint64 uncounted)
+{
+    if (uncounted == 0)
+        return QStringLiteral("Провести инвентаризацию? Недостачи будут списаны, излишки оприходованы.");
+    return QStringLiteral("Не посчитано позиций: %1. Они будут проведены с фактом 0 и списаны. "
+                          "Провести инвентаризацию?")
+        .arg(uncounted);
+}
+inline QString cancelConfirm() { return QStringLiteral("Отменить инвентаризацию? Остатки не изменятся."); }
+inline QString posted() { return QStringLiteral("Инвентаризация проведена"); }
+inline QString cancelled() { return QStringLiteral("Инвентаризация отменена"); }
+inline QString openCounts(qint64 n) { return QStringLiteral("Незавершённых: %1").arg(n); }
+// Refusals.
+inline QString notOpen() { return QStringLiteral("Эта инвентаризация уже завершена"); }
+inline QString badQty() { return QStringLiteral("Количество должно быть числом не меньше нуля"); }
+inline QString categoryNeeded() { return QStringLiteral("Выберите категорию для подсчёта"); }
+inline QString uncountedNotConfirmed()
+{
+    return QStringLiteral("Есть непосчитанные позиции: подтвердите, что их нет на месте");
+}
+inline QString notLoaded(const QString &detail)
+{
+    return QStringLiteral("Не удалось загрузить инвентаризацию: %1").arg(detail);
+}
+inline QString notSaved(const QString &detail) { return QStringLiteral("Не удалось сохранить подсчёт: %1").arg(detail); }
+} // namespace stocktake
 
 } // namespace texts

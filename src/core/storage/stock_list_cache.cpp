@@ -279,6 +279,49 @@ SearchTexts searchTexts(const StockSnapshot &rows, qsizetype from, qsizetype to)
     return made;
 }
 
+// The live products that can hold the list's first `limit` rows: those whose title is among the
+// first `limit` titles, ties included, in one pass that keeps only titles not past the limit-th
+// smallest seen so far. Titles compare by their bytes, as the engine's binary collation does.
+QList<qint64> firstProducts(Database &db, int limit)
+{
+    struct Candidate {
+        std::string title;
+        qint64 id = 0;
+    };
+    std::vector<Candidate> kept;
+    std::string bound; // once set, no title past it can be among the first
+    bool bounded = false;
+    const size_t wanted = size_t(std::max(1, limit));
+    size_t pruneAt = 4 * wanted;
+    auto prune = [&] {
+        auto byTitle = [](const Candidate &a, const Candidate &b) { return a.title < b.title; };
+        std::nth_element(kept.begin(), kept.begin() + qsizetype(wanted - 1), kept.end(), byTitle);
+        bound = kept[wanted - 1].title;
+        bounded = true;
+        std::erase_if(kept, [&bound](const Candidate &c) { return c.title > bound; });
+    };
+    const SqlStatement statement = liveTitlesStatement();
+    db.selectEachRaw(statement.sql, statement.params, [&](const RawRow &row) {
+        const QByteArrayView utf8 = row.utf8(1);
+        const std::string_view title(utf8.data(), size_t(utf8.size()));
+        if (bounded && title > std::string_view(bound))
+            return;
+        kept.push_back({ std::string(title), row.integer(0) });
+        // Doubling the mark keeps the pass linear even when many titles tie with the bound.
+        if (kept.size() >= pruneAt) {
+            prune();
+            pruneAt = std::max(4 * wanted, 2 * kept.size());
+        }
+    });
+    if (kept.size() > wanted)
+        prune();
+    QList<qint64> ids;
+    ids.reserve(qsizetype(kept.size()));
+    for (const Candidate &c : kept)
+        ids.append(c.id);
+    return ids;
+}
+
 } // namespace
 
 void StockListCache::clear()
@@ -304,7 +347,7 @@ bool StockListCache::ensure(Database &db, const FirstRows &firstRows)
     if (!state || state->inTransaction)
         return false;
     if (firstRows) {
-        const SqlStatement statement = firstStockRowsStatement(kFirstRows);
+        const SqlStatement statement = firstStockRowsStatement(firstProducts(db, kFirstRows), kFirstRows);
         QList<StockRow> first;
         db.selectEach(
             statement.sql, statement.params, [&first](const Row &row) { first.append(stockRowFrom(row)); });
@@ -372,7 +415,7 @@ void StockListCache::buildSearchText()
     const StockSnapshot &rows = *m_snapshot;
     const qsizetype n = rows.size();
     // A large list's texts are made in stretches of rows on pool threads and joined in list order.
-    const int parts = n >= kParallelRows ? std::clamp(QThread::idealThreadCount(), 1, kMostParts) : 1;
+    const int parts = n >= m_parallelFrom ? std::clamp(QThread::idealThreadCount(), 2, kMostParts) : 1;
     std::vector<SearchTexts> made(static_cast<size_t>(parts));
     std::vector<int> indices(static_cast<size_t>(parts));
     std::iota(indices.begin(), indices.end(), 0);
@@ -428,12 +471,13 @@ void StockListCache::collect(const StockFilter &filter, qsizetype limit, std::ve
     const qsizetype n = m_snapshot->size();
     // A search over the whole of a large list is split into stretches of rows, each searched on a
     // pool thread; the stretches are joined in list order, so the answer is the one pass's.
-    const int parts = limit >= n && n >= kParallelRows ? std::max(1, QThread::idealThreadCount()) : 1;
+    const int parts
+        = limit >= n && n >= m_parallelFrom ? std::clamp(QThread::idealThreadCount(), 2, kMostParts) : 1;
     if (parts == 1) {
         collectRange(needle, filter, 0, n, limit, out);
         return;
     }
-    const int used = std::min(parts, kMostParts);
+    const int used = parts;
     std::vector<std::vector<int>> found(static_cast<size_t>(used));
     std::vector<int> indices(static_cast<size_t>(used));
     std::iota(indices.begin(), indices.end(), 0);

@@ -41,6 +41,9 @@ public:
 
     void clear();
     bool isLoaded() const { return m_state.has_value(); }
+    // Lists of at least this many rows get their search texts made, and are searched whole, in
+    // stretches on pool threads (kParallelRows unless a test asks for its small lists to be).
+    void setParallelFrom(qsizetype rows) { m_parallelFrom = std::max<qsizetype>(1, rows); }
 
     // One write of the repository: made before its first statement, told what it touched, and
     // committed after its last. Without commit (a failed write) the cache is left to the next
@@ -109,4 +112,5 @@ private:
     QSet<qint64> m_pendingQuantities; // variants whose quantity is to be read again
     QHash<qint64, qsizetype> m_variantIndex; // built when a change first needs it
     bool m_variantIndexValid = false;
+    qsizetype m_parallelFrom = kParallelRows;
 };

@@ -3,7 +3,6 @@
 #include "core/storage/search_text.h"
 #include "core/storage/stock_query.h"
 
-#include <QStringMatcher>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -322,6 +321,19 @@ QList<qint64> firstProducts(Database &db, int limit)
     return ids;
 }
 
+// Where needle (its first character, then the rest) next occurs in text from `from`, or -1.
+qsizetype indexOf(QStringView text, QChar first, QStringView rest, qsizetype from)
+{
+    while (true) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || rest.isEmpty())
+            return at;
+        if (text.size() - at - 1 >= rest.size() && text.sliced(at + 1, rest.size()) == rest)
+            return at;
+        from = at + 1;
+    }
+}
+
 } // namespace
 
 void StockListCache::clear()
@@ -505,13 +517,17 @@ void StockListCache::collectRange(const QString &needle, const StockFilter &filt
         }
         return;
     }
-    const QStringMatcher matcher(needle);
+    // The needle's first character is found by the library's vectorised scan and the rest compared
+    // where it is: several times the speed of a general matcher over a whole list's texts, whose
+    // search texts are mostly letters the needle does not start with.
+    const QChar first = needle.front();
+    const QStringView rest = QStringView(needle).sliced(1);
     const qsizetype end = to == 0 ? 0 : m_textEnds[size_t(to - 1)];
     const QStringView text = QStringView(m_text).first(end);
     qsizetype at = textStart(from);
     qsizetype i = from;
     while (qsizetype(out.size()) < limit) {
-        at = matcher.indexIn(text, at);
+        at = indexOf(text, first, rest, at);
         if (at < 0)
             break;
         // Matches come in order: the row is found by stepping on from the last one, and by halving

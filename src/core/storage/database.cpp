@@ -1,6 +1,7 @@
 #include "core/storage/database.h"
 
 #include "core/storage/stock_list_cache.h"
+#include "core/storage/stock_value_kept.h"
 #include "core/storage/turnover_variants.h"
 
 Database::Database() = default;
@@ -21,10 +22,18 @@ TurnoverVariants &Database::turnoverVariants()
     return *m_turnoverVariants;
 }
 
+KeptStockValue &Database::keptStockValue()
+{
+    if (!m_keptStockValue)
+        m_keptStockValue = std::make_unique<KeptStockValue>();
+    return *m_keptStockValue;
+}
+
 void Database::dropKept()
 {
     m_stockListCache.reset();
     m_turnoverVariants.reset();
+    m_keptStockValue.reset();
 }
 
 void Database::selectEach(

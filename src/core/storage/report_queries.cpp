@@ -3,6 +3,7 @@
 #include "core/storage/local_day_bounds.h"
 #include "core/storage/row_values.h"
 #include "core/storage/savepoint.h"
+#include "core/storage/stock_value_kept.h"
 
 #include "core/base/exact_amounts.h"
 #include "core/base/formatting.h"
@@ -402,6 +403,8 @@ QList<TopSellerRow> topSellers(Database &db, const QString &from, const QString 
 
 StockValue stockValue(Database &db)
 {
+    if (const std::optional<KeptStockValue::Sums> kept = db.keptStockValue().read(db))
+        return { double(kept->atPurchase), double(kept->atSale) };
     const SqlStatement statement = stockValueStatement();
     const QList<Row> rows = db.select(statement.sql, statement.params);
     if (rows.isEmpty())

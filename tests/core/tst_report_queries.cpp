@@ -34,6 +34,7 @@ private Q_SLOTS:
     void salesStoredOutOfTimeOrder();
     void stockValueCountsLiveNonNegativeStock();
     void keptStockValueFollowsEveryWrite();
+    void keptTopSellersFollowEveryWrite();
     void writeoffsValuedAtCurrentPrices();
     void dayStartsAgreeWithTheEngine();
     void agreesWithThePerRowConversion_data();
@@ -329,6 +330,49 @@ void TestReportQueries::keptStockValueFollowsEveryWrite()
         write();
         QVERIFY2(stockValue(*f->db) == statement(), what);
         QVERIFY2(stockValue(*f->db) == statement(), what); // kept
+    }
+}
+
+// The best sellers' sums are kept between reads of one range and patched with the lines added since:
+// after every kind of write they must be what a fresh connection sums over the whole range.
+void TestReportQueries::keptTopSellersFollowEveryWrite()
+{
+    const QString from = u"2025-03-04"_s;
+    const QString to = u"2025-03-06"_s;
+    const QString inside = utc(u"2025-03-05 12:00:00"_s);
+    addSale(inside, a, 2, 200);
+    auto fresh = [&] { return topSellers(*HostDatabase::open(f->db->path()), from, to); };
+    const QList<std::pair<const char *, std::function<void()>>> writes {
+        { "a sale", [&] { addSale(inside, b, 3, 300); } },
+        { "a sale of another day", [&] { addSale(utc(u"2025-03-09 12:00:00"_s), b, 5, 500); } },
+        { "taken back",
+            [&] {
+                Transaction tx(*f->db);
+                addSale(inside, a, 7, 700);
+                QCOMPARE(topSellers(*f->db, from, to).first().qty, 9.0); // seen inside it, not kept
+            } },
+        { "its ids again", [&] { addSale(inside, a, 1, 100); } },
+        { "a line changed",
+            [&] { f->db->execute(u"UPDATE sale_items SET qty = 4 WHERE variant_id = ?"_s, { b }); } },
+        { "another connection",
+            [&] {
+                auto other = HostDatabase::open(f->db->path());
+                const qint64 sale
+                    = other
+                          ->execute(u"INSERT INTO sales (subtotal, total, created_at) VALUES (1, 1, ?)"_s,
+                              { inside })
+                          .lastInsertId;
+                other->execute(
+                    u"INSERT INTO sale_items (sale_id, variant_id, qty, price, total) VALUES (?, ?, 6, 1, 1)"_s,
+                    { sale, b });
+            } },
+        { "after it", [&] { addSale(inside, a, 1, 100); } },
+    };
+    QCOMPARE(topSellers(*f->db, from, to), fresh());
+    for (const auto &[what, write] : writes) {
+        write();
+        QVERIFY2(topSellers(*f->db, from, to) == fresh(), what);
+        QVERIFY2(topSellers(*f->db, from, to) == fresh(), what); // kept
     }
 }
 

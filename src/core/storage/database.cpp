@@ -1,5 +1,6 @@
 #include "core/storage/database.h"
 
+#include "core/storage/sold_kept.h"
 #include "core/storage/stock_list_cache.h"
 #include "core/storage/stock_value_kept.h"
 #include "core/storage/turnover_variants.h"
@@ -29,11 +30,19 @@ KeptStockValue &Database::keptStockValue()
     return *m_keptStockValue;
 }
 
+KeptSold &Database::keptSold()
+{
+    if (!m_keptSold)
+        m_keptSold = std::make_unique<KeptSold>();
+    return *m_keptSold;
+}
+
 void Database::dropKept()
 {
     m_stockListCache.reset();
     m_turnoverVariants.reset();
     m_keptStockValue.reset();
+    m_keptSold.reset();
 }
 
 void Database::selectEach(

@@ -82,6 +82,10 @@ struct DataState {
     std::optional<qint64> catalogueChanges;
     // Rows of stock_totals written through this handle, the same way; stockMovedSince names them.
     std::optional<qint64> stockMoves;
+    // Lines of sales and returns inserted through this handle (documentLinesSince names them), and
+    // rows of sales, returns and their lines updated or deleted.
+    std::optional<qint64> documentLines;
+    std::optional<qint64> documentEdits;
 
     bool operator==(const DataState &other) const
     {
@@ -92,6 +96,7 @@ struct DataState {
 class StockListCache;
 class TurnoverVariants;
 class KeptStockValue;
+class KeptSold;
 
 // One result row read in place, column by column, for the few reads of a whole catalogue where a
 // QVariant per value would cost more than the engine's own work. Valid only inside the call that
@@ -139,6 +144,13 @@ public:
         Q_UNUSED(moves);
         return std::nullopt;
     }
+    // The same for the lines of sales and returns inserted since DataState::documentLines was
+    // `lines`: a sale line's id times 2, a return line's id times 2 plus 1.
+    virtual std::optional<std::vector<qint64>> documentLinesSince(qint64 lines)
+    {
+        Q_UNUSED(lines);
+        return std::nullopt;
+    }
 
     // Brings the query planner's statistics up to date after a bulk write (an import, the sample
     // shop) when the catalogue has changed size since them, so that the next reads choose their
@@ -153,6 +165,8 @@ public:
     TurnoverVariants &turnoverVariants();
     // The reports' stock value, kept per variant between sales (see KeptStockValue); owned alike.
     KeptStockValue &keptStockValue();
+    // The top sellers' sums of the last range read, kept between sales (see KeptSold); owned alike.
+    KeptSold &keptSold();
     // Forgets everything kept for this handle, for changes its own checks cannot see (a backup step,
     // rows written past the repository); the next reads load afresh.
     void dropKept();
@@ -167,6 +181,7 @@ private:
     std::unique_ptr<StockListCache> m_stockListCache;
     std::unique_ptr<TurnoverVariants> m_turnoverVariants;
     std::unique_ptr<KeptStockValue> m_keptStockValue;
+    std::unique_ptr<KeptSold> m_keptSold;
 };
 
 // Runs the statements between construction and commit() as one unit; anything else rolls back.

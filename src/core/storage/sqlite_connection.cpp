@@ -85,22 +85,39 @@ void grossKopecksFunction(sqlite3_context *context, int, sqlite3_value **args)
 // many writes (an import, the sample shop) costs less than going through them.
 constexpr size_t kMostMovesKept = 1 << 16;
 
+// Appends to a journal of ids, dropping the older half of it when full.
+void journal(std::vector<qint64> &ids, qint64 &first, qint64 id)
+{
+    if (ids.size() >= kMostMovesKept) {
+        first += qint64(ids.size());
+        ids.clear();
+    }
+    ids.push_back(id);
+}
+
 // The update hook: counts the rows written to the tables whose readers keep what they read, and
-// remembers which stock totals moved (a total's rowid is its variant id).
-void noteWrite(void *written, int, const char *database, const char *table, sqlite3_int64 rowid)
+// remembers which stock totals moved (a total's rowid is its variant id) and which lines of sales and
+// returns were added.
+void noteWrite(void *written, int operation, const char *database, const char *table, sqlite3_int64 rowid)
 {
     if (qstrcmp(database, "main") != 0)
         return;
     auto &w = *static_cast<SqliteConnection::Written *>(written);
     if (qstrcmp(table, "stock_totals") == 0) {
         ++w.stockMoves;
-        if (w.moved.size() >= kMostMovesKept) {
-            w.firstMove += qint64(w.moved.size());
-            w.moved.clear();
-        }
-        w.moved.push_back(rowid);
+        journal(w.moved, w.firstMove, rowid);
     } else if (qstrcmp(table, "products") == 0 || qstrcmp(table, "variants") == 0) {
         ++w.catalogue;
+    } else if (qstrcmp(table, "sale_items") == 0 || qstrcmp(table, "return_items") == 0) {
+        if (operation != SQLITE_INSERT) {
+            ++w.documentEdits;
+            return;
+        }
+        ++w.documentLines;
+        journal(w.lines, w.firstLine, rowid * 2 + (table[0] == 'r' ? 1 : 0));
+    } else if ((qstrcmp(table, "sales") == 0 || qstrcmp(table, "returns") == 0)
+        && operation != SQLITE_INSERT) {
+        ++w.documentEdits;
     }
 }
 
@@ -161,6 +178,9 @@ void SqliteConnection::reset(sqlite3 *handle)
     ++m_written.catalogue;
     m_written.firstMove = ++m_written.stockMoves;
     m_written.moved.clear();
+    m_written.firstLine = ++m_written.documentLines;
+    m_written.lines.clear();
+    ++m_written.documentEdits;
     watchWrites();
 }
 
@@ -270,7 +290,17 @@ DataState SqliteConnection::dataState()
     state.inTransaction = sqlite3_get_autocommit(m_db) == 0;
     state.catalogueChanges = m_written.catalogue;
     state.stockMoves = m_written.stockMoves;
+    state.documentLines = m_written.documentLines;
+    state.documentEdits = m_written.documentEdits;
     return state;
+}
+
+std::optional<std::vector<qint64>> SqliteConnection::documentLinesSince(qint64 lines) const
+{
+    if (lines < m_written.firstLine || lines > m_written.documentLines)
+        return std::nullopt;
+    const auto from = m_written.lines.begin() + (lines - m_written.firstLine);
+    return std::vector<qint64>(from, m_written.lines.end());
 }
 
 std::optional<std::vector<qint64>> SqliteConnection::stockMovedSince(qint64 moves) const

@@ -44,6 +44,7 @@ public:
     DataState dataState();
     // See Database::stockMovedSince.
     std::optional<std::vector<qint64>> stockMovedSince(qint64 moves) const;
+    std::optional<std::vector<qint64>> documentLinesSince(qint64 lines) const;
 
     // What the engine's update hook saw written through this handle (see DataState): it is told of
     // every row a statement or a trigger changes in a rowid table. Public for the hook alone.
@@ -54,6 +55,11 @@ public:
         // was write number firstMove + i + 1.
         std::vector<qint64> moved;
         qint64 firstMove = 0;
+        // The same for the lines of sales and returns inserted (see DataState::documentLines).
+        qint64 documentLines = 0;
+        std::vector<qint64> lines;
+        qint64 firstLine = 0;
+        qint64 documentEdits = 0;
     };
 
 private:

@@ -12,7 +12,7 @@ constexpr qint64 kMostIndexedId = qint64(1) << 26;
 constexpr size_t kMostPatched = 4096;
 
 // The statement's own term: the quantity, never below 0, at the price, rounded as a document line.
-qint64 term(double qty, qint64 price)
+qint64 valued(double qty, qint64 price)
 {
     return grossKopecks(std::max(qty, 0.0), price);
 }
@@ -61,7 +61,7 @@ bool KeptStockValue::load(Database &db)
                 return;
             }
             const double qty = row.real(1);
-            setTerm(id, { term(qty, row.integer(2)), term(qty, row.integer(3)) });
+            setTerm(id, { valued(qty, row.integer(2)), valued(qty, row.integer(3)) });
         });
     return indexed;
 }
@@ -86,7 +86,8 @@ bool KeptStockValue::patch(Database &db)
         Term t;
         if (!rows.isEmpty()) {
             const double qty = rows.first().at(0).toDouble();
-            t = { term(qty, rows.first().at(1).toLongLong()), term(qty, rows.first().at(2).toLongLong()) };
+            t = { valued(qty, rows.first().at(1).toLongLong()),
+                valued(qty, rows.first().at(2).toLongLong()) };
         }
         setTerm(id, t);
     }

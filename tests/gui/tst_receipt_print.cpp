@@ -123,7 +123,7 @@ int TestReceiptPrint::pages(const QString &pdf)
 
 QString TestReceiptPrint::print(ReceiptPaper paper, const QList<ReceiptRow> &rows, const QString &stem)
 {
-    const QString pdf = m_dir.filePath(stem + u".pdf"_s);
+    QString pdf = m_dir.filePath(stem + u".pdf"_s);
     QString error;
     if (!printTo(PrintTarget::pdfFile(pdf), receiptJob(paper, rows), &error))
         qWarning().noquote() << error;

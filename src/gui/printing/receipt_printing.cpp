@@ -102,7 +102,7 @@ QString receiptPaperKey(std::optional<qint64> userId)
 namespace receiptPrinting {
 
 void preview(QWidget *owner, Storage *storage, const Session &session, ReceiptDocument document,
-    std::function<void(PrintPreview *)> done)
+    const std::function<void(PrintPreview *)> &done)
 {
     if (!storage)
         return;

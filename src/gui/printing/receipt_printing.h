@@ -31,7 +31,7 @@ namespace receiptPrinting {
 // with the printer), over owner's window; it closes after printing, on Escape or "Отмена". done gets
 // the drawer once the receipt is read and the drawer open.
 void preview(QWidget *owner, Storage *storage, const Session &session, ReceiptDocument document,
-    std::function<void(PrintPreview *)> done = {});
+    const std::function<void(PrintPreview *)> &done = {});
 // Straight to the remembered printer and paper, without asking, when the owner has switched on
 // printing after every sale; otherwise nothing.
 void afterPosting(QWidget *owner, Storage *storage, const Session &session, ReceiptDocument document);

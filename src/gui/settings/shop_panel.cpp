@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 ShopPanel::ShopPanel(const Session &session, Storage *storage, QWidget *parent)

@@ -17,6 +17,21 @@ service=$3
 
 . "$(dirname "$0")/e2e_home.sh"
 
+# The window's pictures go beside the other runs' artifacts.
+if [ -n "${QELBO_ARTIFACTS:-}" ]; then
+  shots="$QELBO_ARTIFACTS/e2e_stocktake"
+else
+  shots="$(cd "$(dirname "$app")" && pwd)/e2e-artifacts/stocktake"
+fi
+rm -rf "$shots"
+mkdir -p "$shots"
+
+# shot <name>: the screen as a picture.
+shot() {
+  import -window root -crop 1280x800+0+0 "$shots/$1.png" 2>/dev/null
+  return 0
+}
+
 fail() {
   echo "FAIL: $*"
   for f in "$work"/*.log; do
@@ -120,6 +135,7 @@ sleep 0.3
   || fail "lines: $(q "SELECT * FROM count_lines")"
 [ "$(q "SELECT code || ':' || scans FROM count_unknown")" = "4600000000999:1" ] \
   || fail "unknown: $(q "SELECT * FROM count_unknown")"
+shot counting
 echo "ok   four and one counted by scanner, the unknown code listed apart"
 
 # Killed in the middle of the count: the count is in the file, and counting goes on after a restart.
@@ -146,6 +162,7 @@ sleep 0.3
 xdotool key ctrl+Return
 wait_for "$log" "count 1 asks to post, 1 uncounted"
 sleep 0.5
+shot post-question
 # «Продолжить» holds the focus of the question.
 xdotool key Return
 wait_for "$log" "count 1 posted: 2 write-offs, 0 received, 1 zeroed"
@@ -157,5 +174,6 @@ sleep 0.3
   || fail "write-offs: $(q "SELECT * FROM stock_movements WHERE kind = 'writeoff'")"
 [ "$(q "SELECT u.email FROM counts c JOIN users u ON u.id = c.closed_by")" = anna@lavka.ru ] \
   || fail "posting not recorded for the owner"
+shot posted
 echo "ok   posted: one Азбука short, the uncounted Сказки written off, the pens untouched"
 exit 0

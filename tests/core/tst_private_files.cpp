@@ -131,6 +131,32 @@ private Q_SLOTS:
         QCOMPARE(modeOf(p.database), 0600);
         QCOMPARE(modeOf(p.database + u"-shm"_s), 0600);
     }
+
+    // A file opened in a folder that was there before (a shared one, as /tmp is) is made private
+    // itself; the folder is not closed to the others who use it.
+    void sharedFolderKeepsItsRights_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("sticky, open to all") << 01777;
+        QTest::newRow("a group's") << 02775;
+        QTest::newRow("readable by all") << 0755;
+    }
+    void sharedFolderKeepsItsRights()
+    {
+        QFETCH(int, mode);
+        const QString folder = m_dir.filePath(u"shared-%1"_s.arg(++m_case));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)) == 0);
+        const QString file = folder + u"/qelbo.db"_s;
+        {
+            auto db = HostDatabase::open(file);
+            db->execute(u"INSERT INTO settings (key, value) VALUES ('shop', '{}')"_s);
+        }
+        QCOMPARE(modeOf(folder), mode);
+        QCOMPARE(modeOf(file), 0600);
+        BackupWriter::write(file, BackupFolder(folder), QDateTime::currentDateTime());
+        QCOMPARE(modeOf(folder), mode);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPrivateFiles)

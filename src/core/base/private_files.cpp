@@ -43,6 +43,10 @@ namespace privateFiles {
 
 bool makeFolder(const QString &path)
 {
+    // A folder that is there already keeps its rights: it may be shared (a /tmp, a shop's common
+    // folder) and is not ours to close. The profile's own folders are narrowed by tightenProfile.
+    if (QFileInfo(path).isDir())
+        return true;
     if (!QDir().mkpath(path))
         return false;
     tighten(path);

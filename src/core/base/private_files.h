@@ -8,8 +8,8 @@
 // file private first is enough for them. Elsewhere than on Unix these do nothing but create.
 namespace privateFiles {
 
-// Creates the folder (and any missing parents) and makes the folder itself 0700. False when it
-// could not be created.
+// Creates the folder (and any missing parents) and makes the folder itself 0700; a folder already
+// there is left as it is. False when it could not be created.
 bool makeFolder(const QString &path);
 // Creates an empty file 0600 when none is there; an existing file is tightened instead.
 void makeFile(const QString &path);

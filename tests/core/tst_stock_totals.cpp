@@ -410,9 +410,8 @@ void TestStockTotals::writesBehindTheRepositoryAreSeen()
     checkEverything(f, categories, u"raw rename"_s);
 
     // Another connection to the same file, as a second copy of the application would be.
-    const QString path = f.db->select(u"PRAGMA database_list"_s).first().value(u"file").toString();
     {
-        auto other = HostDatabase::open(path, {});
+        auto other = f.openAnother();
         postWriteoff(*other, variant, 1.25, u"lost"_s, {}, std::nullopt);
         other->execute(u"UPDATE products SET archived = 1 WHERE id = (SELECT MIN(id) FROM products)"_s);
     }

@@ -1151,4 +1151,21 @@ inline QString inCash() { return QStringLiteral("Наличными"); }
 inline QString cardTooMuch() { return QStringLiteral("На карту больше, чем сумма чека"); }
 } // namespace payChoice
 
+// The database server: what the till says when it cannot work with it. The server's own words, when
+// there are any, follow as a detail.
+namespace server {
+inline QString notAnswering() { return QStringLiteral("Сервер не отвечает"); }
+inline QString wrongPassword() { return QStringLiteral("Неверный пароль"); }
+inline QString notPrepared() { return QStringLiteral("База данных не подготовлена"); }
+inline QString tooOld(const QString &version)
+{
+    return QStringLiteral("Сервер PostgreSQL %1 слишком старый: нужна версия 13 или новее").arg(version);
+}
+inline QString statementFailed() { return QStringLiteral("Сервер отклонил запрос"); }
+inline QString withDetail(const QString &message, const QString &detail)
+{
+    return detail.isEmpty() ? message : message + QStringLiteral(": ") + detail;
+}
+} // namespace server
+
 } // namespace texts

@@ -408,7 +408,7 @@ void TestReportQueries::agreesWithThePerRowConversion()
             u"SELECT p.title, v.name AS variant_name, 1 AS variant_count, SUM(i.qty) AS qty, "
             "SUM(i.total) AS revenue FROM sale_items i JOIN sales s ON s.id = i.sale_id "
             "JOIN variants v ON v.id = i.variant_id JOIN products p ON p.id = v.product_id "
-            "WHERE date(s.created_at, 'localtime') BETWEEN ? AND ? GROUP BY v.id ORDER BY qty DESC, p.title"_s,
+            "WHERE date(s.created_at, 'localtime') BETWEEN ? AND ? GROUP BY v.id, p.title, v.name ORDER BY qty DESC, p.title"_s,
             range))
         top.append({ row.value(u"title").toString(), row.value(u"variant_name").toString(), 1,
             row.value(u"qty").toDouble(), row.value(u"revenue").toLongLong() });

@@ -599,8 +599,10 @@ void TestStockTotals::statementsAreKeptAndReset()
         f.db->execute(u"INSERT INTO variants (product_id, name) VALUES (?, 'x')"_s, { qint64(999) }));
     QVERIFY_THROWS_EXCEPTION(DatabaseError,
         f.db->execute(u"INSERT INTO variants (product_id, name) VALUES (?, 'x')"_s, { qint64(999) }));
-    const Row checkpoint = f.db->select(u"PRAGMA wal_checkpoint(TRUNCATE)"_s).first();
-    QCOMPARE(checkpoint.at(0).toLongLong(), 0); // not busy
+    if (!testEngine::onServer()) { // the server keeps no read open between statements to check
+        const Row checkpoint = f.db->select(u"PRAGMA wal_checkpoint(TRUNCATE)"_s).first();
+        QCOMPARE(checkpoint.at(0).toLongLong(), 0); // not busy
+    }
     // More distinct texts than are kept: the oldest go, and every one still runs.
     for (int i = 0; i < 200; ++i)
         QCOMPARE(f.db->select(u"SELECT %1 AS n"_s.arg(i)).first().value(u"n").toLongLong(), i);

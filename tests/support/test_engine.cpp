@@ -72,6 +72,11 @@ ServerScratch::~ServerScratch()
     } catch (...) { }
 }
 
+bool refusal(const DatabaseError &e, const QString &fileWords, const QString &serverWords)
+{
+    return e.message().contains(onServer() ? serverWords : fileWords);
+}
+
 std::unique_ptr<Database> openDatabase(const QString &filePath, std::unique_ptr<ServerScratch> &scratch)
 {
     if (!onServer())

@@ -34,6 +34,10 @@ private:
     QString m_connection;
 };
 
+// Whether a refusal names what was refused in the engine's own words: the file's message, or the
+// server's name of the constraint.
+bool refusal(const DatabaseError &e, const QString &fileWords, const QString &serverWords);
+
 // The database of a test: the file at filePath, or a fresh server database held by `scratch`
 // (made here), when the test runs on the server.
 std::unique_ptr<Database> openDatabase(const QString &filePath, std::unique_ptr<ServerScratch> &scratch);

@@ -54,6 +54,25 @@ QString connectionFailure(const QString &detail)
     return texts::server::withDetail(message, detail.trimmed());
 }
 
+// The server's texts cannot hold U+0000, which the file's can; it travels as the noncharacter
+// U+FFFF, never found in text a person or a scanner gives, and comes back as itself.
+constexpr char16_t kServerNul = 0xFFFF;
+
+QByteArray serverText(QString text)
+{
+    if (text.contains(QChar(0)))
+        text.replace(QChar(0), QChar(kServerNul));
+    return text.toUtf8();
+}
+
+QString clientText(const char *utf8, int length)
+{
+    QString text = QString::fromUtf8(utf8, length);
+    if (text.contains(QChar(kServerNul)))
+        text.replace(QChar(kServerNul), QChar(0));
+    return text;
+}
+
 Oid parameterType(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
@@ -98,7 +117,7 @@ struct BoundParams {
                 else if (types.back() == kBytea)
                     bytes = v.toByteArray();
                 else
-                    bytes = v.toString().toUtf8();
+                    bytes = serverText(v.toString());
             }
             storage.push_back(bytes);
             nulls.push_back(isNull);
@@ -155,7 +174,7 @@ QVariant cellValue(const PGresult *result, int row, int column)
         return QVariant(bytes);
     }
     default:
-        return QVariant(QString::fromUtf8(text, length));
+        return QVariant(clientText(text, length));
     }
 }
 
@@ -329,12 +348,15 @@ bool ServerDatabase::keepsSavepoints(const QString &sql)
         if (--m_implicitSavepoints == 0) {
             const QByteArray release = sql.toUtf8();
             executeScript(release);
+            noteOwnTransaction();
             executeScript("COMMIT");
             return true;
         }
     } else if (head == u"COMMIT" || head == u"ROLLBACK" || head == u"END") {
         if (!sql.contains(QLatin1String(" TO "), Qt::CaseInsensitive))
             m_implicitSavepoints = 0;
+        if (head != u"ROLLBACK")
+            noteOwnTransaction();
     }
     return false;
 }
@@ -436,16 +458,55 @@ ExecResult ServerDatabase::execute(const QString &sql, const Params &params)
     return result;
 }
 
-// Another session's commit moves the snapshot's horizon; a write here moves the counter.
+// Others' commits are read from the server's snapshot: every transaction that ended since the last
+// look (below the new horizon and no longer running) that was not one of this session's counts as a
+// change. Aborted ones and those of other databases on the server count too, which only costs a
+// reload; a commit is never missed.
 std::optional<DataState> ServerDatabase::dataState()
 {
+    const QList<Row> rows = select(QStringLiteral("SELECT pg_current_snapshot()::text"));
+    const QStringList parts = rows.isEmpty() ? QStringList() : rows.first().at(0).toString().split(u':');
+    if (parts.size() == 3) {
+        const qint64 xmax = parts[1].toLongLong();
+        QSet<qint64> running;
+        for (const QString &xid : parts[2].split(u',', Qt::SkipEmptyParts))
+            running.insert(xid.toLongLong());
+        if (m_horizon > 0 && endedElsewhere(xmax, running))
+            ++m_otherCommits;
+        m_horizon = xmax;
+        m_running = running;
+        const qint64 oldest = parts[0].toLongLong();
+        m_ownXids.removeIf([oldest](qint64 xid) { return xid < oldest; });
+    }
     DataState state;
-    const QList<Row> horizon
-        = select(QStringLiteral("SELECT pg_snapshot_xmax(pg_current_snapshot())::text::bigint"));
-    state.otherCommits = horizon.isEmpty() ? 0 : horizon.first().at(0).toLongLong();
+    state.otherCommits = m_otherCommits;
     state.ownChanges = m_ownChanges;
     state.inTransaction = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
     return state;
+}
+
+bool ServerDatabase::endedElsewhere(qint64 xmax, const QSet<qint64> &running) const
+{
+    const auto ended = [&](qint64 xid) { return !running.contains(xid) && !m_ownXids.contains(xid); };
+    for (qint64 xid : m_running)
+        if (xid < xmax && ended(xid))
+            return true;
+    if (xmax - m_horizon > 4096)
+        return true; // too many to look at one by one: some were surely not ours
+    for (qint64 xid = m_horizon; xid < xmax; ++xid)
+        if (ended(xid))
+            return true;
+    return false;
+}
+
+// Before this session's transaction ends, its id (if it wrote anything) is noted, so that its
+// commit is not taken for another's.
+void ServerDatabase::noteOwnTransaction()
+{
+    const ResultHolder held { PQexec(m_conn, "SELECT pg_current_xact_id_if_assigned()::text") };
+    if (PQresultStatus(held.result) == PGRES_TUPLES_OK && PQntuples(held.result) == 1
+        && !PQgetisnull(held.result, 0, 0))
+        m_ownXids.insert(QByteArray(PQgetvalue(held.result, 0, 0)).toLongLong());
 }
 
 // The server's autovacuum analyses what grew on its own; after a bulk write the tables it touched

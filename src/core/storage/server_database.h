@@ -4,6 +4,7 @@
 #include "core/storage/migration.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 
@@ -44,6 +45,8 @@ private:
     explicit ServerDatabase(pg_conn *connection);
     void prepareSession();
     void reconnect();
+    void noteOwnTransaction();
+    bool endedElsewhere(qint64 xmax, const QSet<qint64> &running) const;
     void migrate(const QList<Migration> &migrations);
     void stampDocumentTime();
     // Runs one translated statement; the result is the caller's to clear.
@@ -64,4 +67,9 @@ private:
     qint64 m_preparedCount = 0;
     int m_implicitSavepoints = 0; // savepoints open in a transaction a SAVEPOINT began
     qint64 m_ownChanges = 0;
+    // What dataState saw of the server's transactions last time, and which of them were this session's.
+    qint64 m_horizon = 0;
+    QSet<qint64> m_running;
+    QSet<qint64> m_ownXids;
+    qint64 m_otherCommits = 0;
 };

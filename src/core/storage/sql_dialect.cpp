@@ -66,6 +66,55 @@ QStringList arguments(const QString &inner)
     return parts;
 }
 
+// The word that starts at `from` after any blanks, and where it ends; empty when none starts there.
+QString nextWord(const QString &s, qsizetype from, qsizetype *end = nullptr)
+{
+    while (from < s.size() && s.at(from).isSpace())
+        ++from;
+    qsizetype stop = from;
+    while (stop < s.size() && wordChar(s.at(stop)))
+        ++stop;
+    if (end)
+        *end = stop;
+    return s.mid(from, stop - from).toUpper();
+}
+
+// The last word or sign written so far, upper-cased.
+QString lastToken(const QString &out)
+{
+    qsizetype end = out.size();
+    while (end > 0 && out.at(end - 1).isSpace())
+        --end;
+    if (end == 0)
+        return {};
+    if (!wordChar(out.at(end - 1)))
+        return out.mid(end - 1, 1);
+    qsizetype start = end;
+    while (start > 0 && wordChar(out.at(start - 1)))
+        --start;
+    return out.mid(start, end - start).toUpper();
+}
+
+// A sign after one of these stands before its operand alone.
+bool isUnary(const QString &token)
+{
+    static const QStringList before { QString(), QStringLiteral("("), QStringLiteral(","),
+        QStringLiteral("WHERE"), QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("ON"),
+        QStringLiteral("NOT"), QStringLiteral("SELECT"), QStringLiteral("BY") };
+    return before.contains(token);
+}
+
+// What may follow a subquery in FROM when it has no alias.
+bool endsFromItem(const QString &word)
+{
+    static const QStringList words { QString(), QStringLiteral("WHERE"), QStringLiteral("GROUP"),
+        QStringLiteral("ORDER"), QStringLiteral("LIMIT"), QStringLiteral("UNION"), QStringLiteral("JOIN"),
+        QStringLiteral("LEFT"), QStringLiteral("INNER"), QStringLiteral("CROSS"), QStringLiteral("HAVING"),
+        QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"), QStringLiteral("OFFSET"),
+        QStringLiteral("WINDOW") };
+    return words.contains(word);
+}
+
 class Rewriter {
 public:
     QString rewrite(const QString &s);
@@ -75,6 +124,10 @@ private:
     // A call of one of the file's functions the server spells differently; empty when it is not one.
     QString call(const QString &name, const QStringList &args);
     QString timeCall(bool dateOnly, const QStringList &args);
+    // The word at s[i..end) when the server spells it, or what follows it, otherwise; moves i past
+    // what it took. False when the word is left as it is.
+    bool special(const QString &s, const QString &word, qsizetype &i, qsizetype end, QString &out);
+    int m_aliases = 0;
 };
 
 // datetime(x, modifiers...) and date(...): the time x ('now' for the statement's own) moved by the
@@ -116,6 +169,8 @@ QString Rewriter::call(const QString &name, const QStringList &args)
         return QStringLiteral("qelbo_now()");
     if (lower == u"datetime" || lower == u"date")
         return timeCall(lower == u"date", args);
+    if (lower == u"json_each" && args.size() == 1)
+        return QStringLiteral("qelbo_json_ids(%1)").arg(rewrite(args[0]));
     if (lower == u"cast" && args.size() == 1) {
         static const QRegularExpression toInteger(
             QStringLiteral("^(.*)\\s+AS\\s+INTEGER\\s*$"), QRegularExpression::CaseInsensitiveOption);
@@ -128,6 +183,47 @@ QString Rewriter::call(const QString &name, const QStringList &args)
             .arg(lower == u"max" ? QStringLiteral("GREATEST") : QStringLiteral("LEAST"), rewrite(args[0]),
                 rewrite(args[1]));
     return {};
+}
+
+bool Rewriter::special(const QString &s, const QString &word, qsizetype &i, qsizetype end, QString &out)
+{
+    const QString upper = word.toUpper();
+    if (upper == u"FROM") {
+        // A subquery in FROM needs a name on the server.
+        qsizetype open = end;
+        while (open < s.size() && s.at(open).isSpace())
+            ++open;
+        const qsizetype close = open < s.size() && s.at(open) == u'(' ? closing(s, open) : -1;
+        if (close < 0)
+            return false;
+        out += word + QStringLiteral(" (") + rewrite(s.mid(open + 1, close - open - 1)) + u')';
+        const QString after = nextWord(s, close + 1);
+        const bool bare = endsFromItem(after) && !s.mid(close + 1).trimmed().startsWith(u'"');
+        if (bare)
+            out += QStringLiteral(" AS q%1").arg(++m_aliases);
+        i = close;
+        return true;
+    }
+    if (upper == u"IS") {
+        // The file's IS compares any two values, nulls alike; the server's IS takes only its own words.
+        static const QStringList own { QStringLiteral("NULL"), QStringLiteral("TRUE"),
+            QStringLiteral("FALSE"), QStringLiteral("DISTINCT"), QStringLiteral("UNKNOWN") };
+        qsizetype afterNot = 0;
+        const QString next = nextWord(s, end, &afterNot);
+        if (own.contains(next))
+            return false;
+        if (next == u"NOT") {
+            if (own.contains(nextWord(s, afterNot)))
+                return false;
+            out += QStringLiteral("IS DISTINCT FROM");
+            i = afterNot - 1;
+            return true;
+        }
+        out += QStringLiteral("IS NOT DISTINCT FROM");
+        i = end - 1;
+        return true;
+    }
+    return false;
 }
 
 QString Rewriter::rewrite(const QString &s)
@@ -166,6 +262,8 @@ QString Rewriter::rewrite(const QString &s)
                 i = close;
                 continue;
             }
+            if (special(s, word, i, end, out))
+                continue;
             if (word.compare(u"INTEGER", Qt::CaseInsensitive) == 0)
                 out += QStringLiteral("BIGINT");
             else if (word.compare(u"REAL", Qt::CaseInsensitive) == 0)
@@ -173,6 +271,9 @@ QString Rewriter::rewrite(const QString &s)
             else
                 out += word;
             i = end - 1;
+        } else if (c == u'+' && isUnary(lastToken(out))) {
+            // A unary plus only keeps the file's planner off an index; the server has no such sign.
+            continue;
         } else {
             out += c;
         }

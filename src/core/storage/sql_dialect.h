@@ -13,6 +13,10 @@
 //   CAST(x AS INTEGER)         -> qelbo_integer(x): the leading whole number, 0 for none, as the file
 //   MAX(a, b), MIN(a, b)       -> GREATEST(a, b), LEAST(a, b) (two arguments: the scalar forms)
 //   INTEGER, REAL (in a CAST)  -> BIGINT, DOUBLE PRECISION
+//   a IS b, a IS NOT b         -> IS NOT DISTINCT FROM, IS DISTINCT FROM (b not NULL, TRUE, FALSE)
+//   FROM (subquery)            -> FROM (subquery) AS qN, when it has no name (the server needs one)
+//   +column                    -> column (the unary plus that keeps the file's planner off an index)
+//   json_each(?)               -> qelbo_json_ids(?): the whole numbers of a JSON array, as value
 //   INSERT into a table with an id column and no RETURNING gets RETURNING id, which is how the
 //   server tells the id it gave (the file's last insert id).
 // PRAGMAs are not statements of the server at all; the connection answers them itself.

@@ -47,6 +47,11 @@ CREATE FUNCTION qelbo_integer(x text) RETURNS bigint LANGUAGE sql IMMUTABLE AS $
     ELSE COALESCE(substring(x FROM '^\s*([-+]?[0-9]{1,18})')::bigint, 0) END
 $$;
 
+-- json_each over an array of ids: the ids as whole numbers, in a column named value.
+CREATE FUNCTION qelbo_json_ids(ids text) RETURNS TABLE (value bigint) LANGUAGE sql IMMUTABLE AS $$
+  SELECT e::bigint FROM json_array_elements_text(ids::json) AS e
+$$;
+
 CREATE TABLE settings (
   key   text PRIMARY KEY,
   value text NOT NULL

@@ -333,28 +333,39 @@ void ServerDatabase::reconnect()
     prepareSession();
 }
 
+// The outermost savepoint that opened the transaction is the transaction itself, not a savepoint
+// of the server's: a subtransaction would take an id of its own, which dataState could not tell from
+// another session's. Undoing it ends the transaction; its RELEASE after that has nothing to do.
 bool ServerDatabase::keepsSavepoints(const QString &sql)
 {
     const QString head = sql.trimmed().section(u' ', 0, 0).toUpper();
-    const bool idle = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    const bool rollbackTo = head == u"ROLLBACK" && sql.contains(QLatin1String(" TO "), Qt::CaseInsensitive);
     if (head == u"SAVEPOINT") {
-        if (idle) {
+        if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
             executeScript("BEGIN");
             m_implicitSavepoints = 1;
-        } else if (m_implicitSavepoints > 0) {
-            ++m_implicitSavepoints;
+            m_implicitUndone = false;
+            return true;
         }
+        if (m_implicitSavepoints > 0)
+            ++m_implicitSavepoints;
+    } else if (rollbackTo && m_implicitSavepoints == 1) {
+        executeScript("ROLLBACK");
+        m_implicitSavepoints = 0;
+        m_implicitUndone = true;
+        return true;
+    } else if (head == u"RELEASE" && m_implicitUndone) {
+        m_implicitUndone = false;
+        return true;
     } else if (head == u"RELEASE" && m_implicitSavepoints > 0) {
         if (--m_implicitSavepoints == 0) {
-            const QByteArray release = sql.toUtf8();
-            executeScript(release);
             noteOwnTransaction();
             executeScript("COMMIT");
             return true;
         }
-    } else if (head == u"COMMIT" || head == u"ROLLBACK" || head == u"END") {
-        if (!sql.contains(QLatin1String(" TO "), Qt::CaseInsensitive))
-            m_implicitSavepoints = 0;
+    } else if ((head == u"COMMIT" || head == u"ROLLBACK" || head == u"END") && !rollbackTo) {
+        m_implicitSavepoints = 0;
+        m_implicitUndone = false;
         if (head != u"ROLLBACK")
             noteOwnTransaction();
     }
@@ -392,8 +403,9 @@ pg_result *ServerDatabase::run(const QString &sql, const Params &params, bool *a
         *addedReturning = prepared.returnsInsertedId;
     PGresult *result = PQexecPrepared(m_conn, prepared.name.constData(), int(bound.values.size()),
         bound.values.data(), bound.lengths.data(), bound.formats.data(), 0);
+    // A text of blanks and comments runs as nothing, as in the file engine.
     const ExecStatusType status = PQresultStatus(result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {
         qCWarning(lcServer).noquote() << "statement refused:" << prepared.text;
         fail(result);
     }

@@ -66,6 +66,7 @@ private:
     static constexpr int kPreparedLimit = 256;
     qint64 m_preparedCount = 0;
     int m_implicitSavepoints = 0; // savepoints open in a transaction a SAVEPOINT began
+    bool m_implicitUndone = false; // the transaction a SAVEPOINT began was rolled back
     qint64 m_ownChanges = 0;
     // What dataState saw of the server's transactions last time, and which of them were this session's.
     qint64 m_horizon = 0;

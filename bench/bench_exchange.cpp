@@ -111,15 +111,19 @@ double importFile(
     const double cpu = cpuMs();
     const ImportTable table = readImportFile(path);
     const qint64 readMs = timer.elapsed();
+    const double readCpu = cpuMs() - cpu;
     const ImportPreview preview = previewImport(*db, table);
     const qint64 previewMs = timer.elapsed() - readMs;
+    const double previewCpu = cpuMs() - cpu - readCpu;
     const qsizetype created = importProducts(*db, table, std::nullopt);
     const double total = double(timer.nsecsElapsed()) / 1e6;
     if (created != expected || preview.toCreate != expected)
         qFatal("%s: created %lld of %lld", label, qlonglong(created), qlonglong(expected));
     const double used = cpuMs() - cpu;
-    std::printf("%-34s %9.0f ms  cpu %6.0f ms  (read %lld ms, preview %lld ms, import %.0f ms)\n", label,
-        total, used, qlonglong(readMs), qlonglong(previewMs), total - double(readMs + previewMs));
+    std::printf("%-34s %9.0f ms  cpu %6.0f ms  (read %lld ms, cpu %.0f; preview %lld ms, cpu %.0f; import "
+                "%.0f ms, cpu %.0f)\n",
+        label, total, used, qlonglong(readMs), readCpu, qlonglong(previewMs), previewCpu,
+        total - double(readMs + previewMs), used - readCpu - previewCpu);
     benchTiming::target(label, total, limit, "ms", used);
     return used;
 }

@@ -8,7 +8,9 @@
 #include "core/storage/host_database.h"
 #include "core/storage/report_queries.h"
 #include "core/storage/row_values.h"
+#include "core/storage/shift_repository.h"
 #include "core/storage/sqlite_connection.h"
+#include "core/storage/stock_documents.h"
 #include "core/storage/turnover_builder.h"
 #include "core/storage/turnover_query.h"
 
@@ -291,15 +293,28 @@ int main(int argc, char **argv)
             label, runs, [&, f = filter] { return listMovements(*db, f).size(); },
             [&, f = filter] { return floorMovements(raw, f).size(); });
     }
-    // Both limits hold up to a million variants.
+    // Both limits hold up to a million variants. The handle keeps the stock value and the best
+    // sellers' sums between reads: the load is measured after a sale posted through it (what the
+    // owner meets during the day) and with nothing kept (the first look after the program starts).
+    const auto loadReports = [&] {
+        return salesByDay(*db, month, to).size() + topSellers(*db, month, to).size()
+            + writeoffsByReason(*db, month, to).size() + qsizetype(stockValue(*db).at_sale > 0);
+    };
+    try {
+        openShift(*db, 0, std::nullopt);
+    } catch (const std::exception &) { } // the sample shop may have left one open
+    const auto aSale = [&] {
+        const qint64 variant = 1 + QRandomGenerator::global()->bounded(variants);
+        postSale(*db, { { variant, 1, 35000, 0 } }, 0, std::nullopt);
+    };
     const auto [reports, reportsCpu] = compare(
-        "reports load (four queries), 30 days", runs,
-        [&] {
-            return salesByDay(*db, month, to).size() + topSellers(*db, month, to).size()
-                + writeoffsByReason(*db, month, to).size() + qsizetype(stockValue(*db).at_sale > 0);
-        },
-        [&] { return floorReports(raw, month, to); });
-    benchTiming::target("reports load, 30 days", reports, 500, "ms", reportsCpu);
+        "reports load (four queries), 30 days, after a sale", runs, loadReports,
+        [&] { return floorReports(raw, month, to); }, aSale);
+    benchTiming::target("reports load, 30 days, after a sale", reports, 500, "ms", reportsCpu);
+    const auto [firstReports, firstReportsCpu] = compare(
+        "reports load, 30 days, nothing kept", 3, loadReports, [&] { return floorReports(raw, month, to); },
+        [&] { db->dropKept(); });
+    benchTiming::target("reports load, 30 days, nothing kept", firstReports, 500, "ms", firstReportsCpu);
     {
         // Where the reports load spends its time.
         auto once = [](const char *label, const std::function<qsizetype()> &work,
@@ -337,6 +352,10 @@ int main(int argc, char **argv)
                 { QString::number(QRandomGenerator::global()->generate()) });
         });
     benchTiming::target("turnover, 30 days, after a write", turnover, 1000, "ms", turnoverCpu);
+    const auto [soldTurnover, soldTurnoverCpu] = compare(
+        "turnover, 30 days, after a sale", 3, [&] { return stockTurnover(*db, month, to).size(); },
+        [&] { return floorTurnover(raw, month, to).size(); }, aSale);
+    benchTiming::target("turnover, 30 days, after a sale", soldTurnover, 1000, "ms", soldTurnoverCpu);
     compare(
         "turnover, 30 days", runs, [&] { return stockTurnover(*db, month, to).size(); },
         [&] { return floorTurnover(raw, month, to).size(); });

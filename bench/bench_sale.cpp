@@ -151,7 +151,9 @@ int main(int argc, char **argv)
     const double builtSeconds = double(built.elapsed()) / 1000.0;
 
     auto db = HostDatabase::open(path);
-    openShift(*db, 0, std::nullopt);
+    // Sales need an open shift; the shop as built may already hold one.
+    if (!openShiftOfTill(*db))
+        openShift(*db, 0, std::nullopt);
     std::printf("SQLite %s; %d variants, %lld movements (built in %.1f s)\n", sqlite3_libversion(), variants,
         db->select(u"SELECT COUNT(*) FROM stock_movements"_s).first().at(0).toLongLong(), builtSeconds);
     FloorSale floor(path);

@@ -4,7 +4,9 @@
 // split into the wait for the storage thread, the model taking and sorting the rows, and the paint.
 //
 // bench_stock_page [variants [folder]]   (120 000 by default; 1 000 000 has targets of its own; the
-// folder keeps the database for a look at it afterwards)
+// folder keeps the database as qelbo-N.db for a look at it afterwards, and a later run reuses it: a
+// file `qelbo --demo=N` made may be put there under that name, which spares the ten minutes of
+// making the large shop)
 #include "sample_stock.h"
 
 #include "bench_timing.h"
@@ -79,13 +81,19 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) + u"/qelbo-%1.db"_s.arg(variants)
                                   : dir.filePath(u"qelbo.db"_s);
-    QFile::remove(path);
+    const bool reuse = argc > 2 && QFile::exists(path);
     QElapsedTimer built;
     built.start();
-    sample::buildStock(path, variants);
+    if (!reuse) {
+        QFile::remove(path);
+        sample::buildStock(path, variants);
+    }
     // The targets grow with the catalogue only at a million variants.
     const bool million = variants >= 1000000;
-    std::printf("%d variants (built in %.1f s)\n", variants, double(built.elapsed()) / 1000.0);
+    if (reuse)
+        std::printf("%d variants (the file kept in the folder)\n", variants);
+    else
+        std::printf("%d variants (built in %.1f s)\n", variants, double(built.elapsed()) / 1000.0);
 
     Theme::instance();
     Storage storage([path] { return HostDatabase::open(path, {}); });

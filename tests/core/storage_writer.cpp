@@ -21,6 +21,7 @@
 #include "core/storage/returns_repository.h"
 #include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
+#include "core/storage/stocktake_repository.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -210,6 +211,24 @@ QList<StockRow> seededStock(Database &db, int products = 12)
     }
 }
 
+// Counts of a shelf, each a few typed lines, posted one after another: the kill lands in a line's
+// write or in a posting.
+[[noreturn]] void counts(Database &db, QRandomGenerator &rng)
+{
+    const QList<StockRow> stock = seededStock(db);
+    say(QStringLiteral("ready"));
+    for (;;) {
+        const qint64 count = startCount(db, CountScope::Scanned, std::nullopt, std::nullopt);
+        const int lines = int(rng.bounded(1, 12));
+        for (int i = 0; i < lines; ++i) {
+            const StockRow &row = stock.at(rng.bounded(int(stock.size())));
+            setCountedQty(db, count, row.variant_id, double(rng.bounded(0, 21)) / 2, std::nullopt);
+        }
+        postCount(db, count, false, std::nullopt);
+        say(QStringLiteral("count %1").arg(count));
+    }
+}
+
 // "Книга r3-17 · в3 · о2.5 · п0": created in round 3 as its 17th, with 3 variants and an opening
 // stock of 2.5, not yet edited. Each edit adds a variant and renames all of them after the edit.
 QString productTitle(const QString &key, int variants, double opening, int edit)
@@ -328,6 +347,8 @@ int main(int argc, char **argv)
             imports(*db, path, round);
         if (kind == u"return")
             salesAndReturns(*db, rng);
+        if (kind == u"count")
+            counts(*db, rng);
         std::fprintf(stderr, "unknown kind %s\n", argv[1]);
         return 2;
     } catch (const std::exception &e) {

@@ -424,6 +424,34 @@ private Q_SLOTS:
         QVERIFY(!findByBarcode(*f->db, u"4"_s));
     }
 
+    // Records are written many at a time; a failure deep in a file, past the first batches, still stops
+    // at its own record with every one before it kept, and a barcode repeated inside one batch is
+    // skipped as when the first one is already stored.
+    void failureInALaterBatchKeepsEveryEarlierRecord()
+    {
+        f->db->execute(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON products WHEN NEW.title = 'Плохой' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"_s);
+        QString text = u"Название;Штрихкод;Остаток\n"_s;
+        for (int i = 1; i <= 1500; ++i) {
+            const QString title = i == 1300 ? u"Плохой"_s : u"Книга %1"_s.arg(i);
+            // Record 5 repeats the barcode of record 4.
+            text += u"%1;%2;1\n"_s.arg(title).arg(i == 5 ? 4 : i);
+        }
+        try {
+            importProducts(*f->db, csvTable(text), m_user);
+            QFAIL("the import should have failed");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(
+                e.message().startsWith(u"Импорт остановлен на записи 1300 файла, товаров сохранено: 1298."_s),
+                qPrintable(e.message()));
+        }
+        QCOMPARE(f->count(u"products"_s), 1298);
+        QCOMPARE(f->count(u"stock_movements"_s), 1298);
+        QVERIFY(findByBarcode(*f->db, u"1299"_s));
+        QVERIFY(!findByBarcode(*f->db, u"1301"_s));
+        QCOMPARE(findByBarcode(*f->db, u"4"_s)->title, u"Книга 4"_s);
+    }
+
     // Every text a product can hold comes back from either file exactly: a CR, a literal "_xHHHH_",
     // texts a spreadsheet would run as formulas (written with an apostrophe, read without it).
     void textsComeBackUnchanged_data()

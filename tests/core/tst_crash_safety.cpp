@@ -346,8 +346,29 @@ QStringList importFaults(Database &db, const Reported &reported)
     return found;
 }
 
+// A posted count: one movement per line that was off, by exactly its difference, and a receipt when
+// something was over; nothing moved for a count that is still open.
+QStringList countFaults(Database &db, const Reported &reported)
+{
+    QStringList found = itemsAgainstMovements(db, u"count"_s,
+        u"SELECT l.count_id, l.variant_id, round(l.counted - l.expected, 6) FROM count_lines l "
+        "JOIN counts c ON c.id = l.count_id WHERE c.status = 'posted' AND round(l.counted - l.expected, 6) <> 0"_s,
+        u"SELECT count_id, variant_id, SUM(delta) FROM stock_movements WHERE count_id IS NOT NULL "
+        "GROUP BY count_id, variant_id"_s);
+    found.append(faults(db, u"counts whose receipt is not their surplus"_s,
+        u"SELECT c.id, c.receipt_id FROM counts c WHERE c.status = 'posted' AND (c.receipt_id IS NULL) <> "
+        "NOT EXISTS (SELECT 1 FROM stock_movements m WHERE m.count_id = c.id AND m.kind = 'receipt')"_s));
+    QSet<qint64> stored;
+    for (const Row &row : db.select(u"SELECT id FROM counts WHERE status = 'posted'"_s))
+        stored.insert(row.at(0).toLongLong());
+    found.append(reportedMissing(u"counts"_s, reported.ids, stored));
+    return found;
+}
+
 QStringList kindFaults(const QString &kind, Database &db, const Reported &reported)
 {
+    if (kind == u"count")
+        return countFaults(db, reported);
     if (kind == u"sale" || kind == u"backup")
         return saleFaults(db, reported);
     if (kind == u"return")
@@ -395,7 +416,7 @@ Cut readReports(QProcess &writer, Reported &reported)
         ++reported.lines;
         if (what == u"sale")
             reported.lastSale = words.value(1).toLongLong();
-        if (what == u"sale" || what == u"receipt" || what == u"created")
+        if (what == u"sale" || what == u"receipt" || what == u"created" || what == u"count")
             reported.ids.insert(words.value(1).toLongLong());
         else if (what == u"writeoff" || what == u"imported")
             reported.keys.insert(words.value(1));
@@ -529,6 +550,8 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments_data()
     QTest::newRow("backup while selling") << u"backup"_s << 20 << 400;
     // A sale paid partly by card and a return of part of it, one after another.
     QTest::newRow("sale and its return") << u"return"_s << 20 << 400;
+    // Counts of a shelf, typed and posted one after another.
+    QTest::newRow("stocktake posting") << u"count"_s << 20 << 400;
 }
 
 void TestCrashSafety::killedWriterLeavesWholeDocuments()

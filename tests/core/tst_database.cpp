@@ -71,17 +71,18 @@ private Q_SLOTS:
         auto db = HostDatabase::open(path);
         QVERIFY(QFile::exists(path));
 
-        // The ledger was made again by the latest migration, so its table and objects come last.
+        // The ledger was made again by the shop day's migration, so its table and objects come after that
+        // migration's own; the stocktake's come last.
         QCOMPARE(objects(*db, QStringLiteral("table")),
-            QStringList(
-                { QStringLiteral("schema_migrations"), QStringLiteral("settings"), QStringLiteral("users"),
-                    QStringLiteral("categories"), QStringLiteral("products"), QStringLiteral("variants"),
-                    QStringLiteral("custom_fields"), QStringLiteral("custom_field_values"),
-                    QStringLiteral("suppliers"), QStringLiteral("receipts"), QStringLiteral("receipt_items"),
-                    QStringLiteral("sales"), QStringLiteral("sale_items"), QStringLiteral("stock_totals"),
-                    QStringLiteral("stock_live"), QStringLiteral("shifts"), QStringLiteral("cash_moves"),
-                    QStringLiteral("sale_payments"), QStringLiteral("returns"),
-                    QStringLiteral("return_items"), QStringLiteral("stock_movements") }));
+            QStringList({ QStringLiteral("schema_migrations"), QStringLiteral("settings"),
+                QStringLiteral("users"), QStringLiteral("categories"), QStringLiteral("products"),
+                QStringLiteral("variants"), QStringLiteral("custom_fields"),
+                QStringLiteral("custom_field_values"), QStringLiteral("suppliers"),
+                QStringLiteral("receipts"), QStringLiteral("receipt_items"), QStringLiteral("sales"),
+                QStringLiteral("sale_items"), QStringLiteral("stock_totals"), QStringLiteral("stock_live"),
+                QStringLiteral("shifts"), QStringLiteral("cash_moves"), QStringLiteral("sale_payments"),
+                QStringLiteral("returns"), QStringLiteral("return_items"), QStringLiteral("stock_movements"),
+                QStringLiteral("counts"), QStringLiteral("count_lines"), QStringLiteral("count_unknown") }));
         QCOMPARE(objects(*db, QStringLiteral("index")),
             QStringList({ QStringLiteral("variants_product"), QStringLiteral("stock_live_low"),
                 QStringLiteral("products_archived_author"), QStringLiteral("sales_created"),
@@ -93,7 +94,8 @@ private Q_SLOTS:
                 QStringLiteral("return_items_sale_item"), QStringLiteral("movements_variant"),
                 QStringLiteral("movements_created"), QStringLiteral("movements_variant_delta"),
                 QStringLiteral("movements_created_cover"), QStringLiteral("movements_return"),
-                QStringLiteral("movements_writeoff_created") }));
+                QStringLiteral("movements_writeoff_created"), QStringLiteral("counts_status"),
+                QStringLiteral("movements_count") }));
         QCOMPARE(objects(*db, QStringLiteral("trigger")),
             QStringList({ QStringLiteral("stock_live_total_new"), QStringLiteral("stock_live_total"),
                 QStringLiteral("stock_live_total_gone"), QStringLiteral("stock_live_variant_new"),
@@ -126,7 +128,8 @@ private Q_SLOTS:
         QCOMPARE(records.at(4).value(u"description").toString(), QStringLiteral("report_speed"));
         QCOMPARE(records.at(5).value(u"description").toString(), QStringLiteral("stock_exact"));
         QCOMPARE(records.at(6).value(u"description").toString(), QStringLiteral("shop_day"));
-        QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("writeoff_range"));
+        QCOMPARE(records.at(7).value(u"description").toString(), QStringLiteral("writeoff_range"));
+        QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("stocktake"));
         QVERIFY(schemaText().startsWith("-- Money is stored as integer kopecks"));
         QCOMPARE(db->select(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toLongLong(), 1);
     }

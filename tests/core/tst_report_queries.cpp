@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 
 #include <limits>
 
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void topSellersGroupsPerVariant();
     void salesStoredOutOfTimeOrder();
     void stockValueCountsLiveNonNegativeStock();
+    void keptStockValueFollowsEveryWrite();
+    void keptTopSellersFollowEveryWrite();
     void writeoffsValuedAtCurrentPrices();
     void dayStartsAgreeWithTheEngine();
     void agreesWithThePerRowConversion_data();
@@ -282,6 +285,94 @@ void TestReportQueries::stockValueCountsLiveNonNegativeStock()
     QCOMPARE(stockValue(*f->db), (StockValue { 25000, 37500 }));
     f->addMovement(b, 2);
     QCOMPARE(stockValue(*f->db), (StockValue { 25200, 38000 }));
+}
+
+// The value is kept between reads and patched for the variants a write moved: after every kind of
+// write it must be what the statement gives over the whole live stock.
+void TestReportQueries::keptStockValueFollowsEveryWrite()
+{
+    const qint64 archived = f->addProduct(u"Архив"_s);
+    const qint64 old = f->firstVariant(archived);
+    f->addMovement(old, 7);
+    f->addMovement(a, 4);
+    auto statement = [&] {
+        const SqlStatement s = stockValueStatement();
+        const Row row = f->db->select(s.sql, s.params).first();
+        return StockValue { row.at(0).toDouble(), row.at(1).toDouble() };
+    };
+    const QList<std::pair<const char *, std::function<void()>>> writes {
+        { "a sale", [&] { f->addMovement(a, -1, u"sale"_s); } },
+        { "below zero", [&] { f->addMovement(a, -10, u"sale"_s); } },
+        { "back above zero", [&] { f->addMovement(a, 12); } },
+        { "a price",
+            [&] { f->db->execute(u"UPDATE variants SET purchase_price = 333 WHERE id = ?"_s, { a }); } },
+        { "archived", [&] { archiveProduct(*f->db, archived); } },
+        { "archived, moved", [&] { f->addMovement(old, 5); } },
+        { "live again",
+            [&] { f->db->execute(u"UPDATE products SET archived = 0 WHERE id = ?"_s, { archived }); } },
+        { "taken back",
+            [&] {
+                Transaction tx(*f->db);
+                f->addMovement(b, 50);
+                QCOMPARE(stockValue(*f->db), statement()); // inside it, not kept
+            } },
+        { "another connection",
+            [&] {
+                f->openAnother()->execute(
+                    u"INSERT INTO stock_movements (variant_id, delta, kind) VALUES (?, 3, 'receipt')"_s,
+                    { b });
+            } },
+        { "after it", [&] { f->addMovement(b, -1, u"sale"_s); } },
+    };
+    QCOMPARE(stockValue(*f->db), statement());
+    for (const auto &[what, write] : writes) {
+        write();
+        QVERIFY2(stockValue(*f->db) == statement(), what);
+        QVERIFY2(stockValue(*f->db) == statement(), what); // kept
+    }
+}
+
+// The best sellers' sums are kept between reads of one range and patched with the lines added since:
+// after every kind of write they must be what a fresh connection sums over the whole range.
+void TestReportQueries::keptTopSellersFollowEveryWrite()
+{
+    const QString from = u"2025-03-04"_s;
+    const QString to = u"2025-03-06"_s;
+    const QString inside = utc(u"2025-03-05 12:00:00"_s);
+    addSale(inside, a, 2, 200);
+    auto fresh = [&] { return topSellers(*f->openAnother(), from, to); };
+    const QList<std::pair<const char *, std::function<void()>>> writes {
+        { "a sale", [&] { addSale(inside, b, 3, 300); } },
+        { "a sale of another day", [&] { addSale(utc(u"2025-03-09 12:00:00"_s), b, 5, 500); } },
+        { "taken back",
+            [&] {
+                Transaction tx(*f->db);
+                addSale(inside, a, 7, 700);
+                QCOMPARE(topSellers(*f->db, from, to).first().qty, 9.0); // seen inside it, not kept
+            } },
+        { "its ids again", [&] { addSale(inside, a, 1, 100); } },
+        { "a line changed",
+            [&] { f->db->execute(u"UPDATE sale_items SET qty = 4 WHERE variant_id = ?"_s, { b }); } },
+        { "another connection",
+            [&] {
+                auto other = f->openAnother();
+                const qint64 sale
+                    = other
+                          ->execute(u"INSERT INTO sales (subtotal, total, created_at) VALUES (1, 1, ?)"_s,
+                              { inside })
+                          .lastInsertId;
+                other->execute(
+                    u"INSERT INTO sale_items (sale_id, variant_id, qty, price, total) VALUES (?, ?, 6, 1, 1)"_s,
+                    { sale, b });
+            } },
+        { "after it", [&] { addSale(inside, a, 1, 100); } },
+    };
+    QCOMPARE(topSellers(*f->db, from, to), fresh());
+    for (const auto &[what, write] : writes) {
+        write();
+        QVERIFY2(topSellers(*f->db, from, to) == fresh(), what);
+        QVERIFY2(topSellers(*f->db, from, to) == fresh(), what); // kept
+    }
 }
 
 void TestReportQueries::writeoffsValuedAtCurrentPrices()

@@ -188,8 +188,9 @@ void TestReturnsMigration::newKindAndTriggersAfterUpgrade()
         return names;
     }();
     QCOMPARE(indexes,
-        QStringList({ u"movements_created"_s, u"movements_created_cover"_s, u"movements_return"_s,
-            u"movements_variant"_s, u"movements_variant_delta"_s, u"movements_writeoff_created"_s }));
+        QStringList({ u"movements_count"_s, u"movements_created"_s, u"movements_created_cover"_s,
+            u"movements_return"_s, u"movements_variant"_s, u"movements_variant_delta"_s,
+            u"movements_writeoff_created"_s }));
 
     // A new movement counts once in the kept totals and the live list, whatever its kind.
     db->execute(u"INSERT INTO returns (sale_id, user_id) VALUES (1, 1)"_s);

@@ -177,6 +177,7 @@ private Q_SLOTS:
     void firstRowsAreTheListsFirstRows_data();
     void firstRowsAreTheListsFirstRows();
     void saleLeavesAHeldSnapshotAlone();
+    void listInPartsAnswersAsOnePass();
 
 private:
     // Products with one to three variants, some without barcode, category or author; returns
@@ -703,6 +704,12 @@ void TestStockTotals::firstRowsAreTheListsFirstRows_data()
     QTest::newRow("fewer rows than the first screen") << few << 2;
     QTest::newRow("equal titles across products") << equal << 2;
     QTest::newRow("more products than the first screen") << many << 1;
+    // Far more products than the pass over the titles holds at once, in no order, with the first
+    // screen's last title shared by products before and after it.
+    QStringList most;
+    for (int i = 0; i < 400; ++i)
+        most << kWords.at((qsizetype(i) * 3) % kWords.size()) + u" "_s + QString::number((i * 13) % 17);
+    QTest::newRow("many times the first screen, ties at its end") << most << 1;
 }
 
 void TestStockTotals::firstRowsAreTheListsFirstRows()
@@ -775,6 +782,26 @@ void TestStockTotals::saleLeavesAHeldSnapshotAlone()
     postSale(*f.db, { { foundBefore.first().variant_id, 1, 100, 0 } }, 0, std::nullopt);
     QCOMPARE(found.toList(), foundBefore);
     QCOMPARE(selectStock(*f.db, filter).at(0).qty, foundBefore.first().qty - 1);
+}
+
+// A list given its search texts and searched in parts on pool threads, as a large one is, answers
+// every filter as the one pass over it does, also once a sale has patched it.
+void TestStockTotals::listInPartsAnswersAsOnePass()
+{
+    RepositoryFixture f;
+    QRandomGenerator random(25);
+    f.db->execute(u"BEGIN"_s);
+    const QList<qint64> categories = buildCatalogue(f, random, 150);
+    f.db->execute(u"COMMIT"_s);
+    f.db->stockListCache().setParallelFrom(1);
+    checkEverything(f, categories, u"read in parts"_s);
+    QVERIFY(f.db->stockListCache().isLoaded());
+
+    f.openShift();
+    const StockRow sold = listStock(*f.db).at(40);
+    postSale(*f.db, { { sold.variant_id, 1, sold.sale_price, 0 } }, 0, std::nullopt);
+    checkEverything(f, categories, u"after a sale"_s);
+    QVERIFY(f.db->stockListCache().isLoaded());
 }
 
 QTEST_GUILESS_MAIN(TestStockTotals)

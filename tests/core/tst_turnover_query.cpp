@@ -29,6 +29,9 @@ private Q_SLOTS:
     void sameRowsAsOneGroupedStatement_data();
     void sameRowsAsOneGroupedStatement();
     void keptVariantsFollowEveryWrite();
+    void keptCatalogueFollowsItsWrites_data();
+    void keptCatalogueFollowsItsWrites();
+    void catalogueChangesCountOnlyTheCatalogue();
     void orderedAsTheEngineOrdersTexts();
 
 private:
@@ -397,6 +400,82 @@ void TestTurnoverQuery::keptVariantsFollowEveryWrite()
     }
     QCOMPARE(only().start, 8.0);
     QCOMPARE(only().end, 8.0);
+}
+
+// After a sale the catalogue read before is kept and only the totals are read again: every write of
+// products or variants must still show, also one made by a trigger, one inside a transaction that is
+// taken back, and one between two sales.
+void TestTurnoverQuery::keptCatalogueFollowsItsWrites_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<bool>("rolledBack");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<bool>("archived");
+    QTest::addColumn<qint64>("variantCount");
+    QTest::newRow("title") << u"UPDATE products SET title = 'Азбука'"_s << false << u"Азбука"_s << u"b1"_s
+                           << false << qint64(1);
+    QTest::newRow("barcode") << u"UPDATE variants SET barcode = 'c2'"_s << false << u"Книга"_s << u"c2"_s
+                             << false << qint64(1);
+    QTest::newRow("archived") << u"UPDATE products SET archived = 1"_s << false << u"Книга"_s << u"b1"_s
+                              << true << qint64(1);
+    QTest::newRow("new variant")
+        << u"INSERT INTO variants (product_id, name, purchase_price, sale_price) SELECT id, 'Второй', 1, 2 "
+           "FROM products"_s
+        << false << u"Книга"_s << u"b1"_s << false << qint64(2);
+    QTest::newRow("taken back") << u"UPDATE products SET title = 'Азбука'"_s << true << u"Книга"_s << u"b1"_s
+                                << false << qint64(1);
+}
+
+void TestTurnoverQuery::keptCatalogueFollowsItsWrites()
+{
+    QFETCH(QString, write);
+    QFETCH(bool, rolledBack);
+    const qint64 product = f->addProduct(u"Книга"_s, {}, { u"b1"_s });
+    const qint64 book = f->firstVariant(product);
+    move(book, 5, u"receipt"_s, u"2026-11-20 10:00:00"_s);
+    auto row = [&] { return rowOf(stockTurnover(*f->db, u"2026-12-01"_s, u"2026-12-10"_s), book); };
+    QCOMPARE(row().start, 5.0);
+    move(book, -1, u"sale"_s, u"2026-11-21 10:00:00"_s);
+    QCOMPARE(row().start, 4.0); // the catalogue kept, the totals read again
+    {
+        Transaction tx(*f->db);
+        f->db->execute(write);
+        if (rolledBack)
+            QCOMPARE(row().title, u"Азбука"_s); // read inside the transaction: seen, not kept
+        else
+            tx.commit();
+    }
+    move(book, -1, u"sale"_s, u"2026-11-22 10:00:00"_s);
+    const TurnoverRow after = row();
+    QCOMPARE(after.start, 3.0);
+    QTEST(after.title, "title");
+    QTEST(after.barcode, "barcode");
+    QTEST(after.archived, "archived");
+    QTEST(after.variant_count, "variantCount");
+}
+
+// What tells a sale from a change of the catalogue: rows of products and variants written through the
+// handle, by a statement or a trigger, and nothing else.
+void TestTurnoverQuery::catalogueChangesCountOnlyTheCatalogue()
+{
+    const qint64 product = f->addProduct(u"Книга"_s);
+    const qint64 book = f->firstVariant(product);
+    auto changes = [&] { return f->db->dataState().value().catalogueChanges.value_or(-1); };
+    const qint64 start = changes();
+    QVERIFY(start >= 0);
+    move(book, 5, u"receipt"_s, u"2026-11-20 10:00:00"_s); // the totals' and the live list's triggers
+    f->db->execute(u"INSERT OR REPLACE INTO settings (key, value) VALUES ('x', 'y')"_s);
+    QCOMPARE(changes(), start);
+    f->db->execute(u"UPDATE variants SET sale_price = 300 WHERE id = ?"_s, { book });
+    QCOMPARE(changes(), start + 1);
+    f->db->execute(u"UPDATE products SET title = 'Азбука' WHERE id = ?"_s, { product });
+    QCOMPARE(changes(), start + 2);
+    {
+        Transaction tx(*f->db);
+        f->db->execute(u"UPDATE variants SET name = 'Твёрдая' WHERE id = ?"_s, { book });
+    } // taken back, but counted: the count never moves back
+    QCOMPARE(changes(), start + 3);
 }
 
 QTEST_GUILESS_MAIN(TestTurnoverQuery)

@@ -5,6 +5,7 @@
 // real window on the offscreen platform.
 #include "core/base/texts.h"
 #include "gui/kit/display/elided_label.h"
+#include "gui/kit/display/page_head.h"
 #include "gui/kit/display/tabs.h"
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/inputs/date_input.h"
@@ -134,6 +135,7 @@ private Q_SLOTS:
     void drawerFocusesMarkedField();
     void drawerWithoutMarkFocusesFirstFocusable();
     void drawerTitleEndsInEllipsis();
+    void pageTitleGivesWayToItsControls();
     void tabsCloseUpInANarrowStrip_data();
     void tabsCloseUpInANarrowStrip();
 
@@ -864,6 +866,29 @@ void TestKit::drawerTitleEndsInEllipsis()
     QCOMPARE(label->shownText(), QStringLiteral("Товар"));
     QVERIFY(Tooltip::of(label)->text().isEmpty());
     delete drawer;
+}
+
+// A page's head never grows past its window for a long title: the title ends in "…" and the
+// controls keep their whole width; with room the title is whole.
+void TestKit::pageTitleGivesWayToItsControls()
+{
+    const QString title = QStringLiteral("Инвентаризация № 12 · Книги для детей и юношества · Идёт подсчёт");
+    PageHead head(title);
+    auto *action = new Button(QStringLiteral("Отменить инвентаризацию"), &head);
+    head.addStretch();
+    head.addWidget(action);
+    head.resize(520, head.sizeHint().height());
+    head.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&head));
+    auto *label = qobject_cast<ElidedLabel *>(head.titleLabel());
+    QVERIFY(label);
+    QVERIFY(head.minimumSizeHint().width() <= 520);
+    QCOMPARE(action->width(), action->sizeHint().width());
+    QVERIFY(label->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(label->width() > 100);
+
+    head.resize(1600, head.height());
+    QTRY_COMPARE(label->shownText(), title);
 }
 
 void TestKit::tabsCloseUpInANarrowStrip_data()

@@ -7,6 +7,8 @@
 #include "core/scanning/scan_burst.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
+#include "core/storage/receipt_print_queries.h"
+#include "core/storage/settings_repository.h"
 #include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/storage.h"
@@ -33,6 +35,8 @@
 #include "gui/pos/discount_editor.h"
 #include "gui/pos/line_discount_button.h"
 #include "gui/pos/pos_page.h"
+#include "gui/printing/print_preview.h"
+#include "gui/printing/printer_choice.h"
 #include "gui/scanning/scan_input.h"
 #include "support/key_input.h"
 #include "support/mouse_input.h"
@@ -62,6 +66,7 @@ const QString kWar = QStringLiteral("10000003"); // 10,00 ₽, stock 10, minimum
 const QString kLowAlready = QStringLiteral("10000004"); // stock 0, minimum 5
 
 using screenReading::toastTexts;
+using namespace Qt::StringLiterals;
 
 } // namespace
 
@@ -72,6 +77,8 @@ private Q_SLOTS:
     void init();
     void quantityLimit_data();
     void quantityLimit();
+    void receiptAfterSale_data();
+    void receiptAfterSale();
     void cleanup();
 
     void addsLinesAndShowsSums();
@@ -324,6 +331,61 @@ void TestPosPage::quantityLimit()
     QVERIFY(toastTexts(m_window.get()).contains(texts::scanGuard::qtyTooLarge()));
     m_storage->drain();
     QCOMPARE(sales(), 0);
+}
+
+void TestPosPage::receiptAfterSale_data()
+{
+    QTest::addColumn<bool>("afterEverySale");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("asked for") << false << u"pdf"_s;
+    QTest::newRow("after every sale") << true << u"pdf"_s;
+    QTest::newRow("after every sale, printer gone") << true << u"printer:Касса-58 (нет такого)"_s;
+}
+
+// The sale is stored before anything is printed: "Печать чека" then offers its receipt, the owner's
+// switch prints it at once to the remembered printer, and a printer that is not there is a toast
+// while the sale stays.
+void TestPosPage::receiptAfterSale()
+{
+    QFETCH(bool, afterEverySale);
+    QFETCH(QString, target);
+    const QString pdf = m_dir.filePath(
+        u"receipt-%1.pdf"_s.arg(QString::fromUtf8(QTest::currentDataTag())).replace(u' ', u'-'));
+    {
+        auto db = HostDatabase::open(m_path);
+        saveShopDetails(*db, { u"Невский пр., 46"_s, u"7801234567"_s, afterEverySale });
+        setSetting(*db, printTargets::settingKey(u"receipt"_s, m_cashier),
+            target == u"pdf" ? PrintTarget::pdfFile(pdf).toText() : target);
+    }
+    build(false);
+    QVERIFY(!m_page->printReceiptButton()->isEnabled());
+    addCode(kAbc);
+    m_page->completeSale();
+    QTRY_COMPARE(sales(), 1);
+    QTRY_VERIFY(m_page->printReceiptButton()->isEnabled());
+    QCOMPARE(m_page->lastDocument()->kind, ReceiptDocument::Kind::Sale);
+    m_storage->drain();
+    QCoreApplication::processEvents();
+    if (!afterEverySale) {
+        QVERIFY(!QFile::exists(pdf));
+        QTest::mouseClick(m_page->printReceiptButton(), Qt::LeftButton);
+        PrintPreview *preview = nullptr;
+        QTRY_VERIFY((preview = m_window->findChild<PrintPreview *>()));
+        QTRY_VERIFY(preview->choice()->isLoaded());
+        QCOMPARE(preview->choice()->target().toText(), PrintTarget::pdfFile(pdf).toText());
+        QVERIFY(preview->print());
+    }
+    if (target == u"pdf") {
+        QTRY_VERIFY(QFile::exists(pdf));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+    } else {
+        QTRY_VERIFY(toastTexts(m_window.get())
+                        .contains(texts::printing::notPrinted(
+                            texts::printing::printerGone(u"Касса-58 (нет такого)"_s))));
+    }
+    QCOMPARE(sales(), 1);
+    // The desk goes on: the scan field has the focus for the next customer.
+    QTRY_VERIFY(m_page->scanInput()->lineEdit()->hasFocus() || m_window->findChild<PrintPreview *>());
 }
 
 void TestPosPage::addProducts(const QString &title, const QStringList &variants, qint64 firstCode)

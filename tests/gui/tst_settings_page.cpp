@@ -8,9 +8,11 @@
 #include "core/exchange/xlsx_reader.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
+#include "core/storage/receipt_print_queries.h"
 #include "core/storage/settings_repository.h"
 #include "core/storage/storage.h"
 #include "gui/kit/display/data_table.h"
+#include "gui/kit/display/field.h"
 #include "gui/kit/display/key_value_row.h"
 #include "gui/kit/display/tabs.h"
 #include "gui/kit/inputs/button.h"
@@ -22,6 +24,7 @@
 #include "gui/kit/popups/toast.h"
 #include "gui/kit/popups/toast_host.h"
 #include "gui/kit/style/theme.h"
+#include "gui/scanning/scan_listener.h"
 #include "gui/settings/categories_panel.h"
 #include "gui/settings/custom_fields_panel.h"
 #include "gui/settings/exchange_panel.h"
@@ -35,6 +38,7 @@
 #include "gui/tour/tour_overlay.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -63,6 +67,9 @@ void typeText(QWidget *widget, const QString &text)
 }
 
 } // namespace
+
+// The scanner's burst of the shared test support; its typeText would clash with this file's own.
+void scanAtWindow(QWidget *window, const QString &code);
 
 class TestSettingsPage : public QObject {
     Q_OBJECT
@@ -319,6 +326,57 @@ private Q_SLOTS:
         QSignalSpy replay(m_page.data(), &SettingsPage::tourReplayRequested);
         QTest::mouseClick(p->replayButton(), Qt::LeftButton);
         QCOMPARE(replay.count(), 1);
+    }
+
+    // The receipt's details: an ИНН that is not 10 or 12 digits is said beside the field and nothing is
+    // stored; a scanner's burst into either box is no text there and its Enter saves nothing; the
+    // button saves all three, and they are read back when the tab opens again.
+    void shopReceiptDetails()
+    {
+        makePage();
+        new ScanListener(m_window.get());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_page->choose(u"shop"_s);
+        auto *p = panel<ShopPanel>();
+        QSignalSpy loaded(p, &ShopPanel::detailsLoaded);
+        QTRY_COMPARE(loaded.count(), 1);
+        QSignalSpy saved(p, &ShopPanel::detailsSaved);
+
+        p->addressInput()->setText(u"Невский пр., 46"_s);
+        p->innInput()->setText(u"12345"_s);
+        QTest::mouseClick(p->saveButton(), Qt::LeftButton);
+        QCOMPARE(p->innField()->error(), texts::slip::innInvalid());
+        m_storage->drain();
+        QCOMPARE(onStorage([](Database &db) { return shopDetails(db); }), ShopDetails {});
+
+        for (TextInput *box : { p->addressInput(), p->innInput() }) {
+            const QString before = box->text();
+            box->lineEdit()->setFocus();
+            QTRY_VERIFY(box->lineEdit()->hasFocus());
+            scanAtWindow(m_window.get(), u"4601234567890"_s);
+            QCOMPARE(box->text(), before);
+        }
+        m_storage->drain();
+        QCOMPARE(saved.count(), 0);
+
+        p->innInput()->setText(u"780123456789"_s);
+        p->printAfterSaleBox()->setChecked(true);
+        QTest::mouseClick(p->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(saved.count(), 1);
+        QCOMPARE(p->innField()->error(), QString());
+        QCOMPARE(onStorage([](Database &db) { return shopDetails(db); }),
+            (ShopDetails { u"Невский пр., 46"_s, u"780123456789"_s, true }));
+        shoot(u"settings-shop-receipt"_s);
+
+        m_page->choose(u"categories"_s);
+        m_page->choose(u"shop"_s);
+        p = panel<ShopPanel>();
+        QSignalSpy again(p, &ShopPanel::detailsLoaded);
+        QTRY_COMPARE(again.count(), 1);
+        QCOMPARE(p->addressInput()->text(), u"Невский пр., 46"_s);
+        QCOMPARE(p->innInput()->text(), u"780123456789"_s);
+        QVERIFY(p->printAfterSaleBox()->isChecked());
     }
 
     void tourReplayFromTheShell()

@@ -1167,5 +1167,190 @@ inline QString withDetail(const QString &message, const QString &detail)
     return detail.isEmpty() ? message : message + QStringLiteral(": ") + detail;
 }
 } // namespace server
+// Price labels and the shop's own barcodes.
+namespace labels {
+inline QString print() { return QStringLiteral("Печать ценников"); }
+inline QString createBarcode() { return QStringLiteral("Создать штрихкод"); }
+inline QString postAndPrint() { return QStringLiteral("Провести и напечатать ценники"); }
+inline QString template_() { return QStringLiteral("Шаблон"); }
+inline QString copies() { return QStringLiteral("Копий каждого"); }
+inline QString start() { return QStringLiteral("Начать с позиции на листе"); }
+inline QString printer() { return QStringLiteral("Принтер"); }
+inline QString preview() { return QStringLiteral("Предпросмотр"); }
+inline QString printButton() { return QStringLiteral("Печатать"); }
+inline QString roll58x40() { return QStringLiteral("Рулон 58×40 мм"); }
+inline QString roll43x25() { return QStringLiteral("Рулон 43×25 мм"); }
+inline QString roll30x20() { return QStringLiteral("Рулон 30×20 мм"); }
+inline QString sheet3x8() { return QStringLiteral("Лист A4, 3×8 (24 ценника)"); }
+inline QString sheet4x11() { return QStringLiteral("Лист A4, 4×11 (44 ценника)"); }
+// What each size keeps when the label is small.
+inline QString holdsAll() { return QStringLiteral("Название в две строки, автор, вариант, цена, штрихкод"); }
+inline QString holdsMedium() { return QStringLiteral("Название и автор по строке, цена, штрихкод; без варианта"); }
+inline QString holdsSmall() { return QStringLiteral("Цена и штрихкод, название в одну строку; без автора и варианта"); }
+inline QString summary(int labels, int pages) { return QStringLiteral("Ценников: %1, страниц: %2").arg(labels).arg(pages); }
+inline QString sent(int labels) { return QStringLiteral("Ценники отправлены на печать: %1").arg(labels); }
+inline QString nothing() { return QStringLiteral("Нет товаров для ценников: выберите строки в списке"); }
+inline QString noBarcode(int count) { return QStringLiteral("Без штрихкода: %1 (создайте его в карточке товара)").arg(count); }
+// Refusals.
+inline QString tooWide(const QString &code, const QString &size)
+{
+    return QStringLiteral("Штрихкод %1 не поместится на ценник «%2» так, чтобы сканер его прочёл: выберите ценник крупнее").arg(code, size);
+}
+inline QString tooFine(const QString &code, const QString &size)
+{
+    return QStringLiteral("Штрихкод %1 на ценнике «%2» выйдет слишком мелким для этого принтера: выберите ценник крупнее").arg(code, size);
+}
+inline QString notEncodable(const QString &code)
+{
+    return QStringLiteral("Штрихкод %1 нельзя напечатать: в нём есть знаки, которых нет в штрихкодах (только латиница, цифры и знаки)").arg(code);
+}
+inline QString rangeFull() { return QStringLiteral("Свободные штрихкоды магазина (начинаются с 20) закончились"); }
+inline QString notCreated(const QString &detail) { return QStringLiteral("Не удалось создать штрихкод: %1").arg(detail); }
+inline QString notPrinted(const QString &detail) { return QStringLiteral("Не удалось напечатать ценники: %1").arg(detail); }
+inline QString notLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить товары для ценников: %1").arg(detail); }
+} // namespace labels
+// Printing: the printer's choice, the preview, what a job that did not go out says.
+namespace printing {
+inline QString printer() { return QStringLiteral("Принтер"); }
+inline QString pdfFile() { return QStringLiteral("PDF-файл"); }
+inline QString printerAbsent(const QString &name) { return QStringLiteral("%1 (не найден)").arg(name); }
+inline QString chooseFile() { return QStringLiteral("Выбрать файл"); }
+inline QString otherFile() { return QStringLiteral("Другой файл"); }
+inline QString pdfTitle() { return QStringLiteral("Сохранить в PDF"); }
+inline QString pdfFilter() { return QStringLiteral("PDF (*.pdf)"); }
+inline QString print() { return QStringLiteral("Печать"); }
+inline QString sent() { return QStringLiteral("Отправлено на печать"); }
+inline QString savedToFile(const QString &path) { return QStringLiteral("Сохранено в файл %1").arg(path); }
+// Refusals.
+inline QString noPage() { return QStringLiteral("не задан размер страницы"); }
+inline QString noPrinter() { return QStringLiteral("не выбран принтер"); }
+inline QString noPdfPath() { return QStringLiteral("не выбран файл PDF"); }
+inline QString printerGone(const QString &name) { return QStringLiteral("принтер «%1» не найден в системе").arg(name); }
+inline QString printerRefused() { return QStringLiteral("принтер не принял задание"); }
+inline QString notPrinted(const QString &reason) { return QStringLiteral("Не удалось напечатать: %1").arg(reason); }
+inline QString choiceNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить выбор принтера: %1").arg(detail); }
+inline QString choiceNotSaved(const QString &detail) { return QStringLiteral("Не удалось запомнить выбор принтера: %1").arg(detail); }
+} // namespace printing
+
+// The printed receipt of a sale or a return, and what the shop settings and the cash desk say of it.
+namespace slip {
+inline QString saleTitle(const QString &number) { return QStringLiteral("Товарный чек № %1").arg(number); }
+inline QString returnTitle(const QString &number) { return QStringLiteral("Возврат товара № %1").arg(number); }
+inline QString ofSale(const QString &number) { return QStringLiteral("по товарному чеку № %1").arg(number); }
+inline QString withoutSale() { return QStringLiteral("без чека"); }
+inline QString inn(const QString &number) { return QStringLiteral("ИНН %1").arg(number); }
+inline QString qtyTimesPrice(const QString &qty, const QString &price) { return QStringLiteral("%1 × %2").arg(qty, price); }
+inline QString lineDiscount() { return QStringLiteral("Скидка"); }
+inline QString lineAmount() { return QStringLiteral("Сумма"); }
+inline QString subtotal() { return QStringLiteral("Сумма без скидки"); }
+inline QString receiptDiscount() { return QStringLiteral("Скидка на чек"); }
+inline QString total() { return QStringLiteral("Итого"); }
+inline QString refundTotal() { return QStringLiteral("Возвращено"); }
+inline QString cash() { return QStringLiteral("Наличными"); }
+inline QString received() { return QStringLiteral("Получено"); }
+inline QString change() { return QStringLiteral("Сдача"); }
+inline QString card() { return QStringLiteral("Картой"); }
+inline QString refundCash() { return QStringLiteral("Наличными"); }
+inline QString refundCard() { return QStringLiteral("На карту"); }
+inline QString cashier() { return QStringLiteral("Кассир"); }
+inline QString thanks() { return QStringLiteral("Спасибо за покупку!"); }
+// The cash desk, the history and the return.
+inline QString print() { return QStringLiteral("Печать чека"); }
+inline QString printReturn() { return QStringLiteral("Печать возврата"); }
+inline QString previewTitle() { return QStringLiteral("Печать чека"); }
+inline QString paper() { return QStringLiteral("Бумага"); }
+inline QString roll58() { return QStringLiteral("58 мм"); }
+inline QString roll80() { return QStringLiteral("80 мм"); }
+inline QString a4() { return QStringLiteral("A4"); }
+inline QString notFound() { return QStringLiteral("чек не найден"); }
+inline QString notLoaded(const QString &detail) { return QStringLiteral("Не удалось подготовить чек к печати: %1").arg(detail); }
+// The shop settings.
+inline QString address() { return QStringLiteral("Адрес"); }
+inline QString innLabel() { return QStringLiteral("ИНН"); }
+inline QString innHint() { return QStringLiteral("10 или 12 цифр; печатается в чеке"); }
+inline QString innInvalid() { return QStringLiteral("ИНН — это 10 или 12 цифр"); }
+inline QString printAfterSale() { return QStringLiteral("Печатать чек после каждой продажи"); }
+inline QString save() { return QStringLiteral("Сохранить"); }
+inline QString saved() { return QStringLiteral("Данные магазина сохранены"); }
+inline QString notSaved(const QString &detail) { return QStringLiteral("Не удалось сохранить данные магазина: %1").arg(detail); }
+inline QString detailsNotLoaded(const QString &detail) { return QStringLiteral("Не удалось загрузить данные магазина: %1").arg(detail); }
+} // namespace slip
+// The stocktake: counting the shelves and posting the differences.
+namespace stocktake {
+inline QString nav() { return QStringLiteral("Инвентаризация"); }
+inline QString title() { return QStringLiteral("Инвентаризация"); }
+// The note of the receipt and of the movements a posted count leaves in the ledger.
+inline QString documentNote() { return QStringLiteral("Инвентаризация"); }
+inline QString start() { return QStringLiteral("Начать инвентаризацию"); }
+inline QString scopeLabel() { return QStringLiteral("Что считаем"); }
+inline QString scopeShop() { return QStringLiteral("Весь магазин"); }
+inline QString scopeCategory() { return QStringLiteral("Одна категория"); }
+inline QString scopeScanned() { return QStringLiteral("Только отсканированное"); }
+inline QString category() { return QStringLiteral("Категория"); }
+inline QString number(qint64 id) { return QStringLiteral("Инвентаризация № %1").arg(id); }
+inline QString statusOpen() { return QStringLiteral("Идёт подсчёт"); }
+inline QString statusPosted() { return QStringLiteral("Проведена"); }
+inline QString statusCancelled() { return QStringLiteral("Отменена"); }
+inline QString started() { return QStringLiteral("Начата"); }
+inline QString startedBy() { return QStringLiteral("Кто начал"); }
+inline QString closed() { return QStringLiteral("Завершена"); }
+inline QString scope() { return QStringLiteral("Охват"); }
+inline QString status() { return QStringLiteral("Состояние"); }
+inline QString lines() { return QStringLiteral("Строк"); }
+inline QString noCounts() { return QStringLiteral("Инвентаризаций пока не было"); }
+inline QString open() { return QStringLiteral("Открыть"); }
+inline QString back() { return QStringLiteral("К списку"); }
+inline QString product() { return QStringLiteral("Товар"); }
+inline QString barcode() { return QStringLiteral("Штрихкод"); }
+inline QString expected() { return QStringLiteral("Учёт"); }
+inline QString counted() { return QStringLiteral("Факт"); }
+inline QString difference() { return QStringLiteral("Разница"); }
+inline QString scanHint() { return QStringLiteral("Сканируйте товары: каждый скан добавляет одну штуку"); }
+inline QString blindHint() { return QStringLiteral("Считайте всё, что на полке: учётные остатки не показываются"); }
+inline QString typedQty() { return QStringLiteral("Количество"); }
+inline QString setQty() { return QStringLiteral("Указать количество"); }
+inline QString unknownTitle() { return QStringLiteral("Не найдено в каталоге"); }
+inline QString unknownLine(const QString &code, qint64 scans)
+{
+    return QStringLiteral("%1 — не найдено в каталоге (сканов: %2)").arg(code).arg(scans);
+}
+inline QString quickAdd() { return QStringLiteral("Добавить в каталог"); }
+inline QString shortfall() { return QStringLiteral("Недостача"); }
+inline QString surplus() { return QStringLiteral("Излишек"); }
+inline QString totalsLine(const QString &qty, const QString &purchase, const QString &sale)
+{
+    return QStringLiteral("%1 шт. · по закупке %2 · по продаже %3").arg(qty, purchase, sale);
+}
+inline QString post() { return QStringLiteral("Провести"); }
+inline QString cancel() { return QStringLiteral("Отменить инвентаризацию"); }
+inline QString exportXlsx() { return QStringLiteral("Выгрузить в Excel"); }
+inline QString exportStem() { return QStringLiteral("инвентаризация"); }
+inline QString sheet() { return QStringLiteral("Инвентаризация"); }
+inline QString postConfirm(qint64 uncounted)
+{
+    if (uncounted == 0)
+        return QStringLiteral("Провести инвентаризацию? Недостачи будут списаны, излишки оприходованы.");
+    return QStringLiteral("Не посчитано позиций: %1. Они будут проведены с фактом 0 и списаны. "
+                          "Провести инвентаризацию?")
+        .arg(uncounted);
+}
+inline QString cancelConfirm() { return QStringLiteral("Отменить инвентаризацию? Остатки не изменятся."); }
+inline QString posted() { return QStringLiteral("Инвентаризация проведена"); }
+inline QString cancelled() { return QStringLiteral("Инвентаризация отменена"); }
+inline QString openCounts(qint64 n) { return QStringLiteral("Незавершённых: %1").arg(n); }
+// Refusals.
+inline QString notOpen() { return QStringLiteral("Эта инвентаризация уже завершена"); }
+inline QString badQty() { return QStringLiteral("Количество должно быть числом не меньше нуля"); }
+inline QString categoryNeeded() { return QStringLiteral("Выберите категорию для подсчёта"); }
+inline QString uncountedNotConfirmed()
+{
+    return QStringLiteral("Есть непосчитанные позиции: подтвердите, что их нет на месте");
+}
+inline QString notLoaded(const QString &detail)
+{
+    return QStringLiteral("Не удалось загрузить инвентаризацию: %1").arg(detail);
+}
+inline QString notSaved(const QString &detail) { return QStringLiteral("Не удалось сохранить подсчёт: %1").arg(detail); }
+} // namespace stocktake
 
 } // namespace texts

@@ -8,6 +8,7 @@
 #include "core/exchange/exchange_error.h"
 #include "core/exchange/xlsx_reader.h"
 #include "core/exchange/xlsx_writer.h"
+#include "core/storage/catalogue_batch.h"
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/exchange_queries.h"
 #include "core/storage/savepoint.h"
@@ -122,6 +123,9 @@ public:
         m_ids.insert(name, id);
         return id;
     }
+    const QHash<QString, qint64> &known() const { return m_ids; }
+    // After a rollback: the categories made since are gone again.
+    void forgetAllBut(const QHash<QString, qint64> &kept) { m_ids = kept; }
 
 private:
     Database &m_db;
@@ -203,6 +207,45 @@ void importRecord(Database &db, const Record &r, const QString &title, const QSt
     if (qty != 0)
         postImportStock(db, firstVariantId(db, productId), qty, userId);
     record.release();
+}
+
+// The records waiting to be written together: their rows of the table and their trimmed texts.
+struct Pending {
+    qsizetype row = 0;
+    QString title;
+    QString barcode;
+};
+
+// Records per batch: a failing batch is written again record by record, so it stays small enough
+// for that to cost nothing noticeable, and large enough that the statements carry many rows each.
+constexpr qsizetype kRecordsPerBatch = 512;
+
+// The records as importRecord would write them, many rows per statement: the same products,
+// variants and stock, in the same order, with the ids the engine would hand out.
+void writeBatch(Database &db, const ImportTable &table, const Columns &col,
+    const std::vector<Pending> &pending, Categories &categories, std::optional<qint64> userId)
+{
+    CatalogueBatch batch(db);
+    for (const Pending &p : pending) {
+        const Record r { table, col, p.row };
+        const QString category = r.value(col.category).trimmed();
+        const std::optional<qint64> categoryId
+            = category.isEmpty() ? std::nullopt : std::optional<qint64>(categories.idOf(category));
+        const double minStock = parseQty(r.value(col.minStock)).value_or(0);
+        if (!std::isfinite(minStock))
+            throw AppError(texts::errors::minStockNotFinite());
+        const qint64 product
+            = batch.addProduct(p.title, r.value(col.author), r.value(col.publisher), categoryId, minStock);
+        const qint64 variant = batch.addVariant(product, r.value(col.variant), r.value(col.sku), p.barcode,
+            parseMoney(r.value(col.purchasePrice)).value_or(0),
+            parseMoney(r.value(col.salePrice)).value_or(0));
+        const double qty = parseQty(r.value(col.qty)).value_or(0);
+        if (!std::isfinite(qty))
+            throw AppError(texts::errors::qtyNotFinite());
+        if (qty != 0)
+            batch.addImportStock(variant, qty, userId);
+    }
+    batch.flush();
 }
 
 } // namespace
@@ -334,6 +377,51 @@ qsizetype importProducts(
         throw notSaved(e);
     }
     Transaction &transaction = *opened;
+    // The failing record is already taken back by its savepoint; the ones before it stay, unless the
+    // engine gave up the whole transaction (a full or failing disk may) or cannot commit it either:
+    // then nothing of the file is stored, and the count says so.
+    auto stopAt = [&](qsizetype row, const std::exception &e) {
+        const QString detail = storageFailureText(e);
+        qsizetype kept = created;
+        try {
+            transaction.commit();
+            db.refreshStatistics();
+        } catch (const std::exception &) {
+            kept = 0;
+        }
+        return DatabaseError(texts::errors::importStopped(row + 1, kept, detail));
+    };
+    // The records are written a batch at a time. A batch that fails is taken back whole and written
+    // again one record at a time, each with its own savepoint, so that the records before the
+    // failing one stay and the import stops at that one, as if every record had been written alone.
+    std::vector<Pending> pending;
+    QSet<QString> barcodes; // of the records pending or written by this import
+    auto writePending = [&] {
+        if (pending.empty())
+            return;
+        const QHash<QString, qint64> categoriesBefore = categories.known();
+        try {
+            Savepoint batch(db);
+            writeBatch(db, table, col, pending, categories, userId);
+            batch.release();
+            created += qsizetype(pending.size());
+            pending.clear();
+            return;
+        } catch (const std::exception &) {
+            categories.forgetAllBut(categoriesBefore); // those made in the batch were taken back with it
+        }
+        for (const Pending &p : pending) {
+            try {
+                if (!p.barcode.isEmpty() && isBarcodeTaken(db, p.barcode))
+                    continue;
+                importRecord(db, { table, col, p.row }, p.title, p.barcode, categories, userId);
+            } catch (const std::exception &e) {
+                throw stopAt(p.row, e);
+            }
+            ++created;
+        }
+        pending.clear();
+    };
     for (qsizetype i = 0; i < total; ++i) {
         if (control.cancel && control.cancel->load())
             throw ImportCancelled(); // the transaction rolls everything back
@@ -342,31 +430,28 @@ qsizetype importProducts(
             sinceReport.restart();
         }
 
-        const QString title = table.value(i, col.title).trimmed();
+        QString title = table.value(i, col.title).trimmed();
         if (title.isEmpty() || refusal(table, col, i) != Refusal::None)
             continue;
-        const QString barcode = table.value(i, col.barcode).trimmed();
-        try {
-            // Inside the loop's try: a failing look-up stops the import like a failing write.
-            if (!barcode.isEmpty() && isBarcodeTaken(db, barcode))
-                continue;
-            importRecord(db, { table, col, i }, title, barcode, categories, userId);
-        } catch (const std::exception &e) {
-            // The failing record is already taken back by its savepoint; the ones before it stay,
-            // unless the engine gave up the whole transaction (a full or failing disk may) or cannot
-            // commit it either: then nothing of the file is stored, and the count says so.
-            const QString detail = storageFailureText(e);
-            qsizetype kept = created;
+        QString barcode = table.value(i, col.barcode).trimmed();
+        if (!barcode.isEmpty()) {
+            if (barcodes.contains(barcode))
+                continue; // an earlier record of the file has it
             try {
-                transaction.commit();
-                db.refreshStatistics();
-            } catch (const std::exception &) {
-                kept = 0;
+                // A failing look-up stops the import like a failing write.
+                if (isBarcodeTaken(db, barcode))
+                    continue;
+            } catch (const std::exception &e) {
+                writePending();
+                throw stopAt(i, e);
             }
-            throw DatabaseError(texts::errors::importStopped(i + 1, kept, detail));
+            barcodes.insert(barcode);
         }
-        ++created;
+        pending.push_back({ i, std::move(title), std::move(barcode) });
+        if (qsizetype(pending.size()) >= kRecordsPerBatch)
+            writePending();
     }
+    writePending();
     try {
         transaction.commit();
     } catch (const std::exception &e) {

@@ -2,6 +2,9 @@
 
 #include <QStringDecoder>
 
+#include <limits>
+#include <stdexcept>
+
 namespace {
 
 // The text of a cell as it was added: a leading U+FEFF is part of a value, not a byte-order mark.
@@ -33,7 +36,10 @@ ImportRows::ImportRows(std::initializer_list<QStringList> rows)
 
 void ImportRows::append(const QStringList &values)
 {
-    m_starts.append(m_text.size());
+    // Unreachable through the readers, whose limits are a few hundred MiB.
+    if (m_text.size() > qsizetype(std::numeric_limits<quint32>::max()))
+        throw std::length_error("import rows past 4 GiB");
+    m_starts.append(quint32(m_text.size()));
     for (const QString &value : values) {
         const QByteArray utf8 = value.toUtf8();
         appendLength(m_text, utf8.size());

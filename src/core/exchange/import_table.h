@@ -43,9 +43,10 @@ private:
     qsizetype rowEnd(qsizetype row) const;
 
     // Both grow by reallocation, which the allocator does in place for large blocks: a vector's
-    // copy to a new block would hold the old and the new at once.
+    // copy to a new block would hold the old and the new at once. The readers' limits keep the text
+    // far below 4 GiB, so a row's start takes four bytes (a million rows, 4 MiB less).
     QByteArray m_text;
-    QList<qint64> m_starts;
+    QList<quint32> m_starts;
 };
 
 // A file read for the import: named columns and the rows under them, each value as text. Only the

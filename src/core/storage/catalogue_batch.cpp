@@ -45,6 +45,8 @@ CatalogueBatch::CatalogueBatch(Database &db)
                                   "sale_price)"),
         7, {} }
     , m_values { QStringLiteral("INSERT INTO custom_field_values (product_id, field_id, value)"), 3, {} }
+    , m_movements { QStringLiteral("INSERT INTO stock_movements (variant_id, delta, kind, note, user_id)"), 5,
+        {} }
 {
     // Whatever the handle keeps is stale after this; the next reads load it afresh.
     m_db.dropKept();
@@ -93,11 +95,24 @@ void CatalogueBatch::addCustomValue(qint64 productId, qint64 fieldId, const QStr
     }
 }
 
+void CatalogueBatch::addImportStock(qint64 variantId, double qty, std::optional<qint64> userId)
+{
+    // The note is what tells an import's receipt from a delivery (see postImportStock).
+    m_movements.values.append(
+        { variantId, qty, QStringLiteral("receipt"), QStringLiteral("Импорт"), nullable(userId) });
+    if (m_movements.values.size() >= qsizetype(kRowsPerStatement) * m_movements.columns) {
+        flushTable(m_products, true);
+        flushTable(m_variants, true);
+        flushTable(m_movements, false);
+    }
+}
+
 void CatalogueBatch::flush()
 {
     flushTable(m_products, true);
     flushTable(m_variants, true);
     flushTable(m_values, true);
+    flushTable(m_movements, true);
 }
 
 void CatalogueBatch::flushTable(Table &table, bool whole)

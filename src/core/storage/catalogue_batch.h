@@ -22,8 +22,10 @@ public:
     qint64 addVariant(qint64 productId, const QString &name, const QString &sku, const QString &barcode,
         Kopecks purchasePrice, Kopecks salePrice);
     void addCustomValue(qint64 productId, qint64 fieldId, const QString &value);
+    // The stock an import brings with a variant, as postImportStock writes it.
+    void addImportStock(qint64 variantId, double qty, std::optional<qint64> userId);
 
-    // Products first, then their variants and values, so every reference finds its row.
+    // Products first, then their variants, values and stock, so every reference finds its row.
     void flush();
 
     CatalogueBatch(const CatalogueBatch &) = delete;
@@ -43,6 +45,7 @@ private:
     Table m_products;
     Table m_variants;
     Table m_values;
+    Table m_movements;
 };
 
 // Whether any product exists, archived ones included: a sample shop goes only into an empty one.

@@ -1,6 +1,8 @@
 #include "core/storage/database.h"
 
+#include "core/storage/sold_kept.h"
 #include "core/storage/stock_list_cache.h"
+#include "core/storage/stock_value_kept.h"
 #include "core/storage/turnover_variants.h"
 
 Database::Database() = default;
@@ -21,10 +23,26 @@ TurnoverVariants &Database::turnoverVariants()
     return *m_turnoverVariants;
 }
 
+KeptStockValue &Database::keptStockValue()
+{
+    if (!m_keptStockValue)
+        m_keptStockValue = std::make_unique<KeptStockValue>();
+    return *m_keptStockValue;
+}
+
+KeptSold &Database::keptSold()
+{
+    if (!m_keptSold)
+        m_keptSold = std::make_unique<KeptSold>();
+    return *m_keptSold;
+}
+
 void Database::dropKept()
 {
     m_stockListCache.reset();
     m_turnoverVariants.reset();
+    m_keptStockValue.reset();
+    m_keptSold.reset();
 }
 
 void Database::selectEach(

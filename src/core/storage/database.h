@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A statement the engine rejected, or a database that could not be opened. code() is the engine's
 // extended result code when the engine itself failed, 0 for failures worded by this codebase.
@@ -74,6 +75,17 @@ struct DataState {
     qint64 otherCommits = 0;
     qint64 ownChanges = 0;
     bool inTransaction = false; // not compared: an open transaction may still be rolled back
+    // Rows of products and variants inserted, updated or deleted through this handle, triggers
+    // included; a rollback never moves it back. Not compared: it lets a reader that keeps only the
+    // catalogue tell a sale (which moves ownChanges) from a change of titles, names or codes. None
+    // when the backend cannot tell them apart.
+    std::optional<qint64> catalogueChanges;
+    // Rows of stock_totals written through this handle, the same way; stockMovedSince names them.
+    std::optional<qint64> stockMoves;
+    // Lines of sales and returns inserted through this handle (documentLinesSince names them), and
+    // rows of sales, returns and their lines updated or deleted.
+    std::optional<qint64> documentLines;
+    std::optional<qint64> documentEdits;
 
     bool operator==(const DataState &other) const
     {
@@ -83,6 +95,8 @@ struct DataState {
 
 class StockListCache;
 class TurnoverVariants;
+class KeptStockValue;
+class KeptSold;
 
 // One result row read in place, column by column, for the few reads of a whole catalogue where a
 // QVariant per value would cost more than the engine's own work. Valid only inside the call that
@@ -121,6 +135,22 @@ public:
 
     // None when the backend cannot tell; then nothing read is kept between calls.
     virtual std::optional<DataState> dataState() { return std::nullopt; }
+    // The variants whose stock totals were written through this handle since its DataState had
+    // stockMoves == moves (a variant may be named more than once), so that a reader that keeps
+    // something per variant patches those alone. None when the handle no longer knows (too many
+    // since) or cannot tell.
+    virtual std::optional<std::vector<qint64>> stockMovedSince(qint64 moves)
+    {
+        Q_UNUSED(moves);
+        return std::nullopt;
+    }
+    // The same for the lines of sales and returns inserted since DataState::documentLines was
+    // `lines`: a sale line's id times 2, a return line's id times 2 plus 1.
+    virtual std::optional<std::vector<qint64>> documentLinesSince(qint64 lines)
+    {
+        Q_UNUSED(lines);
+        return std::nullopt;
+    }
 
     // Brings the query planner's statistics up to date after a bulk write (an import, the sample
     // shop) when the catalogue has changed size since them, so that the next reads choose their
@@ -133,6 +163,10 @@ public:
     // The variants the stock turnover lists, kept between turnovers while nothing is written (see
     // TurnoverVariants); owned like the stock list.
     TurnoverVariants &turnoverVariants();
+    // The reports' stock value, kept per variant between sales (see KeptStockValue); owned alike.
+    KeptStockValue &keptStockValue();
+    // The top sellers' sums of the last range read, kept between sales (see KeptSold); owned alike.
+    KeptSold &keptSold();
     // Forgets everything kept for this handle, for changes its own checks cannot see (a backup step,
     // rows written past the repository); the next reads load afresh.
     void dropKept();
@@ -146,6 +180,8 @@ protected:
 private:
     std::unique_ptr<StockListCache> m_stockListCache;
     std::unique_ptr<TurnoverVariants> m_turnoverVariants;
+    std::unique_ptr<KeptStockValue> m_keptStockValue;
+    std::unique_ptr<KeptSold> m_keptSold;
 };
 
 // Runs the statements between construction and commit() as one unit; anything else rolls back.

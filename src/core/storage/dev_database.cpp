@@ -113,6 +113,16 @@ std::optional<DataState> DevDatabase::dataState()
     return m_connection->dataState();
 }
 
+std::optional<std::vector<qint64>> DevDatabase::stockMovedSince(qint64 moves)
+{
+    return m_connection->stockMovedSince(moves);
+}
+
+std::optional<std::vector<qint64>> DevDatabase::documentLinesSince(qint64 lines)
+{
+    return m_connection->documentLinesSince(lines);
+}
+
 void DevDatabase::selectEach(
     const QString &sql, const Params &params, const std::function<void(const Row &)> &each)
 {

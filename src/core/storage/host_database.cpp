@@ -94,6 +94,16 @@ std::optional<DataState> HostDatabase::dataState()
     return m_connection->dataState();
 }
 
+std::optional<std::vector<qint64>> HostDatabase::stockMovedSince(qint64 moves)
+{
+    return m_connection->stockMovedSince(moves);
+}
+
+std::optional<std::vector<qint64>> HostDatabase::documentLinesSince(qint64 lines)
+{
+    return m_connection->documentLinesSince(lines);
+}
+
 void HostDatabase::selectEach(
     const QString &sql, const Params &params, const std::function<void(const Row &)> &each)
 {

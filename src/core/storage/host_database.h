@@ -24,6 +24,8 @@ public:
     void selectEachRaw(
         const QString &sql, const Params &params, const std::function<void(const RawRow &)> &each) override;
     std::optional<DataState> dataState() override;
+    std::optional<std::vector<qint64>> stockMovedSince(qint64 moves) override;
+    std::optional<std::vector<qint64>> documentLinesSince(qint64 lines) override;
     void refreshStatistics() override;
 
     const QString &path() const { return m_path; }

@@ -41,6 +41,7 @@ QList<Migration> appMigrations()
         { 6, QStringLiteral("stock_exact"), readResource(QStringLiteral(":/storage/stock_exact.sql")) },
         { 7, QStringLiteral("shop_day"), readResource(QStringLiteral(":/storage/shop_day.sql")) },
         { 8, QStringLiteral("writeoff_range"), readResource(QStringLiteral(":/storage/writeoff_range.sql")) },
+        { 9, QStringLiteral("stocktake"), readResource(QStringLiteral(":/storage/stocktake.sql")) },
     };
 }
 
@@ -58,6 +59,7 @@ QList<Migration> serverMigrations()
         { 6, QStringLiteral("stock_exact"), server("stock_exact") },
         { 7, QStringLiteral("shop_day"), server("shop_day") },
         { 8, QStringLiteral("writeoff_range"), server("writeoff_range") },
+        { 9, QStringLiteral("stocktake"), server("stocktake") },
     };
 }
 

@@ -3,6 +3,8 @@
 #include "core/storage/local_day_bounds.h"
 #include "core/storage/row_values.h"
 #include "core/storage/savepoint.h"
+#include "core/storage/sold_kept.h"
+#include "core/storage/stock_value_kept.h"
 
 #include "core/base/exact_amounts.h"
 #include "core/base/formatting.h"
@@ -95,12 +97,7 @@ QList<SalesDayRow> salesByBoundedDay(Database &db, const QString &from, const QS
     return result;
 }
 
-struct Sold {
-    qint64 variant = 0;
-    double qty = 0;
-    qint64 revenue = 0;
-    bool any = false;
-};
+using Sold = KeptSold::Sold;
 
 // The lines of the range's sales summed per variant, without joining every sale to its lines: the
 // sales of the range are taken from the time index, then their lines from one pass over the lines
@@ -150,10 +147,9 @@ void takeReturnedLines(Database &db, const QStringList &bounds, std::vector<Sold
         });
 }
 
-std::vector<Sold> soldPerVariant(Database &db, const QStringList &bounds)
+std::vector<Sold> soldPerVariant(Database &db, const QStringList &bounds, qint64 mostVariant)
 {
-    const QList<Row> most = db.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM variants"));
-    std::vector<Sold> sold(size_t(std::max<qint64>(0, most.first().at(0).toLongLong()) + 1));
+    std::vector<Sold> sold(size_t(std::max<qint64>(0, mostVariant) + 1));
     addSaleLines(db, bounds, sold);
     takeReturnedLines(db, bounds, sold);
     return sold;
@@ -161,9 +157,16 @@ std::vector<Sold> soldPerVariant(Database &db, const QStringList &bounds)
 
 QList<TopSellerRow> topOfBoundedRange(Database &db, const QStringList &bounds, qint64 limit)
 {
+    // Whether the sums may be kept: not inside a transaction of the caller's own.
+    const std::optional<DataState> outside = db.dataState();
+    const bool keep = outside && !outside->inTransaction;
     // The sales, their lines and the names at one moment.
     Savepoint snapshot(db);
-    const std::vector<Sold> sold = soldPerVariant(db, bounds);
+    const qint64 most
+        = db.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM variants")).first().at(0).toLongLong();
+    // After the first read, so that a commit that came before the snapshot shows in the state.
+    const std::vector<Sold> &sold
+        = db.keptSold().read(db, bounds, keep, [&] { return soldPerVariant(db, bounds, most); });
     std::vector<Sold> ranked;
     for (const Sold &s : sold) {
         if (s.any)
@@ -402,6 +405,8 @@ QList<TopSellerRow> topSellers(Database &db, const QString &from, const QString 
 
 StockValue stockValue(Database &db)
 {
+    if (const std::optional<KeptStockValue::Sums> kept = db.keptStockValue().read(db))
+        return { double(kept->atPurchase), double(kept->atSale) };
     const SqlStatement statement = stockValueStatement();
     const QList<Row> rows = db.select(statement.sql, statement.params);
     if (rows.isEmpty())

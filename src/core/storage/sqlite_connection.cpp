@@ -81,6 +81,46 @@ void grossKopecksFunction(sqlite3_context *context, int, sqlite3_value **args)
         context, grossKopecks(sqlite3_value_double(args[0]), qint64(sqlite3_value_int64(args[1]))));
 }
 
+// The stock_totals rows remembered one by one; beyond that a reader loads afresh, which after so
+// many writes (an import, the sample shop) costs less than going through them.
+constexpr size_t kMostMovesKept = 1 << 16;
+
+// Appends to a journal of ids, dropping the older half of it when full.
+void journal(std::vector<qint64> &ids, qint64 &first, qint64 id)
+{
+    if (ids.size() >= kMostMovesKept) {
+        first += qint64(ids.size());
+        ids.clear();
+    }
+    ids.push_back(id);
+}
+
+// The update hook: counts the rows written to the tables whose readers keep what they read, and
+// remembers which stock totals moved (a total's rowid is its variant id) and which lines of sales and
+// returns were added.
+void noteWrite(void *written, int operation, const char *database, const char *table, sqlite3_int64 rowid)
+{
+    if (qstrcmp(database, "main") != 0)
+        return;
+    auto &w = *static_cast<SqliteConnection::Written *>(written);
+    if (qstrcmp(table, "stock_totals") == 0) {
+        ++w.stockMoves;
+        journal(w.moved, w.firstMove, rowid);
+    } else if (qstrcmp(table, "products") == 0 || qstrcmp(table, "variants") == 0) {
+        ++w.catalogue;
+    } else if (qstrcmp(table, "sale_items") == 0 || qstrcmp(table, "return_items") == 0) {
+        if (operation != SQLITE_INSERT) {
+            ++w.documentEdits;
+            return;
+        }
+        ++w.documentLines;
+        journal(w.lines, w.firstLine, rowid * 2 + (table[0] == 'r' ? 1 : 0));
+    } else if ((qstrcmp(table, "sales") == 0 || qstrcmp(table, "returns") == 0)
+        && operation != SQLITE_INSERT) {
+        ++w.documentEdits;
+    }
+}
+
 } // namespace
 
 void prepareSqliteHandle(sqlite3 *handle)
@@ -102,6 +142,13 @@ SqliteConnection::SqliteConnection(sqlite3 *handle, ErrorStyle style)
     , m_style(style)
 {
     prepareSqliteHandle(m_db);
+    watchWrites();
+}
+
+void SqliteConnection::watchWrites()
+{
+    if (m_db)
+        sqlite3_update_hook(m_db, noteWrite, &m_written);
 }
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(
@@ -127,6 +174,14 @@ void SqliteConnection::reset(sqlite3 *handle)
     sqlite3_close_v2(m_db);
     m_db = handle;
     prepareSqliteHandle(m_db);
+    // Whatever was kept of the old handle's data no longer describes this one.
+    ++m_written.catalogue;
+    m_written.firstMove = ++m_written.stockMoves;
+    m_written.moved.clear();
+    m_written.firstLine = ++m_written.documentLines;
+    m_written.lines.clear();
+    ++m_written.documentEdits;
+    watchWrites();
 }
 
 QString SqliteConnection::errorText(int code) const
@@ -233,7 +288,27 @@ DataState SqliteConnection::dataState()
     state.otherCommits = version.isEmpty() ? 0 : version.first().at(0).toLongLong();
     state.ownChanges = sqlite3_total_changes64(m_db);
     state.inTransaction = sqlite3_get_autocommit(m_db) == 0;
+    state.catalogueChanges = m_written.catalogue;
+    state.stockMoves = m_written.stockMoves;
+    state.documentLines = m_written.documentLines;
+    state.documentEdits = m_written.documentEdits;
     return state;
+}
+
+std::optional<std::vector<qint64>> SqliteConnection::documentLinesSince(qint64 lines) const
+{
+    if (lines < m_written.firstLine || lines > m_written.documentLines)
+        return std::nullopt;
+    const auto from = m_written.lines.begin() + (lines - m_written.firstLine);
+    return std::vector<qint64>(from, m_written.lines.end());
+}
+
+std::optional<std::vector<qint64>> SqliteConnection::stockMovedSince(qint64 moves) const
+{
+    if (moves < m_written.firstMove || moves > m_written.stockMoves)
+        return std::nullopt;
+    const auto from = m_written.moved.begin() + (moves - m_written.firstMove);
+    return std::vector<qint64>(from, m_written.moved.end());
 }
 
 QList<Row> SqliteConnection::select(const QString &sql, const Params &params)

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -41,6 +42,25 @@ public:
 
     // What the stock list cache compares: commits of other connections and rows changed here.
     DataState dataState();
+    // See Database::stockMovedSince.
+    std::optional<std::vector<qint64>> stockMovedSince(qint64 moves) const;
+    std::optional<std::vector<qint64>> documentLinesSince(qint64 lines) const;
+
+    // What the engine's update hook saw written through this handle (see DataState): it is told of
+    // every row a statement or a trigger changes in a rowid table. Public for the hook alone.
+    struct Written {
+        qint64 catalogue = 0; // rows of products and variants
+        qint64 stockMoves = 0; // rows of stock_totals
+        // The variant ids of the last stock_totals rows written, oldest first: the one at index i
+        // was write number firstMove + i + 1.
+        std::vector<qint64> moved;
+        qint64 firstMove = 0;
+        // The same for the lines of sales and returns inserted (see DataState::documentLines).
+        qint64 documentLines = 0;
+        std::vector<qint64> lines;
+        qint64 firstLine = 0;
+        qint64 documentEdits = 0;
+    };
 
 private:
     // A prepared statement kept for reuse, with the column names its rows share.
@@ -67,6 +87,8 @@ private:
     static constexpr size_t kCacheSize = 48;
     std::unordered_map<QString, Cached> m_cache;
     quint64 m_useCounter = 0;
+    Written m_written;
+    void watchWrites();
 };
 
 // What every connection gets before its first statement: extended result codes, and the functions

@@ -3,9 +3,11 @@
 #include "core/storage/search_text.h"
 #include "core/storage/stock_query.h"
 
-#include <QStringMatcher>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -20,14 +22,20 @@ namespace {
 constexpr QChar kSeparator(0xFFFF);
 constexpr QChar kRowEnd(0xFFFE);
 
-void appendSearchText(QString &out, const StockRow &row)
+// The searched values after the title, each after its separator.
+void appendOtherSearchText(QString &out, const StockRow &row)
 {
-    appendNormalizedSearch(out, row.title);
     for (const std::optional<QString> *value : { &row.author, &row.barcode, &row.sku }) {
         out += kSeparator;
         if (*value)
             appendNormalizedSearch(out, **value);
     }
+}
+
+void appendSearchText(QString &out, const StockRow &row)
+{
+    appendNormalizedSearch(out, row.title);
+    appendOtherSearchText(out, row);
 }
 
 QString searchText(const StockRow &row)
@@ -84,11 +92,26 @@ public:
         m_seen.emplace(std::string(bytes), text);
         return text;
     }
+    // The same for one column of the rows read in turn: a product's rows come together and share
+    // most of their values, which are then taken from the row before without hashing them.
+    QString get(const RawRow &row, int column)
+    {
+        const QByteArrayView utf8 = row.utf8(column);
+        Last &last = m_last[size_t(column)];
+        const std::string_view bytes(utf8.data(), size_t(utf8.size()));
+        if (last.valid && last.bytes == bytes)
+            return last.text;
+        auto found = m_seen.find(bytes);
+        if (found == m_seen.end())
+            found = m_seen.emplace(std::string(bytes), QString::fromUtf8(utf8)).first;
+        last = { found->first, found->second, true };
+        return found->second;
+    }
     std::optional<QString> getOptional(const RawRow &row, int column)
     {
         if (row.isNull(column))
             return std::nullopt;
-        return get(row.utf8(column));
+        return get(row, column);
     }
 
 private:
@@ -96,7 +119,13 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
     };
+    struct Last {
+        std::string_view bytes; // the map's own key, which stays where it is
+        QString text;
+        bool valid = false;
+    };
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_seen;
+    std::array<Last, 32> m_last {};
 };
 
 std::optional<QString> optionalText(const RawRow &row, int column)
@@ -114,6 +143,195 @@ struct ReadRow {
 ReadRow readRow(const Row &row)
 {
     return { stockRowFrom(row), row.at(15).toLongLong() };
+}
+
+// The titles of a list being read, one shared copy of each, numbered in the order first seen.
+class TitlePool {
+public:
+    QString get(QByteArrayView utf8, std::vector<quint32> &titleOf)
+    {
+        const std::string_view bytes(utf8.data(), size_t(utf8.size()));
+        auto found = m_seen.find(bytes);
+        if (found == m_seen.end()) {
+            found = m_seen.emplace(std::string(bytes), quint32(m_texts.size())).first;
+            m_texts.push_back(QString::fromUtf8(utf8));
+            m_bytes.push_back(&found->first);
+        }
+        titleOf.push_back(found->second);
+        return m_texts[found->second];
+    }
+    // Each title's place among them all in the order of their bytes, which is the engine's.
+    std::vector<quint32> ranks() const
+    {
+        std::vector<quint32> byBytes(m_bytes.size());
+        std::iota(byBytes.begin(), byBytes.end(), 0);
+        std::sort(byBytes.begin(), byBytes.end(),
+            [this](quint32 a, quint32 b) { return *m_bytes[a] < *m_bytes[b]; });
+        std::vector<quint32> rank(m_bytes.size());
+        for (size_t k = 0; k < byBytes.size(); ++k)
+            rank[byBytes[k]] = quint32(k);
+        return rank;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
+    };
+    // Node-based, so the keys stay where they are as the table grows.
+    std::unordered_map<std::string, quint32, Hash, std::equal_to<>> m_seen;
+    std::vector<QString> m_texts;
+    std::vector<const std::string *> m_bytes;
+};
+
+// The whole list as read, in the engine's order, before it is put in list order.
+struct ReadList {
+    QList<StockRow> rows;
+    std::vector<qint64> categories; // row i's category, 0 for none
+    std::vector<quint32> titleOf; // row i's title, numbered by the pool
+    TitlePool titles;
+};
+
+ReadList readUnordered(Database &db, qsizetype expected)
+{
+    ReadList read;
+    read.rows.reserve(expected);
+    read.categories.reserve(size_t(expected));
+    read.titleOf.reserve(size_t(expected));
+    TextPool pool;
+    const SqlStatement statement = stockListUnorderedStatement();
+    db.selectEachRaw(statement.sql, statement.params, [&](const RawRow &row) {
+        StockRow r;
+        r.variant_id = row.integer(0);
+        r.product_id = row.integer(1);
+        // Titles repeat across products too: one copy each, numbered for the sort.
+        r.title = read.titles.get(row.utf8(2), read.titleOf);
+        r.variant_name = pool.get(row, 3);
+        r.variant_count = 0;
+        r.author = pool.getOptional(row, 5);
+        r.publisher = pool.getOptional(row, 6);
+        r.category = pool.getOptional(row, 7);
+        r.barcode = optionalText(row, 8);
+        r.sku = optionalText(row, 9);
+        r.unit = pool.get(row, 10);
+        r.sale_price = row.integer(11);
+        r.purchase_price = row.integer(12);
+        r.min_stock = row.real(13);
+        r.qty = row.real(14);
+        read.rows.append(std::move(r));
+        read.categories.push_back(row.isNull(15) ? 0 : row.integer(15));
+    });
+    return read;
+}
+
+void countVariants(QList<StockRow> &rows)
+{
+    // Product ids are dense in practice: counted in an array when they fit one of about the list's
+    // size, by hash otherwise.
+    qint64 largest = 0;
+    for (const StockRow &row : std::as_const(rows))
+        largest = std::max(largest, row.product_id);
+    if (largest <= 4 * rows.size() + 1024) {
+        std::vector<qint32> counts(size_t(largest) + 1);
+        for (const StockRow &row : std::as_const(rows))
+            ++counts[size_t(std::max<qint64>(row.product_id, 0))];
+        for (StockRow &row : rows)
+            row.variant_count = counts[size_t(std::max<qint64>(row.product_id, 0))];
+        return;
+    }
+    QHash<qint64, qint64> counts;
+    counts.reserve(rows.size());
+    for (const StockRow &row : std::as_const(rows))
+        ++counts[row.product_id];
+    for (StockRow &row : rows)
+        row.variant_count = counts.value(row.product_id);
+}
+
+// The search texts of rows [from, to), each closed by its end mark, and where each row's ends.
+struct SearchTexts {
+    QString text;
+    std::vector<qsizetype> ends;
+};
+
+SearchTexts searchTexts(const StockSnapshot &rows, qsizetype from, qsizetype to)
+{
+    SearchTexts made;
+    made.ends.reserve(size_t(to - from));
+    made.text.reserve(64 * (to - from));
+    // Rows of one title are neighbours and share its text: it is normalised once per run of them.
+    const QChar *lastTitle = nullptr;
+    qsizetype lastTitleSize = -1;
+    QString titleText;
+    for (qsizetype i = from; i < to; ++i) {
+        const StockRow &row = rows.at(i);
+        if (row.title.constData() != lastTitle || row.title.size() != lastTitleSize) {
+            titleText.clear();
+            appendNormalizedSearch(titleText, row.title);
+            lastTitle = row.title.constData();
+            lastTitleSize = row.title.size();
+        }
+        made.text += titleText;
+        appendOtherSearchText(made.text, row);
+        made.text += kRowEnd;
+        made.ends.push_back(made.text.size());
+    }
+    return made;
+}
+
+// The live products that can hold the list's first `limit` rows: those whose title is among the
+// first `limit` titles, ties included, in one pass that keeps only titles not past the limit-th
+// smallest seen so far. Titles compare by their bytes, as the engine's binary collation does.
+QList<qint64> firstProducts(Database &db, int limit)
+{
+    struct Candidate {
+        std::string title;
+        qint64 id = 0;
+    };
+    std::vector<Candidate> kept;
+    std::string bound; // once set, no title past it can be among the first
+    bool bounded = false;
+    const size_t wanted = size_t(std::max(1, limit));
+    size_t pruneAt = 4 * wanted;
+    auto prune = [&] {
+        auto byTitle = [](const Candidate &a, const Candidate &b) { return a.title < b.title; };
+        std::nth_element(kept.begin(), kept.begin() + qsizetype(wanted - 1), kept.end(), byTitle);
+        bound = kept[wanted - 1].title;
+        bounded = true;
+        std::erase_if(kept, [&bound](const Candidate &c) { return c.title > bound; });
+    };
+    const SqlStatement statement = liveTitlesStatement();
+    db.selectEachRaw(statement.sql, statement.params, [&](const RawRow &row) {
+        const QByteArrayView utf8 = row.utf8(1);
+        const std::string_view title(utf8.data(), size_t(utf8.size()));
+        if (bounded && title > std::string_view(bound))
+            return;
+        kept.push_back({ std::string(title), row.integer(0) });
+        // Doubling the mark keeps the pass linear even when many titles tie with the bound.
+        if (kept.size() >= pruneAt) {
+            prune();
+            pruneAt = std::max(4 * wanted, 2 * kept.size());
+        }
+    });
+    if (kept.size() > wanted)
+        prune();
+    QList<qint64> ids;
+    ids.reserve(qsizetype(kept.size()));
+    for (const Candidate &c : kept)
+        ids.append(c.id);
+    return ids;
+}
+
+// Where needle (its first character, then the rest) next occurs in text from `from`, or -1.
+qsizetype indexOf(QStringView text, QChar first, QStringView rest, qsizetype from)
+{
+    while (true) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || rest.isEmpty())
+            return at;
+        if (text.size() - at - 1 >= rest.size() && text.sliced(at + 1, rest.size()) == rest)
+            return at;
+        from = at + 1;
+    }
 }
 
 } // namespace
@@ -141,7 +359,7 @@ bool StockListCache::ensure(Database &db, const FirstRows &firstRows)
     if (!state || state->inTransaction)
         return false;
     if (firstRows) {
-        const SqlStatement statement = firstStockRowsStatement(kFirstRows);
+        const SqlStatement statement = firstStockRowsStatement(firstProducts(db, kFirstRows), kFirstRows);
         QList<StockRow> first;
         db.selectEach(
             statement.sql, statement.params, [&first](const Row &row) { first.append(stockRowFrom(row)); });
@@ -177,95 +395,62 @@ void StockListCache::load(Database &db, const DataState &state)
     // The largest id bounds the count and costs one step down the table, where a count walks it all.
     const QList<Row> top = db.select(QStringLiteral("SELECT MAX(id) FROM variants"));
     const qsizetype expected = top.isEmpty() ? 0 : std::min<qint64>(top.first().at(0).toLongLong(), 1 << 24);
-    // The rows are read straight into the kept list and then put in order where they are, so that a
-    // large catalogue is never held twice.
-    std::vector<qint64> categories;
-    // Each title's UTF-8 bytes, one after another: the engine orders texts by these bytes.
-    std::string titles;
-    std::vector<std::pair<quint32, quint32>> titleAt; // offset, length
-    QList<StockRow> rows;
-    rows.reserve(expected);
-    categories.reserve(size_t(expected));
-    titleAt.reserve(size_t(expected));
-    TextPool pool;
-    const SqlStatement statement = stockListUnorderedStatement();
-    db.selectEachRaw(statement.sql, statement.params, [&](const RawRow &row) {
-        StockRow r;
-        r.variant_id = row.integer(0);
-        r.product_id = row.integer(1);
-        const QByteArrayView title = row.utf8(2);
-        titleAt.emplace_back(quint32(titles.size()), quint32(title.size()));
-        titles.append(title.data(), size_t(title.size()));
-        r.title = QString::fromUtf8(title);
-        r.variant_name = pool.get(row.utf8(3));
-        r.variant_count = 0;
-        r.author = pool.getOptional(row, 5);
-        r.publisher = pool.getOptional(row, 6);
-        r.category = pool.getOptional(row, 7);
-        r.barcode = optionalText(row, 8);
-        r.sku = optionalText(row, 9);
-        r.unit = pool.get(row.utf8(10));
-        r.sale_price = row.integer(11);
-        r.purchase_price = row.integer(12);
-        r.min_stock = row.real(13);
-        r.qty = row.real(14);
-        rows.append(std::move(r));
-        categories.push_back(row.isNull(15) ? 0 : row.integer(15));
-    });
-    const size_t n = size_t(rows.size());
+    ReadList read = readUnordered(db, expected);
+    const size_t n = size_t(read.rows.size());
+    countVariants(read.rows);
 
     // List order: titles by their bytes, as the engine's binary collation compares them, then ids.
+    // Each distinct title is ranked once, so the rows sort by two integers.
+    const std::vector<quint32> rank = read.titles.ranks();
     std::vector<quint32> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-        const auto [offsetA, sizeA] = titleAt[a];
-        const auto [offsetB, sizeB] = titleAt[b];
-        const int byBytes
-            = std::memcmp(titles.data() + offsetA, titles.data() + offsetB, std::min(sizeA, sizeB));
-        if (byBytes != 0)
-            return byBytes < 0;
-        if (sizeA != sizeB)
-            return sizeA < sizeB;
-        return rows.at(a).variant_id < rows.at(b).variant_id;
+        const quint32 rankA = rank[read.titleOf[a]];
+        const quint32 rankB = rank[read.titleOf[b]];
+        if (rankA != rankB)
+            return rankA < rankB;
+        return read.rows.at(a).variant_id < read.rows.at(b).variant_id;
     });
-    // Place k takes the row at order[k]: each cycle of the permutation is walked once.
-    std::vector<bool> placed(n);
-    for (size_t start = 0; start < n; ++start) {
-        if (placed[start])
-            continue;
-        StockRow held = std::move(rows[qsizetype(start)]);
-        const qint64 heldCategory = categories[start];
-        size_t k = start;
-        while (true) {
-            placed[k] = true;
-            const size_t from = order[k];
-            if (from == start) {
-                rows[qsizetype(k)] = std::move(held);
-                categories[k] = heldCategory;
-                break;
-            }
-            rows[qsizetype(k)] = std::move(rows[qsizetype(from)]);
-            categories[k] = categories[from];
-            k = from;
-        }
-    }
-    m_categoryIds = std::move(categories);
-
-    QHash<qint64, qint64> variantCounts;
-    variantCounts.reserve(qsizetype(n));
-    for (const StockRow &row : std::as_const(rows))
-        ++variantCounts[row.product_id];
-    m_textEnds.reserve(n);
-    m_text.reserve(qsizetype(titles.size()) + 40 * qsizetype(n));
-    for (StockRow &row : rows) {
-        row.variant_count = variantCounts.value(row.product_id);
-        appendSearchText(m_text, row);
-        m_text += kRowEnd;
-        m_textEnds.push_back(m_text.size());
-    }
-    m_text.squeeze();
-    m_snapshot = std::make_shared<StockSnapshot>(std::move(rows));
+    m_categoryIds.resize(n);
+    for (size_t k = 0; k < n; ++k)
+        m_categoryIds[k] = read.categories[order[k]];
+    // The rows go from the read list straight into the snapshot's blocks in list order: each is
+    // moved once, and the read list is gone before the search texts are made.
+    m_snapshot = std::make_shared<StockSnapshot>(std::move(read.rows), order);
+    read = {};
+    buildSearchText();
     m_state = state;
+}
+
+void StockListCache::buildSearchText()
+{
+    const StockSnapshot &rows = *m_snapshot;
+    const qsizetype n = rows.size();
+    // A large list's texts are made in stretches of rows on pool threads and joined in list order.
+    const int parts = n >= m_parallelFrom ? std::clamp(QThread::idealThreadCount(), 2, kMostParts) : 1;
+    std::vector<SearchTexts> made(static_cast<size_t>(parts));
+    std::vector<int> indices(static_cast<size_t>(parts));
+    std::iota(indices.begin(), indices.end(), 0);
+    auto make
+        = [&](int part) { made[size_t(part)] = searchTexts(rows, n * part / parts, n * (part + 1) / parts); };
+    if (parts == 1)
+        make(0);
+    else
+        QtConcurrent::blockingMap(indices, make);
+    qsizetype total = 0;
+    for (const SearchTexts &part : made)
+        total += part.text.size();
+    m_text = QString();
+    m_text.reserve(total);
+    m_textEnds.clear();
+    m_textEnds.reserve(size_t(n));
+    for (SearchTexts &part : made) {
+        const qsizetype base = m_text.size();
+        m_text += part.text;
+        for (const qsizetype end : part.ends)
+            m_textEnds.push_back(base + end);
+        part = {};
+    }
 }
 
 qsizetype StockListCache::indexOfVariant(qint64 variantId)
@@ -295,25 +480,72 @@ bool StockListCache::passesStatement(qsizetype i, const StockFilter &filter) con
 void StockListCache::collect(const StockFilter &filter, qsizetype limit, std::vector<int> &out) const
 {
     const QString needle = filter.search.isEmpty() ? QString() : normalizeSearch(filter.search.trimmed());
+    const qsizetype n = m_snapshot->size();
+    // A search over the whole of a large list is split into stretches of rows, each searched on a
+    // pool thread; the stretches are joined in list order, so the answer is the one pass's.
+    const int parts
+        = limit >= n && n >= m_parallelFrom ? std::clamp(QThread::idealThreadCount(), 2, kMostParts) : 1;
+    if (parts == 1) {
+        collectRange(needle, filter, 0, n, limit, out);
+        return;
+    }
+    const int used = parts;
+    std::vector<std::vector<int>> found(static_cast<size_t>(used));
+    std::vector<int> indices(static_cast<size_t>(used));
+    std::iota(indices.begin(), indices.end(), 0);
+    QtConcurrent::blockingMap(indices, [&](int part) {
+        const qsizetype from = n * part / used;
+        const qsizetype to = n * (part + 1) / used;
+        collectRange(needle, filter, from, to, to - from, found[size_t(part)]);
+    });
+    size_t total = out.size();
+    for (const std::vector<int> &f : found)
+        total += f.size();
+    out.reserve(total);
+    for (const std::vector<int> &f : found)
+        out.insert(out.end(), f.begin(), f.end());
+}
+
+void StockListCache::collectRange(const QString &needle, const StockFilter &filter, qsizetype from,
+    qsizetype to, qsizetype limit, std::vector<int> &out) const
+{
     const StockSnapshot &rows = *m_snapshot;
     if (needle.isEmpty() || needle.contains(kSeparator) || needle.contains(kRowEnd)) {
-        for (qsizetype i = 0; i < rows.size() && qsizetype(out.size()) < limit; ++i) {
+        for (qsizetype i = from; i < to && qsizetype(out.size()) < limit; ++i) {
             if (passesStatement(i, filter) && (needle.isEmpty() || matchesEachValue(rows.at(i), needle)))
                 out.push_back(int(i));
         }
         return;
     }
-    const QStringMatcher matcher(needle);
-    qsizetype from = 0;
+    // The needle's first character is found by the library's vectorised scan and the rest compared
+    // where it is: several times the speed of a general matcher over a whole list's texts, whose
+    // search texts are mostly letters the needle does not start with.
+    const QChar first = needle.front();
+    const QStringView rest = QStringView(needle).sliced(1);
+    const qsizetype end = to == 0 ? 0 : m_textEnds[size_t(to - 1)];
+    const QStringView text = QStringView(m_text).first(end);
+    qsizetype at = textStart(from);
+    qsizetype i = from;
     while (qsizetype(out.size()) < limit) {
-        const qsizetype at = matcher.indexIn(m_text, from);
+        at = indexOf(text, first, rest, at);
         if (at < 0)
             break;
-        const qsizetype i
-            = std::upper_bound(m_textEnds.cbegin(), m_textEnds.cend(), at) - m_textEnds.cbegin();
+        // Matches come in order: the row is found by stepping on from the last one, and by halving
+        // only when it is far.
+        if (m_textEnds[size_t(i)] <= at) {
+            const auto near = m_textEnds.cbegin() + i;
+            const auto far = m_textEnds.cbegin() + std::min<qsizetype>(to, i + 8);
+            auto found = std::upper_bound(near, far, at);
+            if (found == far && (far - m_textEnds.cbegin()) < to)
+                found = std::upper_bound(far, m_textEnds.cbegin() + to, at);
+            i = found - m_textEnds.cbegin();
+        }
         if (passesStatement(i, filter))
             out.push_back(int(i));
-        from = m_textEnds[size_t(i)];
+        at = m_textEnds[size_t(i)];
+        ++i;
+        if (i >= to)
+            break;
     }
 }
 

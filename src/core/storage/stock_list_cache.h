@@ -41,6 +41,9 @@ public:
 
     void clear();
     bool isLoaded() const { return m_state.has_value(); }
+    // Lists of at least this many rows get their search texts made, and are searched whole, in
+    // stretches on pool threads (kParallelRows unless a test asks for its small lists to be).
+    void setParallelFrom(qsizetype rows) { m_parallelFrom = std::max<qsizetype>(1, rows); }
 
     // One write of the repository: made before its first statement, told what it touched, and
     // committed after its last. Without commit (a failed write) the cache is left to the next
@@ -77,6 +80,8 @@ private:
     // list has to be read again.
     bool patchPending(Database &db);
     void load(Database &db, const DataState &state);
+    // Every row's search text, from the kept snapshot in list order.
+    void buildSearchText();
     // The kept snapshot, copied first (its block list, not its rows) when it has been handed out.
     StockSnapshot &writable();
     void refreshProduct(Database &db, qint64 productId);
@@ -86,6 +91,12 @@ private:
     bool passesStatement(qsizetype i, const StockFilter &filter) const;
     // Appends the rows the filter keeps, in list order, until `limit` are there.
     void collect(const StockFilter &filter, qsizetype limit, std::vector<int> &out) const;
+    // The same over rows [from, to) with the search already normalised.
+    void collectRange(const QString &needle, const StockFilter &filter, qsizetype from, qsizetype to,
+        qsizetype limit, std::vector<int> &out) const;
+    // Lists at least this long are searched and given their texts in parts, on pool threads.
+    static constexpr qsizetype kParallelRows = 50000;
+    static constexpr int kMostParts = 8;
     qsizetype textStart(qsizetype i) const { return i == 0 ? 0 : m_textEnds[size_t(i - 1)]; }
     void setRowText(qsizetype i, const QString &text);
 
@@ -101,4 +112,5 @@ private:
     QSet<qint64> m_pendingQuantities; // variants whose quantity is to be read again
     QHash<qint64, qsizetype> m_variantIndex; // built when a change first needs it
     bool m_variantIndexValid = false;
+    qsizetype m_parallelFrom = kParallelRows;
 };

@@ -83,13 +83,17 @@ SqlStatement productStockStatement(qint64 productId)
     return { query(true) + QStringLiteral(" AND p.id = ?") + kOrder, { productId } };
 }
 
-SqlStatement firstStockRowsStatement(int limit)
+SqlStatement liveTitlesStatement()
 {
-    return { stockQuery()
-            + QStringLiteral(" AND p.title <= COALESCE((SELECT title FROM products WHERE archived = 0 "
-                             "ORDER BY title LIMIT 1 OFFSET ?), p.title)")
-            + kOrder + QStringLiteral(" LIMIT ?"),
-        { std::max(0, limit - 1), limit } };
+    return { QStringLiteral("SELECT id, title FROM products WHERE archived = 0"), {} };
+}
+
+SqlStatement firstStockRowsStatement(const QList<qint64> &productIds, int limit)
+{
+    // The id filter leads: the engine looks these products up by key and sorts their few rows.
+    return { stockQuery() + QStringLiteral(" AND p.id IN (SELECT value FROM json_each(?))") + kOrder
+            + QStringLiteral(" LIMIT ?"),
+        { idsJson(productIds), limit } };
 }
 
 SqlStatement stockListUnorderedStatement()

@@ -28,6 +28,21 @@ StockSnapshot::StockSnapshot(QList<StockRow> rows)
     }
 }
 
+StockSnapshot::StockSnapshot(QList<StockRow> rows, const std::vector<quint32> &order)
+    : m_size(qsizetype(order.size()))
+    , m_layout(nextLayout())
+{
+    m_blocks.reserve(size_t((m_size + kBlockSize - 1) / kBlockSize));
+    for (qsizetype start = 0; start < m_size; start += kBlockSize) {
+        auto block = std::make_shared<Block>();
+        const qsizetype end = std::min(m_size, start + kBlockSize);
+        block->reserve(end - start);
+        for (qsizetype k = start; k < end; ++k)
+            block->append(std::move(rows[qsizetype(order[size_t(k)])]));
+        m_blocks.push_back(std::move(block));
+    }
+}
+
 qsizetype StockSnapshot::rowsSharedWith(const StockSnapshot &other) const
 {
     qsizetype shared = 0;

@@ -18,6 +18,8 @@ public:
 
     StockSnapshot() = default;
     explicit StockSnapshot(QList<StockRow> rows);
+    // Row k is rows[order[k]]; order is a permutation of the rows' indices.
+    StockSnapshot(QList<StockRow> rows, const std::vector<quint32> &order);
 
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }

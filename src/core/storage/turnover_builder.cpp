@@ -2,11 +2,56 @@
 
 #include "core/base/exact_amounts.h"
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// The table grown to hold index i, doubling so that a growing id costs amortised constant time.
+template <typename T> void reach(std::vector<T> &table, qint64 i)
+{
+    if (i < qint64(table.size()))
+        return;
+    table.resize(size_t(std::max<qint64>(i + 1, qint64(table.size()) * 2)));
+}
+
+} // namespace
+
+TurnoverBuilder::Moved *TurnoverBuilder::moved(qint64 variantId)
+{
+    if (variantId < 0 || variantId >= kMostTableId)
+        return &m_movedFar[variantId];
+    reach(m_movedAt, variantId);
+    int &at = m_movedAt[size_t(variantId)];
+    if (at == 0) {
+        m_moved.emplace_back();
+        at = int(m_moved.size());
+    }
+    return &m_moved[size_t(at - 1)];
+}
+
+const TurnoverBuilder::Moved *TurnoverBuilder::movedOf(qint64 variantId) const
+{
+    if (variantId < 0 || variantId >= kMostTableId) {
+        const auto found = m_movedFar.constFind(variantId);
+        return found == m_movedFar.constEnd() ? nullptr : &*found;
+    }
+    if (variantId >= qint64(m_movedAt.size()) || m_movedAt[size_t(variantId)] == 0)
+        return nullptr;
+    return &m_moved[size_t(m_movedAt[size_t(variantId)] - 1)];
+}
+
+qint64 &TurnoverBuilder::variantCount(qint64 productId)
+{
+    if (productId < 0 || productId >= kMostTableId)
+        return m_variantCountsFar[productId];
+    reach(m_variantCounts, productId);
+    return m_variantCounts[size_t(productId)];
+}
 
 void TurnoverBuilder::addMovement(qint64 variantId, double delta, int kind, bool inRange)
 {
-    Moved &m = m_moved[variantId];
+    Moved &m = *moved(variantId);
     m.sinceStart += delta;
     if (!inRange) {
         m.afterEnd += delta;
@@ -32,17 +77,23 @@ void TurnoverBuilder::addMovement(qint64 variantId, double delta, int kind, bool
     }
 }
 
+void TurnoverBuilder::expectVariants(qsizetype count)
+{
+    m_rows.reserve(count);
+    m_productOf.reserve(count);
+}
+
 void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &title, const QString &name,
     const QString &barcode, const QString &sku, bool archived, double total, const QString &author)
 {
-    ++m_variantCounts[productId];
-    const auto found = m_moved.constFind(id);
-    const Moved moved = found == m_moved.constEnd() ? Moved {} : *found;
+    ++variantCount(productId);
+    const Moved *found = movedOf(id);
+    const Moved moved = found ? *found : Moved {};
     // Every figure is a stock sum: at 6 decimals it is the same whatever order the movements came in.
     const double start = roundStockQty(total - moved.sinceStart);
     if (moved.moves == 0 && start == 0)
         return;
-    TurnoverRow r;
+    TurnoverRow &r = m_rows.emplace_back();
     r.variant_id = id;
     r.title = title;
     r.variant_name = name;
@@ -57,16 +108,18 @@ void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &tit
     r.sold = roundStockQty(moved.sold);
     r.written_off = roundStockQty(moved.writtenOff);
     r.returned = roundStockQty(moved.returned);
-    m_rows.append(std::move(r));
     m_productOf.append(productId);
 }
 
 QList<TurnoverRow> TurnoverBuilder::take()
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_rows[i].variant_count = m_variantCounts.value(m_productOf.at(i));
+        m_rows[i].variant_count = variantCount(m_productOf.at(i));
+    m_movedAt.clear();
     m_moved.clear();
-    m_productOf.clear();
+    m_movedFar.clear();
     m_variantCounts.clear();
+    m_variantCountsFar.clear();
+    m_productOf.clear();
     return std::exchange(m_rows, {});
 }

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 // Puts the stock turnover together from its two reads (see stockTurnover): the movements since the
 // start are summed per variant as they arrive, then every variant, in the order of the result, takes
 // its figures, and those that neither had stock at the start nor moved in the range are left out.
@@ -19,6 +21,8 @@ public:
     // After every movement. total: the kept stock total, 0 when the variant has none.
     void addVariant(qint64 id, qint64 productId, const QString &title, const QString &name,
         const QString &barcode, const QString &sku, bool archived, double total, const QString &author);
+    // How many variants addVariant is going to be told of, so that the rows are made in one block.
+    void expectVariants(qsizetype count);
     QList<TurnoverRow> take();
 
 private:
@@ -33,8 +37,19 @@ private:
         double returned = 0;
     };
 
-    QHash<qint64, Moved> m_moved;
+    // Ids the engine hands out are dense, so the sums and counts sit in tables by id, a million
+    // variants in a few MiB; an id past this (written by hand) goes to a hash instead.
+    static constexpr qint64 kMostTableId = qint64(1) << 26;
+
+    Moved *moved(qint64 variantId);
+    const Moved *movedOf(qint64 variantId) const;
+    qint64 &variantCount(qint64 productId);
+
+    std::vector<int> m_movedAt; // a variant id's place in m_moved, 0 for none, else place + 1
+    std::vector<Moved> m_moved;
+    QHash<qint64, Moved> m_movedFar;
+    std::vector<qint64> m_variantCounts; // per product id, kept or not
+    QHash<qint64, qint64> m_variantCountsFar;
     QList<TurnoverRow> m_rows;
     QList<qint64> m_productOf; // of each row kept
-    QHash<qint64, qint64> m_variantCounts; // per product, kept or not
 };

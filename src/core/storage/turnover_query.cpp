@@ -35,6 +35,11 @@ SqlStatement turnoverVariantsStatement()
         {} };
 }
 
+SqlStatement turnoverTotalsStatement()
+{
+    return { QStringLiteral("SELECT variant_id, qty FROM stock_totals"), {} };
+}
+
 QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QString &to)
 {
     if (to.isEmpty() || (!from.isEmpty() && from > to))
@@ -53,7 +58,9 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
         builder.addMovement(row.integer(0), row.real(1), int(row.integer(2)), row.integer(3) != 0);
     });
     // After the first read, so that a commit that came before the snapshot shows in the state.
-    for (const TurnoverVariants::Variant &v : db.turnoverVariants().read(db, keep))
+    const QList<TurnoverVariants::Variant> &variants = db.turnoverVariants().read(db, keep);
+    builder.expectVariants(variants.size());
+    for (const TurnoverVariants::Variant &v : variants)
         builder.addVariant(
             v.id, v.productId, v.title, v.name, v.barcode, v.sku, v.archived, v.total, v.author);
     snapshot.release();

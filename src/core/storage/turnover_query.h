@@ -36,6 +36,9 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
 // (the kept total, NULL without one), author. Only for a range that gives rows (see above).
 SqlStatement turnoverMovementsStatement(const QString &from, const QString &to);
 SqlStatement turnoverVariantsStatement();
+// The kept stock totals alone: variant_id, qty; what a turnover reads after a sale, when the
+// catalogue it read before still holds (see TurnoverVariants).
+SqlStatement turnoverTotalsStatement();
 
 // What a search over the turnover looks into, one text per row: the product label, barcode and SKU in
 // the search form (see normalizeSearch). Prepared with the rows, away from the interface thread.

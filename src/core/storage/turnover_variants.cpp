@@ -4,6 +4,9 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // A stored text as it is, a leading U+FEFF included.
@@ -14,14 +17,43 @@ QString storedText(QByteArrayView utf8)
     return decoder.decode(utf8);
 }
 
+// Ids the engine hands out are dense; a table by id is used up to this size, beyond it the kept
+// catalogue is not patched and is read whole instead.
+constexpr qint64 kMostIndexedId = qint64(1) << 26;
+
 } // namespace
 
-// Read in place: a million variants would otherwise cost a QVariant per value.
 const QList<TurnoverVariants::Variant> &TurnoverVariants::read(Database &db, bool keep)
 {
     const std::optional<DataState> state = db.dataState();
     if (state && m_state && *m_state == *state)
         return m_variants;
+    const std::optional<DataState> was = std::exchange(m_state, std::nullopt);
+    const bool catalogue = state && catalogueHolds(*state);
+    if (!catalogue || !(patchTotals(db, was, *state) || readTotals(db)))
+        readCatalogue(db);
+    if (keep && state) {
+        m_state = state;
+        m_catalogueState = state;
+    } else {
+        // The totals read inside the caller's transaction may yet be taken back.
+        m_state.reset();
+    }
+    return m_variants;
+}
+
+bool TurnoverVariants::catalogueHolds(const DataState &state) const
+{
+    // A catalogue read inside a transaction is never kept, so one that is kept holds committed
+    // rows; a catalogue write since, even one rolled back later, moves the count for good.
+    return m_catalogueState && state.catalogueChanges && m_catalogueState->catalogueChanges
+        && *state.catalogueChanges == *m_catalogueState->catalogueChanges
+        && state.otherCommits == m_catalogueState->otherCommits;
+}
+
+// Read in place: a million variants would otherwise cost a QVariant per value.
+void TurnoverVariants::readCatalogue(Database &db)
+{
     clear();
     const SqlStatement statement = turnoverVariantsStatement();
     db.selectEachRaw(statement.sql, statement.params, [this](const RawRow &row) {
@@ -29,13 +61,61 @@ const QList<TurnoverVariants::Variant> &TurnoverVariants::read(Database &db, boo
             storedText(row.utf8(4)), storedText(row.utf8(5)), storedText(row.utf8(8)), row.integer(6) != 0,
             row.isNull(7) ? 0.0 : row.real(7) });
     });
-    if (keep && state)
-        m_state = state;
-    return m_variants;
+    qint64 most = 0;
+    for (const Variant &v : std::as_const(m_variants)) {
+        if (v.id < 0 || v.id >= kMostIndexedId)
+            return; // no table: the next turnover after a write reads the whole catalogue again
+        most = std::max(most, v.id);
+    }
+    m_indexOf.assign(size_t(most + 1), -1);
+    for (qsizetype i = 0; i < m_variants.size(); ++i)
+        m_indexOf[size_t(m_variants.at(i).id)] = i;
+}
+
+bool TurnoverVariants::readTotals(Database &db)
+{
+    if (m_indexOf.empty() && !m_variants.isEmpty())
+        return false;
+    for (Variant &v : m_variants)
+        v.total = 0;
+    bool complete = true;
+    db.selectEachRaw(turnoverTotalsStatement().sql, {}, [&](const RawRow &row) {
+        const qint64 id = row.integer(0);
+        const qsizetype at = id >= 0 && id < qint64(m_indexOf.size()) ? m_indexOf[size_t(id)] : -1;
+        if (at < 0)
+            complete = false; // a total of a variant the catalogue lacks: it has changed after all
+        else
+            m_variants[at].total = row.real(1);
+    });
+    return complete;
+}
+
+bool TurnoverVariants::patchTotals(Database &db, const std::optional<DataState> &was, const DataState &state)
+{
+    // Beyond this many it is cheaper to read every total.
+    constexpr size_t kMostPatched = 4096;
+    if (!was || !was->stockMoves || was->otherCommits != state.otherCommits)
+        return false;
+    std::optional<std::vector<qint64>> moved = db.stockMovedSince(*was->stockMoves);
+    if (!moved || moved->size() > kMostPatched)
+        return false;
+    std::sort(moved->begin(), moved->end());
+    moved->erase(std::unique(moved->begin(), moved->end()), moved->end());
+    for (const qint64 id : *moved) {
+        const qsizetype at = id >= 0 && id < qint64(m_indexOf.size()) ? m_indexOf[size_t(id)] : -1;
+        if (at < 0)
+            return false;
+        const QList<Row> rows
+            = db.select(turnoverTotalsStatement().sql + QStringLiteral(" WHERE variant_id = ?"), { id });
+        m_variants[at].total = rows.isEmpty() ? 0.0 : rows.first().at(1).toDouble();
+    }
+    return true;
 }
 
 void TurnoverVariants::clear()
 {
     m_state.reset();
+    m_catalogueState.reset();
     m_variants.clear();
+    m_indexOf.clear();
 }

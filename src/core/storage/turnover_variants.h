@@ -3,13 +3,17 @@
 #include "core/storage/database.h"
 
 #include <optional>
+#include <vector>
 
 // Every variant as the stock turnover lists it, in the order of the result: the catalogue half of
 // the turnover, which does not depend on the range. Reading and sorting it is most of a turnover's
-// cost, and the reports read the turnover again for every range the owner tries, so the last one
-// read is kept while the handle's DataState stays as it was read at: any write through the handle
-// or a commit by another connection makes the next turnover read it afresh. Not thread-safe: it
-// belongs to the storage thread, as its handle does.
+// cost, and the reports read the turnover again for every range the owner tries and after every
+// sale, so the last one read is kept in two halves. The catalogue (titles, names, codes, order) stays
+// while no other connection has committed and nothing of products or variants was written through
+// the handle (DataState::catalogueChanges); a sale changes only the stock totals, which are then read
+// again by themselves (only those the handle saw written, when it can name them), and nothing at all is read
+// while the handle's whole DataState stays as it was. Not thread-safe: it belongs to the storage thread, as
+// its handle does.
 class TurnoverVariants {
 public:
     struct Variant {
@@ -31,6 +35,17 @@ public:
     void clear();
 
 private:
-    std::optional<DataState> m_state;
+    // Whether the kept catalogue still describes the handle in this state.
+    bool catalogueHolds(const DataState &state) const;
+    void readCatalogue(Database &db);
+    // Only the stock totals, into the kept catalogue; false when a total names a variant it lacks.
+    bool readTotals(Database &db);
+    // Only the totals written since the state `was` (a sale's few lines); false when the handle
+    // cannot name them.
+    bool patchTotals(Database &db, const std::optional<DataState> &was, const DataState &state);
+
+    std::optional<DataState> m_state; // both halves as read at this state
+    std::optional<DataState> m_catalogueState; // the catalogue as read at this state
     QList<Variant> m_variants;
+    std::vector<qsizetype> m_indexOf; // a variant id's place in m_variants, -1 for none
 };

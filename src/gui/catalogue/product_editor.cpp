@@ -3,6 +3,8 @@
 #include "core/base/formatting.h"
 #include "core/base/quantity_limit.h"
 #include "core/base/texts.h"
+#include "core/printing/instore_barcode.h"
+#include "core/printing/label_items.h"
 #include "core/storage/stock_documents.h"
 #include "gui/catalogue/product_texts.h"
 #include "gui/catalogue/stock_panel.h"
@@ -19,6 +21,7 @@
 #include "gui/kit/popups/confirm_queue.h"
 #include "gui/kit/popups/toast_host.h"
 #include "gui/kit/popups/tooltip.h"
+#include "gui/printing/label_print_dialog.h"
 #include "gui/scanning/scan_input.h"
 #include "gui/scanning/scan_listener.h"
 
@@ -273,6 +276,7 @@ void ProductEditor::buildMore(QWidget *parking)
         m_entries[0].barcode = t;
         refreshBarcodeArea();
     });
+    addCreateBarcode(m_barcode, 0);
     m_barcodeField = new Field(texts::product::barcode(), m_barcode, parking);
     m_sku = new TextInput;
     m_sku->setObjectName(QStringLiteral("editorSku"));
@@ -418,6 +422,88 @@ void ProductEditor::buildFooter()
             addFooterWidget(m_archiveButton);
         }
     }
+    // Anyone may print labels of a stored product: it changes nothing.
+    if (m_productId) {
+        m_labelsButton = new Button(Button::Variant::Secondary, texts::labels::print());
+        m_labelsButton->setObjectName(QStringLiteral("editorLabels"));
+        connect(m_labelsButton, &QPushButton::clicked, this, &ProductEditor::printLabels);
+        addFooterWidget(m_labelsButton);
+    }
+}
+
+void ProductEditor::addCreateBarcode(TextInput *box, int index)
+{
+    if (!m_context.owner())
+        return;
+    // An icon inside the box: a half-width box has no room for the words and still wants its text.
+    auto *create = new Button(Button::Variant::Ghost, QString());
+    create->setObjectName(QStringLiteral("createBarcode"));
+    create->setSize(Button::Size::Sm);
+    create->setIconName(QStringLiteral("scan-barcode"));
+    create->setIconOnly(true);
+    create->setAccessibleName(texts::labels::createBarcode());
+    Tooltip::attach(create, texts::labels::createBarcode());
+    create->setFocusPolicy(Qt::TabFocus);
+    box->setTrailing(create);
+    create->setVisible(box->text().trimmed().isEmpty());
+    connect(box, &TextInput::textChanged, create,
+        [create](const QString &t) { create->setVisible(t.trimmed().isEmpty()); });
+    connect(create, &QPushButton::clicked, this, [this, index] { createBarcode(index); });
+}
+
+Button *ProductEditor::createBarcodeButton(int index) const
+{
+    TextInput *box = barcodeBox(index);
+    return box ? qobject_cast<Button *>(box->trailing()) : nullptr;
+}
+
+void ProductEditor::createBarcode(int index)
+{
+    if (m_creatingBarcode || !m_context.storage || index < 0 || index >= m_entries.size())
+        return;
+    // Codes typed into this form but not saved yet are taken too, so two new variants never share one.
+    QStringList pending;
+    for (const Entry &e : std::as_const(m_entries))
+        if (!e.barcode.trimmed().isEmpty())
+            pending.append(e.barcode.trimmed());
+    m_creatingBarcode = true;
+    m_context.storage->run(
+        this, [pending](Database &db) { return createInStoreBarcode(db, pending); },
+        [this, index](const QString &code) {
+            m_creatingBarcode = false;
+            if (index >= m_entries.size())
+                return;
+            if (TextInput *box = barcodeBox(index))
+                box->setText(code);
+            m_entries[index].barcode = code;
+            refreshBarcodeArea();
+        },
+        [this](const QString &message) {
+            m_creatingBarcode = false;
+            notify(this, texts::labels::notCreated(message), NotifyLevel::Error);
+        });
+}
+
+void ProductEditor::printLabels()
+{
+    if (!m_stored)
+        return;
+    QList<LabelItem> items;
+    const qint64 count = m_stored->variants.size();
+    for (const VariantRecord &v : std::as_const(m_stored->variants)) {
+        StockRow row;
+        row.variant_id = v.id;
+        row.title = m_stored->title;
+        if (!m_stored->author.isEmpty())
+            row.author = m_stored->author;
+        row.variant_name = v.name;
+        row.variant_count = count;
+        if (!v.barcode.isEmpty())
+            row.barcode = v.barcode;
+        row.sale_price = v.sale_price;
+        items.append(labelItemFor(row));
+    }
+    openLabelPrint(m_context, items, this);
 }
 
 QWidget *ProductEditor::makeCustomControl(const CustomFieldRow &field)
@@ -754,6 +840,7 @@ QWidget *ProductEditor::buildCardGrid(int index, QList<TextInput *> &inputs)
         if (index == 0)
             refreshBarcodeArea();
     });
+    addCreateBarcode(barcode, index);
     grid->addField(new Field(texts::product::barcode(), barcode));
     auto *sale = new NumberInput(QStringLiteral("₽"));
     sale->setText(e.sale);
@@ -948,6 +1035,15 @@ void ProductEditor::focusStart()
         m_scan->focus();
     else
         m_title->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+TextInput *ProductEditor::barcodeBox(int index) const
+{
+    if (index > 0 || m_entries.size() > 1) {
+        const QList<TextInput *> inputs = cardInputs(index);
+        return inputs.size() > 1 ? inputs.at(1) : nullptr;
+    }
+    return m_barcode;
 }
 
 QWidget *ProductEditor::barcodeEdit(int index) const

@@ -59,6 +59,10 @@ public:
     void removeEntry(int index);
     // A code from the barcode area (typed with Enter, camera, image file).
     void handleCode(const QString &code);
+    // A new code of the shop's own range into entry index's barcode box (not saved until Save).
+    void createBarcode(int index);
+    // "Печать ценников" for the stored variants, as last loaded.
+    void printLabels();
 
     // For tests.
     TextInput *titleInput() const { return m_title; }
@@ -78,6 +82,9 @@ public:
     MoreSection *recentSection() const { return m_recent; }
     Button *saveButton() const { return m_saveButton; }
     Button *archiveButton() const { return m_archiveButton; }
+    Button *labelsButton() const { return m_labelsButton; }
+    // The "Создать штрихкод" button inside entry index's barcode box.
+    Button *createBarcodeButton(int index) const;
     QLabel *errorLabel() const { return m_errorLabel; }
     // The card inputs of entry i: name, barcode, sale, sku, purchase.
     QList<TextInput *> cardInputs(int index) const;
@@ -140,6 +147,7 @@ private:
     void focusStart();
     // The text box of entry index's barcode: the form's own with one variant, else the card's.
     QWidget *barcodeEdit(int index) const;
+    TextInput *barcodeBox(int index) const;
     void setOneEntryTexts();
     void setCustomValues();
     void onEnter();
@@ -149,6 +157,8 @@ private:
     void runSave(const ProductRecord &record, double opening, Kopecks openingPrice);
     void saveDone(qint64 productId, const QString &title);
     QWidget *makeCustomControl(const CustomFieldRow &field);
+    // Gives a barcode box its "Создать штрихкод" button (owner only), shown while the box is empty.
+    void addCreateBarcode(TextInput *box, int index);
 
     PageContext m_context;
     std::optional<qint64> m_productId;
@@ -215,4 +225,6 @@ private:
     QLabel *m_errorLabel = nullptr;
     Button *m_saveButton = nullptr;
     Button *m_archiveButton = nullptr;
+    Button *m_labelsButton = nullptr;
+    bool m_creatingBarcode = false;
 };

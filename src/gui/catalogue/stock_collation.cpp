@@ -69,31 +69,53 @@ template <typename At> std::vector<quint32> StockCollation::placesOf(qsizetype c
     if (made.size() == n)
         return made;
 
-    // A text without a place: the places are worked out afresh for the texts of these rows.
+    // A text without a place: the places are worked out afresh for the distinct texts of these rows.
+    // A catalogue repeats its titles and authors many times over, so sorting each text once instead
+    // of once per row is most of the work saved.
+    std::vector<quint32> distinctOf(n); // row -> index into texts
+    std::vector<const QString *> texts;
+    QHash<QString, quint32> seen;
+    previous = nullptr;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &t = textOf(at(i));
+        if (previous && *previous == t) {
+            distinctOf[size_t(i)] = distinctOf[size_t(i - 1)];
+            continue;
+        }
+        previous = &t;
+        auto it = seen.constFind(t);
+        if (it == seen.cend()) {
+            it = seen.insert(t, quint32(texts.size()));
+            texts.push_back(&t);
+        }
+        distinctOf[size_t(i)] = *it;
+    }
     if (m_keyCache.size() > 4 * (count + 1024))
         m_keyCache.clear();
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(n);
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString &t = textOf(at(i));
-        auto it = m_keyCache.constFind(t);
+    keys.reserve(texts.size());
+    for (const QString *t : texts) {
+        auto it = m_keyCache.constFind(*t);
         if (it == m_keyCache.cend())
-            it = m_keyCache.insert(t, m_collator.sortKey(t));
+            it = m_keyCache.insert(*t, m_collator.sortKey(*t));
         keys.push_back(*it);
     }
-    std::vector<quint32> byKey(n);
+    std::vector<quint32> byKey(texts.size());
     std::iota(byKey.begin(), byKey.end(), 0);
     std::sort(
         byKey.begin(), byKey.end(), [&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
     known.clear();
-    known.reserve(qsizetype(n));
-    made.assign(n, 0);
+    known.reserve(qsizetype(texts.size()));
+    std::vector<quint32> placeOf(texts.size());
     quint32 place = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && keys[byKey[i - 1]].compare(keys[byKey[i]]) != 0)
+    for (size_t k = 0; k < byKey.size(); ++k) {
+        if (k > 0 && keys[byKey[k - 1]].compare(keys[byKey[k]]) != 0)
             ++place;
-        made[byKey[i]] = place;
-        known.insert(textOf(at(qsizetype(byKey[i]))), place);
+        placeOf[byKey[k]] = place;
+        known.insert(*texts[byKey[k]], place);
     }
+    made.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        made[i] = placeOf[distinctOf[i]];
     return made;
 }

@@ -1,7 +1,9 @@
 #include "gui/catalogue/stock_page.h"
 
 #include "core/base/texts.h"
+#include "core/printing/label_items.h"
 #include "core/storage/catalogue_repository.h"
+#include "core/storage/label_queries.h"
 #include "core/storage/stock_snapshot.h"
 #include "gui/catalogue/demo_offer.h"
 #include "gui/catalogue/product_editor.h"
@@ -22,6 +24,7 @@
 #include "gui/kit/popups/overlay.h"
 #include "gui/kit/popups/toast_host.h"
 #include "gui/kit/popups/tooltip.h"
+#include "gui/printing/label_print_dialog.h"
 #include "gui/receipt/receipt_drawer.h"
 #include "gui/scanning/scan_listener.h"
 #include "gui/shell/router.h"
@@ -149,6 +152,11 @@ void StockPage::buildToolbar(QVBoxLayout *layout)
         refreshFilters();
     });
     toolbar->addWidget(m_filtersButton);
+    m_labelsButton = new Button(Button::Variant::Secondary, texts::labels::print(), toolbar);
+    m_labelsButton->setObjectName(QStringLiteral("stockLabels"));
+    m_labelsButton->setIconName(QStringLiteral("scan-barcode"));
+    connect(m_labelsButton, &QPushButton::clicked, this, &StockPage::printSelectedLabels);
+    toolbar->addWidget(m_labelsButton);
     layout->addWidget(toolbar);
 }
 
@@ -217,6 +225,8 @@ void StockPage::buildTable(QWidget *stackHolder)
     m_collation = std::make_shared<StockCollation>();
     m_model = new StockTableModel(this, m_collation);
     m_table->setModel(m_model);
+    // Several rows at once (Ctrl and Shift with the mouse) for their price labels.
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setItemDelegate(new StockTableDelegate(m_table));
     m_table->setClickable(true);
     m_table->setNumberColumns({ StockTableModel::Price, StockTableModel::Qty });
@@ -505,7 +515,31 @@ void StockPage::openReceiptDrawer()
     connect(drawer, &Overlay::closeRequested, this, &StockPage::clearParams);
     // A posted delivery changes the stock the list shows.
     connect(drawer, &ReceiptDrawer::posted, this, &StockPage::reloadAfterWrite);
+    connect(drawer, &ReceiptDrawer::labelsRequested, this, &StockPage::printReceiptLabels);
     drawer->open();
+}
+
+void StockPage::printSelectedLabels()
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+        rows.append(index.row());
+    if (rows.isEmpty() && m_table->currentIndex().isValid())
+        rows.append(m_table->currentIndex().row());
+    std::sort(rows.begin(), rows.end());
+    QList<LabelItem> items;
+    for (int row : std::as_const(rows))
+        items.append(labelItemFor(m_model->rowAt(row)));
+    openLabelPrint(m_context, items, this);
+}
+
+void StockPage::printReceiptLabels(qint64 receiptId)
+{
+    m_context.storage->run(
+        this, [receiptId](Database &db) { return receiptLabelItems(db, receiptId); },
+        [this](const QList<LabelItem> &items) { openLabelPrint(m_context, items, this); },
+        [this](
+            const QString &message) { notify(this, texts::labels::notLoaded(message), NotifyLevel::Error); });
 }
 
 // State ---------------------------------------------------------------------------------------------

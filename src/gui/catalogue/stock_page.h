@@ -43,6 +43,11 @@ public:
     StockTableModel *stockModel() const { return m_model; }
     Chip *lowChip() const { return m_lowChip; }
     Button *filtersButton() const { return m_filtersButton; }
+    Button *labelsButton() const { return m_labelsButton; }
+    // "Печать ценников" for the selected rows (the current one when none is selected).
+    void printSelectedLabels();
+    // The same for what a posted delivery received.
+    void printReceiptLabels(qint64 receiptId);
     QWidget *filterRow() const { return m_filterRow; }
     SelectInput *categorySelect() const { return m_categorySelect; }
     SelectInput *authorSelect() const { return m_authorSelect; }
@@ -110,6 +115,7 @@ private:
     Button *m_newButton = nullptr;
     TextInput *m_search = nullptr;
     Button *m_filtersButton = nullptr;
+    Button *m_labelsButton = nullptr;
     QWidget *m_filterRow = nullptr;
     SelectInput *m_categorySelect = nullptr;
     SelectInput *m_authorSelect = nullptr;

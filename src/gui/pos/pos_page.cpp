@@ -56,6 +56,16 @@ PosPage::PosPage(const PageContext &context, QWidget *parent)
     head->addStretch();
     m_returns = new ReturnAction(m_context, this);
     head->addWidget(m_returns->button());
+    m_printReceipt = new Button(Button::Variant::Secondary, texts::slip::print(), this);
+    m_printReceipt->setObjectName(QStringLiteral("printReceipt"));
+    // The scanner keeps typing into the scan field after a click on it.
+    m_printReceipt->setFocusPolicy(Qt::NoFocus);
+    m_printReceipt->setEnabled(false);
+    connect(m_printReceipt, &QAbstractButton::clicked, this, &PosPage::printLastReceipt);
+    connect(m_returns, &ReturnAction::posted, this, [this](qint64 returnId) {
+        documentPosted({ ReceiptDocument::Kind::Return, returnId });
+    });
+    head->addWidget(m_printReceipt);
     m_shiftDesk = new ShiftDesk(m_context, this);
     m_shiftDesk->addActions(head);
     layout->addWidget(head);
@@ -504,6 +514,7 @@ void PosPage::post(const Sale &sale)
             // The sale is in the ledger: the cart goes now, before anything else can fail, so that
             // nothing can post it a second time.
             reset();
+            documentPosted({ ReceiptDocument::Kind::Sale, posted.id });
             QList<qint64> sold;
             for (const SaleLine &line : lines)
                 sold.append(line.variant_id);
@@ -557,6 +568,32 @@ bool PosPage::isCompleteShortcut(QObject *watched, QEvent *event) const
     return pressedOnPage(this, watched);
 }
 
+bool PosPage::isPrintShortcut(QObject *watched, QEvent *event) const
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_P || !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    return pressedOnPage(this, watched);
+}
+
+void PosPage::documentPosted(ReceiptDocument document)
+{
+    m_lastDocument = document;
+    m_printReceipt->setEnabled(true);
+    m_printReceipt->setText(
+        document.kind == ReceiptDocument::Kind::Sale ? texts::slip::print() : texts::slip::printReturn());
+    receiptPrinting::afterPosting(this, m_context.storage, m_context.session, document);
+}
+
+void PosPage::printLastReceipt()
+{
+    if (!m_lastDocument)
+        return;
+    receiptPrinting::preview(this, m_context.storage, m_context.session, *m_lastDocument);
+}
+
 void PosPage::paintLinesSurface(const QRegion &dirty)
 {
     QWidget *viewport = m_linesView->viewport();
@@ -596,6 +633,11 @@ bool PosPage::eventFilter(QObject *watched, QEvent *event)
     if (isCompleteShortcut(watched, event)) {
         event->accept();
         completeSale();
+        return true;
+    }
+    if (isPrintShortcut(watched, event)) {
+        event->accept();
+        printLastReceipt();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -4,6 +4,7 @@
 #include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 #include "gui/pos/cart_line_delegate.h"
+#include "gui/printing/receipt_printing.h"
 #include "gui/shell/page_context.h"
 
 #include <QPersistentModelIndex>
@@ -53,6 +54,11 @@ public:
     // The "Возврат" button of the head and its key.
     ReturnAction *returnAction() const { return m_returns; }
     ShiftDesk *shiftDesk() const { return m_shiftDesk; }
+    // "Печать чека": the receipt of the last sale or return posted on this page, previewed before it
+    // prints; also Ctrl+P outside a dialog. Disabled until there is one.
+    Button *printReceiptButton() const { return m_printReceipt; }
+    std::optional<ReceiptDocument> lastDocument() const { return m_lastDocument; }
+    void printLastReceipt();
 
     // The button and the shortcut; does nothing while a completion runs or nothing is to be sold.
     void completeSale();
@@ -98,6 +104,10 @@ private:
     void warnLowStock(const QList<qint64> &soldVariants);
     void reset();
     bool isCompleteShortcut(QObject *watched, QEvent *event) const;
+    bool isPrintShortcut(QObject *watched, QEvent *event) const;
+    // A sale or return was stored: it is the one "Печать чека" prints, and it prints at once when
+    // the owner has asked for a receipt after every sale.
+    void documentPosted(ReceiptDocument document);
     // The view's own surface under the lines: it paints opaque, so nothing beneath it is painted again.
     void paintLinesSurface(const QRegion &dirty);
     // Tab and Shift+Tab walk every line's controls, though only one line has them.
@@ -125,4 +135,6 @@ private:
     ReturnAction *m_returns;
     ShiftDesk *m_shiftDesk;
     QPointer<QuickAddDialog> m_quickAdd;
+    Button *m_printReceipt;
+    std::optional<ReceiptDocument> m_lastDocument;
 };

@@ -29,6 +29,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcReceipt, "qelbo.receipt")
 
 namespace {
@@ -178,7 +180,20 @@ void ReceiptDrawer::buildFooter()
     m_post = new Button(Button::Variant::Primary, texts::receipt::post());
     m_post->setObjectName(QStringLiteral("receiptPost"));
     connect(m_post, &QPushButton::clicked, this, &ReceiptDrawer::post);
+    m_postLabels = new Button(Button::Variant::Secondary, texts::labels::postAndPrint());
+    m_postLabels->setObjectName(QStringLiteral("receiptPostLabels"));
+    connect(m_postLabels, &QPushButton::clicked, this, &ReceiptDrawer::postWithLabels);
+    addFooterWidget(m_postLabels);
     addFooterWidget(m_post);
+}
+
+void ReceiptDrawer::postWithLabels()
+{
+    m_labelsAfterPost = true;
+    post();
+    // A refusal before the write leaves the next plain post without labels.
+    if (!m_posting)
+        m_labelsAfterPost = false;
 }
 
 ReceiptDrawer::~ReceiptDrawer()
@@ -212,6 +227,7 @@ void ReceiptDrawer::refreshState()
     m_linesCard->setSizePolicy(QSizePolicy::Preferred, empty ? QSizePolicy::Maximum : QSizePolicy::Expanding);
     bodyLayout()->setStretchFactor(m_linesCard, empty ? 0 : 1);
     m_post->setEnabled(!empty);
+    m_postLabels->setEnabled(!empty);
 }
 
 void ReceiptDrawer::loadSuppliers(std::optional<qint64> select)
@@ -308,6 +324,7 @@ void ReceiptDrawer::post()
     const std::optional<qint64> userId = m_userId;
     m_posting = true;
     m_post->setEnabled(false);
+    m_postLabels->setEnabled(false);
     m_storage->run(
         this,
         [lines, supplierId, note, userId](
@@ -317,11 +334,14 @@ void ReceiptDrawer::post()
             qCInfo(lcReceipt) << "receipt" << receiptId << "posted";
             notify(this, texts::receipt::done(), NotifyLevel::Info);
             Q_EMIT posted(receiptId);
+            if (std::exchange(m_labelsAfterPost, false))
+                Q_EMIT labelsRequested(receiptId);
             Q_EMIT closeRequested();
         },
         [this](const QString &message) {
             // The delivery stays as it is, so the owner can try again.
             m_posting = false;
+            m_labelsAfterPost = false;
             refreshState();
             qCWarning(lcReceipt).noquote() << "receipt not posted:" << message;
             notify(this, texts::errors::receiptNotPosted(message), NotifyLevel::Error);

@@ -42,6 +42,7 @@ public:
     SelectInput *supplierSelect() const { return m_supplier; }
     TextInput *noteInput() const { return m_note; }
     Button *postButton() const { return m_post; }
+    Button *postLabelsButton() const { return m_postLabels; }
     LargeTotal *totalLabel() const { return m_total; }
     // The code waiting in the quick-add dialog, empty when none.
     QString pendingCode() const { return m_pendingCode; }
@@ -51,10 +52,14 @@ public:
     void addPickedRow(const StockRow &row);
     // What "Провести приход" does.
     void post();
+    // Posts, then asks for the labels of what was received.
+    void postWithLabels();
 
 Q_SIGNALS:
     // The receipt was stored; stock and purchase prices changed.
     void posted(qint64 receiptId);
+    // After posted, when the owner posted with labels.
+    void labelsRequested(qint64 receiptId);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -87,6 +92,8 @@ private:
     TextInput *m_note;
     LargeTotal *m_total;
     Button *m_post;
+    Button *m_postLabels = nullptr;
+    bool m_labelsAfterPost = false;
     QString m_pendingCode;
     QPointer<QWidget> m_quickAdd;
     bool m_posting = false;

@@ -12,6 +12,7 @@
 #include "gui/kit/inputs/select_input.h"
 #include "gui/kit/popups/toast_host.h"
 #include "gui/kit/style/theme.h"
+#include "gui/printing/receipt_printing.h"
 #include "gui/reports/history_model.h"
 #include "gui/reports/workbook_export.h"
 #include "gui/returns/return_drawer.h"
@@ -261,9 +262,16 @@ void HistoryPage::placeControls()
 void HistoryPage::offerReturn(int row)
 {
     const QList<MovementRow> &rows = m_model->rows();
-    if (row < 0 || row >= rows.size() || !rows.at(row).sale_id || m_returnDrawer || !m_context.storage)
+    if (row < 0 || row >= rows.size() || m_returnDrawer || !m_context.storage)
         return;
-    openReturn(*rows.at(row).sale_id);
+    // A return's row offers its own receipt again; a sale's row, the sale with its receipt.
+    if (rows.at(row).return_id) {
+        receiptPrinting::preview(this, m_context.storage, m_context.session,
+            { ReceiptDocument::Kind::Return, *rows.at(row).return_id });
+        return;
+    }
+    if (rows.at(row).sale_id)
+        openReturn(*rows.at(row).sale_id);
 }
 
 void HistoryPage::openReturn(qint64 saleId)
@@ -278,5 +286,9 @@ void HistoryPage::openReturn(qint64 saleId)
     });
     // The return's movements belong in the list.
     connect(m_returnDrawer, &ReturnDrawer::posted, this, &HistoryPage::load);
+    connect(m_returnDrawer, &ReturnDrawer::posted, this, [this](qint64 returnId) {
+        receiptPrinting::afterPosting(
+            this, m_context.storage, m_context.session, { ReceiptDocument::Kind::Return, returnId });
+    });
     m_returnDrawer->open();
 }

@@ -18,6 +18,7 @@
 #include "gui/kit/inputs/text_input.h"
 #include "gui/kit/popups/toast_host.h"
 #include "gui/kit/style/theme.h"
+#include "gui/printing/receipt_printing.h"
 #include "gui/returns/return_line_row.h"
 #include "gui/scanning/scan_input.h"
 #include "gui/scanning/scan_listener.h"
@@ -175,7 +176,17 @@ void ReturnDrawer::buildSale()
     m_saleHead = new QLabel(m_salePage);
     m_saleHead->setObjectName(QStringLiteral("returnSaleHead"));
     m_saleHead->setProperty("tone", QStringLiteral("muted"));
-    layout->addWidget(m_saleHead);
+    m_printSale = new Button(Button::Variant::Link, texts::slip::print(), m_salePage);
+    m_printSale->setObjectName(QStringLiteral("returnPrintSale"));
+    connect(m_printSale, &QAbstractButton::clicked, this, [this] {
+        if (m_sale)
+            receiptPrinting::preview(this, m_storage, m_session, { ReceiptDocument::Kind::Sale, m_sale->id });
+    });
+    auto *headRow = new QHBoxLayout;
+    headRow->setSpacing(Theme::gapSm);
+    headRow->addWidget(m_saleHead, 1);
+    headRow->addWidget(m_printSale);
+    layout->addLayout(headRow);
     auto *card = new Card(true, m_salePage);
     card->setObjectName(QStringLiteral("returnSaleLines"));
     m_saleLines = card->contentLayout();

@@ -59,6 +59,8 @@ public:
     QLabel *splitLabel() const { return m_split; }
     LargeTotal *refundLabel() const { return m_total; }
     Button *confirmButton() const { return m_confirm; }
+    // "Печать чека" beside the sale's head: its receipt again, previewed.
+    Button *printSaleButton() const { return m_printSale; }
     const std::optional<ReturnableSale> &sale() const { return m_sale; }
     // What the lines give back now, when every line can be counted.
     std::optional<Kopecks> refund() const { return m_refund; }
@@ -135,4 +137,5 @@ private:
     QList<ReturnLineRow *> m_freeRows;
     LargeTotal *m_total;
     Button *m_confirm;
+    Button *m_printSale = nullptr;
 };

@@ -85,7 +85,7 @@ void SettingsPage::showPanel(const QString &tab)
         connect(backups, &BackupsPanel::restored, this, &SettingsPage::databaseRestored);
         panel = backups;
     } else if (tab == QLatin1String("shop")) {
-        auto *shop = new ShopPanel(m_context.session, card);
+        auto *shop = new ShopPanel(m_context.session, m_context.storage, card);
         connect(shop, &ShopPanel::tourReplayRequested, this, &SettingsPage::tourReplayRequested);
         panel = shop;
     } else {

@@ -18,6 +18,7 @@
 #include "gui/shell/router.h"
 #include "gui/shell/sidebar.h"
 #include "gui/shell/window_insets.h"
+#include "gui/stocktake/stocktake_page.h"
 #include "gui/tour/tour.h"
 #include "gui/tour/tour_overlay.h"
 
@@ -47,6 +48,8 @@ QWidget *createPage(const QString &path, const PageContext &context)
         return new ShiftsPage(context);
     if (path == QLatin1String("/reports"))
         return new ReportsPage(context);
+    if (path == QLatin1String("/stocktake"))
+        return new StocktakePage(context);
     if (path == QLatin1String("/settings"))
         return new SettingsPage(context);
     return new StockPage(context);

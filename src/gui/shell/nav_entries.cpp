@@ -14,6 +14,10 @@ const QList<NavEntry> &navEntries()
         // The owner's list of cash shifts sits beside the history it is counted from.
         { QStringLiteral("/shifts"), texts::shift::nav(), QStringLiteral("cash-drawer"), Qt::Key_F5,
             QStringLiteral("F5"), true },
+        // Counting is for both roles: the owner starts and posts, anyone counts. F6 to F10 belong to
+        // the cash desk's own actions, so the count takes the next free key.
+        { QStringLiteral("/stocktake"), texts::stocktake::nav(), QStringLiteral("scan-barcode"), Qt::Key_F11,
+            QStringLiteral("F11"), false },
         { QStringLiteral("/reports"), texts::nav::reports(), QStringLiteral("chart-column"), Qt::Key_F4,
             QStringLiteral("F4"), true },
     };

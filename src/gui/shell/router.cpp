@@ -37,7 +37,7 @@ QString Router::allowedRoute(const QString &route, bool owner)
 {
     const QString path = pathOf(route);
     static const QStringList everyone { QStringLiteral("/stock"), QStringLiteral("/pos"),
-        QStringLiteral("/history") };
+        QStringLiteral("/history"), QStringLiteral("/stocktake") };
     static const QStringList ownerOnly { QStringLiteral("/reports"), QStringLiteral("/settings") };
     if (everyone.contains(path) || (owner && ownerOnly.contains(path)))
         return route;

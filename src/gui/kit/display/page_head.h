@@ -6,6 +6,7 @@ class QHBoxLayout;
 class QLabel;
 
 // The head row of a page: the title on the left, controls after it, 12 px apart, 18 px of space below.
+// A title that does not fit beside the controls ends in "…".
 class PageHead : public QWidget {
     Q_OBJECT
 public:

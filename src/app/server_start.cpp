@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -99,11 +98,12 @@ ServerStart::ServerStart(const QString &failure, QWidget *parent)
     outer->addStretch();
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch();
-    auto *views = new QWidget(card);
-    m_views = new QStackedLayout(views);
-    m_views->addWidget(buildFailureView(failure));
-    m_views->addWidget(buildSettingsView());
-    card->addWidget(views);
+    // One view at a time, the card as tall as the one shown.
+    m_failureView = buildFailureView(failure);
+    m_settingsView = buildSettingsView();
+    card->addWidget(m_failureView);
+    card->addWidget(m_settingsView);
+    m_settingsView->hide();
     // No window of the program listens yet, and the focused button presses on Enter: a scanner used now
     // must neither retry nor save. Its bursts are taken and dropped.
     new ScanListener(this);
@@ -140,7 +140,7 @@ QWidget *ServerStart::buildFailureView(const QString &failure)
     layout->addSpacing(Theme::gap);
     layout->addLayout(buttons);
     connect(m_retry, &QAbstractButton::clicked, this, &ServerStart::retry);
-    connect(m_settings, &QAbstractButton::clicked, this, [this] { m_views->setCurrentIndex(1); });
+    connect(m_settings, &QAbstractButton::clicked, this, [this] { showSettings(true); });
     connect(m_quit, &QAbstractButton::clicked, this, [this] { done(false); });
     return view;
 }
@@ -162,11 +162,18 @@ QWidget *ServerStart::buildSettingsView()
     // Saved here, the choice is tried at once: the start is still waiting for it.
     connect(m_panel, &DatabasePanel::saved, this, [this] {
         m_text->setText(texts::engineTab::startText(serverPlace(engineChoice::load().server)));
-        m_views->setCurrentIndex(0);
+        showSettings(false);
         retry();
     });
-    connect(back, &QAbstractButton::clicked, this, [this] { m_views->setCurrentIndex(0); });
+    connect(back, &QAbstractButton::clicked, this, [this] { showSettings(false); });
     return view;
+}
+
+void ServerStart::showSettings(bool shown)
+{
+    m_failureView->setVisible(!shown);
+    m_settingsView->setVisible(shown);
+    (shown ? static_cast<QWidget *>(m_panel) : m_retry)->setFocus();
 }
 
 void ServerStart::retry()

@@ -11,7 +11,6 @@
 class Button;
 class DatabasePanel;
 class QLabel;
-class QStackedLayout;
 
 // The screen of a start whose chosen server does not answer: says so and why, in Russian, and offers
 // to try again, to open the database settings (the same panel as in the settings, since no one can
@@ -42,10 +41,12 @@ protected:
 private:
     QWidget *buildFailureView(const QString &failure);
     QWidget *buildSettingsView();
+    void showSettings(bool shown);
     void retry();
     void done(bool goOn);
 
-    QStackedLayout *m_views = nullptr;
+    QWidget *m_failureView = nullptr;
+    QWidget *m_settingsView = nullptr;
     QLabel *m_text = nullptr;
     QLabel *m_error = nullptr;
     Button *m_retry = nullptr;

@@ -110,11 +110,11 @@ void DatabasePanel::buildServerFields(QVBoxLayout *layout)
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(Theme::gap);
     grid->setVerticalSpacing(Theme::gapMd);
-    grid->addWidget(m_hostField, 0, 0);
-    grid->addWidget(m_portField, 0, 1);
-    grid->addWidget(m_databaseField, 1, 0);
-    grid->addWidget(m_userField, 1, 1);
-    grid->addWidget(m_passwordField, 2, 0);
+    grid->addWidget(m_hostField, 0, 0, Qt::AlignTop);
+    grid->addWidget(m_portField, 0, 1, Qt::AlignTop);
+    grid->addWidget(m_databaseField, 1, 0, Qt::AlignTop);
+    grid->addWidget(m_userField, 1, 1, Qt::AlignTop);
+    grid->addWidget(m_passwordField, 2, 0, Qt::AlignTop);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     layout->addLayout(grid);
@@ -146,20 +146,22 @@ void DatabasePanel::buildTls(QVBoxLayout *layout)
     m_warning->setText(texts::engineTab::uncheckedWarning());
     tlsLayout->addWidget(m_warning);
 
-    auto *caRow = new QHBoxLayout;
+    m_caRow = new QWidget(m_tlsBox);
+    auto *caRow = new QHBoxLayout(m_caRow);
+    caRow->setContentsMargins(0, 0, 0, 0);
     caRow->setSpacing(Theme::gap);
-    m_caLabel = new QLabel(m_tlsBox);
+    m_caLabel = new QLabel(m_caRow);
     m_caLabel->setObjectName(QStringLiteral("caFile"));
     m_caLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_chooseCa = new Button(Button::Variant::Secondary, texts::engineTab::chooseCa(), m_tlsBox);
+    m_chooseCa = new Button(Button::Variant::Secondary, texts::engineTab::chooseCa(), m_caRow);
     m_chooseCa->setObjectName(QStringLiteral("chooseCa"));
-    m_systemCa = new Button(Button::Variant::Ghost, texts::engineTab::useSystemCa(), m_tlsBox);
+    m_systemCa = new Button(Button::Variant::Ghost, texts::engineTab::useSystemCa(), m_caRow);
     m_systemCa->setObjectName(QStringLiteral("systemCa"));
-    caRow->addWidget(settings_parts::mutedLabel(texts::engineTab::caFile(), m_tlsBox));
     caRow->addWidget(m_caLabel, 1);
     caRow->addWidget(m_chooseCa);
     caRow->addWidget(m_systemCa);
-    tlsLayout->addLayout(caRow);
+    m_caField = new Field(texts::engineTab::caFile(), m_caRow, m_tlsBox);
+    tlsLayout->addWidget(m_caField);
     layout->addWidget(m_tlsBox);
 
     connect(m_chooseCa, &QAbstractButton::clicked, this, [this] {
@@ -240,8 +242,7 @@ void DatabasePanel::updateVisibility()
     m_warning->setVisible(!checked);
     m_caLabel->setText(
         m_caFile.isEmpty() ? texts::engineTab::caSystem() : QDir::toNativeSeparators(m_caFile));
-    for (QWidget *part : { static_cast<QWidget *>(m_caLabel), static_cast<QWidget *>(m_chooseCa) })
-        part->setVisible(checked);
+    m_caField->setVisible(checked);
     m_systemCa->setVisible(checked && !m_caFile.isEmpty());
 }
 

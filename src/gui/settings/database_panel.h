@@ -77,6 +77,8 @@ private:
     QLabel *m_localNote = nullptr;
     SegmentedControl *m_tls = nullptr;
     QLabel *m_warning = nullptr;
+    QWidget *m_caRow = nullptr;
+    Field *m_caField = nullptr;
     QLabel *m_caLabel = nullptr;
     Button *m_chooseCa = nullptr;
     Button *m_systemCa = nullptr;

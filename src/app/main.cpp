@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
     privateFiles::tightenProfile(appConfigDir(), BackupFolder::defaultPath());
     // The engine the settings chose: a server that does not answer is the user's to decide on (retry,
     // settings, leave). The file's own checks concern only a till that works on its file.
-    const std::optional<Storage::Factory> engine = settleEngineAtStart();
+    const std::optional<Storage::Factory> engine = settleEngineAtStart(&interrupt);
     if (!engine)
         return 0;
     const bool onFile = !*engine;

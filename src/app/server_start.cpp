@@ -1,5 +1,7 @@
 #include "app/server_start.h"
 
+#include "app/second_start.h"
+
 #include "core/base/app_error.h"
 #include "core/base/texts.h"
 #include "core/storage/database.h"
@@ -17,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcServerStart, "qelbo.start.server")
@@ -24,6 +27,7 @@ Q_LOGGING_CATEGORY(lcServerStart, "qelbo.start.server")
 namespace {
 
 constexpr int kCardWidth = 640;
+constexpr int kCardPadding = 18;
 
 // One try at the chosen engine: the server's database, or why not. The file needs no try.
 // The opened database travels between threads in a box that every copy of the answer shares, so
@@ -122,8 +126,12 @@ QWidget *ServerStart::buildFailureView(const QString &failure)
     m_text = textLabel(
         texts::engineTab::startText(serverPlace(engineChoice::load().server)), view, "serverStartText");
     layout->addWidget(m_text);
-    m_error = textLabel(failure, view, "serverStartError", "danger");
+    m_error = textLabel(QString(), view, "serverStartError", "danger");
     layout->addWidget(m_error);
+    m_detail = textLabel(QString(), view, "serverStartDetail", "muted");
+    m_detail->setFont(Theme::smallFont());
+    layout->addWidget(m_detail);
+    showFailure(failure);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(Theme::gap);
@@ -162,11 +170,31 @@ QWidget *ServerStart::buildSettingsView()
     // Saved here, the choice is tried at once: the start is still waiting for it.
     connect(m_panel, &DatabasePanel::saved, this, [this] {
         m_text->setText(texts::engineTab::startText(serverPlace(engineChoice::load().server)));
+        fitLabels();
         showSettings(false);
         retry();
     });
     connect(back, &QAbstractButton::clicked, this, [this] { showSettings(false); });
     return view;
+}
+
+void ServerStart::showFailure(const QString &failure)
+{
+    // The shop's words first; the server's own, on lines of their own there, after them in small type.
+    const qsizetype colon = failure.indexOf(QStringLiteral(": "));
+    m_error->setText(colon < 0 ? failure : failure.left(colon));
+    m_detail->setText(colon < 0 ? QString() : failure.mid(colon + 2).simplified());
+    m_detail->setVisible(!m_detail->text().isEmpty());
+    fitLabels();
+}
+
+// A wrapped label knows its height only for a width: the card's is fixed, so each is told its own.
+void ServerStart::fitLabels()
+{
+    const int width = kCardWidth - 2 * kCardPadding;
+    for (QLabel *label : findChildren<QLabel *>())
+        if (label->wordWrap())
+            label->setMinimumHeight(qMax(0, label->heightForWidth(width)));
 }
 
 void ServerStart::showSettings(bool shown)
@@ -182,7 +210,7 @@ void ServerStart::retry()
         return;
     m_trying = true;
     m_retry->setEnabled(false);
-    m_error->setText(texts::engineTab::checking());
+    showFailure(texts::engineTab::checking());
     attemptOffThread(this, [this](const Attempt &result) {
         m_trying = false;
         m_retry->setEnabled(true);
@@ -191,7 +219,7 @@ void ServerStart::retry()
             done(true);
             return;
         }
-        m_error->setText(result.failure);
+        showFailure(result.failure);
         Q_EMIT attempted();
     });
 }
@@ -205,13 +233,21 @@ void ServerStart::done(bool goOn)
     Q_EMIT finished(goOn);
 }
 
+void ServerStart::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The style sheet's fonts reach the labels once shown: their heights are taken again then.
+    fitLabels();
+    QTimer::singleShot(0, this, &ServerStart::fitLabels);
+}
+
 void ServerStart::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
     done(false);
 }
 
-std::optional<Storage::Factory> settleEngineAtStart()
+std::optional<Storage::Factory> settleEngineAtStart(StartInterrupt *interrupt)
 {
     if (engineChoice::load().engine == EngineChoice::Engine::File)
         return Storage::Factory {};
@@ -223,8 +259,14 @@ std::optional<Storage::Factory> settleEngineAtStart()
             first = result;
             loop.quit();
         });
-        loop.exec();
+        // A termination signal ends the wait: the try's late answer finds no receiver.
+        if (interrupt)
+            QObject::connect(interrupt, &StartInterrupt::interrupted, &loop, &QEventLoop::quit);
+        if (!interrupt || !interrupt->isInterrupted())
+            loop.exec();
     }
+    if (interrupt && interrupt->isInterrupted())
+        return std::nullopt;
     DatabaseBox opened = first.database;
     bool onFile = first.onFile;
     if (!onFile && !first.opened()) {
@@ -237,6 +279,8 @@ std::optional<Storage::Factory> settleEngineAtStart()
             goOn = answer;
             loop.quit();
         });
+        if (interrupt)
+            QObject::connect(interrupt, &StartInterrupt::interrupted, &loop, &QEventLoop::quit);
         screen.show();
         loop.exec();
         if (!goOn)

@@ -11,6 +11,7 @@
 class Button;
 class DatabasePanel;
 class QLabel;
+class StartInterrupt;
 
 // The screen of a start whose chosen server does not answer: says so and why, in Russian, and offers
 // to try again, to open the database settings (the same panel as in the settings, since no one can
@@ -36,11 +37,14 @@ Q_SIGNALS:
     void finished(bool goOn);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     QWidget *buildFailureView(const QString &failure);
     QWidget *buildSettingsView();
+    void showFailure(const QString &failure);
+    void fitLabels();
     void showSettings(bool shown);
     void retry();
     void done(bool goOn);
@@ -49,6 +53,7 @@ private:
     QWidget *m_settingsView = nullptr;
     QLabel *m_text = nullptr;
     QLabel *m_error = nullptr;
+    QLabel *m_detail = nullptr;
     Button *m_retry = nullptr;
     Button *m_settings = nullptr;
     Button *m_quit = nullptr;
@@ -62,7 +67,8 @@ private:
 // engine gives an empty factory (the storage opens the application's file). The server is connected to
 // off the window's thread; when it does not answer, the screen above waits for the user's choice. No
 // value when the user chose to leave.
-std::optional<Storage::Factory> settleEngineAtStart();
+// A termination signal (interrupt) ends the wait as leaving does.
+std::optional<Storage::Factory> settleEngineAtStart(StartInterrupt *interrupt = nullptr);
 
 // Where the chosen server is, as the screen names it: host and port, the database after a slash.
 QString serverPlace(const ServerAddress &address);

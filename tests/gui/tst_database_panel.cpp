@@ -297,12 +297,13 @@ private Q_SLOTS:
         QSignalSpy checked(m_panel, &DatabasePanel::checked);
         QTest::mouseClick(m_panel->checkButton(), Qt::LeftButton);
         QCOMPARE(m_panel->statusLabel()->text(), texts::engineTab::checking());
-        QVERIFY(!m_panel->checkButton()->isEnabled());
+        QTest::mouseClick(m_panel->checkButton(), Qt::LeftButton); // waits for the first
         QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 20000);
         QCOMPARE(checked.at(0).at(0).toBool(), ok);
         QVERIFY2(checked.at(0).at(1).toString().startsWith(said), qPrintable(checked.at(0).at(1).toString()));
-        QCOMPARE(m_panel->statusLabel()->text(), checked.at(0).at(1).toString());
-        QVERIFY(m_panel->checkButton()->isEnabled());
+        QCOMPARE(m_panel->statusLabel()->text(), checked.at(0).at(1).toString().simplified());
+        QTest::qWait(50);
+        QCOMPARE(checked.count(), 1);
         if (how == u"wrong")
             shoot(m_window.get(), u"settings-database-wrong-password"_s);
     }

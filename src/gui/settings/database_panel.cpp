@@ -248,7 +248,8 @@ void DatabasePanel::updateVisibility()
 
 void DatabasePanel::setStatus(const QString &text, const char *tone)
 {
-    m_status->setText(text);
+    // The server's words may run over several lines with indents: one paragraph here.
+    m_status->setText(text.simplified());
     m_status->setProperty("tone", QString::fromLatin1(tone));
     m_status->style()->unpolish(m_status);
     m_status->style()->polish(m_status);
@@ -283,8 +284,9 @@ void DatabasePanel::check()
     const EngineChoice chosen = choice();
     if (m_checking || !m_editable || chosen.engine != EngineChoice::Engine::Server || !fieldsUsable(chosen))
         return;
+    // The button stays enabled while the check runs (a second click waits for it): a disabled button
+    // would pass the focus on to "Сохранить".
     m_checking = true;
-    m_check->setEnabled(false);
     setStatus(texts::engineTab::checking(), "muted");
     const engineChoice::Credentials credentials { engineChoice::passwordFilePath(), m_password->text() };
     const QPointer<DatabasePanel> self(this);
@@ -299,7 +301,6 @@ void DatabasePanel::check()
         }
         queuedCall(self, [failure](DatabasePanel *panel) {
             panel->m_checking = false;
-            panel->m_check->setEnabled(panel->m_editable);
             const bool ok = failure.isEmpty();
             panel->setStatus(ok ? texts::engineTab::connected() : failure, ok ? "accent" : "danger");
             Q_EMIT panel->checked(ok, ok ? texts::engineTab::connected() : failure);

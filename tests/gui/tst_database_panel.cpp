@@ -301,7 +301,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 20000);
         QCOMPARE(checked.at(0).at(0).toBool(), ok);
         QVERIFY2(checked.at(0).at(1).toString().startsWith(said), qPrintable(checked.at(0).at(1).toString()));
-        QCOMPARE(m_panel->statusLabel()->text(), checked.at(0).at(1).toString().simplified());
+        QCOMPARE(m_panel->statusLabel()->text(), said); // the server's words, if any, under it
         QTest::qWait(50);
         QCOMPARE(checked.count(), 1);
         if (how == u"wrong")

@@ -193,6 +193,9 @@ void DatabasePanel::buildActions(QVBoxLayout *layout)
     m_status = wrappedLabel("engineStatus", this);
     m_status->hide();
     layout->addWidget(m_status);
+    m_statusDetail = wrappedLabel("engineStatusDetail", this);
+    m_statusDetail->hide();
+    layout->addWidget(m_statusDetail);
     // Clicks only: the panel's fields answer no Enter, so a scanner's Enter can neither save nor check.
     connect(m_check, &QAbstractButton::clicked, this, &DatabasePanel::check);
     connect(m_save, &QAbstractButton::clicked, this, &DatabasePanel::save);
@@ -248,12 +251,15 @@ void DatabasePanel::updateVisibility()
 
 void DatabasePanel::setStatus(const QString &text, const char *tone)
 {
-    // The server's words may run over several lines with indents: one paragraph here.
-    m_status->setText(text.simplified());
+    // The shop's words in the tone; the server's own after a colon, as one muted paragraph under them.
+    const qsizetype colon = text.indexOf(QStringLiteral(": "));
+    m_status->setText(colon < 0 ? text : text.left(colon));
     m_status->setProperty("tone", QString::fromLatin1(tone));
     m_status->style()->unpolish(m_status);
     m_status->style()->polish(m_status);
     m_status->setVisible(!text.isEmpty());
+    m_statusDetail->setText(colon < 0 ? QString() : text.mid(colon + 2).simplified());
+    m_statusDetail->setVisible(!m_statusDetail->text().isEmpty());
 }
 
 bool DatabasePanel::fieldsUsable(const EngineChoice &choice)

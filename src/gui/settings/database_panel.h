@@ -31,6 +31,7 @@ public:
     TextInput *passwordInput() const { return m_password; }
     SegmentedControl *tlsControl() const { return m_tls; }
     QLabel *warningLabel() const { return m_warning; }
+    // What the last check or save said; the server's own words, if any, in the label under it.
     QLabel *statusLabel() const { return m_status; }
     Button *checkButton() const { return m_check; }
     Button *saveButton() const { return m_save; }
@@ -83,6 +84,7 @@ private:
     Button *m_chooseCa = nullptr;
     Button *m_systemCa = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_statusDetail = nullptr;
     Button *m_check = nullptr;
     Button *m_save = nullptr;
     bool m_checking = false;

@@ -214,6 +214,9 @@ void ServerStart::retry()
     attemptOffThread(this, [this](const Attempt &result) {
         m_trying = false;
         m_retry->setEnabled(true);
+        // Disabled, the button passed the focus on: it comes back for the next Enter.
+        if (m_failureView->isVisible())
+            m_retry->setFocus();
         if (result.onFile || result.opened()) {
             m_database = std::move(*result.database);
             done(true);

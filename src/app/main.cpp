@@ -16,6 +16,7 @@
 
 // One running copy per profile; the start on a database that cannot be used; the event-loop watchdog.
 #include "app/second_start.h"
+#include "app/server_start.h"
 #include "app/start_recovery.h"
 #include "core/base/instance_guard.h"
 #include "core/base/private_files.h"
@@ -128,7 +129,13 @@ int main(int argc, char *argv[])
     // database file that cannot be used (or is empty beside copies) is the user's to decide on, before
     // anything opens it or copies it over the good copies.
     privateFiles::tightenProfile(appConfigDir(), BackupFolder::defaultPath());
-    if (!settleDatabaseAtStart(Storage::defaultDatabasePath(), BackupFolder::defaultPath()))
+    // The engine the settings chose: a server that does not answer is the user's to decide on (retry,
+    // settings, leave). The file's own checks concern only a till that works on its file.
+    const std::optional<Storage::Factory> engine = settleEngineAtStart(&interrupt);
+    if (!engine)
+        return 0;
+    const bool onFile = !*engine;
+    if (onFile && !settleDatabaseAtStart(Storage::defaultDatabasePath(), BackupFolder::defaultPath()))
         return 0;
 
     // A copy at start and one at quit, each only when the data changed since the last copy. Made
@@ -147,8 +154,10 @@ int main(int argc, char *argv[])
     }
 
     // Declared before the window so that it outlives it: the database closes last.
-    Storage storage;
-    backups.followChanges(storage.changes());
+    Storage storage(*engine);
+    // The copies are of the file: the server's writes do not change it.
+    if (onFile)
+        backups.followChanges(storage.changes());
     if (const std::optional<int> demo = demoArgument(app.arguments()); demo && !fillDemoShop(storage, *demo))
         return 1;
     MainWindow window(&storage);

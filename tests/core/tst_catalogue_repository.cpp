@@ -409,8 +409,9 @@ void TestCatalogueRepository::failingVariantLeavesNoProduct()
         QFAIL("a taken barcode was stored twice");
     } catch (const DatabaseError &e) {
         // The engine's text, unchanged.
-        QVERIFY2(
-            e.message().contains(u"UNIQUE constraint failed: variants.barcode"_s), qPrintable(e.message()));
+        QVERIFY2(testEngine::refusal(
+                     e, u"UNIQUE constraint failed: variants.barcode"_s, u"variants_barcode_key"_s),
+            qPrintable(e.message()));
     }
     QCOMPARE(f.count(u"products"_s), 1);
     QCOMPARE(f.count(u"variants"_s), 1);
@@ -493,7 +494,8 @@ void TestCatalogueRepository::categories()
         QFAIL("a duplicate category was created");
     } catch (const DatabaseError &e) {
         QVERIFY2(
-            e.message().contains(u"UNIQUE constraint failed: categories.name"_s), qPrintable(e.message()));
+            testEngine::refusal(e, u"UNIQUE constraint failed: categories.name"_s, u"categories_name_key"_s),
+            qPrintable(e.message()));
     }
 
     const qint64 live = f.addProduct(u"Живой"_s, {}, { {} }, 0, prose);
@@ -654,8 +656,11 @@ void TestCatalogueRepository::stockQueryFormsAgree()
     }
     const QList<Row> all = f.db->select(listStockStatement({}).sql);
     QVERIFY(all.size() > 150);
-    QVERIFY(std::any_of(
-        all.begin(), all.end(), [](const Row &r) { return r.at(14).typeId() == QMetaType::LongLong; }));
+    // The file hands a stock of 0 without movements as an integer, which both forms must read alike;
+    // the server's stock is always a fraction.
+    if (!testEngine::onServer())
+        QVERIFY(std::any_of(
+            all.begin(), all.end(), [](const Row &r) { return r.at(14).typeId() == QMetaType::LongLong; }));
 
     const SqlStatement viewCount = ledgerCountLowStockStatement();
     const SqlStatement ourCount = countLowStockStatement();

@@ -73,7 +73,7 @@ qint64 scalar(Database &db, const QString &sql)
 // never shrinks it, so with checkpoints after every few pages its size is the largest transaction's.
 qint64 journalBytes(const RepositoryFixture &f)
 {
-    return QFileInfo(f.db->path() + u"-wal"_s).size();
+    return QFileInfo(f.path() + u"-wal"_s).size();
 }
 
 } // namespace
@@ -302,7 +302,7 @@ void TestDemoShop::journalHoldsOneBatch()
     DemoShop(options).fill(*whole.db);
     options.rowsPerTransaction = 300;
     DemoShop(options).fill(*batched.db);
-    const qint64 file = QFileInfo(whole.db->path()).size();
+    const qint64 file = QFileInfo(whole.path()).size();
     // In one transaction the journal holds the whole shop; in batches a small part of it.
     QVERIFY2(journalBytes(whole) > file / 2, qPrintable(u"%1 of %2"_s.arg(journalBytes(whole)).arg(file)));
     QVERIFY2(

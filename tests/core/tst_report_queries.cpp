@@ -300,7 +300,6 @@ void TestReportQueries::keptStockValueFollowsEveryWrite()
         const Row row = f->db->select(s.sql, s.params).first();
         return StockValue { row.at(0).toDouble(), row.at(1).toDouble() };
     };
-    const QString other = f->db->path();
     const QList<std::pair<const char *, std::function<void()>>> writes {
         { "a sale", [&] { f->addMovement(a, -1, u"sale"_s); } },
         { "below zero", [&] { f->addMovement(a, -10, u"sale"_s); } },
@@ -319,7 +318,7 @@ void TestReportQueries::keptStockValueFollowsEveryWrite()
             } },
         { "another connection",
             [&] {
-                HostDatabase::open(other)->execute(
+                f->openAnother()->execute(
                     u"INSERT INTO stock_movements (variant_id, delta, kind) VALUES (?, 3, 'receipt')"_s,
                     { b });
             } },
@@ -341,7 +340,7 @@ void TestReportQueries::keptTopSellersFollowEveryWrite()
     const QString to = u"2025-03-06"_s;
     const QString inside = utc(u"2025-03-05 12:00:00"_s);
     addSale(inside, a, 2, 200);
-    auto fresh = [&] { return topSellers(*HostDatabase::open(f->db->path()), from, to); };
+    auto fresh = [&] { return topSellers(*f->openAnother(), from, to); };
     const QList<std::pair<const char *, std::function<void()>>> writes {
         { "a sale", [&] { addSale(inside, b, 3, 300); } },
         { "a sale of another day", [&] { addSale(utc(u"2025-03-09 12:00:00"_s), b, 5, 500); } },
@@ -356,7 +355,7 @@ void TestReportQueries::keptTopSellersFollowEveryWrite()
             [&] { f->db->execute(u"UPDATE sale_items SET qty = 4 WHERE variant_id = ?"_s, { b }); } },
         { "another connection",
             [&] {
-                auto other = HostDatabase::open(f->db->path());
+                auto other = f->openAnother();
                 const qint64 sale
                     = other
                           ->execute(u"INSERT INTO sales (subtotal, total, created_at) VALUES (1, 1, ?)"_s,
@@ -500,7 +499,7 @@ void TestReportQueries::agreesWithThePerRowConversion()
             u"SELECT p.title, v.name AS variant_name, 1 AS variant_count, SUM(i.qty) AS qty, "
             "SUM(i.total) AS revenue FROM sale_items i JOIN sales s ON s.id = i.sale_id "
             "JOIN variants v ON v.id = i.variant_id JOIN products p ON p.id = v.product_id "
-            "WHERE date(s.created_at, 'localtime') BETWEEN ? AND ? GROUP BY v.id ORDER BY qty DESC, p.title"_s,
+            "WHERE date(s.created_at, 'localtime') BETWEEN ? AND ? GROUP BY v.id, p.title, v.name ORDER BY qty DESC, p.title"_s,
             range))
         top.append({ row.value(u"title").toString(), row.value(u"variant_name").toString(), 1,
             row.value(u"qty").toDouble(), row.value(u"revenue").toLongLong() });

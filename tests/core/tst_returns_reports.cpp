@@ -123,7 +123,7 @@ void TestReturnsReports::bestSellersCountReturns()
         "SELECT i.variant_id, i.qty, i.total AS revenue FROM sale_items i "
         "UNION ALL SELECT variant_id, -qty, -refund_kopecks FROM return_items) m "
         "JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id "
-        "GROUP BY m.variant_id ORDER BY SUM(qty) DESC"_s);
+        "GROUP BY m.variant_id, p.title ORDER BY SUM(qty) DESC"_s);
     QList<QVariantList> ours;
     for (const TopSellerRow &row : topSellers(*f->db, u"2026-03-01"_s, u"2026-03-31"_s))
         ours.append({ row.title, row.qty, row.revenue });

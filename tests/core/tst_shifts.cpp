@@ -220,8 +220,7 @@ void TestShifts::shiftBelongsToTheTill()
     const qint64 id = openShift(*f->db, 0, cashier).id;
     // Another user sells in it, and it is still open for the next run of the program.
     postSale(*f->db, { { a, 1, 100, 0 } }, 0, owner);
-    const QString path = f->db->select(u"PRAGMA database_list"_s).first().value(u"file"_s).toString();
-    f->db = HostDatabase::open(path);
+    f->db = f->openAnother();
     QCOMPARE(openShiftOfTill(*f->db)->id, id);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM sales WHERE shift_id = ? AND user_id IS NOT NULL"_s, id), 1);
     // A second till has a drawer of its own.

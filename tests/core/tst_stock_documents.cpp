@@ -148,7 +148,8 @@ void TestStockDocuments::failingLineLeavesNoSale()
         postSale(*f->db, { { a, 1, 100, 0 }, { 9999, 1, 100, 0 } }, 0, 1);
         QFAIL("a sale of an unknown variant was posted");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(u"FOREIGN KEY constraint failed"_s), qPrintable(e.message()));
+        QVERIFY2(testEngine::refusal(e, u"FOREIGN KEY constraint failed"_s, u"sale_items_variant_id_fkey"_s),
+            qPrintable(e.message()));
     }
     QVERIFY_THROWS_EXCEPTION(
         DatabaseError, postReceipt(*f->db, { { a, 1, 100 }, { 9999, 1, 100 } }, std::nullopt, {}, 1));

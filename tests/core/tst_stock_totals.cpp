@@ -411,9 +411,8 @@ void TestStockTotals::writesBehindTheRepositoryAreSeen()
     checkEverything(f, categories, u"raw rename"_s);
 
     // Another connection to the same file, as a second copy of the application would be.
-    const QString path = f.db->select(u"PRAGMA database_list"_s).first().value(u"file").toString();
     {
-        auto other = HostDatabase::open(path, {});
+        auto other = f.openAnother();
         postWriteoff(*other, variant, 1.25, u"lost"_s, {}, std::nullopt);
         other->execute(u"UPDATE products SET archived = 1 WHERE id = (SELECT MIN(id) FROM products)"_s);
     }
@@ -601,8 +600,10 @@ void TestStockTotals::statementsAreKeptAndReset()
         f.db->execute(u"INSERT INTO variants (product_id, name) VALUES (?, 'x')"_s, { qint64(999) }));
     QVERIFY_THROWS_EXCEPTION(DatabaseError,
         f.db->execute(u"INSERT INTO variants (product_id, name) VALUES (?, 'x')"_s, { qint64(999) }));
-    const Row checkpoint = f.db->select(u"PRAGMA wal_checkpoint(TRUNCATE)"_s).first();
-    QCOMPARE(checkpoint.at(0).toLongLong(), 0); // not busy
+    if (!testEngine::onServer()) { // the server keeps no read open between statements to check
+        const Row checkpoint = f.db->select(u"PRAGMA wal_checkpoint(TRUNCATE)"_s).first();
+        QCOMPARE(checkpoint.at(0).toLongLong(), 0); // not busy
+    }
     // More distinct texts than are kept: the oldest go, and every one still runs.
     for (int i = 0; i < 200; ++i)
         QCOMPARE(f.db->select(u"SELECT %1 AS n"_s.arg(i)).first().value(u"n").toLongLong(), i);

@@ -383,7 +383,7 @@ void TestTurnoverQuery::keptVariantsFollowEveryWrite()
 
     // A commit by another connection.
     {
-        auto other = HostDatabase::open(f->db->path());
+        auto other = f->openAnother();
         other->execute(u"INSERT INTO stock_movements (variant_id, delta, kind, created_at) "
                        "VALUES (?, 1, 'receipt', '2026-11-22 10:00:00')"_s,
             { book });

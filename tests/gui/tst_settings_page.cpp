@@ -3,6 +3,7 @@
 #include "support/screen_reading.h"
 #include "support/storage_wait.h"
 
+#include "core/base/app_info.h"
 #include "core/base/texts.h"
 #include "core/exchange/csv_reader.h"
 #include "core/exchange/xlsx_reader.h"
@@ -16,6 +17,7 @@
 #include "gui/kit/display/key_value_row.h"
 #include "gui/kit/display/tabs.h"
 #include "gui/kit/inputs/button.h"
+#include "gui/kit/inputs/segmented_control.h"
 #include "gui/kit/inputs/select_input.h"
 #include "gui/kit/inputs/text_input.h"
 #include "gui/kit/popups/confirm_queue.h"
@@ -27,6 +29,7 @@
 #include "gui/scanning/scan_listener.h"
 #include "gui/settings/categories_panel.h"
 #include "gui/settings/custom_fields_panel.h"
+#include "gui/settings/database_panel.h"
 #include "gui/settings/exchange_panel.h"
 #include "gui/settings/file_chooser.h"
 #include "gui/settings/import_dialog.h"
@@ -377,6 +380,23 @@ private Q_SLOTS:
         QCOMPARE(p->addressInput()->text(), u"Невский пр., 46"_s);
         QCOMPARE(p->innInput()->text(), u"780123456789"_s);
         QVERIFY(p->printAfterSaleBox()->isChecked());
+    }
+
+    // The tab "База данных" is the page's last: the owner's panel can save, a profile of its own
+    // keeps the test away from the user's settings.ini.
+    void databaseTab()
+    {
+        QTemporaryDir config;
+        setAppConfigDirForTesting(config.path());
+        m_page->choose(u"database"_s);
+        auto *p = panel<DatabasePanel>();
+        QVERIFY(p);
+        QCOMPARE(m_page->tabs()->value(), u"database"_s);
+        QVERIFY(p->saveButton()->isEnabled());
+        QCOMPARE(p->engineControl()->value(), u"file"_s);
+        shoot(u"settings-database-tab"_s);
+        m_page->choose(u"categories"_s);
+        setAppConfigDirForTesting(QString());
     }
 
     void tourReplayFromTheShell()

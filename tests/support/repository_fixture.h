@@ -2,24 +2,45 @@
 
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
+#include "core/storage/server_database.h"
 #include "core/storage/shift_repository.h"
+
+#include "support/test_engine.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-// A fresh qelbo.db file (all migrations applied) for every test function.
+// A fresh qelbo.db file (all migrations applied) for every test function, or a fresh server
+// database when the test runs on the server (see testEngine).
 class RepositoryFixture {
-    // Declared first so that the folder outlives the open database.
+    // Declared first so that the folder and the server's database outlive the open handle.
     QTemporaryDir m_dir;
+    std::unique_ptr<testEngine::ServerScratch> m_scratch;
 
 public:
     RepositoryFixture()
     {
         if (!m_dir.isValid())
             qFatal("no temporary folder");
-        db = HostDatabase::open(m_dir.filePath(QStringLiteral("qelbo.db")));
+        db = testEngine::openDatabase(m_dir.filePath(QStringLiteral("qelbo.db")), m_scratch);
+    }
+
+    // The database's file; empty on the server.
+    QString path() const
+    {
+        const auto *file = dynamic_cast<const HostDatabase *>(db.get());
+        return file ? file->path() : QString();
+    }
+
+    // A second handle on the same database, as a second copy of the application, or the next run of
+    // it, would have; it applies no migrations.
+    std::unique_ptr<Database> openAnother() const
+    {
+        if (m_scratch)
+            return ServerDatabase::open(m_scratch->connection(), {});
+        return HostDatabase::open(path(), {});
     }
 
     qint64 count(const QString &table) const
@@ -75,5 +96,5 @@ public:
         }
     }
 
-    std::unique_ptr<HostDatabase> db;
+    std::unique_ptr<Database> db;
 };

@@ -1151,6 +1151,101 @@ inline QString inCash() { return QStringLiteral("Наличными"); }
 inline QString cardTooMuch() { return QStringLiteral("На карту больше, чем сумма чека"); }
 } // namespace payChoice
 
+// The database server: what the till says when it cannot work with it. The server's own words, when
+// there are any, follow as a detail.
+namespace server {
+inline QString notAnswering() { return QStringLiteral("Сервер не отвечает"); }
+inline QString wrongPassword() { return QStringLiteral("Неверный пароль"); }
+inline QString notPrepared() { return QStringLiteral("База данных не подготовлена"); }
+inline QString tooOld(const QString &version)
+{
+    return QStringLiteral("Сервер PostgreSQL %1 слишком старый: нужна версия 13 или новее").arg(version);
+}
+inline QString statementFailed() { return QStringLiteral("Сервер отклонил запрос"); }
+inline QString withDetail(const QString &message, const QString &detail)
+{
+    return detail.isEmpty() ? message : message + QStringLiteral(": ") + detail;
+}
+} // namespace server
+
+// The settings tab that chooses where the shop's data live, and the start on a server that is away.
+namespace engineTab {
+inline QString tab() { return QStringLiteral("База данных"); }
+inline QString engineLabel() { return QStringLiteral("Где хранятся данные"); }
+inline QString file() { return QStringLiteral("Этот компьютер (файл)"); }
+inline QString server() { return QStringLiteral("Сервер PostgreSQL"); }
+inline QString fileHint()
+{
+    return QStringLiteral("Данные магазина в файле на этом компьютере. Подходит для одной кассы.");
+}
+inline QString serverHint()
+{
+    return QStringLiteral("Все кассы работают с одной базой на сервере. Пароль хранится в отдельном "
+                          "файле паролей с доступом только для вас, не в настройках.");
+}
+inline QString host() { return QStringLiteral("Сервер"); }
+inline QString hostHint() { return QStringLiteral("Имя или адрес; папка сокета начинается с /"); }
+inline QString port() { return QStringLiteral("Порт"); }
+inline QString database() { return QStringLiteral("База данных"); }
+inline QString user() { return QStringLiteral("Пользователь"); }
+inline QString password() { return QStringLiteral("Пароль"); }
+inline QString passwordKept() { return QStringLiteral("Пароль сохранён. Оставьте поле пустым, чтобы не менять его."); }
+inline QString tlsLabel() { return QStringLiteral("Шифрование"); }
+inline QString tlsChecked() { return QStringLiteral("Проверять сертификат сервера"); }
+inline QString tlsUnchecked() { return QStringLiteral("Не проверять сертификат"); }
+inline QString tlsLocal()
+{
+    return QStringLiteral("Сервер на этом компьютере: соединение не выходит в сеть, проверка сертификата не нужна.");
+}
+inline QString uncheckedWarning()
+{
+    return QStringLiteral("Без проверки сертификата соединение шифруется, но подменивший сервер в сети "
+                          "увидит пароль и все данные магазина. Выбирайте это, только если в сети нет "
+                          "посторонних.");
+}
+inline QString caFile() { return QStringLiteral("Сертификат центра сертификации"); }
+inline QString caSystem() { return QStringLiteral("Системные сертификаты"); }
+inline QString chooseCa() { return QStringLiteral("Выбрать файл…"); }
+inline QString useSystemCa() { return QStringLiteral("Системные"); }
+inline QString caFilter() { return QStringLiteral("Сертификаты (*.crt *.pem *.cer);;Все файлы (*)"); }
+inline QString check() { return QStringLiteral("Проверить соединение"); }
+inline QString checking() { return QStringLiteral("Проверяю соединение…"); }
+inline QString connected() { return QStringLiteral("Соединение установлено"); }
+inline QString save() { return QStringLiteral("Сохранить"); }
+inline QString savedAtNextStart()
+{
+    return QStringLiteral("Сохранено. Программа перейдёт на выбранную базу при следующем запуске.");
+}
+inline QString notSaved(const QString &detail) { return QStringLiteral("Не удалось сохранить: %1").arg(detail); }
+inline QString badHost() { return QStringLiteral("Укажите имя или адрес сервера без пробелов и запятых"); }
+inline QString badPort() { return QStringLiteral("Порт: число от 1 до 65535"); }
+inline QString badDatabase() { return QStringLiteral("Укажите имя базы данных"); }
+inline QString badUser() { return QStringLiteral("Укажите пользователя"); }
+inline QString badPassword() { return QStringLiteral("В пароле не может быть переносов строки и управляющих символов"); }
+inline QString caFileMissing(const QString &path) { return QStringLiteral("Нет файла сертификата: %1").arg(path); }
+inline QString noSystemCertificates()
+{
+    return QStringLiteral("Системные сертификаты не найдены: выберите файл сертификата центра сертификации");
+}
+inline QString passwordNotStored(const QString &path)
+{
+    return QStringLiteral("Не удалось записать файл паролей %1").arg(path);
+}
+inline QString startTitle() { return QStringLiteral("Нет связи с сервером базы данных"); }
+inline QString startText(const QString &where)
+{
+    return QStringLiteral("Программа настроена на работу с сервером %1. Данные магазина хранятся там, "
+                          "на этом компьютере ничего не потеряно. Проверьте, что сервер включён и сеть "
+                          "работает, и повторите.")
+        .arg(where);
+}
+inline QString retry() { return QStringLiteral("Повторить"); }
+inline QString openSettings() { return QStringLiteral("Открыть настройки"); }
+inline QString quit() { return QStringLiteral("Выйти"); }
+inline QString settingsTitle() { return QStringLiteral("Настройки базы данных"); }
+inline QString back() { return QStringLiteral("Назад"); }
+inline QString startAgain() { return QStringLiteral("Подключиться"); }
+} // namespace engineTab
 // Price labels and the shop's own barcodes.
 namespace labels {
 inline QString print() { return QStringLiteral("Печать ценников"); }

@@ -129,3 +129,11 @@ const char *DocumentTime::vfsName()
     });
     return g_vfs.zName;
 }
+
+QString DocumentTime::currentUtcText()
+{
+    if (t_momentMs == kNoMoment)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(t_momentMs, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

@@ -25,6 +25,10 @@ public:
     // its clock asking this thread's moment first. Registered on first use.
     static const char *vfsName();
 
+    // This thread's moment as the stored UTC text "YYYY-MM-DD HH:MM:SS", empty while none is set:
+    // what a server connection hands its server for "now".
+    static QString currentUtcText();
+
 private:
     qint64 m_previous;
 };

@@ -45,7 +45,28 @@ QList<Migration> appMigrations()
     };
 }
 
-QList<qint64> checkRecordedMigrations(SqliteConnection &c, const QList<Migration> &migrations)
+QList<Migration> serverMigrations()
+{
+    const auto server = [](const char *name) {
+        return readResource(QStringLiteral(":/storage/server/%1.sql").arg(QLatin1String(name)));
+    };
+    return {
+        { 1, QStringLiteral("init"), server("schema") },
+        { 2, QStringLiteral("stock_lookup"), server("stock_lookup") },
+        { 3, QStringLiteral("stock_totals"), server("stock_totals") },
+        { 4, QStringLiteral("stock_live"), server("stock_live") },
+        { 5, QStringLiteral("report_speed"), server("report_speed") },
+        { 6, QStringLiteral("stock_exact"), server("stock_exact") },
+        { 7, QStringLiteral("shop_day"), server("shop_day") },
+        { 8, QStringLiteral("writeoff_range"), server("writeoff_range") },
+        { 9, QStringLiteral("stocktake"), server("stocktake") },
+    };
+}
+
+namespace {
+
+// Both engines keep the same table and read it with the same statements.
+template <typename Connection> QList<qint64> checkRecorded(Connection &c, const QList<Migration> &migrations)
 {
     const QString table = QString::fromLatin1(kMigrationTable);
     const auto dirty = c.select(
@@ -70,6 +91,23 @@ QList<qint64> checkRecordedMigrations(SqliteConnection &c, const QList<Migration
             throw DatabaseError(texts::errors::migrationChanged(version));
     }
     return recorded;
+}
+
+} // namespace
+
+QByteArray migrationChecksum(const QByteArray &sql)
+{
+    return checksum(sql);
+}
+
+QList<qint64> checkRecordedMigrations(SqliteConnection &c, const QList<Migration> &migrations)
+{
+    return checkRecorded(c, migrations);
+}
+
+QList<qint64> checkRecordedMigrations(Database &db, const QList<Migration> &migrations)
+{
+    return checkRecorded(db, migrations);
 }
 
 void applyMigrations(SqliteConnection &c, const QList<Migration> &migrations)

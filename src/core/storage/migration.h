@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+class Database;
 class SqliteConnection;
 
 struct Migration {
@@ -14,6 +15,9 @@ struct Migration {
 
 // The application's migrations in ascending version order, read from the compiled-in resources.
 QList<Migration> appMigrations();
+// The same migrations in the database server's dialect: the same versions and descriptions, each
+// with its own text, so each engine records the checksum of what it ran.
+QList<Migration> serverMigrations();
 // The schema text that the first migration applies.
 QByteArray schemaText();
 
@@ -23,6 +27,10 @@ inline constexpr char kMigrationTable[] = "schema_migrations";
 // one the list does not know (a newer program's) or one whose text changed is refused with
 // DatabaseError. Returns the recorded versions.
 QList<qint64> checkRecordedMigrations(SqliteConnection &connection, const QList<Migration> &migrations);
+
+QList<qint64> checkRecordedMigrations(Database &db, const QList<Migration> &migrations);
+// What the table records for a migration's text.
+QByteArray migrationChecksum(const QByteArray &sql);
 
 // Brings the database up to the list: verifies what is recorded, then applies what is missing,
 // each migration in its own transaction. Throws DatabaseError and changes nothing on failure.

@@ -247,7 +247,7 @@ SqlStatement salesByDayStatement(const QString &from, const QString &to)
                 " GROUP BY day UNION ALL SELECT date(created_at, 'localtime') AS day, 0, "
                 "-SUM(refund_cash + refund_card), SUM(refund_cash + refund_card) FROM returns WHERE ")
             + refundsAfter + QStringLiteral(" AND ") + refundsBefore
-            + QStringLiteral(" GROUP BY day) GROUP BY day ORDER BY day DESC"),
+            + QStringLiteral(" GROUP BY day) AS days GROUP BY day ORDER BY day DESC"),
         params };
 }
 
@@ -273,7 +273,7 @@ SqlStatement topSellersStatement(const QString &from, const QString &to, qint64 
                              "JOIN return_items ri ON ri.return_id = r.id WHERE ")
             + returnedAfter + QStringLiteral(" AND ") + returnedBefore
             + QStringLiteral(
-                ") GROUP BY variant_id ORDER BY qty DESC LIMIT ?) top "
+                ") AS lines GROUP BY variant_id ORDER BY qty DESC LIMIT ?) top "
                 "JOIN variants v ON v.id = top.variant_id JOIN products p ON p.id = v.product_id "
                 "ORDER BY top.qty DESC"),
         params };

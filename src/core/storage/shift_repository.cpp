@@ -171,8 +171,8 @@ QList<ShiftRow> listShifts(Database &db, const QString &from, const QString &to)
     Params params;
     // Each bound appends its parameter: built one after the other, so they come in the order named.
     const QString after = onOrAfterLocalDay(QStringLiteral("sh.opened_at"), from, params);
-    const QString before
-        = to.isEmpty() ? QStringLiteral("1") : onOrBeforeLocalDay(QStringLiteral("sh.opened_at"), to, params);
+    const QString before = to.isEmpty() ? QStringLiteral("1 = 1")
+                                        : onOrBeforeLocalDay(QStringLiteral("sh.opened_at"), to, params);
     const QString where = QStringLiteral("WHERE ") + after + QStringLiteral(" AND ") + before;
     QList<ShiftRow> shifts;
     for (const Row &row : db.select(

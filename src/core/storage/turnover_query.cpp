@@ -20,7 +20,7 @@ SqlStatement turnoverMovementsStatement(const QString &from, const QString &to)
     // that no text is made for every movement read.
     return { QStringLiteral("SELECT variant_id, delta, "
                             "CASE kind WHEN 'sale' THEN 2 WHEN 'writeoff' THEN 3 WHEN 'return' THEN 4 "
-                            "ELSE note IS 'Импорт' END AS kind, "
+                            "ELSE CASE WHEN note = 'Импорт' THEN 1 ELSE 0 END END AS kind, "
                             "created_at < ?2 AS in_range FROM stock_movements WHERE created_at >= ?1"),
         { start, after } };
 }

@@ -181,7 +181,7 @@ bool ScanListener::isIgnored(QWidget *target) const
     if (inside<QDialog>(target) || inside<QTextEdit>(target) || inside<QPlainTextEdit>(target))
         return true;
     const QLineEdit *field = editedField(target);
-    return field && field->echoMode() != QLineEdit::Normal;
+    return field && field->echoMode() != QLineEdit::Normal && !carries(field, "scanGuarded");
 }
 
 bool ScanListener::handleKeyPress(QWidget *target, QKeyEvent *event)

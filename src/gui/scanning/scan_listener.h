@@ -20,7 +20,8 @@ class QWidget;
 // announces the code with codeScanned.
 //
 // It stays out of the way where typing must stay typing: scan fields (a widget or ancestor with the
-// property "scanField"), password fields (password tools type in bursts too), multi-line text, open
+// property "scanField"), password fields (password tools type in bursts too) unless they carry the
+// property "scanGuarded", multi-line text, open
 // selection lists and menus, and other windows. It listens while its owner is shown, and ends with its
 // owner.
 //

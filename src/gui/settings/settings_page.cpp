@@ -9,6 +9,7 @@
 #include "gui/settings/backups_panel.h"
 #include "gui/settings/categories_panel.h"
 #include "gui/settings/custom_fields_panel.h"
+#include "gui/settings/database_panel.h"
 #include "gui/settings/exchange_panel.h"
 #include "gui/settings/shop_panel.h"
 #include "gui/settings/suppliers_panel.h"
@@ -40,6 +41,7 @@ SettingsPage::SettingsPage(const PageContext &context, QWidget *parent)
         { QStringLiteral("io"), texts::settings::importExport() },
         { QStringLiteral("shop"), texts::settings::shop() },
         { QStringLiteral("backups"), texts::backups::tab() },
+        { QStringLiteral("database"), texts::engineTab::tab() },
     };
     for (const auto &[value, label] : tabs) {
         TabPanel *panel = m_tabs->addTab(value, label);
@@ -84,6 +86,8 @@ void SettingsPage::showPanel(const QString &tab)
         auto *backups = new BackupsPanel(m_context.storage, BackupFolder::defaultPath(), card);
         connect(backups, &BackupsPanel::restored, this, &SettingsPage::databaseRestored);
         panel = backups;
+    } else if (tab == QLatin1String("database")) {
+        panel = new DatabasePanel(m_context.owner(), card);
     } else if (tab == QLatin1String("shop")) {
         auto *shop = new ShopPanel(m_context.session, m_context.storage, card);
         connect(shop, &ShopPanel::tourReplayRequested, this, &SettingsPage::tourReplayRequested);

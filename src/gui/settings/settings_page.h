@@ -9,8 +9,9 @@ class Card;
 class Tabs;
 
 // The owner's reference data: categories, suppliers, custom fields, the catalogue's import and export,
-// the shop's details with the tour replay, and the backup copies. It opens on categories every time; a tab's
-// panel is made when the tab is chosen and loads its list then, so nothing of a panel outlives leaving it.
+// the shop's details with the tour replay, the backup copies and where the data live. It opens on categories
+// every time; a tab's panel is made when the tab is chosen and loads its list then, so nothing of a panel
+// outlives leaving it.
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
@@ -18,7 +19,7 @@ public:
 
     Tabs *tabs() const { return m_tabs; }
     // The panel of the chosen tab (CategoriesPanel, SuppliersPanel, CustomFieldsPanel, ExchangePanel,
-    // ShopPanel, BackupsPanel).
+    // ShopPanel, BackupsPanel, DatabasePanel).
     QWidget *currentPanel() const { return m_panel; }
     // Chooses a tab as a click would.
     void choose(const QString &tab);

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void movedShopEqualsTheFile_data();
     void movedShopEqualsTheFile();
     void movedShopNumbersNewRowsPastItsIds();
     void serverHoldingAShopIsRefused_data();
@@ -134,8 +135,28 @@ void TestShopTransfer::cleanup()
     m_dir.reset();
 }
 
+void TestShopTransfer::movedShopEqualsTheFile_data()
+{
+    QTest::addColumn<bool>("owner");
+    // The owner of the tables copies the kept totals with their triggers set aside; a till's own
+    // role that only may write the tables has them made by the triggers.
+    QTest::newRow("owner of the tables") << true;
+    QTest::newRow("a role that writes them") << false;
+}
+
 void TestShopTransfer::movedShopEqualsTheFile()
 {
+    QFETCH(bool, owner);
+    if (!owner) {
+        m_server->executeScript(
+            "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'qelbo_till') "
+            "THEN CREATE ROLE qelbo_till LOGIN; END IF; END $$; "
+            "GRANT ALL ON ALL TABLES IN SCHEMA public TO qelbo_till; "
+            "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO qelbo_till; "
+            "GRANT CREATE ON SCHEMA public TO qelbo_till");
+        m_server
+            = ServerDatabase::open(m_scratch->connection().replace(u"user=qelbo"_s, u"user=qelbo_till"_s));
+    }
     qint64 lastDone = -1;
     qint64 told = 0;
     const shopTransfer::Summary summary
@@ -147,6 +168,7 @@ void TestShopTransfer::movedShopEqualsTheFile()
           });
     QVERIFY(told > 2);
     QCOMPARE(summary.variants, 300);
+    QCOMPARE(summary.keptCopied, owner);
 
     const QHash<QString, qint64> fileCounts = counts(*m_file);
     QCOMPARE(counts(*m_server), fileCounts);
@@ -154,8 +176,9 @@ void TestShopTransfer::movedShopEqualsTheFile()
     QVERIFY(fileCounts.value(u"stock_movements"_s) > 300);
     QCOMPARE(summary.rows, [&] {
         qint64 n = 0;
-        for (const QString &table : shopTransfer::copiedTables())
-            n += fileCounts.value(table);
+        for (auto it = fileCounts.cbegin(); it != fileCounts.cend(); ++it)
+            if (owner || shopTransfer::copiedTables().contains(it.key()))
+                n += it.value();
         return n;
     }());
 

@@ -8,16 +8,22 @@
 #include "core/base/texts.h"
 #include "core/demo/demo_shop.h"
 #include "core/storage/host_database.h"
+#include "core/storage/server_backup.h"
 #include "core/storage/server_database.h"
+#include "core/storage/storage.h"
+#include "gui/kit/display/data_table.h"
 #include "gui/kit/inputs/button.h"
+#include "gui/settings/backups_panel.h"
 #include "gui/settings/shop_transfer_dialog.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -124,6 +130,47 @@ private Q_SLOTS:
             schemeRows::shootBoth(m_window.get(), "QELBO_SETTINGS_SHOTS", u"shop_transfer_refused"_s, 250));
         QTest::keyClick(dialog.data(), Qt::Key_Escape);
         QTRY_VERIFY(!dialog);
+    }
+
+    // On the server the backups tab offers the server's dumps where the tools are installed, and
+    // else says that the server keeps its own copies, offering nothing.
+    void backupsTabOnTheServer_data()
+    {
+        QTest::addColumn<bool>("tools");
+        QTest::newRow("with pg_dump") << true;
+        QTest::newRow("without pg_dump") << false;
+    }
+    void backupsTabOnTheServer()
+    {
+        QFETCH(bool, tools);
+        if (tools && !serverBackup::available())
+            QSKIP("pg_dump is not installed here");
+        if (!tools)
+            serverBackup::setToolFolderForTesting(QString());
+        const QString connection = m_scratch->connection();
+        Storage storage([connection] { return ServerDatabase::open(connection); });
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(720, 360);
+        auto *layout = new QVBoxLayout(m_window.get());
+        const QString folder = m_dir.filePath(u"backups"_s);
+        auto *panel = new BackupsPanel(&storage, folder, m_window.get());
+        layout->addWidget(panel);
+        panel->useServer(connection);
+        m_window->show();
+        QVERIFY(panel->serverNote()->isVisible());
+        QCOMPARE(panel->createButton()->isVisible(), tools);
+        QCOMPARE(panel->serverNote()->text() == texts::shopTransfer::serverOwnBackups(), !tools);
+        QVERIFY(!panel->table()->isVisible());
+        QVERIFY(schemeRows::shootBoth(m_window.get(), "QELBO_SETTINGS_SHOTS",
+            tools ? u"server_backups_dumps"_s : u"server_backups_own"_s, 250));
+        if (tools) {
+            QTest::mouseClick(panel->createButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList({ u"*.dump"_s }, QDir::Files).isEmpty()
+                    && panel->createButton()->isEnabled(),
+                30000);
+        }
+        serverBackup::setToolFolderForTesting(std::nullopt);
+        m_window.reset();
     }
 };
 

@@ -1381,7 +1381,9 @@ inline QString copying(const QString &table, qint64 done, qint64 total)
 inline QString checking() { return QStringLiteral("Проверка: количество строк и остатки по движениям"); }
 inline QString moved(qint64 rows, double seconds)
 {
-    return QStringLiteral("Данные перенесены на сервер: %1 строк за %2 с").arg(rows).arg(seconds, 0, 'f', 1);
+    return QStringLiteral("Данные перенесены на сервер: %1 строк за %2 с")
+        .arg(rows)
+        .arg(QString::number(seconds, 'f', 1).replace(u'.', u','));
 }
 inline QString exported(const QString &path) { return QStringLiteral("Данные сервера выгружены в файл %1").arg(path); }
 // Refusals.
@@ -1420,6 +1422,10 @@ inline QString fileExists(const QString &path)
 }
 // The server's backups.
 inline QString serverOwnBackups() { return QStringLiteral("На сервере действуют его собственные резервные копии"); }
+inline QString serverDumps()
+{
+    return QStringLiteral("Копии данных сервера снимаются программой pg_dump и хранятся в папке ниже.");
+}
 inline QString dumpToolMissing() { return QStringLiteral("Не найдены программы pg_dump и pg_restore"); }
 inline QString dumpFailed(const QString &detail) { return QStringLiteral("Копия с сервера не снята: %1").arg(detail); }
 inline QString restoreFailed(const QString &detail)

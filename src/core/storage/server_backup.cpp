@@ -125,8 +125,23 @@ QString maintenance(const QString &connection)
 
 } // namespace
 
+namespace {
+std::optional<QString> &toolFolderOverride()
+{
+    static std::optional<QString> folder;
+    return folder;
+}
+} // namespace
+
+void setToolFolderForTesting(std::optional<QString> folder)
+{
+    toolFolderOverride() = std::move(folder);
+}
+
 QString toolFolder()
 {
+    if (toolFolderOverride())
+        return *toolFolderOverride();
     const auto hasBoth = [](const QString &folder) {
         return QFileInfo(QDir(folder).filePath(QStringLiteral("pg_dump"))).isExecutable()
             && QFileInfo(QDir(folder).filePath(QStringLiteral("pg_restore"))).isExecutable();

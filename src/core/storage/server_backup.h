@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // Copies of a shop's database on the server, made with the server's own dump tools (pg_dump in its
 // custom format, pg_restore back), run as programs with argument lists: never through a shell, the
 // password in the tools' environment and never among their arguments. A restore goes into a fresh
@@ -21,6 +23,8 @@ inline bool available()
 {
     return !toolFolder().isEmpty();
 }
+// Test seam: the folder toolFolder() gives from now on ("" for none); nullopt looks again.
+void setToolFolderForTesting(std::optional<QString> folder);
 
 // Writes a dump of the database `connection` names (a libpq connection string) into folder, named
 // by moment like the file's copies but ending in ".dump"; written under a temporary name, read back

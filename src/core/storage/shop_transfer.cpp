@@ -234,6 +234,39 @@ void copyTable(Database &from, Database &to, const QString &table, CopyState &st
     state.tell(table);
 }
 
+// The tables whose own triggers keep the totals and the live stock rows, one statement per copied
+// row; ids are moved on by the copy itself.
+const QStringList &keepingTables()
+{
+    static const QStringList tables { QStringLiteral("products"), QStringLiteral("variants"),
+        QStringLiteral("stock_movements"), QStringLiteral("stock_totals") };
+    return tables;
+}
+
+// Whether this session may set the keeping triggers aside for the copy: it owns their tables. Then
+// the totals and the live rows are copied like the rest and checked against the ledger the same
+// way, which is many times faster than a trigger's statements for every row of the ledger.
+bool mayCopyKept(Database &to)
+{
+    if (!isServer(to))
+        return false;
+    return scalar(to,
+               QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema() "
+                              "AND tablename IN ('%1') AND pg_has_role(tableowner, 'USAGE')")
+                   .arg(keepingTables().join(QStringLiteral("', '"))))
+        == keepingTables().size();
+}
+
+// In the receiving transaction only: a rollback sets them back as well.
+void setKeepingTriggers(Database &to, bool enabled)
+{
+    auto &server = dynamic_cast<ServerDatabase &>(to);
+    for (const QString &table : keepingTables())
+        server.executeScript(QStringLiteral("ALTER TABLE %1 %2 TRIGGER USER")
+                                 .arg(table, enabled ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"))
+                                 .toUtf8());
+}
+
 // The next id each server table gives is past the ids copied into it.
 void moveSequencesPastIds(Database &to)
 {
@@ -364,9 +397,18 @@ Summary copyShop(Database &from, Database &to, const Progress &progress)
     state.progress = &progress;
     for (const QString &table : copiedTables())
         state.total += sourceCounts.value(table);
+    const bool copyKept = mayCopyKept(to);
+    const QStringList tables = copyKept ? copiedTables() + derivedTables() : copiedTables();
+    if (copyKept)
+        for (const QString &table : derivedTables())
+            state.total += sourceCounts.value(table);
     Transaction transaction(to);
-    for (const QString &table : copiedTables())
+    if (copyKept)
+        setKeepingTriggers(to, false);
+    for (const QString &table : tables)
         copyTable(from, to, table, state);
+    if (copyKept)
+        setKeepingTriggers(to, true);
     moveSequencesPastIds(to);
     state.tell(QString());
     checkCopy(from, to, sourceCounts);
@@ -374,6 +416,7 @@ Summary copyShop(Database &from, Database &to, const Progress &progress)
     to.dropKept();
     Summary summary;
     summary.rows = state.done;
+    summary.keptCopied = copyKept;
     summary.variants = sourceCounts.value(QStringLiteral("variants"));
     summary.milliseconds = timer.elapsed();
     return summary;

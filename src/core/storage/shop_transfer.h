@@ -8,10 +8,12 @@
 
 // A whole shop copied between the file of one till and a database on the server, in either
 // direction. The copy is one transaction on the receiving side, table by table in the order their
-// references need, with every id kept; the kept stock totals are not copied but made again by the
-// receiving side's own triggers from the ledger, and then held against the ledger and against the
-// source's totals. Nothing is committed unless every table has as many rows as at the source and
-// every total agrees, so a copy that fails leaves the receiving side as it was.
+// references need, with every id kept. The kept stock totals and live stock rows are made again by
+// the receiving side's own triggers from the ledger, or, on a server whose tables this session owns,
+// copied with those triggers set aside inside the transaction (many times faster); either way they
+// are then held against the receiving side's ledger and against the source's totals. Nothing is
+// committed unless every table has as many rows as at the source, every total agrees and the
+// documents' money sums are the same, so a copy that fails leaves the receiving side as it was.
 namespace shopTransfer {
 
 // How far a copy is: rows copied so far of all, and the table now being copied (its code name).
@@ -22,6 +24,9 @@ struct Summary {
     qint64 rows = 0; // rows copied in all
     qint64 variants = 0; // variants whose totals were checked
     qint64 milliseconds = 0;
+    // The totals and live stock rows were copied (with the receiving side's triggers set aside for
+    // the copy) rather than made by those triggers; checked the same way either way.
+    bool keptCopied = false;
 };
 
 // The tables copied, in the order their references need; the totals and the live stock rows are

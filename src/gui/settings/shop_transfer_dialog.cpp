@@ -162,8 +162,10 @@ void ShopTransferDialog::showProgress(qint64 done, qint64 total, const QString &
         return;
     Q_EMIT progressed(done, total);
     const bool checking = table.isEmpty() && done > 0;
-    if (!checking && done < total && m_shown.elapsed() < 30)
+    // A new table is said at once: the copy may wait on it for a while.
+    if (!checking && done < total && table == m_table && m_shown.elapsed() < 30)
         return;
+    m_table = table;
     m_shown.restart();
     if (checking) {
         m_status->setText(texts::shopTransfer::checking());

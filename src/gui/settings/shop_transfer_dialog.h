@@ -61,4 +61,5 @@ private:
     Button *m_close;
     QThread *m_thread = nullptr;
     QElapsedTimer m_shown; // the bar is redrawn at most every few milliseconds
+    QString m_table; // the table last shown
 };

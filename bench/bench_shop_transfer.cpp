@@ -21,6 +21,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_shop_transfer <shop file> <connection> [runs]\n");
         return 2;
@@ -41,7 +42,19 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             timer.start();
             double cpu = benchTiming::processCpuMs();
-            rows = shopTransfer::moveShopToServer(*file, *server).rows;
+            // The time each table took, for a look at where the move spends it.
+            QString current;
+            QElapsedTimer tableTimer;
+            tableTimer.start();
+            rows = shopTransfer::moveShopToServer(*file, *server, [&](qint64, qint64, const QString &table) {
+                if (table == current)
+                    return;
+                if (!current.isEmpty())
+                    std::printf("  %-22s %6lld ms\n", qPrintable(current),
+                        static_cast<long long>(tableTimer.elapsed()));
+                current = table;
+                tableTimer.restart();
+            }).rows;
             moveWall.push_back(double(timer.elapsed()));
             moveCpu.push_back(benchTiming::processCpuMs() - cpu);
 

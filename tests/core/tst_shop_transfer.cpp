@@ -13,6 +13,8 @@
 
 #include "support/test_engine.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void movedShopNumbersNewRowsPastItsIds();
     void serverHoldingAShopIsRefused_data();
     void serverHoldingAShopIsRefused();
+    void failureMidwayLeavesTheServerEmpty_data();
     void failureMidwayLeavesTheServerEmpty();
     void exportedFileEqualsTheServer();
     void exportRefusesAnExistingFile();
@@ -245,11 +248,31 @@ void TestShopTransfer::serverHoldingAShopIsRefused()
     QCOMPARE(counts(*m_server), before);
 }
 
+void TestShopTransfer::failureMidwayLeavesTheServerEmpty_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("repair");
+    QTest::addColumn<QString>("refusedIn");
+    // The file's engine keeps any text in a number column; the server refuses it, late in the copy.
+    QTest::newRow("a text for a number")
+        << u"UPDATE sale_payments SET amount_kopecks = 'много' WHERE id = (SELECT MAX(id) FROM sale_payments)"_s
+        << u"UPDATE sale_payments SET amount_kopecks = 0 WHERE amount_kopecks = 'много'"_s
+        << u"sale_payments"_s;
+    // A line of a variant that is not there (written with the file's references off): refused when
+    // the references are checked, after the last table.
+    QTest::newRow("a reference to nothing")
+        << u"UPDATE sale_items SET variant_id = 999999 WHERE id = (SELECT MAX(id) FROM sale_items)"_s
+        << u"UPDATE sale_items SET variant_id = (SELECT MIN(id) FROM variants) WHERE variant_id = 999999"_s
+        << QString();
+}
+
 void TestShopTransfer::failureMidwayLeavesTheServerEmpty()
 {
-    // The file's engine keeps any text in a number column; the server refuses it, late in the copy.
-    m_file->execute(
-        u"UPDATE sale_payments SET amount_kopecks = 'много' WHERE id = (SELECT MAX(id) FROM sale_payments)"_s);
+    QFETCH(QString, damage);
+    QFETCH(QString, repair);
+    QFETCH(QString, refusedIn);
+    m_file->execute(u"PRAGMA foreign_keys = OFF"_s);
+    m_file->execute(damage);
     QString lastTable;
     try {
         shopTransfer::moveShopToServer(*m_file, *m_server,
@@ -258,13 +281,15 @@ void TestShopTransfer::failureMidwayLeavesTheServerEmpty()
     } catch (const AppError &e) {
         QVERIFY2(e.message().startsWith(texts::shopTransfer::moveFailed(QString())), qPrintable(e.message()));
     }
-    QCOMPARE(lastTable, u"sale_payments"_s);
+    if (!refusedIn.isEmpty())
+        QCOMPARE(lastTable, refusedIn);
     const QHash<QString, qint64> left = counts(*m_server);
     for (auto it = left.cbegin(); it != left.cend(); ++it)
         if (it.key() != u"settings")
             QVERIFY2(it.value() == 0, qPrintable(it.key()));
     // And it can be moved once the row is put right.
-    m_file->execute(u"UPDATE sale_payments SET amount_kopecks = 0 WHERE amount_kopecks = 'много'"_s);
+    m_file->execute(repair);
+    m_file->execute(u"PRAGMA foreign_keys = ON"_s);
     shopTransfer::moveShopToServer(*m_file, *m_server);
     QCOMPARE(counts(*m_server), counts(*m_file));
 }
@@ -272,9 +297,16 @@ void TestShopTransfer::failureMidwayLeavesTheServerEmpty()
 void TestShopTransfer::exportedFileEqualsTheServer()
 {
     shopTransfer::moveShopToServer(*m_file, *m_server);
+    QVERIFY(QFile::setPermissions(m_dir->path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther));
+    const QFileDevice::Permissions folderRights = QFileInfo(m_dir->path()).permissions();
     const QString path = m_dir->filePath(u"exported.db"_s);
     shopTransfer::exportServerToFile(*m_server, path);
-    QVERIFY(!QFile::exists(path + u".part"_s));
+    // Nothing is left beside it, and the folder chosen keeps its rights.
+    QVERIFY(
+        QDir(m_dir->path()).entryList({ u".qelbo-export*"_s }, QDir::AllEntries | QDir::Hidden).isEmpty());
+    QCOMPARE(QFileInfo(m_dir->path()).permissions(), folderRights);
     auto exported = HostDatabase::open(path, {});
     QCOMPARE(counts(*exported), counts(*m_file));
     QCOMPARE(totals(*exported), totals(*m_file));

@@ -5,9 +5,12 @@
 #include "core/storage/host_database.h"
 #include "core/storage/server_database.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -267,6 +270,44 @@ void setKeepingTriggers(Database &to, bool enabled)
                                  .toUtf8());
 }
 
+struct ForeignKey {
+    QString table;
+    QString name;
+    QString definition;
+};
+
+// The server checks a reference row by row as each row comes; the owner's copy drops the references
+// for the copy and adds them back before the commit, which checks every row of a table in one pass
+// (and refuses the commit if any row points nowhere).
+QList<ForeignKey> foreignKeys(Database &to)
+{
+    QList<ForeignKey> keys;
+    for (const Row &row : to.select(QStringLiteral(
+             "SELECT r.relname AS tbl, c.conname AS name, pg_get_constraintdef(c.oid) AS definition "
+             "FROM pg_constraint c JOIN pg_class r ON r.oid = c.conrelid "
+             "JOIN pg_namespace n ON n.oid = r.relnamespace "
+             "WHERE c.contype = 'f' AND n.nspname = current_schema() ORDER BY r.relname, c.conname")))
+        keys.append({ row.at(0).toString(), row.at(1).toString(), row.at(2).toString() });
+    return keys;
+}
+
+void dropForeignKeys(Database &to, const QList<ForeignKey> &keys)
+{
+    auto &server = dynamic_cast<ServerDatabase &>(to);
+    for (const ForeignKey &key : keys)
+        server.executeScript(
+            QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT \"%2\"").arg(key.table, key.name).toUtf8());
+}
+
+void addForeignKeys(Database &to, const QList<ForeignKey> &keys)
+{
+    auto &server = dynamic_cast<ServerDatabase &>(to);
+    for (const ForeignKey &key : keys)
+        server.executeScript(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT \"%2\" %3")
+                                 .arg(key.table, key.name, key.definition)
+                                 .toUtf8());
+}
+
 // The next id each server table gives is past the ids copied into it.
 void moveSequencesPastIds(Database &to)
 {
@@ -403,12 +444,17 @@ Summary copyShop(Database &from, Database &to, const Progress &progress)
         for (const QString &table : derivedTables())
             state.total += sourceCounts.value(table);
     Transaction transaction(to);
-    if (copyKept)
+    const QList<ForeignKey> keys = copyKept ? foreignKeys(to) : QList<ForeignKey>();
+    if (copyKept) {
         setKeepingTriggers(to, false);
+        dropForeignKeys(to, keys);
+    }
     for (const QString &table : tables)
         copyTable(from, to, table, state);
-    if (copyKept)
+    if (copyKept) {
         setKeepingTriggers(to, true);
+        addForeignKeys(to, keys);
+    }
     moveSequencesPastIds(to);
     state.tell(QString());
     checkCopy(from, to, sourceCounts);
@@ -437,12 +483,14 @@ Summary exportServerToFile(Database &serverDb, const QString &path, const Progre
 {
     if (QFile::exists(path))
         throw AppError(texts::shopTransfer::fileExists(path));
-    const QString scratch = path + QStringLiteral(".part");
-    const auto removeScratch = [&scratch] {
-        for (const QString &suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
-            QFile::remove(scratch + suffix);
-    };
-    removeScratch();
+    // Made in a folder of its own beside the target: opening a file makes its folder private, which
+    // the folder the owner chose (a desktop, a shared drive) must not become. The file is moved out
+    // when whole and checked.
+    const QFileInfo target(path);
+    QTemporaryDir scratchDir(target.absoluteDir().filePath(QStringLiteral(".qelbo-export-XXXXXX")));
+    if (!scratchDir.isValid())
+        throw AppError(texts::shopTransfer::exportFailed(scratchDir.errorString()));
+    const QString scratch = scratchDir.filePath(QStringLiteral("qelbo.db"));
     try {
         Summary summary;
         {
@@ -453,7 +501,6 @@ Summary exportServerToFile(Database &serverDb, const QString &path, const Progre
             throw AppError(texts::shopTransfer::fileExists(path));
         return summary;
     } catch (const AppError &e) {
-        removeScratch();
         throw AppError(texts::shopTransfer::exportFailed(e.message()));
     }
 }

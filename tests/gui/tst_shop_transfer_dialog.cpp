@@ -155,6 +155,7 @@ private Q_SLOTS:
         const QString folder = m_dir.filePath(u"backups"_s);
         auto *panel = new BackupsPanel(&storage, folder, m_window.get());
         layout->addWidget(panel);
+        layout->addStretch(1);
         panel->useServer(connection);
         m_window->show();
         QVERIFY(panel->serverNote()->isVisible());

@@ -133,52 +133,104 @@ private:
     Database &m_db;
 };
 
-// Rows gathered into multi-row inserts. The server receives every value as text, so that each
-// batch size is one prepared statement whatever mix of nulls and numbers the rows hold; the text
-// of a fraction is its shortest exact one, so nothing is lost.
+// Rows gathered into batches. The file takes multi-row inserts. The server takes each batch as one
+// JSON text that it turns into rows of the table itself (json_populate_recordset): one parameter
+// instead of one per value, read by the server's own parser, several times faster than binding
+// each value. Fractions are written with their shortest exact digits, so nothing is lost.
 class BatchInsert {
 public:
     BatchInsert(Database &to, const QString &table, const QStringList &columns)
         : m_to(to)
         , m_table(table)
         , m_columns(columns)
-        , m_asText(isServer(to))
-        , m_batchRows(std::max(1, std::min<int>(kRowsPerBatch, kParametersPerBatch / int(columns.size()))))
-    { }
+        , m_json(isServer(to))
+        , m_batchRows(m_json
+                  ? kJsonRowsPerBatch
+                  : std::max(1, std::min<int>(kRowsPerBatch, kParametersPerBatch / int(columns.size()))))
+    {
+        for (const QString &column : columns)
+            m_keys.append(QStringLiteral("\"") + column + QStringLiteral("\":"));
+    }
 
     // Whether the row completed a batch, which was written.
     bool add(const Row &row)
     {
-        for (const QVariant &v : row.values())
-            m_values.append(m_asText ? serverValue(v) : v);
+        if (m_json)
+            addJson(row);
+        else
+            for (const QVariant &v : row.values())
+                m_values.append(v);
         if (++m_rows < m_batchRows)
             return false;
         flush();
         return true;
     }
 
-    // Returns the rows written by this flush.
-    qint64 flush()
+    void flush()
     {
         if (m_rows == 0)
-            return 0;
-        m_to.execute(statement(m_rows), m_values);
-        const qint64 written = m_rows;
-        m_written += written;
-        m_values.clear();
+            return;
+        if (m_json) {
+            m_text += u']';
+            m_to.execute(
+                QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, ?)")
+                    .arg(m_table, m_columns.join(u',')),
+                { m_text });
+            m_text.clear();
+        } else {
+            m_to.execute(statement(m_rows), m_values);
+            m_values.clear();
+        }
+        m_written += m_rows;
         m_rows = 0;
-        return written;
     }
     qint64 written() const { return m_written; }
 
 private:
-    static QVariant serverValue(const QVariant &v)
+    static constexpr int kJsonRowsPerBatch = 2000;
+
+    void addJson(const Row &row)
     {
-        if (v.isNull() || !v.isValid())
-            return {};
-        if (v.typeId() == QMetaType::Double)
-            return QString::number(v.toDouble(), 'g', 17);
-        return v.toString();
+        m_text += m_rows == 0 ? u'[' : u',';
+        m_text += u'{';
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                m_text += u',';
+            m_text += m_keys.at(i);
+            appendJson(row.at(i));
+        }
+        m_text += u'}';
+    }
+
+    void appendJson(const QVariant &v)
+    {
+        if (v.isNull() || !v.isValid()) {
+            m_text += QLatin1String("null");
+        } else if (v.typeId() == QMetaType::Double) {
+            m_text += QString::number(v.toDouble(), 'g', 17);
+        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            m_text += QString::number(v.toLongLong());
+        } else {
+            appendJsonText(v.toString());
+        }
+    }
+
+    // A text as a JSON string. U+0000 stays as it is: the server's connection sends it as the
+    // character it keeps in its place.
+    void appendJsonText(const QString &text)
+    {
+        m_text += u'"';
+        for (const QChar c : text) {
+            if (c == u'"' || c == u'\\') {
+                m_text += u'\\';
+                m_text += c;
+            } else if (c.unicode() < 0x20 && c.unicode() != 0) {
+                m_text += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            } else {
+                m_text += c;
+            }
+        }
+        m_text += u'"';
     }
 
     const QString &statement(int rows)
@@ -196,9 +248,11 @@ private:
     Database &m_to;
     QString m_table;
     QStringList m_columns;
-    bool m_asText;
+    QStringList m_keys; // "column": for each column
+    bool m_json;
     int m_batchRows;
     QVariantList m_values;
+    QString m_text;
     int m_rows = 0;
     qint64 m_written = 0;
     QHash<int, QString> m_statements;

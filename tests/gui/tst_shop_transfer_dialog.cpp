@@ -67,10 +67,10 @@ private Q_SLOTS:
 
     void showsProgressWhileTheWindowAnswers()
     {
-        // Another session holds the ledger's table: the copy waits on it, near its end, and the
+        // Another session holds the last table the copy writes: the copy waits on it, and the
         // window must go on answering meanwhile.
         auto holder = ServerDatabase::open(m_scratch->connection(), {});
-        holder->executeScript("BEGIN; LOCK TABLE stock_movements IN EXCLUSIVE MODE");
+        holder->executeScript("BEGIN; LOCK TABLE stock_live IN EXCLUSIVE MODE");
 
         QPointer<ShopTransferDialog> dialog = openDialog();
         QSignalSpy progressed(dialog.data(), &ShopTransferDialog::progressed);
@@ -80,8 +80,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->stage(), ShopTransferDialog::Stage::Running);
         QVERIFY(!dialog->closeButton()->isEnabled());
 
-        QTRY_VERIFY(
-            dialog->statusLabel()->text().contains(texts::shopTransfer::tableTitle(u"stock_movements"_s)));
+        QTRY_VERIFY(dialog->statusLabel()->text().contains(texts::shopTransfer::tableTitle(u"stock_live"_s)));
         int ticks = 0;
         QTimer timer;
         connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });

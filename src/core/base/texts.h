@@ -1461,6 +1461,8 @@ inline QString tableTitle(const QString &table)
         { QStringLiteral("count_lines"), QStringLiteral("строки инвентаризаций") },
         { QStringLiteral("count_unknown"), QStringLiteral("неизвестные коды инвентаризаций") },
         { QStringLiteral("stock_movements"), QStringLiteral("движения товаров") },
+        { QStringLiteral("stock_totals"), QStringLiteral("остатки") },
+        { QStringLiteral("stock_live"), QStringLiteral("остатки для списка товаров") },
     };
     return titles.value(table, table);
 }

@@ -95,6 +95,8 @@ private Q_SLOTS:
     void movedShopEqualsTheFile_data();
     void movedShopEqualsTheFile();
     void movedShopNumbersNewRowsPastItsIds();
+    void textsTravelAsThemselves_data();
+    void textsTravelAsThemselves();
     void serverHoldingAShopIsRefused_data();
     void serverHoldingAShopIsRefused();
     void failureMidwayLeavesTheServerEmpty_data();
@@ -222,6 +224,37 @@ void TestShopTransfer::movedShopNumbersNewRowsPastItsIds()
     const ExecResult supplier
         = m_server->execute(u"INSERT INTO suppliers (name) VALUES (?)"_s, { u"Новый"_s });
     QCOMPARE(supplier.lastInsertId, lastSupplier + 1);
+}
+
+void TestShopTransfer::textsTravelAsThemselves_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("quotes and backslashes") << u"Книга \"Сказки\" \\ том 1"_s;
+    QTest::newRow("line breaks and tabs") << u"Первая\nвторая\tстрока\r"_s;
+    QTest::newRow("control characters") << u"a"_s + QChar(1) + QChar(0x1f) + u"b"_s;
+    QTest::newRow("a zero character") << u"до"_s + QChar(0) + u"после"_s;
+    QTest::newRow("beyond the basic plane") << u"Ёжик 📚 «ёлка»"_s;
+    QTest::newRow("looks like JSON") << u"{\"a\": [1, null]}"_s;
+}
+
+// Every text reaches the server and comes back into a file as it was, whatever it holds.
+void TestShopTransfer::textsTravelAsThemselves()
+{
+    QFETCH(QString, title);
+    const qint64 id = m_file->select(u"SELECT MIN(id) FROM products"_s).first().at(0).toLongLong();
+    m_file->execute(u"UPDATE products SET title = ?, author = ? WHERE id = ?"_s, { title, title, id });
+    m_file->execute(
+        u"UPDATE settings SET value = ? WHERE key = (SELECT MIN(key) FROM settings)"_s, { title });
+    shopTransfer::moveShopToServer(*m_file, *m_server);
+    const QString read = u"SELECT title, author FROM products WHERE id = "_s + QString::number(id);
+    QCOMPARE(m_server->select(read).first().at(0).toString(), title);
+    QCOMPARE(m_server->select(read).first().at(1).toString(), title);
+    QCOMPARE(rows(*m_server, u"SELECT key, value FROM settings ORDER BY key"_s),
+        rows(*m_file, u"SELECT key, value FROM settings ORDER BY key"_s));
+    const QString path = m_dir->filePath(u"back.db"_s);
+    shopTransfer::exportServerToFile(*m_server, path);
+    auto back = HostDatabase::open(path, {});
+    QCOMPARE(back->select(read).first().at(0).toString(), title);
 }
 
 void TestShopTransfer::serverHoldingAShopIsRefused_data()

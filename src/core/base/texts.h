@@ -10,6 +10,7 @@
 // history::kinds, settings::fieldTypes) also offer entries(), the choices in the order selectors list
 // them, and label(code), which shows an unknown code as itself rather than hiding it.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -1431,5 +1432,119 @@ inline QString notLoaded(const QString &detail)
 }
 inline QString notSaved(const QString &detail) { return QStringLiteral("Не удалось сохранить подсчёт: %1").arg(detail); }
 } // namespace stocktake
+
+
+// Moving a shop between the file and the database server, and the server's backups.
+namespace shopTransfer {
+inline QString moveButton() { return QStringLiteral("Перенести данные на сервер"); }
+inline QString exportButton() { return QStringLiteral("Выгрузить данные сервера в файл"); }
+inline QString moveTitle() { return QStringLiteral("Перенос данных на сервер"); }
+inline QString exportTitle() { return QStringLiteral("Выгрузка данных сервера в файл"); }
+inline QString moveIntro()
+{
+    return QStringLiteral("Все данные этого компьютера будут скопированы в пустую базу данных на сервере. "
+                          "Файл на этом компьютере не изменится.");
+}
+inline QString exportIntro(const QString &path)
+{
+    return QStringLiteral("Все данные магазина с сервера будут записаны в новый файл %1. На сервере ничего не изменится.")
+        .arg(path);
+}
+inline QString start() { return QStringLiteral("Перенести"); }
+inline QString preparing() { return QStringLiteral("Подготовка к копированию…"); }
+inline QString close() { return QStringLiteral("Закрыть"); }
+inline QString copying(const QString &table, qint64 done, qint64 total)
+{
+    return QStringLiteral("Копирование: %1 (%2 из %3 строк)").arg(table).arg(done).arg(total);
+}
+inline QString checking() { return QStringLiteral("Проверка: количество строк и остатки по движениям"); }
+inline QString moved(qint64 rows, double seconds)
+{
+    return QStringLiteral("Данные перенесены на сервер: %1 строк за %2 с")
+        .arg(rows)
+        .arg(QString::number(seconds, 'f', 1).replace(u'.', u','));
+}
+inline QString exported(const QString &path) { return QStringLiteral("Данные сервера выгружены в файл %1").arg(path); }
+// Refusals.
+inline QString serverHoldsShop()
+{
+    return QStringLiteral("На сервере уже есть данные магазина: переносить можно только в пустую базу данных");
+}
+inline QString versionsDiffer()
+{
+    return QStringLiteral("Версии базы данных в файле и на сервере различаются: обновите программу на всех кассах");
+}
+inline QString unknownTable(const QString &table)
+{
+    return QStringLiteral("В базе есть неизвестная таблица «%1»: её создала более новая версия программы").arg(table);
+}
+inline QString countsDiffer(const QString &table, qint64 from, qint64 to)
+{
+    return QStringLiteral("Копия не совпала с источником: в таблице «%1» %2 строк вместо %3").arg(table).arg(to).arg(from);
+}
+inline QString moneyDiffers() { return QStringLiteral("Суммы продаж и оплат в копии не совпали с источником"); }
+inline QString totalsDiffer(qint64 variants)
+{
+    return QStringLiteral("Остатки не совпали с движениями у %1 вариантов товаров").arg(variants);
+}
+inline QString moveFailed(const QString &detail)
+{
+    return QStringLiteral("Данные не перенесены, на сервере ничего не изменилось: %1").arg(detail);
+}
+inline QString exportFailed(const QString &detail)
+{
+    return QStringLiteral("Данные не выгружены: %1").arg(detail);
+}
+inline QString fileExists(const QString &path)
+{
+    return QStringLiteral("Файл %1 уже существует: выберите другое имя").arg(path);
+}
+// The server's backups.
+inline QString serverOwnBackups() { return QStringLiteral("На сервере действуют его собственные резервные копии"); }
+inline QString serverDumps()
+{
+    return QStringLiteral("Копии данных сервера снимаются программой pg_dump и хранятся в папке ниже.");
+}
+inline QString dumpToolMissing() { return QStringLiteral("Не найдены программы pg_dump и pg_restore"); }
+inline QString dumpFailed(const QString &detail) { return QStringLiteral("Копия с сервера не снята: %1").arg(detail); }
+inline QString restoreFailed(const QString &detail)
+{
+    return QStringLiteral("Копия не восстановлена, данные на сервере не изменились: %1").arg(detail);
+}
+inline QString restoreNotChecked(const QString &detail)
+{
+    return QStringLiteral("Копия не прошла проверку: %1").arg(detail);
+}
+// What the progress calls each table.
+inline QString tableTitle(const QString &table)
+{
+    static const QHash<QString, QString> titles {
+        { QStringLiteral("settings"), QStringLiteral("настройки") },
+        { QStringLiteral("users"), QStringLiteral("пользователи") },
+        { QStringLiteral("categories"), QStringLiteral("категории") },
+        { QStringLiteral("suppliers"), QStringLiteral("поставщики") },
+        { QStringLiteral("custom_fields"), QStringLiteral("дополнительные поля") },
+        { QStringLiteral("products"), QStringLiteral("товары") },
+        { QStringLiteral("variants"), QStringLiteral("варианты товаров") },
+        { QStringLiteral("custom_field_values"), QStringLiteral("значения полей") },
+        { QStringLiteral("receipts"), QStringLiteral("приёмки") },
+        { QStringLiteral("receipt_items"), QStringLiteral("строки приёмок") },
+        { QStringLiteral("shifts"), QStringLiteral("смены") },
+        { QStringLiteral("cash_moves"), QStringLiteral("внесения и изъятия") },
+        { QStringLiteral("sales"), QStringLiteral("продажи") },
+        { QStringLiteral("sale_items"), QStringLiteral("строки продаж") },
+        { QStringLiteral("sale_payments"), QStringLiteral("оплаты") },
+        { QStringLiteral("returns"), QStringLiteral("возвраты") },
+        { QStringLiteral("return_items"), QStringLiteral("строки возвратов") },
+        { QStringLiteral("counts"), QStringLiteral("инвентаризации") },
+        { QStringLiteral("count_lines"), QStringLiteral("строки инвентаризаций") },
+        { QStringLiteral("count_unknown"), QStringLiteral("неизвестные коды инвентаризаций") },
+        { QStringLiteral("stock_movements"), QStringLiteral("движения товаров") },
+        { QStringLiteral("stock_totals"), QStringLiteral("остатки") },
+        { QStringLiteral("stock_live"), QStringLiteral("остатки для списка товаров") },
+    };
+    return titles.value(table, table);
+}
+} // namespace shopTransfer
 
 } // namespace texts

@@ -1,7 +1,9 @@
 #include "gui/settings/backups_panel.h"
 
+#include "core/base/app_error.h"
 #include "core/base/texts.h"
 #include "core/storage/backup_store.h"
+#include "core/storage/server_backup.h"
 #include "gui/kit/display/data_table.h"
 #include "gui/kit/display/empty_state.h"
 #include "gui/kit/inputs/button.h"
@@ -14,8 +16,10 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStandardItemModel>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -76,6 +80,10 @@ BackupsPanel::BackupsPanel(Storage *storage, const QString &folder, QWidget *par
     buildList(layout);
 
     connect(m_create, &QPushButton::clicked, this, [this] {
+        if (onServer()) {
+            createServerDump();
+            return;
+        }
         if (m_store->isBusy())
             return;
         m_restoring.clear();
@@ -252,4 +260,60 @@ void BackupsPanel::updateBusy(bool busy)
             m_create->setFocus(Qt::OtherFocusReason);
         m_progressBox->setVisible(false);
     }
+}
+
+void BackupsPanel::useServer(const QString &connection)
+{
+    m_serverConnection = connection;
+    // The file's copies say nothing about the server's data: they are not offered there.
+    m_table->hide();
+    m_empty->hide();
+    disconnect(m_store, &BackupStore::listed, this, &BackupsPanel::showCopies);
+    if (!m_serverNote) {
+        m_serverNote = settings_parts::mutedLabel(QString(), this);
+        m_serverNote->setObjectName(QStringLiteral("serverBackupsNote"));
+        m_serverNote->setWordWrap(true);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_serverNote);
+    }
+    const bool dumps = serverBackup::available();
+    m_serverNote->setText(
+        dumps ? texts::shopTransfer::serverDumps() : texts::shopTransfer::serverOwnBackups());
+    m_create->setVisible(dumps);
+    m_hint->setVisible(false);
+    m_where->setVisible(dumps);
+}
+
+void BackupsPanel::createServerDump()
+{
+    if (m_dumping)
+        return;
+    m_dumping = true;
+    m_status->setText(texts::backups::creating());
+    m_bar->setRange(0, 0);
+    updateBusy(true);
+    QPointer<BackupsPanel> self(this);
+    const QString connection = m_serverConnection;
+    const QString folder = m_store->folder();
+    // The dump runs beside the window; its outcome comes back to the window's thread.
+    QThread *thread = QThread::create([self, connection, folder] {
+        QString failure;
+        try {
+            serverBackup::writeDump(connection, folder, QDateTime::currentDateTimeUtc());
+        } catch (const AppError &e) {
+            failure = e.message();
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, failure] {
+                if (!self)
+                    return;
+                self->m_dumping = false;
+                self->updateBusy(false);
+                notify(self, failure.isEmpty() ? texts::backups::created() : failure,
+                    failure.isEmpty() ? NotifyLevel::Info : NotifyLevel::Error);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }

@@ -30,6 +30,13 @@ public:
     // The restore button of the copy in row; null when there is none.
     Button *restoreButton(int row) const;
 
+    // The till works on the database server that `connection` names: the copies are the server's
+    // dumps (pg_dump) written into the same folder, or, where the dump tools are missing, the tab
+    // says that the server's own backups apply and offers nothing.
+    void useServer(const QString &connection);
+    bool onServer() const { return !m_serverConnection.isEmpty(); }
+    QLabel *serverNote() const { return m_serverNote; }
+
 Q_SIGNALS:
     // After each load of the list.
     void loaded();
@@ -47,6 +54,7 @@ private:
     void askRestore(const BackupCopy &copy);
     void showStage(BackupStore::Stage stage);
     void updateBusy(bool busy);
+    void createServerDump();
 
     BackupStore *m_store;
     Button *m_create;
@@ -61,4 +69,7 @@ private:
     QList<BackupCopy> m_copies;
     QList<Button *> m_restoreButtons;
     QString m_restoring; // the date of the copy being restored; empty while a copy is made
+    QString m_serverConnection;
+    QLabel *m_serverNote = nullptr;
+    bool m_dumping = false;
 };

@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,8 +150,14 @@ void TestLabelDialog::stockListPrintsSelectedRows()
 
     QVERIFY(chooseOption(d->templateSelect(), QStringLiteral("a4-3x8")));
     QVERIFY(d->startInput()->isVisibleTo(d));
-    d->startInput()->setValue(QStringLiteral("5"));
+    // Typed as a person does, so the picture follows: four places of the sheet stay empty.
+    const QImage sheetFromFirst = d->previewLabel()->pixmap().toImage();
+    QLineEdit *start = d->startInput()->lineEdit();
+    start->setFocus(Qt::OtherFocusReason);
+    start->selectAll();
+    QTest::keyClick(start, Qt::Key_5);
     QCOMPARE(d->startPosition(), 5);
+    QVERIFY(d->previewLabel()->pixmap().toImage() != sheetFromFirst);
     QVERIFY(
         schemeRows::shootBoth(m_env->window.get(), "QELBO_LABEL_SHOTS", QStringLiteral("label_dialog"), 250));
 

@@ -39,6 +39,7 @@ PrintPreview::PrintPreview(QWidget *owner, const QString &title, PrinterChoice *
     , m_viewSlot(new QWidget)
     , m_print(new Button(Button::Variant::Primary, texts::printing::print()))
 {
+    setObjectName(QStringLiteral("printPreview"));
     addBodyWidget(new Field(texts::printing::printer(), m_choice));
     auto *slotLayout = new QVBoxLayout(m_viewSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);

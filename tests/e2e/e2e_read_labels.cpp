@@ -6,7 +6,7 @@
 //   e2e_read_labels <size code> <dpi> <labels> <start> <page.png>...
 
 #include "core/printing/label_templates.h"
-#include "core/scanning/decode_image_file.h"
+#include "support/label_reading.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,23 +14,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-
-namespace {
-
-QString readCut(const QImage &page, const QRectF &mm, qreal dpi, const QString &path)
-{
-    const qreal px = dpi / 25.4;
-    const QRect cut = QRectF(mm.x() * px, mm.y() * px, mm.width() * px, mm.height() * px).toRect();
-    if (page.isNull() || !page.copy(cut).save(path))
-        return QString();
-    try {
-        return decodeImageFileNow(path).trimmed();
-    } catch (const ImageDecodeError &) {
-        return QString();
-    }
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -49,7 +32,7 @@ int main(int argc, char **argv)
     const QList<LabelSlot> placed = labelSlots(size, args.at(2).toInt(), args.at(3).toInt());
     for (int i = 0; i < placed.size(); ++i) {
         const LabelSlot &slot = placed.at(i);
-        const QString code = readCut(
+        const QString code = readLabelCut(
             pages.value(slot.page), slot.mm, dpi, cuts.filePath(QStringLiteral("label-%1.png").arg(i)));
         std::printf("%s\n", code.isEmpty() ? "-" : qPrintable(code));
     }

@@ -101,6 +101,11 @@ sign_in_owner() {
   wait_for "$log" "tour ended"
 }
 
+# q <sql>: one statement on qelbo.db, its rows on stdout.
+q() {
+  sqlite3 "$db" "$1"
+}
+
 # wait_count <text> <n>: up to 30 s for n lines of the log containing text.
 wait_count() {
   tries=0

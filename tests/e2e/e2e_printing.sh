@@ -44,10 +44,6 @@ fail() {
   exit 1
 }
 
-q() {
-  sqlite3 "$db" "$1"
-}
-
 # shot <name>: the window as a picture.
 shot() {
   import -window root -crop 1280x800+0+0 "$shots/$1.png" 2>/dev/null
@@ -59,9 +55,11 @@ click() {
   xdotool mousemove --window "$win" "$1" "$2" click 1 mousemove --window "$win" 1279 0
 }
 
-# burst <code>: a scanner's keys 10 ms apart and its Enter, in one go as the device sends them.
+# burst <code>: a scanner's keys 10 ms apart and its Enter, typed as one text (a carriage return is
+# the Return key) so that the Enter follows as closely as the keys: a second command of xdotool, or
+# even its "key" after "type", comes later and on a loaded machine past the burst's 35 ms.
 burst() {
-  xdotool type --delay 10 --args 1 "$1" key Return
+  xdotool type --delay 10 "$(printf '%s\r' "$1")"
 }
 
 # remember <purpose> <file.pdf> [<setting key> <value>]: the user's remembered printer for the
@@ -235,22 +233,20 @@ print_card() {
   [ ! -e "$pdfs/card-$1.pdf" ] || fail "a burst into the copies printed on $1"
 }
 
-print_card roll-43x25
-shot labels-43x25-dialog
-click 780 687
-wait_file "$pdfs/card-roll-43x25.pdf"
-codes=$(read_labels roll-43x25 1 1 "$pdfs/card-roll-43x25.pdf" labels-43x25)
-[ "$codes" = "2000000000015 " ] || fail "43×25 label read as: $codes"
-has_texts "$pdfs/card-roll-43x25.pdf" "Открытка «Нева»" "150,00 ₽"
-echo "ok   the postcard's label printed on 43×25 and read back"
+# print_roll <size>: one postcard label on the roll, printed and read back.
+print_roll() {
+  print_card "$1"
+  shot "labels-$1-dialog"
+  click 780 687
+  wait_file "$pdfs/card-$1.pdf"
+  codes=$(read_labels "$1" 1 1 "$pdfs/card-$1.pdf" "labels-$1")
+  [ "$codes" = "2000000000015 " ] || fail "$1 label read as: $codes"
+  has_texts "$pdfs/card-$1.pdf" "Открытка «Нева»" "150,00 ₽"
+}
 
-print_card roll-30x20
-shot labels-30x20-dialog
-click 780 687
-wait_file "$pdfs/card-roll-30x20.pdf"
-codes=$(read_labels roll-30x20 1 1 "$pdfs/card-roll-30x20.pdf" labels-30x20)
-[ "$codes" = "2000000000015 " ] || fail "30×20 label read as: $codes"
-has_texts "$pdfs/card-roll-30x20.pdf" "Открытка «Нева»" "150,00 ₽"
+print_roll roll-43x25
+echo "ok   the postcard's label printed on 43×25 and read back"
+print_roll roll-30x20
 echo "ok   the postcard's label printed on 30×20 and read back"
 
 # print_sheet <size> <start> <empty places read>: three copies from a later place of a used sheet; a

@@ -240,6 +240,8 @@ void TestLabelDialog::longPdfPathGivesWayInItsMiddle()
     auto *link = d->printerChoice()->findChild<Button *>();
     QVERIFY(link);
     QVERIFY(shown->geometry().right() < link->geometry().left());
+    QVERIFY(schemeRows::shootBoth(
+        m_env->window.get(), "QELBO_LABEL_SHOTS", QStringLiteral("label_dialog_long_path"), 250));
 }
 
 void TestLabelDialog::unreadableCodeStopsPrinting()

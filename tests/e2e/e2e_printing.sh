@@ -55,11 +55,13 @@ click() {
   xdotool mousemove --window "$win" "$1" "$2" click 1 mousemove --window "$win" 1279 0
 }
 
-# burst <code>: a scanner's keys 10 ms apart and its Enter, typed as one text (a carriage return is
-# the Return key) so that the Enter follows as closely as the keys: a second command of xdotool, or
-# even its "key" after "type", comes later and on a loaded machine past the burst's 35 ms.
+# burst <code>: a scanner's keys and its Enter, typed as one text (a carriage return is the Return
+# key) so that the Enter follows as closely as the keys; a second command of xdotool comes later. The
+# delay spans a key's press and release, so a key goes every 2 ms, as a scanner sends them: Xvfb
+# stamps a key when it gets to it, and on a loaded machine it gets to some tens of milliseconds
+# late, which must not reach the 35 ms that end a burst.
 burst() {
-  xdotool type --delay 10 "$(printf '%s\r' "$1")"
+  xdotool type --delay 4 "$(printf '%s\r' "$1")"
 }
 
 # remember <purpose> <file.pdf> [<setting key> <value>]: the user's remembered printer for the
@@ -133,7 +135,8 @@ INSERT INTO stock_movements (variant_id, delta, kind) VALUES (2, 5, 'receipt');
 SQL
 
 # The shop card: a person types the address (in Latin letters: this run's display has only the US
-# layout) and the ИНН; a burst into each takes nothing and saves nothing; the button saves both.
+# layout) and the ИНН, a key every 100 ms; a burst into each takes nothing and saves nothing; the
+# button saves both.
 click 83 699
 wait_for "$log" "opened /settings"
 sleep 0.5
@@ -141,13 +144,13 @@ click 846 95
 sleep 0.8
 click 595 285
 sleep 0.3
-xdotool type --delay 60 "Nevsky pr., 46"
+xdotool type --delay 200 "Nevsky pr., 46"
 sleep 0.3
 burst 4600000000017
 wait_count "toast warn: Штрихкод не принят" 1
 click 595 353
 sleep 0.3
-xdotool type --delay 60 "7801234567"
+xdotool type --delay 200 "7801234567"
 sleep 0.3
 burst 4600000000017
 wait_count "toast warn: Штрихкод не принят" 2
@@ -265,10 +268,10 @@ print_sheet() {
   [ ! -e "$pdfs/card-$1.pdf" ] || fail "a burst into the start printed on $1"
   click 505 237
   xdotool key ctrl+a
-  xdotool type --delay 80 3
+  xdotool type --delay 200 3
   click 701 237
   xdotool key ctrl+a
-  xdotool type --delay 80 "$2"
+  xdotool type --delay 200 "$2"
   sleep 0.8
   shot "labels-$1-dialog"
   click 780 687
@@ -302,14 +305,14 @@ wait_for "$log" "posted: 2 lines, 104900 kopecks"
   || fail "sale: $(q "SELECT * FROM sale_items")"
 echo "ok   the postcard sold at the cash desk by its new code"
 
-# print_receipt <paper> <width in mm>: "Печать чека" (Ctrl+P) on the remembered paper; a burst and a
-# lone Enter in the preview print nothing, the button prints.
+# print_receipt <paper> <width in mm> [key]: "Печать чека" (the button, or its Ctrl+P) on the
+# remembered paper; a burst and a lone Enter in the preview print nothing, the button prints.
 print_receipt() {
   remember receipt "receipt-$1.pdf" "print.receipt_paper.$owner" "$1"
   previews=$(grep -cF "dialog shown: printPreview" "$log")
   warnings=$(grep -cF "toast warn: Штрихкод не принят" "$log")
   sleep 0.3
-  xdotool key ctrl+p
+  if [ "${3:-}" = key ]; then xdotool key ctrl+p; else click 619 41; fi
   wait_count "dialog shown: printPreview" $((previews + 1))
   sleep 0.5
   burst 4600000000017
@@ -329,7 +332,7 @@ print_receipt() {
 }
 
 print_receipt 58 58
-print_receipt 80 80
-print_receipt a4 210
+print_receipt 80 80 key
+print_receipt a4 210 key
 echo "ok   the receipt printed on 58 mm, 80 mm and A4 with the shop's address and ИНН"
 exit 0

@@ -42,13 +42,8 @@ void TestPrintedReceipt::init()
     f = std::make_unique<RepositoryFixture>();
     book = f->firstVariant(f->addProduct(u"Мастер и Маргарита"_s, {}, { u"9785170000001"_s }));
     sweets = f->firstVariant(f->addProduct(u"Конфеты"_s, {}, { u"4600000000013"_s }));
-    f->db->execute(
-        u"UPDATE products SET unit = 'kg' WHERE id = (SELECT product_id FROM variants WHERE id = ?)"_s,
-        { sweets });
-    cashier = f->db
-                  ->execute(
-                      u"INSERT INTO users (email, display_name, role) VALUES ('k@s.ru', 'Кира', 'cashier')"_s)
-                  .lastInsertId;
+    f->sellByWeight(sweets);
+    cashier = f->addUser(u"k@s.ru"_s, u"Кира"_s, u"cashier"_s);
     f->openShift();
 }
 

@@ -47,17 +47,9 @@ void TestReturns::init()
     a = f->firstVariant(f->addProduct(u"Атлас"_s, {}, { u"4600000000011"_s }));
     b = f->firstVariant(f->addProduct(u"Блокнот"_s, {}, { u"4600000000012"_s }));
     c = f->firstVariant(f->addProduct(u"Конфеты"_s, {}, { u"4600000000013"_s }));
-    f->db->execute(
-        u"UPDATE products SET unit = 'kg' WHERE id = (SELECT product_id FROM variants WHERE id = ?)"_s,
-        { c });
-    owner = f->db
-                ->execute(
-                    u"INSERT INTO users (email, display_name, role) VALUES ('o@s.ru', 'Ольга', 'owner')"_s)
-                .lastInsertId;
-    cashier = f->db
-                  ->execute(
-                      u"INSERT INTO users (email, display_name, role) VALUES ('k@s.ru', 'Кира', 'cashier')"_s)
-                  .lastInsertId;
+    f->sellByWeight(c);
+    owner = f->addUser(u"o@s.ru"_s, u"Ольга"_s, u"owner"_s);
+    cashier = f->addUser(u"k@s.ru"_s, u"Кира"_s, u"cashier"_s);
     for (const qint64 v : { a, b, c })
         postReceipt(*f->db, { { v, 10, 100 } }, std::nullopt, {}, std::nullopt);
     // Sales and returns go into the till's open shift.

@@ -75,6 +75,47 @@ sign_in_cashier() {
   wait_for "$log" "tour ended"
 }
 
+# sign_in_owner: the shop's owner registers at the service; the application starts (its log in $log,
+# its window $win at the top left, 1280 by 800) and the owner signs in by keyboard and leaves the tour.
+sign_in_owner() {
+  start_service
+  curl -sf -H 'Content-Type: application/json' \
+    -d '{"email":"anna@lavka.ru","password":"secret-42","displayName":"Anna","shopName":"Lavka","businessType":"bookshop"}' \
+    "http://127.0.0.1:$port/api/register" >/dev/null || fail "owner not registered"
+  log="$work/app.log"
+  "$app" >"$log" 2>&1 &
+  app_pid=$!
+  win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Qelbo$' | head -n 1)
+  [ -n "$win" ] || fail "no window"
+  xdotool windowmove "$win" 0 0 windowsize "$win" 1280 800 windowfocus --sync "$win" 2>/dev/null || true
+  wait_for "$log" "sign-in screen"
+  sleep 0.3
+  xdotool type --delay 40 "anna@lavka.ru"
+  xdotool key Tab
+  xdotool type --delay 40 "secret-42"
+  xdotool key Return
+  wait_for "$log" "signed in as owner"
+  wait_for "$log" "tour started"
+  sleep 0.5
+  xdotool key Escape
+  wait_for "$log" "tour ended"
+}
+
+# q <sql>: one statement on qelbo.db, its rows on stdout.
+q() {
+  sqlite3 "$db" "$1"
+}
+
+# wait_count <text> <n>: up to 30 s for n lines of the log containing text.
+wait_count() {
+  tries=0
+  until [ "$(grep -cF -- "$1" "$log" 2>/dev/null)" -ge "$2" ]; do
+    [ $tries -ge 300 ] && fail "fewer than $2 '$1' in the log"
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
+
 # open_shift <roubles>: the day's first sale has asked to open the till's shift; the change in the
 # drawer is typed and "Открыть смену" pressed by keyboard, past "Отмена".
 open_shift() {

@@ -24,20 +24,6 @@ fail() {
   exit 1
 }
 
-q() {
-  sqlite3 "$db" "$1"
-}
-
-# wait_count <text> <n>: up to 30 s for n lines of the log containing text.
-wait_count() {
-  tries=0
-  until [ "$(grep -cF -- "$1" "$log" 2>/dev/null)" -ge "$2" ]; do
-    [ $tries -ge 300 ] && fail "fewer than $2 '$1' in the log"
-    sleep 0.1
-    tries=$((tries + 1))
-  done
-}
-
 sign_in_cashier
 echo "ok   cashier signed in"
 

@@ -40,20 +40,6 @@ fail() {
   exit 1
 }
 
-q() {
-  sqlite3 "$db" "$1"
-}
-
-# wait_count <text> <n>: up to 30 s for n lines of the log containing text.
-wait_count() {
-  tries=0
-  until [ "$(grep -cF -- "$1" "$log" 2>/dev/null)" -ge "$2" ]; do
-    [ $tries -ge 300 ] && fail "fewer than $2 '$1' in the log"
-    sleep 0.1
-    tries=$((tries + 1))
-  done
-}
-
 # start_app <log> [again]: the application on its own log, its window focused. The first time the
 # owner signs in by keyboard and leaves the tour; started again, the session is the one kept.
 start_app() {

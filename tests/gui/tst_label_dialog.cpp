@@ -12,6 +12,7 @@
 #include "gui/catalogue/product_editor.h"
 #include "gui/catalogue/stock_page.h"
 #include "gui/kit/display/data_table.h"
+#include "gui/kit/display/elided_label.h"
 #include "gui/kit/display/more_section.h"
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/inputs/select_input.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +60,7 @@ private Q_SLOTS:
     void scannerBurstNeverPrints_data();
     void scannerBurstNeverPrints();
     void unreadableCodeStopsPrinting();
+    void longPdfPathGivesWayInItsMiddle();
     void sizeIsRememberedPerUser();
     void postedDeliveryGivesItsLabels();
     void editorCreatesInStoreCode();
@@ -149,8 +152,14 @@ void TestLabelDialog::stockListPrintsSelectedRows()
 
     QVERIFY(chooseOption(d->templateSelect(), QStringLiteral("a4-3x8")));
     QVERIFY(d->startInput()->isVisibleTo(d));
-    d->startInput()->setValue(QStringLiteral("5"));
+    // Typed as a person does, so the picture follows: four places of the sheet stay empty.
+    const QImage sheetFromFirst = d->previewLabel()->pixmap().toImage();
+    QLineEdit *start = d->startInput()->lineEdit();
+    start->setFocus(Qt::OtherFocusReason);
+    start->selectAll();
+    QTest::keyClick(start, Qt::Key_5);
     QCOMPARE(d->startPosition(), 5);
+    QVERIFY(d->previewLabel()->pixmap().toImage() != sheetFromFirst);
     QVERIFY(
         schemeRows::shootBoth(m_env->window.get(), "QELBO_LABEL_SHOTS", QStringLiteral("label_dialog"), 250));
 
@@ -210,6 +219,29 @@ void TestLabelDialog::scannerBurstNeverPrints()
     QVERIFY(d);
     QCOMPARE(dialog(), d.data());
     QVERIFY(!QFile::exists(pdf));
+}
+
+// A file deep in the folders keeps its name in sight beside "Другой файл": the folders give way.
+void TestLabelDialog::longPdfPathGivesWayInItsMiddle()
+{
+    openPage();
+    LabelPrintDialog *d = openDialogFor({ 0 });
+    QVERIFY(d);
+    const QString path = QStringLiteral("/home/anna/Документы/Магазин/Ценники/Поставки/2026/декабрь/"
+                                        "поставка-от-20-декабря.pdf");
+    d->printerChoice()->setTarget(PrintTarget::pdfFile(path));
+    auto *shown = d->printerChoice()->findChild<ElidedLabel *>();
+    QVERIFY(shown);
+    QTRY_VERIFY(shown->isVisible());
+    QCOMPARE(shown->text(), path);
+    QVERIFY(shown->shownText() != path);
+    QVERIFY2(shown->shownText().startsWith(QStringLiteral("/home/")), qPrintable(shown->shownText()));
+    QVERIFY2(shown->shownText().endsWith(QStringLiteral("декабря.pdf")), qPrintable(shown->shownText()));
+    auto *link = d->printerChoice()->findChild<Button *>();
+    QVERIFY(link);
+    QVERIFY(shown->geometry().right() < link->geometry().left());
+    QVERIFY(schemeRows::shootBoth(
+        m_env->window.get(), "QELBO_LABEL_SHOTS", QStringLiteral("label_dialog_long_path"), 250));
 }
 
 void TestLabelDialog::unreadableCodeStopsPrinting()

@@ -5,9 +5,9 @@
 #include "core/base/formatting.h"
 #include "core/printing/label_layout.h"
 #include "core/printing/label_templates.h"
-#include "core/scanning/decode_image_file.h"
 #include "gui/printing/label_sheet.h"
 #include "gui/printing/printer_choice.h"
+#include "support/label_reading.h"
 
 #include <QDir>
 #include <QImage>
@@ -86,15 +86,7 @@ QList<QImage> rasterise(const QString &pdf, const QString &stem)
 // The decoder's reading of one label cut out of its page; empty when it reads nothing.
 QString readLabel(const QImage &page, const QRectF &mm, const QString &path)
 {
-    const qreal px = rasterDpi / 25.4;
-    const QRect cut = QRectF(mm.x() * px, mm.y() * px, mm.width() * px, mm.height() * px).toRect();
-    if (!page.copy(cut).save(path))
-        return QString();
-    try {
-        return decodeImageFileNow(path).trimmed();
-    } catch (const ImageDecodeError &) {
-        return QString();
-    }
+    return readLabelCut(page, mm, rasterDpi, path);
 }
 
 } // namespace

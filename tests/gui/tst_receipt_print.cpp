@@ -20,6 +20,8 @@
 #include "gui/returns/return_drawer.h"
 #include "gui/scanning/scan_listener.h"
 
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void returnOnARoll();
     void burstInPreviewNeverPrints_data();
     void burstInPreviewNeverPrints();
+    void rememberedPrinterKeepsTheFocus();
     void reprintFromTheSaleDrawer();
     void preview_data();
     void preview();
@@ -72,14 +75,8 @@ void TestReceiptPrint::init()
     f = std::make_unique<RepositoryFixture>();
     m_book = f->firstVariant(f->addProduct(u"Мастер и Маргарита"_s, {}, { u"9785170000001"_s }));
     m_sweets = f->firstVariant(f->addProduct(u"Конфеты «Белочка»"_s, {}, { u"4600000000013"_s }));
-    f->db->execute(
-        u"UPDATE products SET unit = 'kg' WHERE id = (SELECT product_id FROM variants WHERE id = ?)"_s,
-        { m_sweets });
-    m_cashier
-        = f->db
-              ->execute(
-                  u"INSERT INTO users (email, display_name, role) VALUES ('k@s.ru', 'Кира', 'cashier')"_s)
-              .lastInsertId;
+    f->sellByWeight(m_sweets);
+    m_cashier = f->addUser(u"k@s.ru"_s, u"Кира"_s, u"cashier"_s);
     f->openShift();
 }
 
@@ -300,6 +297,46 @@ void TestReceiptPrint::burstInPreviewNeverPrints()
     QCOMPARE(printed.size(), 1);
     QVERIFY(QFile::exists(pdf));
     delete drawer;
+}
+
+// The preview opens on a first guess of the printer and then reads the remembered one, which builds
+// the picture again: the focus stays in the preview all along, so a scanner's burst behind the sale
+// that was just printed reaches neither the cash desk's field nor the printer.
+void TestReceiptPrint::rememberedPrinterKeepsTheFocus()
+{
+    sale();
+    const QString pdf = m_dir.filePath(u"remembered.pdf"_s);
+    setSetting(*f->db, printTargets::settingKey(u"receipt"_s, m_cashier), PrintTarget::pdfFile(pdf).toText());
+    const QString file = f->db->select(u"PRAGMA database_list"_s).first().value(u"file"_s).toString();
+    Storage storage([file] { return HostDatabase::open(file); });
+    QWidget window;
+    window.resize(1280, 800);
+    auto *deskField = new QLineEdit(&window);
+    auto *listener = new ScanListener(&window);
+    QSignalSpy scanned(listener, &ScanListener::codeScanned);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    deskField->setFocus();
+    Session session;
+    session.user.id = m_cashier;
+    session.user.role = u"cashier"_s;
+    session.shop = QJsonObject { { u"name"_s, kShop.name } };
+    PrintPreview *preview = nullptr;
+    receiptPrinting::preview(&window, &storage, session, { ReceiptDocument::Kind::Sale, m_saleId },
+        [&preview](PrintPreview *opened) { preview = opened; });
+    QTRY_VERIFY(preview);
+    QTRY_VERIFY(preview->choice()->isLoaded());
+    QCOMPARE(preview->choice()->target(), PrintTarget::pdfFile(pdf));
+    QTRY_VERIFY(preview->isSettled());
+    QVERIFY(preview->view()->hasFocus());
+
+    scanAtWindow(&window, u"9785170000001"_s);
+    QTest::qWait(200);
+    QCOMPARE(scanned.size(), 0);
+    QCOMPARE(deskField->text(), QString());
+    QVERIFY(!QFile::exists(pdf));
+    storage.drain();
 }
 
 // The sale's drawer (the history opens it on a sale's row) prints the sale's receipt again: the

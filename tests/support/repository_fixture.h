@@ -77,6 +77,23 @@ public:
 
     qint64 firstVariant(qint64 productId) const { return variantIds(productId).value(0); }
 
+    // A product sold by weight: the variant's product counted in kilograms.
+    void sellByWeight(qint64 variantId)
+    {
+        db->execute(QStringLiteral("UPDATE products SET unit = 'kg' WHERE id = "
+                                   "(SELECT product_id FROM variants WHERE id = ?)"),
+            { variantId });
+    }
+
+    // A user of the shop with a role ("owner", "cashier"); returns the id.
+    qint64 addUser(const QString &email, const QString &name, const QString &role)
+    {
+        return db
+            ->execute(QStringLiteral("INSERT INTO users (email, display_name, role) VALUES (?, ?, ?)"),
+                { email, name, role })
+            .lastInsertId;
+    }
+
     // A sale needs an open shift on the till; tests that sell open one with an empty drawer.
     void openShift() { ::openShift(*db, 0, std::nullopt); }
 

@@ -4,72 +4,62 @@
 
 namespace {
 
-LabelTemplate roll(const QString &code, const QString &name, QSizeF size)
-{
-    LabelTemplate t;
-    t.code = code;
-    t.name = name;
-    t.pageMm = size;
-    t.labelMm = size;
-    t.pitchMm = size;
-    return t;
-}
+// What a size keeps when space is short, and how tall each part is.
+struct Contents {
+    QString (*holds)();
+    int titleLines;
+    bool author;
+    bool variant;
+    qreal titleMm;
+    qreal smallMm;
+    qreal priceMm;
+    qreal barsMm;
+    qreal digitsMm;
+    qreal paddingMm;
+};
 
 // A large label: two title lines, author, variant, price, barcode.
-void holdAll(LabelTemplate &t)
-{
-    t.holds = texts::labels::holdsAll();
-    t.titleLines = 2;
-    t.author = true;
-    t.variant = true;
-    t.titleMm = 3.4;
-    t.smallMm = 2.8;
-    t.priceMm = 7.0;
-    t.barsMm = 10.0;
-    t.digitsMm = 2.8;
-}
-
+constexpr Contents allParts { &texts::labels::holdsAll, 2, true, true, 3.4, 2.8, 7.0, 10.0, 2.8, 1.5 };
 // About 45 by 25: the variant goes, the author keeps one small line.
-void holdMedium(LabelTemplate &t)
-{
-    t.holds = texts::labels::holdsMedium();
-    t.titleLines = 1;
-    t.author = true;
-    t.variant = false;
-    t.titleMm = 2.8;
-    t.smallMm = 2.3;
-    t.priceMm = 4.6;
-    t.barsMm = 7.0;
-    t.digitsMm = 2.3;
-    t.paddingMm = 1.2;
-}
-
+constexpr Contents mediumParts { &texts::labels::holdsMedium, 1, true, false, 2.8, 2.3, 4.6, 7.0, 2.3, 1.2 };
 // 30 by 20: the price and the barcode, the title in one line.
-void holdSmall(LabelTemplate &t)
-{
-    t.holds = texts::labels::holdsSmall();
-    t.titleLines = 1;
-    t.author = false;
-    t.variant = false;
-    t.titleMm = 2.5;
-    t.priceMm = 4.2;
-    t.barsMm = 6.6;
-    t.digitsMm = 2.2;
-    t.paddingMm = 1.0;
-}
+constexpr Contents smallParts { &texts::labels::holdsSmall, 1, false, false, 2.5, 2.4, 4.2, 6.6, 2.2, 1.0 };
 
-LabelTemplate sheet(
-    const QString &code, const QString &name, int columns, int rows, QSizeF label, QPointF first)
+// One size: a roll has one label per page, as large as the page; a sheet lays them edge to edge
+// from its first label's top left.
+struct Size {
+    const char16_t *code;
+    QString (*name)();
+    QSizeF pageMm;
+    QSizeF labelMm;
+    int columns;
+    int rows;
+    QPointF firstMm;
+    const Contents *contents;
+};
+
+LabelTemplate templateOf(const Size &size)
 {
+    const Contents &c = *size.contents;
     LabelTemplate t;
-    t.code = code;
-    t.name = name;
-    t.pageMm = QSizeF(210, 297);
-    t.labelMm = label;
-    t.pitchMm = label;
-    t.columns = columns;
-    t.rows = rows;
-    t.firstMm = first;
+    t.code = QString::fromUtf16(size.code);
+    t.name = size.name();
+    t.holds = c.holds();
+    t.pageMm = size.pageMm;
+    t.labelMm = size.labelMm;
+    t.pitchMm = size.labelMm;
+    t.columns = size.columns;
+    t.rows = size.rows;
+    t.firstMm = size.firstMm;
+    t.paddingMm = c.paddingMm;
+    t.titleLines = c.titleLines;
+    t.author = c.author;
+    t.variant = c.variant;
+    t.titleMm = c.titleMm;
+    t.smallMm = c.smallMm;
+    t.priceMm = c.priceMm;
+    t.barsMm = c.barsMm;
+    t.digitsMm = c.digitsMm;
     return t;
 }
 
@@ -77,20 +67,20 @@ LabelTemplate sheet(
 
 QList<LabelTemplate> labelTemplates()
 {
-    LabelTemplate r58 = roll(QStringLiteral("roll-58x40"), texts::labels::roll58x40(), QSizeF(58, 40));
-    holdAll(r58);
-    LabelTemplate r43 = roll(QStringLiteral("roll-43x25"), texts::labels::roll43x25(), QSizeF(43, 25));
-    holdMedium(r43);
-    LabelTemplate r30 = roll(QStringLiteral("roll-30x20"), texts::labels::roll30x20(), QSizeF(30, 20));
-    holdSmall(r30);
+    const QSizeF a4(210, 297);
     // The usual sheets: 70 x 37 mm edge to edge, and 48.5 x 25.4 mm inside an 8 mm margin.
-    LabelTemplate a24
-        = sheet(QStringLiteral("a4-3x8"), texts::labels::sheet3x8(), 3, 8, QSizeF(70, 37), QPointF(0, 0.5));
-    holdAll(a24);
-    LabelTemplate a44 = sheet(
-        QStringLiteral("a4-4x11"), texts::labels::sheet4x11(), 4, 11, QSizeF(48.5, 25.4), QPointF(8, 8.8));
-    holdMedium(a44);
-    return { r58, r43, r30, a24, a44 };
+    const Size sizes[] = {
+        { u"roll-58x40", &texts::labels::roll58x40, QSizeF(58, 40), QSizeF(58, 40), 1, 1, {}, &allParts },
+        { u"roll-43x25", &texts::labels::roll43x25, QSizeF(43, 25), QSizeF(43, 25), 1, 1, {}, &mediumParts },
+        { u"roll-30x20", &texts::labels::roll30x20, QSizeF(30, 20), QSizeF(30, 20), 1, 1, {}, &smallParts },
+        { u"a4-3x8", &texts::labels::sheet3x8, a4, QSizeF(70, 37), 3, 8, QPointF(0, 0.5), &allParts },
+        { u"a4-4x11", &texts::labels::sheet4x11, a4, QSizeF(48.5, 25.4), 4, 11, QPointF(8, 8.8),
+            &mediumParts },
+    };
+    QList<LabelTemplate> all;
+    for (const Size &size : sizes)
+        all.append(templateOf(size));
+    return all;
 }
 
 LabelTemplate labelTemplate(const QString &code)

@@ -6,6 +6,7 @@
 #include "gui/kit/popups/toast_host.h"
 #include "gui/kit/style/theme.h"
 
+#include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPainter>
@@ -38,6 +39,7 @@ PrintPreview::PrintPreview(QWidget *owner, const QString &title, PrinterChoice *
     , m_viewSlot(new QWidget)
     , m_print(new Button(Button::Variant::Primary, texts::printing::print()))
 {
+    setObjectName(QStringLiteral("printPreview"));
     addBodyWidget(new Field(texts::printing::printer(), m_choice));
     auto *slotLayout = new QVBoxLayout(m_viewSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
@@ -69,6 +71,10 @@ void PrintPreview::rebuildView()
     m_viewPrinter = makePrinter(m_choice->target(), m_job.pageMm);
     if (!m_viewPrinter)
         m_viewPrinter = makePrinter(PrintTarget::pdfFile(QStringLiteral("preview.pdf")), m_job.pageMm);
+    // The remembered printer arrives after the drawer opened and took the focus into the picture: the
+    // new picture takes it over, or a scanner's burst would go to the screen behind the drawer.
+    const QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = m_view && focus && (focus == m_view || m_view->isAncestorOf(focus));
     delete m_view;
     m_view = nullptr;
     if (!m_viewPrinter)
@@ -86,6 +92,8 @@ void PrintPreview::rebuildView()
     });
     m_view->updatePreview();
     fitZoom();
+    if (hadFocus)
+        m_view->setFocus(Qt::OtherFocusReason);
 }
 
 // The pages lie on the drawer's own surface in either scheme, not on Qt's grey.

@@ -9,8 +9,8 @@
 #include "gui/kit/popups/toast_host.h"
 #include "gui/kit/style/theme.h"
 
+#include "gui/kit/display/elided_label.h"
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -114,7 +114,7 @@ PrinterChoice::PrinterChoice(
     , m_userId(userId)
     , m_purpose(purpose)
     , m_select(new SelectInput(this))
-    , m_path(new QLabel(this))
+    , m_path(new ElidedLabel(this))
     , m_otherFile(new Button(Button::Variant::Link, texts::printing::otherFile(), this))
     , m_target(fallbackTarget())
 {
@@ -126,6 +126,8 @@ PrinterChoice::PrinterChoice(
     fileRow->setSpacing(Theme::gapSm);
     m_path->setProperty("tone", QStringLiteral("muted"));
     m_path->setTextInteractionFlags(Qt::NoTextInteraction);
+    // A long path gives way in its middle beside the link, and shows whole under the pointer.
+    m_path->setElideMode(Qt::ElideMiddle);
     fileRow->addWidget(m_path, 1);
     fileRow->addWidget(m_otherFile);
     column->addLayout(fileRow);

@@ -8,7 +8,7 @@
 #include <optional>
 
 class Button;
-class QLabel;
+class ElidedLabel;
 class QPrinter;
 class SelectInput;
 class Storage;
@@ -82,7 +82,7 @@ private:
     std::optional<qint64> m_userId;
     QString m_purpose;
     SelectInput *m_select;
-    QLabel *m_path;
+    ElidedLabel *m_path;
     Button *m_otherFile;
     PrintTarget m_target;
     bool m_loaded = false;

@@ -11,6 +11,9 @@ public:
 
     // What is drawn at the current width.
     QString shownText() const;
+    // Where the text gives way: at its end (the default), or in its middle for a file's path, whose
+    // folder matters less than the name at its end.
+    void setElideMode(Qt::TextElideMode mode);
 
     QSize minimumSizeHint() const override;
 
@@ -21,4 +24,5 @@ private:
     void updateTooltip();
 
     QString m_tooltipText;
+    Qt::TextElideMode m_mode = Qt::ElideRight;
 };

@@ -13,24 +13,7 @@ quint64 nextLayout()
 
 } // namespace
 
-StockSnapshot::StockSnapshot(QList<StockRow> rows)
-    : m_size(rows.size())
-    , m_layout(nextLayout())
-{
-    m_blocks.reserve(size_t((m_size + kBlockSize - 1) / kBlockSize));
-    for (qsizetype start = 0; start < m_size; start += kBlockSize) {
-        auto block = std::make_shared<Block>();
-        const qsizetype end = std::min(m_size, start + kBlockSize);
-        block->reserve(end - start);
-        for (qsizetype i = start; i < end; ++i)
-            block->append(std::move(rows[i]));
-        m_blocks.push_back(std::move(block));
-    }
-}
-
-StockSnapshot::StockSnapshot(QList<StockRow> rows, const std::vector<quint32> &order)
-    : m_size(qsizetype(order.size()))
-    , m_layout(nextLayout())
+template <typename Take> void StockSnapshot::fillBlocks(Take take)
 {
     m_blocks.reserve(size_t((m_size + kBlockSize - 1) / kBlockSize));
     for (qsizetype start = 0; start < m_size; start += kBlockSize) {
@@ -38,9 +21,23 @@ StockSnapshot::StockSnapshot(QList<StockRow> rows, const std::vector<quint32> &o
         const qsizetype end = std::min(m_size, start + kBlockSize);
         block->reserve(end - start);
         for (qsizetype k = start; k < end; ++k)
-            block->append(std::move(rows[qsizetype(order[size_t(k)])]));
+            block->append(take(k));
         m_blocks.push_back(std::move(block));
     }
+}
+
+StockSnapshot::StockSnapshot(QList<StockRow> rows)
+    : m_size(rows.size())
+    , m_layout(nextLayout())
+{
+    fillBlocks([&rows](qsizetype k) -> StockRow && { return std::move(rows[k]); });
+}
+
+StockSnapshot::StockSnapshot(QList<StockRow> rows, const std::vector<quint32> &order)
+    : m_size(qsizetype(order.size()))
+    , m_layout(nextLayout())
+{
+    fillBlocks([&](qsizetype k) -> StockRow && { return std::move(rows[qsizetype(order[size_t(k)])]); });
 }
 
 qsizetype StockSnapshot::rowsSharedWith(const StockSnapshot &other) const

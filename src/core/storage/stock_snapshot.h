@@ -37,6 +37,8 @@ public:
 private:
     friend class StockListCache;
     using Block = QList<StockRow>;
+    // Puts m_size rows into blocks, row k taken (moved) from take(k), in order.
+    template <typename Take> void fillBlocks(Take take);
     // The row to patch: its block is copied first when anyone else holds it.
     StockRow &mutableAt(qsizetype i);
 

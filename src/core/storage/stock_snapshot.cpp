@@ -33,11 +33,14 @@ StockSnapshot::StockSnapshot(QList<StockRow> rows)
     fillBlocks([&rows](qsizetype k) -> StockRow && { return std::move(rows[k]); });
 }
 
-StockSnapshot::StockSnapshot(QList<StockRow> rows, const std::vector<quint32> &order)
-    : m_size(qsizetype(order.size()))
-    , m_layout(nextLayout())
+std::shared_ptr<StockSnapshot> StockSnapshot::ofBlocks(std::vector<std::shared_ptr<Block>> blocks)
 {
-    fillBlocks([&](qsizetype k) -> StockRow && { return std::move(rows[qsizetype(order[size_t(k)])]); });
+    std::shared_ptr<StockSnapshot> made(new StockSnapshot);
+    for (const std::shared_ptr<Block> &block : blocks)
+        made->m_size += block->size();
+    made->m_blocks = std::move(blocks);
+    made->m_layout = nextLayout();
+    return made;
 }
 
 qsizetype StockSnapshot::rowsSharedWith(const StockSnapshot &other) const

@@ -32,10 +32,17 @@ std::shared_ptr<const StockCollation::TitleOrder> StockCollation::titleOrder(con
     const StockSnapshot &rows = *snapshot;
     made->places = placesOf(
         rows.size(), [&rows](qsizetype i) -> const StockRow & { return rows.at(i); }, Text::Title);
-    made->order.resize(size_t(rows.size()));
-    std::iota(made->order.begin(), made->order.end(), 0);
-    std::stable_sort(made->order.begin(), made->order.end(),
-        [&p = made->places](int a, int b) { return p[size_t(a)] < p[size_t(b)]; });
+    // Places are dense and fewer than the rows: counting puts the rows in their order in two passes,
+    // each place's rows in snapshot order, as a stable sort by place would.
+    const std::vector<quint32> &places = made->places;
+    const quint32 count = places.empty() ? 0 : *std::max_element(places.cbegin(), places.cend()) + 1;
+    std::vector<size_t> next(size_t(count) + 1, 0);
+    for (const quint32 place : places)
+        ++next[place + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    made->order.resize(places.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        made->order[next[places[i]]++] = int(i);
     m_orderLayout = snapshot->layout();
     m_titleOrder = std::move(made);
     return m_titleOrder;

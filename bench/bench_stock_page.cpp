@@ -87,6 +87,10 @@ int main(int argc, char **argv)
     if (!reuse) {
         QFile::remove(path);
         sample::buildStock(path, variants);
+    } else {
+        // A kept file an earlier build made is brought to this build's migrations (and statistics)
+        // first, as the application's start does, outside the timed load.
+        HostDatabase::open(path);
     }
     // The targets grow with the catalogue only at a million variants.
     const bool million = variants >= 1000000;

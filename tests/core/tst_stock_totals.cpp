@@ -176,6 +176,7 @@ private Q_SLOTS:
     void upgradeRecomputesKeptTotals();
     void firstRowsAreTheListsFirstRows_data();
     void firstRowsAreTheListsFirstRows();
+    void firstRowsWalkTheTitleIndex();
     void saleLeavesAHeldSnapshotAlone();
     void listInPartsAnswersAsOnePass();
 
@@ -745,6 +746,26 @@ void TestStockTotals::firstRowsAreTheListsFirstRows()
 
     selectStock(*f.db, {}, keep);
     QCOMPARE(early.size(), 1);
+}
+
+// The first screen's rows come from a walk of the index on the live products' titles that stops
+// after them, not from a pass over the whole catalogue and a sort of it.
+void TestStockTotals::firstRowsWalkTheTitleIndex()
+{
+    if (testEngine::onServer())
+        QSKIP("the server plans by its own statistics; the file's plan is the one read here");
+    RepositoryFixture f;
+    f.db->execute(u"BEGIN"_s);
+    for (int i = 0; i < 200; ++i)
+        f.addProduct(kWords.at(i % kWords.size()) + u" "_s + QString::number(i));
+    f.db->execute(u"COMMIT"_s);
+    const SqlStatement first = firstStockRowsStatement(StockListCache::kFirstRows);
+    QString plan;
+    for (const Row &row : f.db->select(u"EXPLAIN QUERY PLAN "_s + first.sql, first.params))
+        plan += row.value(u"detail").toString() + u'\n';
+    QVERIFY2(plan.contains(u"products_archived_title"_s), qPrintable(plan));
+    // Sorting what the walk gives within one title is fine; sorting every row is not.
+    QVERIFY2(!plan.contains(u"TEMP B-TREE FOR ORDER BY"_s), qPrintable(plan));
 }
 
 // A sale patches its rows in the kept list while a snapshot handed out before it, as a table holds

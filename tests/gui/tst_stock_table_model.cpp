@@ -7,6 +7,7 @@
 #include "support/repository_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QCollator>
 #include <QTest>
 
 #include <algorithm>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void authorSortWithNullsBothWays();
     void priceSortsAsNumbers();
     void titleSortIsRussianAndStable();
+    void manyTitlesSortAsOneCollatorSortsThem();
     void headerArrows();
     void listingPreparedOnAnotherThread();
     void titleSortOfASelection_data();
@@ -153,6 +155,31 @@ void TestStockTableModel::titleSortIsRussianAndStable()
             QStringLiteral("яблоко") }));
     QCOMPARE(model.index(0, 0).data(StockTableModel::VariantIdRole).toLongLong(), 1);
     QCOMPARE(model.index(1, 0).data(StockTableModel::VariantIdRole).toLongLong(), 4);
+}
+
+// A whole catalogue's thousands of titles get their collation keys in stretches on pool threads;
+// the order is still the one a single collator gives, equal titles in list order.
+void TestStockTableModel::manyTitlesSortAsOneCollatorSortsThem()
+{
+    const QStringList stems { QStringLiteral("ёлка"), QStringLiteral("Елка"), QStringLiteral("жук"),
+        QStringLiteral("Apple"), QStringLiteral("яблоко"), QStringLiteral("10 книг"), QStringLiteral("Ёж") };
+    QList<StockRow> rows;
+    for (int i = 0; i < 9000; ++i)
+        rows.append(
+            row(i + 1, stems.at(i % stems.size()) + QString::number((i * 7919) % 6000), std::nullopt, i, 1));
+    QList<StockRow> expected = rows;
+    const QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    std::stable_sort(expected.begin(), expected.end(),
+        [&collator](const StockRow &a, const StockRow &b) { return collator.compare(a.title, b.title) < 0; });
+    QStringList expectedTitles;
+    for (const StockRow &r : std::as_const(expected))
+        expectedTitles << r.title;
+
+    StockTableModel model;
+    model.setRows(rows);
+    QCOMPARE(column(model, StockTableModel::Title), expectedTitles);
+    QCOMPARE(
+        model.index(0, 0).data(StockTableModel::VariantIdRole).toLongLong(), expected.first().variant_id);
 }
 
 void TestStockTableModel::headerArrows()

@@ -42,6 +42,8 @@ QList<Migration> appMigrations()
         { 7, QStringLiteral("shop_day"), readResource(QStringLiteral(":/storage/shop_day.sql")) },
         { 8, QStringLiteral("writeoff_range"), readResource(QStringLiteral(":/storage/writeoff_range.sql")) },
         { 9, QStringLiteral("stocktake"), readResource(QStringLiteral(":/storage/stocktake.sql")) },
+        { 10, QStringLiteral("stock_list_order"),
+            readResource(QStringLiteral(":/storage/stock_list_order.sql")) },
     };
 }
 
@@ -60,6 +62,7 @@ QList<Migration> serverMigrations()
         { 7, QStringLiteral("shop_day"), server("shop_day") },
         { 8, QStringLiteral("writeoff_range"), server("writeoff_range") },
         { 9, QStringLiteral("stocktake"), server("stocktake") },
+        { 10, QStringLiteral("stock_list_order"), server("stock_list_order") },
     };
 }
 

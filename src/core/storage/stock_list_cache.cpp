@@ -82,22 +82,12 @@ bool listedBefore(const StockRow &a, const StockRow &b)
 // of each keeps a large list small, and finding it by the engine's bytes spares the conversion.
 class TextPool {
 public:
-    QString get(QByteArrayView utf8)
+    // The text of these bytes in one column (slot) of rows made in list order: a product's rows
+    // come together and share most of their values, which are then taken from the row before
+    // without hashing them.
+    QString get(QByteArrayView utf8, int slot)
     {
-        const std::string_view bytes(utf8.data(), size_t(utf8.size()));
-        const auto found = m_seen.find(bytes);
-        if (found != m_seen.end())
-            return found->second;
-        QString text = QString::fromUtf8(utf8);
-        m_seen.emplace(std::string(bytes), text);
-        return text;
-    }
-    // The same for one column of the rows read in turn: a product's rows come together and share
-    // most of their values, which are then taken from the row before without hashing them.
-    QString get(const RawRow &row, int column)
-    {
-        const QByteArrayView utf8 = row.utf8(column);
-        Last &last = m_last[size_t(column)];
+        Last &last = m_last[size_t(slot)];
         const std::string_view bytes(utf8.data(), size_t(utf8.size()));
         if (last.valid && last.bytes == bytes)
             return last.text;
@@ -106,12 +96,6 @@ public:
             found = m_seen.emplace(std::string(bytes), QString::fromUtf8(utf8)).first;
         last = { found->first, found->second, true };
         return found->second;
-    }
-    std::optional<QString> getOptional(const RawRow &row, int column)
-    {
-        if (row.isNull(column))
-            return std::nullopt;
-        return get(row, column);
     }
 
 private:
@@ -125,15 +109,8 @@ private:
         bool valid = false;
     };
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_seen;
-    std::array<Last, 32> m_last {};
+    std::array<Last, 8> m_last {};
 };
-
-std::optional<QString> optionalText(const RawRow &row, int column)
-{
-    if (row.isNull(column))
-        return std::nullopt;
-    return row.text(column);
-}
 
 struct ReadRow {
     StockRow row;
@@ -145,180 +122,284 @@ ReadRow readRow(const Row &row)
     return { stockRowFrom(row), row.at(15).toLongLong() };
 }
 
-// The titles of a list being read, one shared copy of each, numbered in the order first seen.
-class TitlePool {
-public:
-    QString get(QByteArrayView utf8, std::vector<quint32> &titleOf)
+// The texts of the list statement's row, by their columns.
+enum TextColumn { Title, VariantName, Author, Publisher, Category, Barcode, Sku, Unit, kTextColumns };
+constexpr std::array<int, kTextColumns> kColumnOf { 2, 3, 5, 6, 7, 8, 9, 10 };
+
+// One row as the engine gave it, its texts as UTF-8 bytes in its part's buffer: the thread that
+// steps the statement only copies them, and pool threads make the rows afterwards.
+struct RawStockRow {
+    qint64 variantId = 0;
+    qint64 productId = 0;
+    qint64 salePrice = 0;
+    qint64 purchasePrice = 0;
+    qint64 categoryId = 0;
+    double minStock = 0;
+    double qty = 0;
+    std::array<qint32, kTextColumns> start {}; // -1 for null
+    std::array<qint32, kTextColumns> size {};
+};
+
+struct RawPart {
+    std::vector<RawStockRow> rows;
+    std::string bytes;
+
+    void append(const RawRow &row)
     {
-        const std::string_view bytes(utf8.data(), size_t(utf8.size()));
-        auto found = m_seen.find(bytes);
-        if (found == m_seen.end()) {
-            found = m_seen.emplace(std::string(bytes), quint32(m_texts.size())).first;
-            m_texts.push_back(QString::fromUtf8(utf8));
-            m_bytes.push_back(&found->first);
+        RawStockRow r;
+        r.variantId = row.integer(0);
+        r.productId = row.integer(1);
+        for (int c = 0; c < kTextColumns; ++c) {
+            const int column = kColumnOf[size_t(c)];
+            if (c != Title && c != VariantName && c != Unit && row.isNull(column)) {
+                r.start[size_t(c)] = -1;
+                continue;
+            }
+            const QByteArrayView utf8 = row.utf8(column);
+            r.start[size_t(c)] = qint32(bytes.size());
+            r.size[size_t(c)] = qint32(utf8.size());
+            bytes.append(utf8.data(), size_t(utf8.size()));
         }
-        titleOf.push_back(found->second);
-        return m_texts[found->second];
+        r.salePrice = row.integer(11);
+        r.purchasePrice = row.integer(12);
+        r.minStock = row.real(13);
+        r.qty = row.real(14);
+        r.categoryId = row.isNull(15) ? 0 : row.integer(15);
+        rows.push_back(r);
     }
-    // Each title's place among them all in the order of their bytes, which is the engine's.
-    std::vector<quint32> ranks() const
+    bool isNull(const RawStockRow &r, TextColumn c) const { return r.start[size_t(c)] < 0; }
+    QByteArrayView text(const RawStockRow &r, TextColumn c) const
     {
-        std::vector<quint32> byBytes(m_bytes.size());
-        std::iota(byBytes.begin(), byBytes.end(), 0);
-        std::sort(byBytes.begin(), byBytes.end(),
-            [this](quint32 a, quint32 b) { return *m_bytes[a] < *m_bytes[b]; });
-        std::vector<quint32> rank(m_bytes.size());
-        for (size_t k = 0; k < byBytes.size(); ++k)
-            rank[byBytes[k]] = quint32(k);
-        return rank;
+        return QByteArrayView(bytes.data() + r.start[size_t(c)], r.size[size_t(c)]);
+    }
+};
+
+// The whole list as the engine gave it, in parts of partRows rows (the last one may hold fewer).
+struct RawList {
+    qsizetype partRows = 1;
+    qsizetype size = 0;
+    std::vector<RawPart> parts;
+    std::vector<quint64> titleHash; // row i's title's
+    std::vector<qint64> variantIds; // row i's, kept together for the sort
+    qint64 largestProduct = 0;
+
+    const RawPart &partOf(qsizetype i) const { return parts[size_t(i / partRows)]; }
+    const RawStockRow &row(qsizetype i) const { return partOf(i).rows[size_t(i % partRows)]; }
+    std::string_view title(qsizetype i) const
+    {
+        const QByteArrayView bytes = partOf(i).text(row(i), Title);
+        return std::string_view(bytes.data(), size_t(bytes.size()));
+    }
+};
+
+RawList readRaw(Database &db, qsizetype partRows)
+{
+    RawList raw;
+    raw.partRows = partRows;
+    const SqlStatement statement = stockListUnorderedStatement();
+    db.selectEachRaw(statement.sql, statement.params, [&raw](const RawRow &row) {
+        if (raw.parts.empty() || qsizetype(raw.parts.back().rows.size()) == raw.partRows) {
+            raw.parts.emplace_back();
+            raw.parts.back().rows.reserve(size_t(raw.partRows));
+        }
+        raw.parts.back().append(row);
+        const QByteArrayView title = row.utf8(2);
+        raw.variantIds.push_back(raw.parts.back().rows.back().variantId);
+        raw.titleHash.push_back(
+            std::hash<std::string_view> {}(std::string_view(title.data(), size_t(title.size()))));
+        raw.largestProduct = std::max(raw.largestProduct, raw.parts.back().rows.back().productId);
+        ++raw.size;
+    });
+    return raw;
+}
+
+// Each row's title's place among the list's distinct titles in the order of their bytes, which is
+// the engine's. The distinct titles are found in shards by their hashes, each shard on a pool
+// thread, so that no one table of every title is looked up a row at a time.
+std::vector<quint32> titleRanks(const RawList &raw, bool parallel)
+{
+    constexpr int kShards = 16;
+    struct Shard {
+        std::vector<std::string_view> titles; // distinct, in the order first seen
+        std::vector<quint32> ranks; // of titles, among all shards' titles
+    };
+    std::array<Shard, kShards> shards;
+    std::vector<quint32> local(size_t(raw.size)); // row i's title in its shard
+    auto number = [&](int s) {
+        std::unordered_map<std::string_view, quint32> seen;
+        Shard &shard = shards[size_t(s)];
+        for (qsizetype i = 0; i < raw.size; ++i) {
+            if (int(raw.titleHash[size_t(i)] % kShards) != s)
+                continue;
+            const auto [at, added] = seen.try_emplace(raw.title(i), quint32(shard.titles.size()));
+            if (added)
+                shard.titles.push_back(at->first);
+            local[size_t(i)] = at->second;
+        }
+    };
+    std::vector<int> indices(kShards);
+    std::iota(indices.begin(), indices.end(), 0);
+    if (parallel)
+        QtConcurrent::blockingMap(indices, number);
+    else
+        std::for_each(indices.begin(), indices.end(), number);
+    // Equal titles are in one shard, so the shards' titles are the distinct titles.
+    std::vector<std::pair<std::string_view, quint32 *>> all;
+    for (Shard &shard : shards) {
+        shard.ranks.resize(shard.titles.size());
+        for (size_t k = 0; k < shard.titles.size(); ++k)
+            all.emplace_back(shard.titles[k], &shard.ranks[k]);
+    }
+    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t k = 0; k < all.size(); ++k)
+        *all[k].second = quint32(k);
+    std::vector<quint32> rank(size_t(raw.size));
+    for (qsizetype i = 0; i < raw.size; ++i)
+        rank[size_t(i)] = shards[size_t(raw.titleHash[size_t(i)] % kShards)].ranks[local[size_t(i)]];
+    return rank;
+}
+
+// List order: titles by their bytes, as the engine's binary collation compares them, then variant
+// ids. The rows are put in runs of one title by counting, and each run, which keeps the engine's
+// order, is put in variant order where it is not in it already.
+std::vector<quint32> listOrder(const RawList &raw, bool parallel)
+{
+    const std::vector<quint32> rank = titleRanks(raw, parallel);
+    const quint32 titles = rank.empty() ? 0 : *std::max_element(rank.cbegin(), rank.cend()) + 1;
+    std::vector<quint32> runStart(size_t(titles) + 1, 0);
+    for (const quint32 r : rank)
+        ++runStart[r + 1];
+    std::partial_sum(runStart.begin(), runStart.end(), runStart.begin());
+    std::vector<quint32> next(runStart.begin(), runStart.end() - 1);
+    std::vector<quint32> order(size_t(raw.size));
+    for (qsizetype i = 0; i < raw.size; ++i)
+        order[next[rank[size_t(i)]]++] = quint32(i);
+    const std::vector<qint64> &ids = raw.variantIds;
+    auto byVariant = [&ids](quint32 a, quint32 b) { return ids[a] < ids[b]; };
+    for (size_t t = 0; t + 1 < runStart.size(); ++t) {
+        const auto first = order.begin() + runStart[t];
+        const auto last = order.begin() + runStart[t + 1];
+        if (!std::is_sorted(first, last, byVariant))
+            std::sort(first, last, byVariant);
+    }
+    return order;
+}
+
+// How many variants each product of a list has, all of which the list holds. Product ids are dense
+// in practice: counted in an array when they fit one of about the list's size, by hash otherwise.
+class VariantCounts {
+public:
+    explicit VariantCounts(const RawList &raw)
+        : m_dense(raw.largestProduct <= 4 * raw.size + 1024)
+    {
+        if (m_dense)
+            m_counts.resize(size_t(std::max<qint64>(raw.largestProduct, 0)) + 1);
+        for (qsizetype i = 0; i < raw.size; ++i) {
+            const qint64 product = raw.row(i).productId;
+            if (m_dense)
+                ++m_counts[size_t(std::max<qint64>(product, 0))];
+            else
+                ++m_byHash[product];
+        }
+    }
+    qint64 of(qint64 product) const
+    {
+        return m_dense ? m_counts[size_t(std::max<qint64>(product, 0))] : m_byHash.value(product);
     }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
+    bool m_dense;
+    std::vector<qint32> m_counts;
+    QHash<qint64, qint32> m_byHash;
+};
+
+// One raw row made into a StockRow; the pool shares the texts that repeat.
+StockRow makeRow(const RawList &raw, qsizetype i, const VariantCounts &counts, TextPool &pool)
+{
+    const RawPart &part = raw.partOf(i);
+    const RawStockRow &r = raw.row(i);
+    auto optional = [&](TextColumn c, bool shared) -> std::optional<QString> {
+        if (part.isNull(r, c))
+            return std::nullopt;
+        return shared ? pool.get(part.text(r, c), c) : QString::fromUtf8(part.text(r, c));
     };
-    // Node-based, so the keys stay where they are as the table grows.
-    std::unordered_map<std::string, quint32, Hash, std::equal_to<>> m_seen;
-    std::vector<QString> m_texts;
-    std::vector<const std::string *> m_bytes;
-};
-
-// The whole list as read, in the engine's order, before it is put in list order.
-struct ReadList {
-    QList<StockRow> rows;
-    std::vector<qint64> categories; // row i's category, 0 for none
-    std::vector<quint32> titleOf; // row i's title, numbered by the pool
-    TitlePool titles;
-};
-
-ReadList readUnordered(Database &db, qsizetype expected)
-{
-    ReadList read;
-    read.rows.reserve(expected);
-    read.categories.reserve(size_t(expected));
-    read.titleOf.reserve(size_t(expected));
-    TextPool pool;
-    const SqlStatement statement = stockListUnorderedStatement();
-    db.selectEachRaw(statement.sql, statement.params, [&](const RawRow &row) {
-        StockRow r;
-        r.variant_id = row.integer(0);
-        r.product_id = row.integer(1);
-        // Titles repeat across products too: one copy each, numbered for the sort.
-        r.title = read.titles.get(row.utf8(2), read.titleOf);
-        r.variant_name = pool.get(row, 3);
-        r.variant_count = 0;
-        r.author = pool.getOptional(row, 5);
-        r.publisher = pool.getOptional(row, 6);
-        r.category = pool.getOptional(row, 7);
-        r.barcode = optionalText(row, 8);
-        r.sku = optionalText(row, 9);
-        r.unit = pool.get(row, 10);
-        r.sale_price = row.integer(11);
-        r.purchase_price = row.integer(12);
-        r.min_stock = row.real(13);
-        r.qty = row.real(14);
-        read.rows.append(std::move(r));
-        read.categories.push_back(row.isNull(15) ? 0 : row.integer(15));
-    });
-    return read;
+    StockRow row;
+    row.variant_id = r.variantId;
+    row.product_id = r.productId;
+    row.title = pool.get(part.text(r, Title), Title);
+    row.variant_name = pool.get(part.text(r, VariantName), VariantName);
+    row.variant_count = counts.of(r.productId);
+    row.author = optional(Author, true);
+    row.publisher = optional(Publisher, true);
+    row.category = optional(Category, true);
+    // Barcodes and SKUs are each variant's own: nothing to share.
+    row.barcode = optional(Barcode, false);
+    row.sku = optional(Sku, false);
+    row.unit = pool.get(part.text(r, Unit), Unit);
+    row.sale_price = r.salePrice;
+    row.purchase_price = r.purchasePrice;
+    row.min_stock = r.minStock;
+    row.qty = r.qty;
+    return row;
 }
 
-void countVariants(QList<StockRow> &rows)
-{
-    // Product ids are dense in practice: counted in an array when they fit one of about the list's
-    // size, by hash otherwise.
-    qint64 largest = 0;
-    for (const StockRow &row : std::as_const(rows))
-        largest = std::max(largest, row.product_id);
-    if (largest <= 4 * rows.size() + 1024) {
-        std::vector<qint32> counts(size_t(largest) + 1);
-        for (const StockRow &row : std::as_const(rows))
-            ++counts[size_t(std::max<qint64>(row.product_id, 0))];
-        for (StockRow &row : rows)
-            row.variant_count = counts[size_t(std::max<qint64>(row.product_id, 0))];
-        return;
-    }
-    QHash<qint64, qint64> counts;
-    counts.reserve(rows.size());
-    for (const StockRow &row : std::as_const(rows))
-        ++counts[row.product_id];
-    for (StockRow &row : rows)
-        row.variant_count = counts.value(row.product_id);
-}
-
-// The search texts of rows [from, to), each closed by its end mark, and where each row's ends.
+// The search texts of consecutive rows, each closed by its end mark, and where each row's ends.
 struct SearchTexts {
     QString text;
     std::vector<qsizetype> ends;
+
+    void reserve(qsizetype rows)
+    {
+        text.reserve(64 * rows);
+        ends.reserve(size_t(rows));
+    }
+    // Rows of one title are neighbours and share its text: it is normalised once per run of them.
+    void append(const StockRow &row)
+    {
+        if (row.title.constData() != m_lastTitle || row.title.size() != m_lastTitleSize) {
+            m_titleText.clear();
+            appendNormalizedSearch(m_titleText, row.title);
+            m_lastTitle = row.title.constData();
+            m_lastTitleSize = row.title.size();
+        }
+        text += m_titleText;
+        appendOtherSearchText(text, row);
+        text += kRowEnd;
+        ends.push_back(text.size());
+    }
+
+private:
+    const QChar *m_lastTitle = nullptr;
+    qsizetype m_lastTitleSize = -1;
+    QString m_titleText;
 };
 
-SearchTexts searchTexts(const StockSnapshot &rows, qsizetype from, qsizetype to)
+// The parts' texts one after another, in their order; a list's many parts are copied in place on
+// pool threads.
+void joinTexts(std::vector<SearchTexts> &parts, QString &text, std::vector<qsizetype> &ends)
 {
-    SearchTexts made;
-    made.ends.reserve(size_t(to - from));
-    made.text.reserve(64 * (to - from));
-    // Rows of one title are neighbours and share its text: it is normalised once per run of them.
-    const QChar *lastTitle = nullptr;
-    qsizetype lastTitleSize = -1;
-    QString titleText;
-    for (qsizetype i = from; i < to; ++i) {
-        const StockRow &row = rows.at(i);
-        if (row.title.constData() != lastTitle || row.title.size() != lastTitleSize) {
-            titleText.clear();
-            appendNormalizedSearch(titleText, row.title);
-            lastTitle = row.title.constData();
-            lastTitleSize = row.title.size();
-        }
-        made.text += titleText;
-        appendOtherSearchText(made.text, row);
-        made.text += kRowEnd;
-        made.ends.push_back(made.text.size());
+    std::vector<qsizetype> textAt(parts.size() + 1, 0);
+    std::vector<size_t> rowAt(parts.size() + 1, 0);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        textAt[k + 1] = textAt[k] + parts[k].text.size();
+        rowAt[k + 1] = rowAt[k] + parts[k].ends.size();
     }
-    return made;
-}
-
-// The live products that can hold the list's first `limit` rows: those whose title is among the
-// first `limit` titles, ties included, in one pass that keeps only titles not past the limit-th
-// smallest seen so far. Titles compare by their bytes, as the engine's binary collation does.
-QList<qint64> firstProducts(Database &db, int limit)
-{
-    struct Candidate {
-        std::string title;
-        qint64 id = 0;
+    text = QString(textAt.back(), Qt::Uninitialized);
+    ends.resize(rowAt.back());
+    QChar *into = text.data();
+    auto copy = [&](int k) {
+        const SearchTexts &part = parts[size_t(k)];
+        std::copy(part.text.cbegin(), part.text.cend(), into + textAt[size_t(k)]);
+        for (size_t r = 0; r < part.ends.size(); ++r)
+            ends[rowAt[size_t(k)] + r] = textAt[size_t(k)] + part.ends[r];
     };
-    std::vector<Candidate> kept;
-    std::string bound; // once set, no title past it can be among the first
-    bool bounded = false;
-    const size_t wanted = size_t(std::max(1, limit));
-    size_t pruneAt = 4 * wanted;
-    auto prune = [&] {
-        auto byTitle = [](const Candidate &a, const Candidate &b) { return a.title < b.title; };
-        std::nth_element(kept.begin(), kept.begin() + qsizetype(wanted - 1), kept.end(), byTitle);
-        bound = kept[wanted - 1].title;
-        bounded = true;
-        std::erase_if(kept, [&bound](const Candidate &c) { return c.title > bound; });
-    };
-    const SqlStatement statement = liveTitlesStatement();
-    db.selectEachRaw(statement.sql, statement.params, [&](const RawRow &row) {
-        const QByteArrayView utf8 = row.utf8(1);
-        const std::string_view title(utf8.data(), size_t(utf8.size()));
-        if (bounded && title > std::string_view(bound))
-            return;
-        kept.push_back({ std::string(title), row.integer(0) });
-        // Doubling the mark keeps the pass linear even when many titles tie with the bound.
-        if (kept.size() >= pruneAt) {
-            prune();
-            pruneAt = std::max(4 * wanted, 2 * kept.size());
-        }
-    });
-    if (kept.size() > wanted)
-        prune();
-    QList<qint64> ids;
-    ids.reserve(qsizetype(kept.size()));
-    for (const Candidate &c : kept)
-        ids.append(c.id);
-    return ids;
+    std::vector<int> indices(parts.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    if (parts.size() > 1)
+        QtConcurrent::blockingMap(indices, copy);
+    else
+        std::for_each(indices.begin(), indices.end(), copy);
+    parts = {};
 }
 
 // Where needle (its first character, then the rest) next occurs in text from `from`, or -1.
@@ -359,7 +440,8 @@ bool StockListCache::ensure(Database &db, const FirstRows &firstRows)
     if (!state || state->inTransaction)
         return false;
     if (firstRows) {
-        const SqlStatement statement = firstStockRowsStatement(firstProducts(db, kFirstRows), kFirstRows);
+        // The index on the live products' titles hands these over in a few steps.
+        const SqlStatement statement = firstStockRowsStatement(kFirstRows);
         QList<StockRow> first;
         db.selectEach(
             statement.sql, statement.params, [&first](const Row &row) { first.append(stockRowFrom(row)); });
@@ -392,65 +474,50 @@ StockSnapshot &StockListCache::writable()
 
 void StockListCache::load(Database &db, const DataState &state)
 {
-    // The largest id bounds the count and costs one step down the table, where a count walks it all.
-    const QList<Row> top = db.select(QStringLiteral("SELECT MAX(id) FROM variants"));
-    const qsizetype expected = top.isEmpty() ? 0 : std::min<qint64>(top.first().at(0).toLongLong(), 1 << 24);
-    ReadList read = readUnordered(db, expected);
-    const size_t n = size_t(read.rows.size());
-    countVariants(read.rows);
-
-    // List order: titles by their bytes, as the engine's binary collation compares them, then ids.
-    // Each distinct title is ranked once, so the rows sort by two integers.
-    const std::vector<quint32> rank = read.titles.ranks();
-    std::vector<quint32> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-        const quint32 rankA = rank[read.titleOf[a]];
-        const quint32 rankB = rank[read.titleOf[b]];
-        if (rankA != rankB)
-            return rankA < rankB;
-        return read.rows.at(a).variant_id < read.rows.at(b).variant_id;
-    });
-    m_categoryIds.resize(n);
-    for (size_t k = 0; k < n; ++k)
-        m_categoryIds[k] = read.categories[order[k]];
-    // The rows go from the read list straight into the snapshot's blocks in list order: each is
-    // moved once, and the read list is gone before the search texts are made.
-    m_snapshot = std::make_shared<StockSnapshot>(std::move(read.rows), order);
-    read = {};
-    buildSearchText();
-    m_state = state;
-}
-
-void StockListCache::buildSearchText()
-{
-    const StockSnapshot &rows = *m_snapshot;
-    const qsizetype n = rows.size();
-    // A large list's texts are made in stretches of rows on pool threads and joined in list order.
-    const int parts = n >= m_parallelFrom ? std::clamp(QThread::idealThreadCount(), 2, kMostParts) : 1;
-    std::vector<SearchTexts> made(static_cast<size_t>(parts));
-    std::vector<int> indices(static_cast<size_t>(parts));
-    std::iota(indices.begin(), indices.end(), 0);
-    auto make
-        = [&](int part) { made[size_t(part)] = searchTexts(rows, n * part / parts, n * (part + 1) / parts); };
-    if (parts == 1)
+    const RawList raw = readRaw(db, std::clamp<qsizetype>(m_parallelFrom / 8, 16, kPartRows));
+    const std::vector<quint32> order = listOrder(raw, raw.size >= m_parallelFrom);
+    const VariantCounts counts(raw);
+    // The rows are made from the raw ones straight into the snapshot's blocks, in list order and
+    // with their search texts; a large list's in stretches of blocks on pool threads, joined in
+    // list order.
+    const qsizetype n = raw.size;
+    const qsizetype blocks = (n + StockSnapshot::kBlockSize - 1) / StockSnapshot::kBlockSize;
+    const int stretches = n >= m_parallelFrom
+        ? int(std::clamp<qsizetype>(blocks, 1, 4 * std::max(1, QThread::idealThreadCount())))
+        : 1;
+    std::vector<std::shared_ptr<QList<StockRow>>> made(static_cast<size_t>(blocks));
+    std::vector<SearchTexts> texts(static_cast<size_t>(stretches));
+    m_categoryIds.assign(size_t(n), 0);
+    auto make = [&](int stretch) {
+        TextPool pool;
+        SearchTexts &text = texts[size_t(stretch)];
+        const qsizetype firstBlock = blocks * stretch / stretches;
+        const qsizetype endBlock = blocks * (stretch + 1) / stretches;
+        text.reserve((endBlock - firstBlock) * StockSnapshot::kBlockSize);
+        for (qsizetype b = firstBlock; b < endBlock; ++b) {
+            auto block = std::make_shared<QList<StockRow>>();
+            const qsizetype from = b * StockSnapshot::kBlockSize;
+            const qsizetype to = std::min(n, from + StockSnapshot::kBlockSize);
+            block->reserve(to - from);
+            for (qsizetype k = from; k < to; ++k) {
+                const qsizetype i = order[size_t(k)];
+                block->append(makeRow(raw, i, counts, pool));
+                text.append(block->constLast());
+                m_categoryIds[size_t(k)] = raw.row(i).categoryId;
+            }
+            made[size_t(b)] = std::move(block);
+        }
+    };
+    if (stretches == 1) {
         make(0);
-    else
+    } else {
+        std::vector<int> indices(static_cast<size_t>(stretches));
+        std::iota(indices.begin(), indices.end(), 0);
         QtConcurrent::blockingMap(indices, make);
-    qsizetype total = 0;
-    for (const SearchTexts &part : made)
-        total += part.text.size();
-    m_text = QString();
-    m_text.reserve(total);
-    m_textEnds.clear();
-    m_textEnds.reserve(size_t(n));
-    for (SearchTexts &part : made) {
-        const qsizetype base = m_text.size();
-        m_text += part.text;
-        for (const qsizetype end : part.ends)
-            m_textEnds.push_back(base + end);
-        part = {};
     }
+    m_snapshot = StockSnapshot::ofBlocks(std::move(made));
+    joinTexts(texts, m_text, m_textEnds);
+    m_state = state;
 }
 
 qsizetype StockListCache::indexOfVariant(qint64 variantId)

@@ -41,8 +41,9 @@ public:
 
     void clear();
     bool isLoaded() const { return m_state.has_value(); }
-    // Lists of at least this many rows get their search texts made, and are searched whole, in
-    // stretches on pool threads (kParallelRows unless a test asks for its small lists to be).
+    // Lists of at least this many rows are made from what the engine gave, and searched whole, in
+    // stretches on pool threads (kParallelRows unless a test asks for its small lists to be; then
+    // they are also read in parts of a few rows).
     void setParallelFrom(qsizetype rows) { m_parallelFrom = std::max<qsizetype>(1, rows); }
 
     // One write of the repository: made before its first statement, told what it touched, and
@@ -80,8 +81,6 @@ private:
     // list has to be read again.
     bool patchPending(Database &db);
     void load(Database &db, const DataState &state);
-    // Every row's search text, from the kept snapshot in list order.
-    void buildSearchText();
     // The kept snapshot, copied first (its block list, not its rows) when it has been handed out.
     StockSnapshot &writable();
     void refreshProduct(Database &db, qint64 productId);
@@ -94,8 +93,11 @@ private:
     // The same over rows [from, to) with the search already normalised.
     void collectRange(const QString &needle, const StockFilter &filter, qsizetype from, qsizetype to,
         qsizetype limit, std::vector<int> &out) const;
-    // Lists at least this long are searched and given their texts in parts, on pool threads.
+    // Lists at least this long are made and searched in parts, on pool threads.
     static constexpr qsizetype kParallelRows = 50000;
+    // What the engine gives is kept in parts of this many rows, so that no array of them is copied
+    // as the list grows.
+    static constexpr qsizetype kPartRows = 4096;
     static constexpr int kMostParts = 8;
     qsizetype textStart(qsizetype i) const { return i == 0 ? 0 : m_textEnds[size_t(i - 1)]; }
     void setRowText(qsizetype i, const QString &text);

@@ -83,17 +83,9 @@ SqlStatement productStockStatement(qint64 productId)
     return { query(true) + QStringLiteral(" AND p.id = ?") + kOrder, { productId } };
 }
 
-SqlStatement liveTitlesStatement()
+SqlStatement firstStockRowsStatement(int limit)
 {
-    return { QStringLiteral("SELECT id, title FROM products WHERE archived = 0"), {} };
-}
-
-SqlStatement firstStockRowsStatement(const QList<qint64> &productIds, int limit)
-{
-    // The id filter leads: the engine looks these products up by key and sorts their few rows.
-    return { stockQuery() + QStringLiteral(" AND p.id IN (SELECT value FROM json_each(?))") + kOrder
-            + QStringLiteral(" LIMIT ?"),
-        { idsJson(productIds), limit } };
+    return { stockQuery() + kOrder + QStringLiteral(" LIMIT ?"), { limit } };
 }
 
 SqlStatement stockListUnorderedStatement()

@@ -27,12 +27,9 @@ SqlStatement findByBarcodeStatement(const QString &code);
 // numbers without a subquery per row.
 SqlStatement stockListUnorderedStatement();
 SqlStatement productStockStatement(qint64 productId);
-// The first `limit` rows of the unfiltered list, in its order, come from products whose title is
-// among the first `limit` titles of the live products, ties included (each product has a variant).
-// The reader finds those products in one pass over the live products' ids and titles, then reads
-// the rows of just these products.
-SqlStatement liveTitlesStatement();
-SqlStatement firstStockRowsStatement(const QList<qint64> &productIds, int limit);
+// The first `limit` rows of the unfiltered list, in its order: the engine walks the index on the
+// live products' titles and stops there.
+SqlStatement firstStockRowsStatement(int limit);
 // The rows of listStockStatement with lowOnly, kept to the given variants (their ids as one JSON array
 // parameter, so a receipt of any length is one statement).
 SqlStatement lowStockOfStatement(const QList<qint64> &variantIds);

@@ -13,24 +13,7 @@ quint64 nextLayout()
 
 } // namespace
 
-StockSnapshot::StockSnapshot(QList<StockRow> rows)
-    : m_size(rows.size())
-    , m_layout(nextLayout())
-{
-    m_blocks.reserve(size_t((m_size + kBlockSize - 1) / kBlockSize));
-    for (qsizetype start = 0; start < m_size; start += kBlockSize) {
-        auto block = std::make_shared<Block>();
-        const qsizetype end = std::min(m_size, start + kBlockSize);
-        block->reserve(end - start);
-        for (qsizetype i = start; i < end; ++i)
-            block->append(std::move(rows[i]));
-        m_blocks.push_back(std::move(block));
-    }
-}
-
-StockSnapshot::StockSnapshot(QList<StockRow> rows, const std::vector<quint32> &order)
-    : m_size(qsizetype(order.size()))
-    , m_layout(nextLayout())
+template <typename Take> void StockSnapshot::fillBlocks(Take take)
 {
     m_blocks.reserve(size_t((m_size + kBlockSize - 1) / kBlockSize));
     for (qsizetype start = 0; start < m_size; start += kBlockSize) {
@@ -38,9 +21,26 @@ StockSnapshot::StockSnapshot(QList<StockRow> rows, const std::vector<quint32> &o
         const qsizetype end = std::min(m_size, start + kBlockSize);
         block->reserve(end - start);
         for (qsizetype k = start; k < end; ++k)
-            block->append(std::move(rows[qsizetype(order[size_t(k)])]));
+            block->append(take(k));
         m_blocks.push_back(std::move(block));
     }
+}
+
+StockSnapshot::StockSnapshot(QList<StockRow> rows)
+    : m_size(rows.size())
+    , m_layout(nextLayout())
+{
+    fillBlocks([&rows](qsizetype k) -> StockRow && { return std::move(rows[k]); });
+}
+
+std::shared_ptr<StockSnapshot> StockSnapshot::ofBlocks(std::vector<std::shared_ptr<Block>> blocks)
+{
+    std::shared_ptr<StockSnapshot> made(new StockSnapshot);
+    for (const std::shared_ptr<Block> &block : blocks)
+        made->m_size += block->size();
+    made->m_blocks = std::move(blocks);
+    made->m_layout = nextLayout();
+    return made;
 }
 
 qsizetype StockSnapshot::rowsSharedWith(const StockSnapshot &other) const

@@ -18,8 +18,6 @@ public:
 
     StockSnapshot() = default;
     explicit StockSnapshot(QList<StockRow> rows);
-    // Row k is rows[order[k]]; order is a permutation of the rows' indices.
-    StockSnapshot(QList<StockRow> rows, const std::vector<quint32> &order);
 
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
@@ -37,6 +35,10 @@ public:
 private:
     friend class StockListCache;
     using Block = QList<StockRow>;
+    // A snapshot of these blocks, each of kBlockSize rows but the last, made elsewhere.
+    static std::shared_ptr<StockSnapshot> ofBlocks(std::vector<std::shared_ptr<Block>> blocks);
+    // Puts m_size rows into blocks, row k taken (moved) from take(k), in order.
+    template <typename Take> void fillBlocks(Take take);
     // The row to patch: its block is copied first when anyone else holds it.
     StockRow &mutableAt(qsizetype i);
 

@@ -1,9 +1,11 @@
 #include "gui/catalogue/stock_collation.h"
 
 #include <QLocale>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 StockCollation::StockCollation()
     : m_collator(QLocale(QLocale::Russian, QLocale::Russia))
@@ -32,13 +34,52 @@ std::shared_ptr<const StockCollation::TitleOrder> StockCollation::titleOrder(con
     const StockSnapshot &rows = *snapshot;
     made->places = placesOf(
         rows.size(), [&rows](qsizetype i) -> const StockRow & { return rows.at(i); }, Text::Title);
-    made->order.resize(size_t(rows.size()));
-    std::iota(made->order.begin(), made->order.end(), 0);
-    std::stable_sort(made->order.begin(), made->order.end(),
-        [&p = made->places](int a, int b) { return p[size_t(a)] < p[size_t(b)]; });
+    // Places are dense and fewer than the rows: counting puts the rows in their order in two passes,
+    // each place's rows in snapshot order, as a stable sort by place would.
+    const std::vector<quint32> &places = made->places;
+    const quint32 count = places.empty() ? 0 : *std::max_element(places.cbegin(), places.cend()) + 1;
+    std::vector<size_t> next(size_t(count) + 1, 0);
+    for (const quint32 place : places)
+        ++next[place + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    made->order.resize(places.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        made->order[next[places[i]]++] = int(i);
     m_orderLayout = snapshot->layout();
     m_titleOrder = std::move(made);
     return m_titleOrder;
+}
+
+void StockCollation::makeKeys(const std::vector<const QString *> &texts)
+{
+    std::vector<const QString *> missing;
+    for (const QString *t : texts) {
+        if (!m_keyCache.contains(*t))
+            missing.push_back(t);
+    }
+    // A whole catalogue's titles are many thousand keys: made in stretches on pool threads, each
+    // with a collator of its own (one is not to be shared between threads), like the kept one.
+    constexpr size_t kStretch = 2048;
+    const size_t stretches = (missing.size() + kStretch - 1) / kStretch;
+    std::vector<std::vector<QCollatorSortKey>> made(stretches);
+    auto make = [&](size_t stretch) {
+        std::optional<QCollator> own;
+        if (stretches > 1)
+            own.emplace(m_collator.locale());
+        const QCollator &collator = own ? *own : m_collator;
+        const size_t end = std::min(missing.size(), (stretch + 1) * kStretch);
+        made[stretch].reserve(end - stretch * kStretch);
+        for (size_t k = stretch * kStretch; k < end; ++k)
+            made[stretch].push_back(collator.sortKey(*missing[k]));
+    };
+    std::vector<size_t> indices(stretches);
+    std::iota(indices.begin(), indices.end(), size_t(0));
+    if (stretches > 1)
+        QtConcurrent::blockingMap(indices, make);
+    else
+        std::for_each(indices.begin(), indices.end(), make);
+    for (size_t k = 0; k < missing.size(); ++k)
+        m_keyCache.insert(*missing[k], made[k / kStretch][k % kStretch]);
 }
 
 template <typename At> std::vector<quint32> StockCollation::placesOf(qsizetype count, const At &at, Text text)
@@ -92,14 +133,11 @@ template <typename At> std::vector<quint32> StockCollation::placesOf(qsizetype c
     }
     if (m_keyCache.size() > 4 * (count + 1024))
         m_keyCache.clear();
+    makeKeys(texts);
     std::vector<QCollatorSortKey> keys;
     keys.reserve(texts.size());
-    for (const QString *t : texts) {
-        auto it = m_keyCache.constFind(*t);
-        if (it == m_keyCache.cend())
-            it = m_keyCache.insert(*t, m_collator.sortKey(*t));
-        keys.push_back(*it);
-    }
+    for (const QString *t : texts)
+        keys.push_back(*m_keyCache.constFind(*t));
     std::vector<quint32> byKey(texts.size());
     std::iota(byKey.begin(), byKey.end(), 0);
     std::sort(

@@ -39,6 +39,8 @@ public:
 
 private:
     template <typename At> std::vector<quint32> placesOf(qsizetype n, const At &at, Text text);
+    // Puts the keys of these texts that it does not hold yet in the kept keys.
+    void makeKeys(const std::vector<const QString *> &texts);
 
     QMutex m_mutex;
     QCollator m_collator;

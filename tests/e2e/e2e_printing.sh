@@ -55,13 +55,12 @@ click() {
   xdotool mousemove --window "$win" "$1" "$2" click 1 mousemove --window "$win" 1279 0
 }
 
-# burst <code>: a scanner's keys and its Enter, typed as one text (a carriage return is the Return
-# key) so that the Enter follows as closely as the keys; a second command of xdotool comes later. The
-# delay spans a key's press and release, so a key goes every 2 ms, as a scanner sends them: Xvfb
-# stamps a key when it gets to it, and on a loaded machine it gets to some tens of milliseconds
-# late, which must not reach the 35 ms that end a burst.
+# burst <code>: a scanner's keys and its Enter 10 ms apart, typed as one text (a carriage return is
+# the Return key) so that the Enter follows as closely as the keys; a second command of xdotool comes
+# later. Xvfb stamps a key when it gets to it: on a heavily loaded machine that can be late enough
+# to reach the 35 ms that end a burst.
 burst() {
-  xdotool type --delay 4 "$(printf '%s\r' "$1")"
+  xdotool type --delay 10 "$(printf '%s\r' "$1")"
 }
 
 # remember <purpose> <file.pdf> [<setting key> <value>]: the user's remembered printer for the

@@ -3,6 +3,7 @@
 #include "core/base/app_error.h"
 #include "core/base/texts.h"
 #include "core/storage/queued_call.h"
+#include "core/storage/storage.h"
 #include "gui/kit/display/field.h"
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/inputs/segmented_control.h"
@@ -10,6 +11,7 @@
 #include "gui/kit/style/theme.h"
 #include "gui/settings/file_chooser.h"
 #include "gui/settings/settings_parts.h"
+#include "gui/settings/shop_transfer_dialog.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -186,8 +188,11 @@ void DatabasePanel::buildActions(QVBoxLayout *layout)
     m_check->setObjectName(QStringLiteral("checkConnection"));
     m_save = new Button(Button::Variant::Primary, texts::engineTab::save(), this);
     m_save->setObjectName(QStringLiteral("saveEngine"));
+    m_move = new Button(Button::Variant::Secondary, texts::shopTransfer::moveButton(), this);
+    m_move->setObjectName(QStringLiteral("moveShop"));
     row->addWidget(m_save);
     row->addWidget(m_check);
+    row->addWidget(m_move);
     row->addStretch(1);
     layout->addLayout(row);
     m_status = wrappedLabel("engineStatus", this);
@@ -199,11 +204,13 @@ void DatabasePanel::buildActions(QVBoxLayout *layout)
     // Clicks only: the panel's fields answer no Enter, so a scanner's Enter can neither save nor check.
     connect(m_check, &QAbstractButton::clicked, this, &DatabasePanel::check);
     connect(m_save, &QAbstractButton::clicked, this, &DatabasePanel::save);
+    connect(m_move, &QAbstractButton::clicked, this, &DatabasePanel::moveShop);
 }
 
 void DatabasePanel::showChoice(const EngineChoice &choice)
 {
     const bool server = choice.engine == EngineChoice::Engine::Server;
+    m_onFile = !server;
     m_engine->setValue(server ? kServer : kFile);
     m_host->setText(choice.server.host);
     m_port->setText(QString::number(choice.server.port));
@@ -238,6 +245,7 @@ void DatabasePanel::updateVisibility()
     m_engineHint->setText(server ? texts::engineTab::serverHint() : texts::engineTab::fileHint());
     m_serverBox->setVisible(server);
     m_check->setVisible(server);
+    m_move->setVisible(server && m_onFile && m_editable);
     const bool local = engineChoice::isLocal(m_host->text().trimmed());
     m_localNote->setVisible(local);
     m_tlsBox->setVisible(!local);
@@ -331,7 +339,25 @@ bool DatabasePanel::save()
         m_password->setText({});
         m_passwordField->setHint(texts::engineTab::passwordKept());
     }
+    m_onFile = chosen.engine == EngineChoice::Engine::File;
+    updateVisibility();
     setStatus(texts::engineTab::savedAtNextStart(), "accent");
     Q_EMIT saved();
     return true;
+}
+
+void DatabasePanel::moveShop()
+{
+    const EngineChoice chosen = choice();
+    if (m_checking || !m_editable || chosen.engine != EngineChoice::Engine::Server || !fieldsUsable(chosen))
+        return;
+    const engineChoice::Credentials credentials { engineChoice::passwordFilePath(), m_password->text() };
+    auto *dialog = new ShopTransferDialog(window(), ShopTransferDialog::Direction::ToServer,
+        Storage::defaultDatabasePath(), engineChoice::connectionString(chosen, credentials));
+    // Only a whole copy switches the till over; the password typed for it is kept with the choice.
+    connect(dialog, &ShopTransferDialog::finished, this, [this](bool ok) {
+        if (ok)
+            save();
+    });
+    dialog->open();
 }

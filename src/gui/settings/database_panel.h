@@ -36,6 +36,9 @@ public:
     Button *checkButton() const { return m_check; }
     Button *saveButton() const { return m_save; }
     Button *chooseCaButton() const { return m_chooseCa; }
+    // "Перенести данные на сервер": shown while the till still works on its file and the fields name a
+    // server.
+    Button *moveButton() const { return m_move; }
 
     // The choice as the fields show it.
     EngineChoice choice() const;
@@ -43,6 +46,9 @@ public:
     bool save();
     // What "Проверить соединение" does.
     void check();
+    // What "Перенести данные на сервер" does: the till's file is copied onto the server the fields
+    // name, and once the copy is whole the choice is saved, so that the next start works there.
+    void moveShop();
 
 Q_SIGNALS:
     // A check is over; message is "Соединение установлено" or why not.
@@ -87,5 +93,7 @@ private:
     QLabel *m_statusDetail = nullptr;
     Button *m_check = nullptr;
     Button *m_save = nullptr;
+    Button *m_move = nullptr;
     bool m_checking = false;
+    bool m_onFile = true; // the saved choice is this computer's file
 };

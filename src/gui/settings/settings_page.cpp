@@ -1,5 +1,7 @@
 #include "gui/settings/settings_page.h"
 
+#include "core/storage/engine_choice.h"
+
 #include "core/base/texts.h"
 #include "core/storage/backup_folder.h"
 #include "gui/kit/display/card.h"
@@ -85,6 +87,11 @@ void SettingsPage::showPanel(const QString &tab)
     } else if (tab == QLatin1String("backups")) {
         auto *backups = new BackupsPanel(m_context.storage, BackupFolder::defaultPath(), card);
         connect(backups, &BackupsPanel::restored, this, &SettingsPage::databaseRestored);
+        // On the server the copies are the server's dumps; the chosen engine is the one this run
+        // opened unless the owner chose another since, which only a restart takes up.
+        if (const EngineChoice chosen = engineChoice::load(); chosen.engine == EngineChoice::Engine::Server)
+            backups->useServer(
+                engineChoice::connectionString(chosen, { engineChoice::passwordFilePath(), {} }));
         panel = backups;
     } else if (tab == QLatin1String("database")) {
         panel = new DatabasePanel(m_context.owner(), card);

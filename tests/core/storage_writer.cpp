@@ -3,8 +3,11 @@
 // document, printed only when its commit has returned, so every line the parent reads names a
 // document the file must keep.
 //
-//   storage_writer sale|receipt|writeoff|product|import|return <file> <round>
+//   storage_writer sale|receipt|writeoff|product|import|return|count <file> <round> [<folder>]
 //   storage_writer backup <file> <round> <backups folder>
+//
+// In place of the file a server's connection string ("... dbname=..."), of a database already
+// migrated; the import file is then written into <folder>.
 //
 // Each document carries in its own fields what makes it whole (a sale's line count in its receipt
 // discount, a product's variant count and opening stock in its title), so that the parent can judge
@@ -19,6 +22,7 @@
 #include "core/storage/catalogue_repository.h"
 #include "core/storage/host_database.h"
 #include "core/storage/returns_repository.h"
+#include "core/storage/server_database.h"
 #include "core/storage/shift_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/stocktake_repository.h"
@@ -298,9 +302,9 @@ QVariantList importRow(const QString &key, int i)
         QStringLiteral("12,50"), 350.5, double(i % 7 - 2), 1.0 };
 }
 
-[[noreturn]] void imports(Database &db, const QString &path, int round)
+[[noreturn]] void imports(Database &db, const QString &folder, int round)
 {
-    const QString file = QFileInfo(path).absolutePath() + QStringLiteral("/import.csv");
+    const QString file = folder + QStringLiteral("/import.csv");
     say(QStringLiteral("ready"));
     for (int n = 0;; ++n) {
         // A file as the owner would choose it, read and imported by the settings panel's own calls.
@@ -319,6 +323,18 @@ QVariantList importRow(const QString &key, int i)
     }
 }
 
+bool onServer(const QString &where)
+{
+    return where.contains(QLatin1String("dbname="));
+}
+
+std::unique_ptr<Database> openTarget(const QString &where)
+{
+    if (onServer(where))
+        return ServerDatabase::open(where, {});
+    return HostDatabase::open(where);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -334,7 +350,7 @@ int main(int argc, char **argv)
         QRandomGenerator rng(quint32(round) * 7919u + kind.at(0).unicode());
         if (kind == u"backup" && argc > 4)
             salesWhileCopying(path, QString::fromLocal8Bit(argv[4]), rng);
-        auto db = HostDatabase::open(path);
+        auto db = openTarget(path);
         if (kind == u"sale")
             sales(*db, rng);
         if (kind == u"receipt")
@@ -344,7 +360,9 @@ int main(int argc, char **argv)
         if (kind == u"product")
             products(*db, rng, round);
         if (kind == u"import")
-            imports(*db, path, round);
+            imports(*db,
+                onServer(path) && argc > 4 ? QString::fromLocal8Bit(argv[4]) : QFileInfo(path).absolutePath(),
+                round);
         if (kind == u"return")
             salesAndReturns(*db, rng);
         if (kind == u"count")

@@ -1,6 +1,7 @@
 // Export and import of the catalogue on a real database file, with files read back and written by
 // openpyxl as another program would.
 #include "support/repository_fixture.h"
+#include "support/test_engine.h"
 
 #include "core/exchange/catalogue_exchange.h"
 #include "core/exchange/csv_reader.h"
@@ -60,6 +61,17 @@ class TestCatalogueExchange : public QObject {
     qint64 scalar(const QString &sql, const Params &params = {})
     {
         return f->db->select(sql, params).first().at(0).toLongLong();
+    }
+
+    // The product titled "Плохой" is refused by the engine itself, as a failing write would be.
+    void refuseBadTitle()
+    {
+        testEngine::executeOwn(*f->db,
+            u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON products WHEN NEW.title = 'Плохой' "
+            "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"_s,
+            u"CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF NEW.title = 'Плохой' THEN RAISE EXCEPTION 'refused by test'; END IF; RETURN NEW; END $$; "
+            "CREATE TRIGGER refuse BEFORE INSERT ON products FOR EACH ROW EXECUTE FUNCTION refuse()"_s);
     }
 
 private Q_SLOTS:
@@ -383,16 +395,20 @@ private Q_SLOTS:
                 cancelling.cancel->store(true);
         };
         // Slow enough that a report comes in the middle.
-        f->db->execute(u"CREATE TEMP TRIGGER slow AFTER INSERT ON variants BEGIN "
-                       "SELECT COUNT(*) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
-                       "WHERE x < 2000) SELECT x FROM n); END"_s);
+        testEngine::executeOwn(*f->db,
+            u"CREATE TEMP TRIGGER slow AFTER INSERT ON variants BEGIN "
+            "SELECT COUNT(*) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+            "WHERE x < 2000) SELECT x FROM n); END"_s,
+            u"CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "PERFORM COUNT(*) FROM generate_series(1, 2000); RETURN NEW; END $$; "
+            "CREATE TRIGGER slow AFTER INSERT ON variants FOR EACH ROW EXECUTE FUNCTION slow()"_s);
         QVERIFY_THROWS_EXCEPTION(ImportCancelled, importProducts(*f->db, table, m_user, cancelling));
         QVERIFY(reportedBeforeCancel > 0);
         QCOMPARE(f->count(u"products"_s), 0);
         QCOMPARE(f->count(u"variants"_s), 0);
         QCOMPARE(f->count(u"stock_movements"_s), 0);
 
-        f->db->execute(u"DROP TRIGGER slow"_s);
+        testEngine::executeOwn(*f->db, u"DROP TRIGGER slow"_s, u"DROP TRIGGER slow ON variants"_s);
         QCOMPARE(importProducts(*f->db, table, m_user, control), 3000);
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.last(), 3000);
@@ -401,8 +417,7 @@ private Q_SLOTS:
     void databaseFailureKeepsEarlierRecords()
     {
         // The third record's product cannot be written; a category it brings must go with it.
-        f->db->execute(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON products WHEN NEW.title = 'Плохой' "
-                       "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"_s);
+        refuseBadTitle();
         const ImportTable table = csvTable(u"Название;Штрихкод;Категория;Остаток\n"
                                            "Первый;1;;1\n"
                                            "Второй;2;;2\n"
@@ -429,8 +444,7 @@ private Q_SLOTS:
     // skipped as when the first one is already stored.
     void failureInALaterBatchKeepsEveryEarlierRecord()
     {
-        f->db->execute(u"CREATE TEMP TRIGGER refuse BEFORE INSERT ON products WHEN NEW.title = 'Плохой' "
-                       "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"_s);
+        refuseBadTitle();
         QString text = u"Название;Штрихкод;Остаток\n"_s;
         for (int i = 1; i <= 1500; ++i) {
             const QString title = i == 1300 ? u"Плохой"_s : u"Книга %1"_s.arg(i);

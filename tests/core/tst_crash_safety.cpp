@@ -9,9 +9,12 @@
 //
 // QELBO_CRASH_ROUNDS sets the kills per kind (8 by default, to keep CI quick); QELBO_CRASH_SEED
 // repeats the kill moments of an earlier run.
+#include "support/test_engine.h"
+
 #include "core/storage/backup_folder.h"
 #include "core/storage/backup_writer.h"
 #include "core/storage/host_database.h"
+#include "core/storage/server_database.h"
 
 #include <QDir>
 #include <QHash>
@@ -108,10 +111,15 @@ QStringList returnFaults(Database &db)
 QStringList commonFaults(Database &db)
 {
     QStringList found;
-    const QList<Row> integrity = db.select(u"PRAGMA integrity_check"_s);
-    if (integrity.size() != 1 || integrity.first().at(0).toString() != u"ok")
-        found.append(u"integrity_check: "_s + integrity.first().at(0).toString());
-    found.append(faults(db, u"foreign keys"_s, u"PRAGMA foreign_key_check"_s));
+    // The file's own check of its pages and keys; the server checks keys at every write and keeps
+    // its pages itself.
+    if (!testEngine::onServer()) {
+        const QList<Row> integrity = db.select(u"PRAGMA integrity_check"_s);
+        if (integrity.size() != 1 || integrity.first().at(0).toString() != u"ok")
+            found.append(u"integrity_check: "_s
+                + (integrity.isEmpty() ? QString() : integrity.first().at(0).toString()));
+        found.append(faults(db, u"foreign keys"_s, u"PRAGMA foreign_key_check"_s));
+    }
     found.append(faults(db, u"stock totals differ from the ledger"_s,
         u"SELECT v.id, COALESCE(t.qty, 0), COALESCE(s.qty, 0) FROM variants v "
         "LEFT JOIN stock_totals t ON t.variant_id = v.id "
@@ -497,6 +505,40 @@ QStringList copyFaults(Database &live, const QString &folderPath, const QString 
     return found;
 }
 
+// The database the writer posts into: a file in the test's folder, or on the server a database of
+// its own; `fresh` sets a new one aside for the rounds that follow.
+class Target {
+public:
+    explicit Target(const QTemporaryDir &dir)
+        : m_dir(dir)
+    {
+        fresh();
+    }
+    void fresh()
+    {
+        if (testEngine::onServer()) {
+            m_scratch = std::make_unique<testEngine::ServerScratch>();
+            m_where = m_scratch->connection();
+        } else {
+            m_where = m_dir.filePath(u"qelbo-%1.db"_s.arg(m_files++));
+        }
+    }
+    // The file's path or the server's connection string, as the writer takes it.
+    QString where() const { return m_where; }
+    std::unique_ptr<Database> open() const
+    {
+        if (m_scratch)
+            return ServerDatabase::open(m_where, {});
+        return HostDatabase::open(m_where);
+    }
+
+private:
+    const QTemporaryDir &m_dir;
+    std::unique_ptr<testEngine::ServerScratch> m_scratch;
+    QString m_where;
+    int m_files = 0;
+};
+
 } // namespace
 
 class TestCrashSafety : public QObject {
@@ -547,7 +589,9 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments_data()
     QTest::newRow("product save") << u"product"_s << 20 << 400;
     QTest::newRow("import of 5000 rows") << u"import"_s << 100 << 5000;
     // Copies are taken one after another while sales are posted, so the kill mostly lands in one.
-    QTest::newRow("backup while selling") << u"backup"_s << 20 << 400;
+    // They are copies of the file; the server's backups are its own.
+    if (!testEngine::onServer())
+        QTest::newRow("backup while selling") << u"backup"_s << 20 << 400;
     // A sale paid partly by card and a return of part of it, one after another.
     QTest::newRow("sale and its return") << u"return"_s << 20 << 400;
     // Counts of a shelf, typed and posted one after another.
@@ -563,8 +607,7 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    int file = 0;
-    QString path = dir.filePath(u"qelbo-0.db"_s);
+    Target target(dir);
     Reported reported;
     qint64 reportedTotal = 0;
     qint64 lastCount = 0;
@@ -578,7 +621,9 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments()
     int faultyKills = 0; // a fault stays in the file, so later rounds find it again
     for (int round = 0; round < m_rounds; ++round) {
         QProcess writer;
-        writer.start(QStringLiteral(STORAGE_WRITER), { kind, path, QString::number(round), backups });
+        // On the server the writer's import file goes into the test's folder.
+        writer.start(QStringLiteral(STORAGE_WRITER),
+            { kind, target.where(), QString::number(round), testEngine::onServer() ? dir.path() : backups });
         QVERIFY(writer.waitForStarted());
         while (!writer.canReadLine()) {
             QVERIFY2(writer.waitForReadyRead(30000),
@@ -601,7 +646,7 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments()
         insideCheck += cut.checking ? 1 : 0;
         reportedTotal += reported.lines - before;
 
-        auto db = HostDatabase::open(path);
+        auto db = target.open();
         QStringList found = commonFaults(*db) + kindFaults(kind, *db, reported);
         if (kind == u"backup") {
             // The writer said "ready" only after its start had cleared away what the last kill left.
@@ -627,7 +672,8 @@ void TestCrashSafety::killedWriterLeavesWholeDocuments()
             failures.append(u"round %1: %2"_s.arg(round).arg(f));
 
         if (scalar(*db, u"SELECT COUNT(*) FROM products"_s) > kFreshFileAfter) {
-            path = dir.filePath(u"qelbo-%1.db"_s.arg(++file));
+            db.reset();
+            target.fresh();
             reported = {};
             lastCount = 0;
         }

@@ -72,7 +72,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path));
 
         // The ledger was made again by the shop day's migration, so its table and objects come after that
-        // migration's own; the stocktake's come next, and the stock list's index last.
+        // migration's own; the stocktake's come next, then the stock list's index, the sale's posting id last.
         QCOMPARE(objects(*db, QStringLiteral("table")),
             QStringList({ QStringLiteral("schema_migrations"), QStringLiteral("settings"),
                 QStringLiteral("users"), QStringLiteral("categories"), QStringLiteral("products"),
@@ -95,7 +95,8 @@ private Q_SLOTS:
                 QStringLiteral("movements_created"), QStringLiteral("movements_variant_delta"),
                 QStringLiteral("movements_created_cover"), QStringLiteral("movements_return"),
                 QStringLiteral("movements_writeoff_created"), QStringLiteral("counts_status"),
-                QStringLiteral("movements_count"), QStringLiteral("products_archived_title") }));
+                QStringLiteral("movements_count"), QStringLiteral("products_archived_title"),
+                QStringLiteral("sales_post_id") }));
         QCOMPARE(objects(*db, QStringLiteral("trigger")),
             QStringList({ QStringLiteral("stock_live_total_new"), QStringLiteral("stock_live_total"),
                 QStringLiteral("stock_live_total_gone"), QStringLiteral("stock_live_variant_new"),
@@ -130,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(records.at(6).value(u"description").toString(), QStringLiteral("shop_day"));
         QCOMPARE(records.at(7).value(u"description").toString(), QStringLiteral("writeoff_range"));
         QCOMPARE(records.at(8).value(u"description").toString(), QStringLiteral("stocktake"));
-        QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("stock_list_order"));
+        QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("posting_id"));
         QVERIFY(schemaText().startsWith("-- Money is stored as integer kopecks"));
         QCOMPARE(db->select(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toLongLong(), 1);
     }

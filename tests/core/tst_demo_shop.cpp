@@ -2,6 +2,7 @@
 // valid barcodes, the trade spread over its days, the same shop for the same seed, and no shop at
 // all over a catalogue that has products. And the moment documents are stamped with.
 #include "support/repository_fixture.h"
+#include "support/test_engine.h"
 
 #include "core/base/texts.h"
 #include "core/demo/demo_shop.h"
@@ -71,6 +72,16 @@ qint64 scalar(Database &db, const QString &sql)
 
 // The largest the write-ahead log grew: the engine reuses it from its start after a checkpoint and
 // never shrinks it, so with checkpoints after every few pages its size is the largest transaction's.
+// The file's own check of its pages and keys; the server checks keys at every write and keeps its
+// pages itself.
+bool engineSound(Database &db)
+{
+    if (testEngine::onServer())
+        return true;
+    return db.select(u"PRAGMA integrity_check"_s).first().at(0).toString() == u"ok"_s
+        && db.select(u"PRAGMA foreign_key_check"_s).isEmpty();
+}
+
 qint64 journalBytes(const RepositoryFixture &f)
 {
     return QFileInfo(f.path() + u"-wal"_s).size();
@@ -142,8 +153,7 @@ void TestDemoShop::ledgerTotalsAndDocumentsAgree()
     RepositoryFixture f;
     DemoShop(smallShop()).fill(*f.db);
 
-    QCOMPARE(f.db->select(u"PRAGMA integrity_check"_s).first().at(0).toString(), u"ok"_s);
-    QVERIFY(f.db->select(u"PRAGMA foreign_key_check"_s).isEmpty());
+    QVERIFY(engineSound(*f.db));
 
     // The kept totals are the ledger's sums, variant by variant.
     const QList<Row> mismatched = f.db->select(
@@ -325,7 +335,7 @@ void TestDemoShop::stoppedFillKeepsWholeDocuments()
     // What was committed is a shop of whole documents up to a point, and the file is sound.
     QCOMPARE(f.count(u"variants"_s), 500);
     QVERIFY(f.count(u"sales"_s) > 0);
-    QCOMPARE(f.db->select(u"PRAGMA integrity_check"_s).first().at(0).toString(), u"ok"_s);
+    QVERIFY(engineSound(*f.db));
     QCOMPARE(scalar(*f.db,
                  u"SELECT COUNT(*) FROM sales s WHERE subtotal <> (SELECT SUM(total) FROM sale_items i WHERE "
                  "i.sale_id = s.id)"_s),

@@ -96,7 +96,7 @@ void TestImportRows::previewFacts()
         { u"\uFEFFКнига 9 \U0001F4D6"_s, QString(), u"1"_s, u"2"_s },
     };
     const QStringList header { u"Название"_s, u"Штрихкод"_s, u"Цена продажи"_s, u"Остаток"_s };
-    const QString path = QFileInfo(f.path()).absolutePath() + u"/facts"_s + suffix;
+    const QString path = f.folder() + u"/facts"_s + suffix;
     if (suffix == u".csv"_s) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -521,10 +521,13 @@ void TestReportQueries::agreesWithThePerRowConversion()
         writeoffs.append({ optionalText(row.value(u"reason")), row.value(u"qty").toDouble(),
             row.value(u"value").toDouble() });
     QList<WriteoffRow> oursWrittenOff = writeoffsByReason(db, from, to);
-    std::stable_sort(
-        oursWrittenOff.begin(), oursWrittenOff.end(), [](const WriteoffRow &x, const WriteoffRow &y) {
-            return x.qty != y.qty ? x.qty > y.qty : x.reason < y.reason;
-        });
+    // Equal quantities have no order of their own, and the engines put a missing reason at opposite
+    // ends of an order: both lists are put in one order here.
+    const auto byQtyThenReason = [](const WriteoffRow &x, const WriteoffRow &y) {
+        return x.qty != y.qty ? x.qty > y.qty : x.reason < y.reason;
+    };
+    std::stable_sort(oursWrittenOff.begin(), oursWrittenOff.end(), byQtyThenReason);
+    std::stable_sort(writeoffs.begin(), writeoffs.end(), byQtyThenReason);
     QCOMPARE(oursWrittenOff, writeoffs);
 
     // The history leaves an empty bound out instead; each bound alone, then both.

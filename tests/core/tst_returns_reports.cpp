@@ -194,12 +194,18 @@ void TestReturnsReports::historyListsReturns()
     QList<QVariantList> receipts;
     for (const MovementRow &row : listMovements(*f->db))
         receipts.append({ row.id, row.receipt_no ? QVariant(*row.receipt_no) : QVariant() });
-    QCOMPARE(receipts,
-        rows(*f->db,
-            u"SELECT m.id, CASE WHEN COALESCE(s.receipt_no, rs.receipt_no) IS NOT NULL THEN "
-            "printf('%06d', COALESCE(s.receipt_no, rs.receipt_no)) END FROM stock_movements m "
-            "LEFT JOIN sales s ON s.id = m.sale_id LEFT JOIN returns r ON r.id = m.return_id "
-            "LEFT JOIN sales rs ON rs.id = r.sale_id ORDER BY m.id DESC"_s));
+    // The number is padded here, not by the engine: the file and the server format numbers alike
+    // only in the application.
+    QList<QVariantList> expected;
+    for (const Row &row : f->db->select(
+             u"SELECT m.id, COALESCE(s.receipt_no, rs.receipt_no) AS receipt_no FROM stock_movements m "
+             "LEFT JOIN sales s ON s.id = m.sale_id LEFT JOIN returns r ON r.id = m.return_id "
+             "LEFT JOIN sales rs ON rs.id = r.sale_id ORDER BY m.id DESC"_s)) {
+        const QVariant number = row.value(u"receipt_no");
+        expected.append({ row.value(u"id"),
+            number.isNull() ? QVariant() : QVariant(u"%1"_s.arg(number.toLongLong(), 6, 10, QChar(u'0'))) });
+    }
+    QCOMPARE(receipts, expected);
     QVERIFY(!listed.at(0).receipt_no);
 }
 

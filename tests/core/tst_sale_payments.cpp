@@ -26,6 +26,7 @@ private Q_SLOTS:
     void refusedPaymentsWriteNothing();
     void receiptNumbersRunPerTill();
     void saleTakesTheOpenShift();
+    void retriedPostingCountsOnce();
     void formatReceiptNo_data();
     void formatReceiptNo();
     void parseReceiptNo_data();
@@ -152,6 +153,36 @@ void TestSalePayments::receiptNumbersRunPerTill()
     // What postSale gave before, the id, still comes from it.
     const qint64 id = sell();
     QCOMPARE(id, first.id + 4);
+}
+
+// A posting whose answer was lost is sent again with its id: the sale it made is the answer, and
+// nothing counts twice, whichever handle retries it; a new id is a new sale.
+void TestSalePayments::retriedPostingCountsOnce()
+{
+    const QString id = newPostId();
+    QVERIFY(id != newPostId());
+    const QList<SaleLine> lines { { a, 2, 1000, 0 } };
+    const SalePayments paid { 500, 1500, 500 };
+    const PostedSale first = postSale(*f->db, lines, 0, std::nullopt, paid, id);
+    const PostedSale again = postSale(*f->db, lines, 0, std::nullopt, paid, id);
+    const std::unique_ptr<Database> other = f->openAnother();
+    const PostedSale elsewhere = postSale(*other, lines, 0, std::nullopt, paid, id);
+    for (const PostedSale &answer : { again, elsewhere }) {
+        QCOMPARE(answer.id, first.id);
+        QCOMPARE(answer.till, first.till);
+        QCOMPARE(answer.receipt_no, first.receipt_no);
+        QCOMPARE(answer.total, 2000);
+    }
+    QCOMPARE(f->count(u"sales"_s), 1);
+    QCOMPARE(f->count(u"sale_items"_s), 1);
+    QCOMPARE(f->count(u"sale_payments"_s), 2);
+    QCOMPARE(currentQty(*f->db, a), -2.0);
+    const PostedSale next = postSale(*f->db, lines, 0, std::nullopt, paid, newPostId());
+    QCOMPARE(next.receipt_no, first.receipt_no + 1);
+    QCOMPARE(currentQty(*f->db, a), -4.0);
+    // The id is the sale's own: a second sale never carries it.
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError, f->db->execute(u"UPDATE sales SET post_id = ? WHERE id = ?"_s, { id, next.id }));
 }
 
 void TestSalePayments::saleTakesTheOpenShift()

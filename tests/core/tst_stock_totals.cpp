@@ -2,6 +2,7 @@
 // behind the repository's back, every stock read gives the rows that summing the ledger gives.
 #include "support/ledger_stock_query.h"
 #include "support/repository_fixture.h"
+#include "support/test_engine.h"
 
 #include "core/base/formatting.h"
 
@@ -302,6 +303,37 @@ void TestStockTotals::checkEverything(
     QVERIFY(std::fabs(ours.at_sale - value.value(u"at_sale").toDouble()) <= 1e-6);
 }
 
+namespace {
+
+// The id the server gives its next writing transaction.
+qint64 nextTransactionId(Database &db)
+{
+    return db.select(u"SELECT pg_snapshot_xmax(pg_current_snapshot())::text::bigint"_s)
+        .first()
+        .at(0)
+        .toLongLong();
+}
+
+// Whether a transaction other than this test's own took an id since `first`: the ids taken since,
+// against those that wrote the shop's rows (a fresh cluster's ids are below 2^32, where a row's
+// xmin is the same number).
+bool othersTransactedSince(Database &db, qint64 first)
+{
+    const qint64 taken = nextTransactionId(db) - first;
+    const qint64 ours
+        = db.select(u"SELECT COUNT(DISTINCT x) FROM (SELECT xmin::text::bigint AS x FROM products "
+                    "UNION ALL SELECT xmin::text::bigint FROM variants UNION ALL SELECT "
+                    "xmin::text::bigint FROM categories UNION ALL SELECT xmin::text::bigint "
+                    "FROM stock_movements) AS written WHERE x >= ?"_s,
+                { first })
+              .first()
+              .at(0)
+              .toLongLong();
+    return taken > ours;
+}
+
+} // namespace
+
 void TestStockTotals::everyPostingKeepsReadsEqualToTheLedger()
 {
     RepositoryFixture f;
@@ -323,6 +355,7 @@ void TestStockTotals::everyPostingKeepsReadsEqualToTheLedger()
     QVERIFY(f.db->stockListCache().isLoaded());
     f.openShift();
     for (int step = 0; step < 120; ++step) {
+        const qint64 firstXid = testEngine::onServer() ? nextTransactionId(*f.db) : 0;
         const int kind = random.bounded(10);
         QString what;
         if (kind < 4) {
@@ -389,8 +422,11 @@ void TestStockTotals::everyPostingKeepsReadsEqualToTheLedger()
             deleteCategory(*f.db, categories.at(1));
             what += u" and a category deleted"_s;
         }
-        // Each write above brought the kept list up to date instead of dropping it.
-        QVERIFY2(f.db->stockListCache().isLoaded(), qPrintable(what));
+        // Each write above brought the kept list up to date instead of dropping it. The tests of a run
+        // share one server, whose commits in other databases a session cannot tell from its own
+        // database's: there a drop is right only when a transaction not of this test ran meanwhile.
+        const bool othersRan = testEngine::onServer() && othersTransactedSince(*f.db, firstXid);
+        QVERIFY2(f.db->stockListCache().isLoaded() || othersRan, qPrintable(what));
         checkEverything(f, categories, u"step %1 (%2)"_s.arg(step).arg(what));
         if (QTest::currentTestFailed())
             return;

@@ -1,4 +1,5 @@
 #include "support/repository_fixture.h"
+#include "support/test_engine.h"
 
 #include "core/base/app_error.h"
 #include "core/base/texts.h"
@@ -227,15 +228,20 @@ void TestStocktake::postingIsOneTransaction()
     const qint64 count = startCount(*f->db, CountScope::Scanned, std::nullopt, std::nullopt);
     setCountedQty(*f->db, count, a, 2, std::nullopt); // a write-off first
     setCountedQty(*f->db, count, b, 4, std::nullopt); // then the receipt, which fails
-    f->db->execute(u"CREATE TEMP TRIGGER fail_receipt BEFORE INSERT ON receipt_items "
-                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    testEngine::executeOwn(*f->db,
+        u"CREATE TEMP TRIGGER fail_receipt BEFORE INSERT ON receipt_items "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s,
+        u"CREATE FUNCTION fail_receipt() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "RAISE EXCEPTION 'disk full'; END $$; CREATE TRIGGER fail_receipt BEFORE INSERT ON receipt_items "
+        "FOR EACH ROW EXECUTE FUNCTION fail_receipt()"_s);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, postCount(*f->db, count, false, std::nullopt));
     QCOMPARE(stockOf(a), 5);
     QCOMPARE(stockOf(b), 0);
     QCOMPARE(f->count(u"receipts"_s), 0);
     QCOMPARE(countById(*f->db, count)->status, CountStatus::Open);
 
-    f->db->execute(u"DROP TRIGGER fail_receipt"_s);
+    testEngine::executeOwn(
+        *f->db, u"DROP TRIGGER fail_receipt"_s, u"DROP TRIGGER fail_receipt ON receipt_items"_s);
     postCount(*f->db, count, false, std::nullopt);
     QCOMPARE(stockOf(a), 2);
     QCOMPARE(stockOf(b), 4);
@@ -258,29 +264,34 @@ void TestStocktake::closedCountRefusesChanges()
 
 void TestStocktake::openCountSurvivesReopenAndOthersCountOn()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"qelbo.db"_s);
-    qint64 count = 0;
-    {
-        auto db = HostDatabase::open(path);
-        db->execute(u"INSERT INTO users (email, display_name, role) VALUES ('o@shop.ru', 'Олег', 'owner')"_s);
-        db->execute(u"INSERT INTO products (title) VALUES ('Азбука')"_s);
-        db->execute(u"INSERT INTO variants (product_id, name, barcode) VALUES (1, '', '77')"_s);
-        count = startCount(*db, CountScope::Scanned, std::nullopt, 1);
-        addCountScan(*db, count, u"77"_s, 1);
-        addCountScan(*db, count, u"77"_s, 1);
-        addCountScan(*db, count, u"78"_s, 1);
-    }
-    auto db = HostDatabase::open(path);
-    db->execute(u"INSERT INTO users (email, display_name, role) VALUES ('k@shop.ru', 'Ира', 'cashier')"_s);
+    // Started through one handle and carried on through another opened after the first has gone, as
+    // the next start of the application, or another till, finds it.
+    const qint64 owner = f->db
+                             ->execute(u"INSERT INTO users (email, display_name, role) "
+                                       "VALUES ('o@shop.ru', 'Олег', 'owner')"_s)
+                             .lastInsertId;
+    const qint64 variant = f->firstVariant(f->addProduct(u"Азбука"_s, {}, { u"77"_s }));
+    const qint64 count = startCount(*f->db, CountScope::Scanned, std::nullopt, owner);
+    addCountScan(*f->db, count, u"77"_s, owner);
+    addCountScan(*f->db, count, u"77"_s, owner);
+    addCountScan(*f->db, count, u"78"_s, owner);
+    std::unique_ptr<Database> db = f->openAnother();
+    f->db.reset();
+    const qint64 cashier = db->execute(u"INSERT INTO users (email, display_name, role) "
+                                       "VALUES ('k@shop.ru', 'Ира', 'cashier')"_s)
+                               .lastInsertId;
     const std::optional<CountHeader> header = countById(*db, count);
     QCOMPARE(header->status, CountStatus::Open);
     QCOMPARE(header->started_by, u"Олег"_s);
     QCOMPARE(listCounts(*db).size(), 1);
     QCOMPARE(listCountUnknown(*db, count).size(), 1);
-    const CountScanResult next = addCountScan(*db, count, u"77"_s, 2);
+    const CountScanResult next = addCountScan(*db, count, u"77"_s, cashier);
     QCOMPARE(next.line->counted, 3.0);
-    QCOMPARE(db->select(u"SELECT counted_by FROM count_lines"_s).first().at(0).toLongLong(), 2);
+    QCOMPARE(db->select(u"SELECT counted_by FROM count_lines WHERE variant_id = ?"_s, { variant })
+                 .first()
+                 .at(0)
+                 .toLongLong(),
+        cashier);
 }
 
 void TestStocktake::upgradeKeepsTheLedger()

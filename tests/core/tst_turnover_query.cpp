@@ -1,4 +1,5 @@
 #include "support/repository_fixture.h"
+#include "support/test_engine.h"
 
 #include "core/storage/local_day_bounds.h"
 #include "core/storage/stock_documents.h"
@@ -461,6 +462,12 @@ void TestTurnoverQuery::catalogueChangesCountOnlyTheCatalogue()
 {
     const qint64 product = f->addProduct(u"Книга"_s);
     const qint64 book = f->firstVariant(product);
+    if (testEngine::onServer()) {
+        // The server does not count its writes by table; it says so, and the kept catalogue is then
+        // read again by every turnover instead of being taken for unchanged.
+        QVERIFY(!f->db->dataState().value().catalogueChanges);
+        return;
+    }
     auto changes = [&] { return f->db->dataState().value().catalogueChanges.value_or(-1); };
     const qint64 start = changes();
     QVERIFY(start >= 0);

@@ -27,6 +27,9 @@ public:
         db = testEngine::openDatabase(m_dir.filePath(QStringLiteral("qelbo.db")), m_scratch);
     }
 
+    // A folder of the test's own, on either engine.
+    QString folder() const { return m_dir.path(); }
+
     // The database's file; empty on the server.
     QString path() const
     {

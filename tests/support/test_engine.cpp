@@ -77,6 +77,14 @@ bool refusal(const DatabaseError &e, const QString &fileWords, const QString &se
     return e.message().contains(onServer() ? serverWords : fileWords);
 }
 
+void executeOwn(Database &db, const QString &fileSql, const QString &serverSql)
+{
+    if (auto *server = dynamic_cast<ServerDatabase *>(&db))
+        server->executeScript(serverSql.toUtf8());
+    else
+        db.execute(fileSql);
+}
+
 std::unique_ptr<Database> openDatabase(const QString &filePath, std::unique_ptr<ServerScratch> &scratch)
 {
     if (!onServer())

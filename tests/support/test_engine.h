@@ -38,6 +38,10 @@ private:
 // server's name of the constraint.
 bool refusal(const DatabaseError &e, const QString &fileWords, const QString &serverWords);
 
+// A statement of the test's own in each engine's words (a trigger of the test, say): `fileSql` on
+// the file, the script `serverSql` on the server.
+void executeOwn(Database &db, const QString &fileSql, const QString &serverSql);
+
 // The database of a test: the file at filePath, or a fresh server database held by `scratch`
 // (made here), when the test runs on the server.
 std::unique_ptr<Database> openDatabase(const QString &filePath, std::unique_ptr<ServerScratch> &scratch);

@@ -41,6 +41,8 @@ ImportSettings::ImportSettings(Database &db)
         m_cacheSize = m_tempStore = QVariant();
         return;
     }
+    if (m_cacheSize.isNull())
+        return; // an engine without these settings
     setPragma(db, QStringLiteral("cache_size"), -kImportCacheKiB);
     // The engine drops every temporary table and trigger when the setting changes: with any there,
     // it stays as it is.

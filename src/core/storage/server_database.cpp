@@ -456,6 +456,46 @@ ExecResult ServerDatabase::execute(const QString &sql, const Params &params)
         return {};
     if (keepsSavepoints(sql))
         return {};
+    if (writesAlone(sql))
+        return executeAlone(sql, params);
+    return executeStatement(sql, params);
+}
+
+// A write outside a transaction commits at once, and its transaction id, which dataState must know
+// for this session's own, cannot be asked for after that: it runs in a transaction of its own,
+// whose id is noted before the commit.
+bool ServerDatabase::writesAlone(const QString &sql) const
+{
+    if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        return false;
+    const QString text = sql.trimmed();
+    qsizetype letters = 0;
+    while (letters < text.size() && text.at(letters).isLetter())
+        ++letters;
+    const QString head = text.left(letters).toUpper();
+    return head == u"INSERT" || head == u"UPDATE" || head == u"DELETE" || head == u"REPLACE"
+        || head == u"WITH";
+}
+
+ExecResult ServerDatabase::executeAlone(const QString &sql, const Params &params)
+{
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        reconnect();
+    executeScript("BEGIN");
+    try {
+        const ExecResult result = executeStatement(sql, params);
+        noteOwnTransaction();
+        executeScript("COMMIT");
+        return result;
+    } catch (...) {
+        if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+        throw;
+    }
+}
+
+ExecResult ServerDatabase::executeStatement(const QString &sql, const Params &params)
+{
     bool addedReturning = false;
     const ResultHolder held { run(sql, params, &addedReturning) };
     ExecResult result;

@@ -54,6 +54,10 @@ private:
     [[noreturn]] void fail(pg_result *result) const;
     // SAVEPOINT outside a transaction opens one, as the file engine does; the matching RELEASE commits.
     bool keepsSavepoints(const QString &sql);
+    // A write outside a transaction runs in one of its own, so that its commit is known for ours.
+    bool writesAlone(const QString &sql) const;
+    ExecResult executeAlone(const QString &sql, const Params &params);
+    ExecResult executeStatement(const QString &sql, const Params &params);
 
     pg_conn *m_conn = nullptr;
     struct Prepared {

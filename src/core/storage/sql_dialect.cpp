@@ -13,7 +13,8 @@ namespace {
 bool keyedWithoutId(const QString &table)
 {
     static const QStringList tables { QStringLiteral("settings"), QStringLiteral("custom_field_values"),
-        QStringLiteral("stock_totals"), QStringLiteral("stock_live"), QStringLiteral("schema_migrations") };
+        QStringLiteral("stock_totals"), QStringLiteral("stock_live"), QStringLiteral("schema_migrations"),
+        QStringLiteral("count_lines"), QStringLiteral("count_unknown") };
     return tables.contains(table.toLower());
 }
 

@@ -11,6 +11,8 @@
 #include "core/storage/settings_repository.h"
 #include "core/storage/stock_list_cache.h"
 
+#include <QUuid>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -93,8 +95,33 @@ void storePayments(Database &db, qint64 saleId, const SalePayments &p)
 
 } // namespace
 
-PostedSale postSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptDiscount,
-    std::optional<qint64> userId, const std::optional<SalePayments> &payments)
+namespace {
+
+// The sale stored under a posting's id, if any.
+std::optional<PostedSale> postedUnder(Database &db, const QString &postId)
+{
+    if (postId.isEmpty())
+        return std::nullopt;
+    const QList<Row> rows = db.select(
+        QStringLiteral("SELECT id, till, receipt_no, total FROM sales WHERE post_id = ?"), { postId });
+    if (rows.isEmpty())
+        return std::nullopt;
+    const Row &row = rows.first();
+    return PostedSale { row.at(0).toLongLong(), row.at(1).toLongLong(), row.at(2).toLongLong(),
+        row.at(3).toLongLong() };
+}
+
+} // namespace
+
+QString newPostId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+namespace {
+
+PostedSale postNewSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptDiscount,
+    std::optional<qint64> userId, const std::optional<SalePayments> &payments, const QString &postId)
 {
     if (receiptDiscount < 0)
         throw AppError(texts::errors::negativeDiscount());
@@ -110,12 +137,12 @@ PostedSale postSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptD
     PostedSale sale { 0, 1, 0, subtotal - discount };
     sale.id = db.execute(QStringLiteral(
                              "INSERT INTO sales (user_id, subtotal, discount, total, till, receipt_no, "
-                             "shift_id) SELECT ?, ?, ?, ?, t.till, "
+                             "shift_id, post_id) SELECT ?, ?, ?, ?, t.till, "
                              "(SELECT COALESCE(MAX(receipt_no), 0) + 1 FROM sales WHERE till = t.till), "
-                             "(SELECT id FROM shifts WHERE till = t.till AND closed_at IS NULL) "
+                             "(SELECT id FROM shifts WHERE till = t.till AND closed_at IS NULL), ? "
                              "FROM (SELECT %1 AS till) t")
                              .arg(tillNumberSql()),
-                    { nullable(userId), subtotal, discount, sale.total })
+                    { nullable(userId), subtotal, discount, sale.total, nullable(emptyToNull(postId)) })
                   .lastInsertId;
     const Row numbered
         = db.select(QStringLiteral("SELECT till, receipt_no, shift_id FROM sales WHERE id = ?"), { sale.id })
@@ -139,6 +166,28 @@ PostedSale postSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptD
     document.release();
     change.commit();
     return sale;
+}
+
+} // namespace
+
+PostedSale postSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptDiscount,
+    std::optional<qint64> userId, const std::optional<SalePayments> &payments, const QString &postId)
+{
+    if (const std::optional<PostedSale> posted = postedUnder(db, postId))
+        return *posted;
+    try {
+        return postNewSale(db, lines, receiptDiscount, userId, payments, postId);
+    } catch (const DatabaseError &) {
+        // Another till's retry of the same posting may have stored it in between; a lookup that fails
+        // too leaves the first failure to tell.
+        std::optional<PostedSale> posted;
+        try {
+            posted = postedUnder(db, postId);
+        } catch (const DatabaseError &) { }
+        if (posted)
+            return *posted;
+        throw;
+    }
 }
 
 qint64 postReceipt(Database &db, const QList<ReceiptLine> &lines, std::optional<qint64> supplierId,

@@ -50,8 +50,13 @@ struct PostedSale {
 // till's open shift; without one it is refused (AppError). Without payments it is paid in cash, in full.
 // Payments that do not add up to the total, a negative amount, cash received below the cash part, or a
 // negative discount fail with AppError before anything is written.
+// postId, made by newPostId where the sale is rung up and kept until the answer is known, makes a
+// retried posting safe: a sale already stored under it is answered as posted and nothing is written.
 PostedSale postSale(Database &db, const QList<SaleLine> &lines, Kopecks receiptDiscount,
-    std::optional<qint64> userId, const std::optional<SalePayments> &payments = std::nullopt);
+    std::optional<qint64> userId, const std::optional<SalePayments> &payments = std::nullopt,
+    const QString &postId = {});
+// A new id for a posting (a UUID).
+QString newPostId();
 // Stores the receipt with its items and movements, and leaves each variant at the line's purchase
 // price (the later line wins when a variant comes twice). Returns the receipt id.
 qint64 postReceipt(Database &db, const QList<ReceiptLine> &lines, std::optional<qint64> supplierId,

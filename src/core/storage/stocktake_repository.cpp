@@ -92,14 +92,15 @@ CountLine countVariant(
         throw AppError(texts::stocktake::badQty());
     Savepoint document(db);
     requireOpen(db, countId);
-    db.execute(
-        QStringLiteral("INSERT INTO count_lines (count_id, variant_id, counted, expected, counted_by) "
-                       "VALUES (?, ?, round(?, 3), "
-                       "COALESCE((SELECT qty FROM stock_totals WHERE variant_id = ?), 0), ?) "
-                       "ON CONFLICT (count_id, variant_id) DO UPDATE SET counted = round(%1, 3), "
-                       "expected = excluded.expected, counted_at = datetime('now'), "
-                       "counted_by = excluded.counted_by")
-            .arg(add ? QStringLiteral("counted + excluded.counted") : QStringLiteral("excluded.counted")),
+    // The line's own column named by its table: the server would not tell it from excluded's.
+    db.execute(QStringLiteral("INSERT INTO count_lines (count_id, variant_id, counted, expected, counted_by) "
+                              "VALUES (?, ?, round(?, 3), "
+                              "COALESCE((SELECT qty FROM stock_totals WHERE variant_id = ?), 0), ?) "
+                              "ON CONFLICT (count_id, variant_id) DO UPDATE SET counted = round(%1, 3), "
+                              "expected = excluded.expected, counted_at = datetime('now'), "
+                              "counted_by = excluded.counted_by")
+                   .arg(add ? QStringLiteral("count_lines.counted + excluded.counted")
+                            : QStringLiteral("excluded.counted")),
         { countId, variantId, qty, variantId, nullable(userId) });
     CountLine line = readLine(db, countId, variantId);
     document.release();
@@ -236,7 +237,7 @@ CountScanResult addCountScan(Database &db, qint64 countId, const QString &code, 
     Savepoint document(db);
     requireOpen(db, countId);
     db.execute(QStringLiteral("INSERT INTO count_unknown (count_id, code) VALUES (?, ?) "
-                              "ON CONFLICT (count_id, code) DO UPDATE SET scans = scans + 1"),
+                              "ON CONFLICT (count_id, code) DO UPDATE SET scans = count_unknown.scans + 1"),
         { countId, trimmed });
     const qint64 scans
         = db.select(QStringLiteral("SELECT scans FROM count_unknown WHERE count_id = ? AND code = ?"),

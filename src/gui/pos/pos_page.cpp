@@ -501,10 +501,13 @@ void PosPage::post(const Sale &sale)
 {
     const std::optional<qint64> userId = m_context.session.userId();
     const QList<SaleLine> &lines = sale.lines;
+    if (m_postId.isEmpty())
+        m_postId = newPostId();
     m_context.storage->run(
         this,
-        [sale, userId](
-            Database &db) { return postSale(db, sale.lines, sale.receiptDiscount, userId, sale.payments); },
+        [sale, userId, postId = m_postId](Database &db) {
+            return postSale(db, sale.lines, sale.receiptDiscount, userId, sale.payments, postId);
+        },
         [this, lines, total = sale.total](const PostedSale &posted) {
             qCInfo(lcPos) << "sale" << posted.id << "posted:" << lines.size() << "lines," << total
                           << "kopecks";
@@ -549,6 +552,7 @@ void PosPage::reset()
 {
     // The view puts the line controls away with the last line.
     m_cart.clear();
+    m_postId.clear();
     m_receipt = ReceiptDiscount {};
     m_summary->clearReceived();
     refresh();

@@ -117,6 +117,9 @@ private:
     QList<CartLine> m_cart;
     ReceiptDiscount m_receipt;
     bool m_posting = false;
+    // The id of this cart's posting, made at its first attempt and kept until the cart goes: a retry
+    // after an answer that never came is the same posting, never a second sale.
+    QString m_postId;
     QString m_pendingCode;
     // Variants picked while a completion runs, added once it has ended.
     QList<StockRow> m_heldPicks;

@@ -42,6 +42,7 @@ QList<Migration> appMigrations()
         { 7, QStringLiteral("shop_day"), readResource(QStringLiteral(":/storage/shop_day.sql")) },
         { 8, QStringLiteral("writeoff_range"), readResource(QStringLiteral(":/storage/writeoff_range.sql")) },
         { 9, QStringLiteral("stocktake"), readResource(QStringLiteral(":/storage/stocktake.sql")) },
+        { 11, QStringLiteral("stock_value"), readResource(QStringLiteral(":/storage/stock_value.sql")) },
     };
 }
 
@@ -60,6 +61,7 @@ QList<Migration> serverMigrations()
         { 7, QStringLiteral("shop_day"), server("shop_day") },
         { 8, QStringLiteral("writeoff_range"), server("writeoff_range") },
         { 9, QStringLiteral("stocktake"), server("stocktake") },
+        { 11, QStringLiteral("stock_value"), server("stock_value") },
     };
 }
 

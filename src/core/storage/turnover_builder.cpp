@@ -17,7 +17,7 @@ template <typename T> void reach(std::vector<T> &table, qint64 i)
 
 } // namespace
 
-TurnoverBuilder::Moved *TurnoverBuilder::moved(qint64 variantId)
+TurnoverMoves::Moved *TurnoverMoves::moved(qint64 variantId)
 {
     if (variantId < 0 || variantId >= kMostTableId)
         return &m_movedFar[variantId];
@@ -30,7 +30,7 @@ TurnoverBuilder::Moved *TurnoverBuilder::moved(qint64 variantId)
     return &m_moved[size_t(at - 1)];
 }
 
-const TurnoverBuilder::Moved *TurnoverBuilder::movedOf(qint64 variantId) const
+const TurnoverMoves::Moved *TurnoverMoves::find(qint64 variantId) const
 {
     if (variantId < 0 || variantId >= kMostTableId) {
         const auto found = m_movedFar.constFind(variantId);
@@ -49,7 +49,7 @@ qint64 &TurnoverBuilder::variantCount(qint64 productId)
     return m_variantCounts[size_t(productId)];
 }
 
-void TurnoverBuilder::addMovement(qint64 variantId, double delta, int kind, bool inRange)
+void TurnoverMoves::add(qint64 variantId, double delta, int kind, bool inRange)
 {
     Moved &m = *moved(variantId);
     m.sinceStart += delta;
@@ -77,6 +77,18 @@ void TurnoverBuilder::addMovement(qint64 variantId, double delta, int kind, bool
     }
 }
 
+void TurnoverMoves::clear()
+{
+    m_movedAt.clear();
+    m_moved.clear();
+    m_movedFar.clear();
+}
+
+void TurnoverBuilder::addMovement(qint64 variantId, double delta, int kind, bool inRange)
+{
+    m_ownMoves.add(variantId, delta, kind, inRange);
+}
+
 void TurnoverBuilder::expectVariants(qsizetype count)
 {
     m_rows.reserve(count);
@@ -87,8 +99,8 @@ void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &tit
     const QString &barcode, const QString &sku, bool archived, double total, const QString &author)
 {
     ++variantCount(productId);
-    const Moved *found = movedOf(id);
-    const Moved moved = found ? *found : Moved {};
+    const TurnoverMoves::Moved *found = m_moves->find(id);
+    const TurnoverMoves::Moved moved = found ? *found : TurnoverMoves::Moved {};
     // Every figure is a stock sum: at 6 decimals it is the same whatever order the movements came in.
     const double start = roundStockQty(total - moved.sinceStart);
     if (moved.moves == 0 && start == 0)
@@ -115,9 +127,7 @@ QList<TurnoverRow> TurnoverBuilder::take()
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i)
         m_rows[i].variant_count = variantCount(m_productOf.at(i));
-    m_movedAt.clear();
-    m_moved.clear();
-    m_movedFar.clear();
+    m_ownMoves.clear();
     m_variantCounts.clear();
     m_variantCountsFar.clear();
     m_productOf.clear();

@@ -54,7 +54,7 @@ bool TurnoverVariants::catalogueHolds(const DataState &state) const
 // Read in place: a million variants would otherwise cost a QVariant per value.
 void TurnoverVariants::readCatalogue(Database &db)
 {
-    clear();
+    clearCatalogue();
     const SqlStatement statement = turnoverVariantsStatement();
     db.selectEachRaw(statement.sql, statement.params, [this](const RawRow &row) {
         m_variants.append({ row.integer(0), row.integer(1), storedText(row.utf8(2)), storedText(row.utf8(3)),
@@ -112,7 +112,48 @@ bool TurnoverVariants::patchTotals(Database &db, const std::optional<DataState> 
     return true;
 }
 
+const TurnoverMoves &TurnoverVariants::moves(Database &db, const QString &from, const QString &to, bool keep)
+{
+    const qint64 last = db.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM stock_movements"))
+                            .first()
+                            .at(0)
+                            .toLongLong();
+    const std::optional<DataState> state = db.dataState();
+    const auto sum = [&](TurnoverMoves &sums, qint64 afterId) {
+        const SqlStatement s = turnoverMovementsBetweenStatement(from, to, afterId, last);
+        // Every movement of the period goes through here: read in place, without a QVariant per value.
+        db.selectEachRaw(s.sql, s.params, [&sums](const RawRow &row) {
+            sums.add(row.integer(0), row.real(1), int(row.integer(2)), row.integer(3) != 0);
+        });
+    };
+    if (!keep || !state) {
+        m_freshMoves.clear();
+        sum(m_freshMoves, 0);
+        return m_freshMoves;
+    }
+    // Not kept while being summed: a read that fails half-way leaves nothing to add to.
+    const std::optional<DataState> kept = std::exchange(m_moves.state, std::nullopt);
+    const bool holds = kept && kept->otherCommits == state->otherCommits && m_moves.from == from
+        && m_moves.to == to && last >= m_moves.lastId;
+    if (!holds)
+        m_moves.sums.clear();
+    if (!holds || last > m_moves.lastId)
+        sum(m_moves.sums, holds ? m_moves.lastId : 0);
+    m_moves.from = from;
+    m_moves.to = to;
+    m_moves.lastId = last;
+    m_moves.state = state;
+    return m_moves.sums;
+}
+
 void TurnoverVariants::clear()
+{
+    m_moves = {};
+    m_freshMoves.clear();
+    clearCatalogue();
+}
+
+void TurnoverVariants::clearCatalogue()
 {
     m_state.reset();
     m_catalogueState.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/database.h"
+#include "core/storage/turnover_builder.h"
 
 #include <optional>
 #include <vector>
@@ -32,18 +33,35 @@ public:
     // names that snapshot). keep: whether what is read now may be kept, false inside a transaction
     // of the caller's own, whose writes may yet be taken back.
     const QList<Variant> &read(Database &db, bool keep);
+    // The range's movements summed per variant: the first read of the caller's snapshot. The ledger
+    // only grows, so the sums of the last range are kept and only the movements written since are
+    // added, while no other connection has committed (its movements may carry ids below those read,
+    // handed out before its commit); inside a transaction of the caller's own they are summed afresh
+    // and not kept.
+    const TurnoverMoves &moves(Database &db, const QString &from, const QString &to, bool keep);
     void clear();
 
 private:
     // Whether the kept catalogue still describes the handle in this state.
     bool catalogueHolds(const DataState &state) const;
     void readCatalogue(Database &db);
+    // The catalogue and both states, not the movements' sums of moves().
+    void clearCatalogue();
     // Only the stock totals, into the kept catalogue; false when a total names a variant it lacks.
     bool readTotals(Database &db);
     // Only the totals written since the state `was` (a sale's few lines); false when the handle
     // cannot name them.
     bool patchTotals(Database &db, const std::optional<DataState> &was, const DataState &state);
 
+    struct KeptMoves {
+        QString from;
+        QString to;
+        qint64 lastId = 0; // the newest movement summed
+        std::optional<DataState> state;
+        TurnoverMoves sums;
+    };
+    KeptMoves m_moves;
+    TurnoverMoves m_freshMoves; // summed inside the caller's transaction
     std::optional<DataState> m_state; // both halves as read at this state
     std::optional<DataState> m_catalogueState; // the catalogue as read at this state
     QList<Variant> m_variants;

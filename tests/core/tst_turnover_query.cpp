@@ -1,6 +1,7 @@
 #include "support/repository_fixture.h"
 
 #include "core/storage/local_day_bounds.h"
+#include "core/storage/settings_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/turnover_query.h"
 
@@ -404,8 +405,9 @@ void TestTurnoverQuery::keptVariantsFollowEveryWrite()
     QCOMPARE(only().end, 8.0);
 }
 
-// The range's movements are summed once and only those written since are added: after every kind of
-// write the turnover must be what a fresh connection sums over the whole range.
+// The range's movements are summed once and only those written since are added, and the turnover
+// itself is kept while nothing it reads is written: after every kind of write it must be what a fresh
+// connection sums over the whole range.
 void TestTurnoverQuery::keptMovementsFollowEveryWrite()
 {
     generateLedger(300);
@@ -424,8 +426,13 @@ void TestTurnoverQuery::keptMovementsFollowEveryWrite()
             [&] { move(other, -3, u"receipt"_s, u"2026-11-30 23:59:00"_s, u"Импорт"_s); } },
         { "a return on its first day", [&] { move(book, 1, u"return"_s, u"2026-11-01 00:00:00"_s); } },
         { "a sale today", [&] { f->addMovement(book, -1, u"sale"_s); } },
-        { "a write that moves nothing",
-            [&] { f->db->execute(u"INSERT OR REPLACE INTO settings (key, value) VALUES ('x', 'y')"_s); } },
+        { "a write that moves nothing", [&] { setSetting(*f->db, u"x"_s, u"y"_s); } },
+        { "a title",
+            [&] {
+                f->db->execute(u"UPDATE products SET title = 'Азбука' WHERE id = "
+                               "(SELECT product_id FROM variants WHERE id = ?)"_s,
+                    { other });
+            } },
         { "taken back, then its id again",
             [&] {
                 {

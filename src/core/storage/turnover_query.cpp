@@ -69,15 +69,23 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
     // sale committed in between by another connection would otherwise count in the totals but not
     // in the movements, and shift the start.
     Savepoint snapshot(db);
-    builder.useMoves(db.turnoverVariants().moves(db, from, to, keep));
+    TurnoverVariants &kept = db.turnoverVariants();
+    builder.useMoves(kept.moves(db, from, to, keep));
     // After the first read, so that a commit that came before the snapshot shows in the state.
-    const QList<TurnoverVariants::Variant> &variants = db.turnoverVariants().read(db, keep);
+    if (const QList<TurnoverRow> *same = keep ? kept.keptResult(db, from, to) : nullptr) {
+        snapshot.release();
+        return *same;
+    }
+    const QList<TurnoverVariants::Variant> &variants = kept.read(db, keep);
     builder.expectVariants(variants.size());
     for (const TurnoverVariants::Variant &v : variants)
         builder.addVariant(
             v.id, v.productId, v.title, v.name, v.barcode, v.sku, v.archived, v.total, v.author);
     snapshot.release();
-    return builder.take();
+    const QList<TurnoverRow> rows = builder.take();
+    if (keep)
+        kept.keepResult(from, to, rows);
+    return rows;
 }
 
 QStringList turnoverSearchTexts(const QList<TurnoverRow> &rows)

@@ -146,9 +146,34 @@ const TurnoverMoves &TurnoverVariants::moves(Database &db, const QString &from, 
     return m_moves.sums;
 }
 
+const QList<TurnoverRow> *TurnoverVariants::keptResult(
+    Database &db, const QString &from, const QString &to) const
+{
+    const std::optional<DataState> state = db.dataState();
+    const std::optional<DataState> &was = m_result.state;
+    // Counts of rows written through the handle never move back, so equal counts mean no such write.
+    const bool same = state && was && m_moves.state && m_result.from == from && m_result.to == to
+        && m_moves.from == from && m_moves.to == to && m_moves.lastId == m_result.lastId
+        && state->otherCommits == was->otherCommits && state->catalogueChanges && was->catalogueChanges
+        && *state->catalogueChanges == *was->catalogueChanges && state->stockMoves && was->stockMoves
+        && *state->stockMoves == *was->stockMoves;
+    return same ? &m_result.rows : nullptr;
+}
+
+void TurnoverVariants::keepResult(const QString &from, const QString &to, const QList<TurnoverRow> &rows)
+{
+    // Only what moves() summed and kept: its state names the snapshot the rows were read at.
+    if (!m_moves.state || m_moves.from != from || m_moves.to != to || !m_state) {
+        m_result = {};
+        return;
+    }
+    m_result = { from, to, m_moves.lastId, m_moves.state, rows };
+}
+
 void TurnoverVariants::clear()
 {
     m_moves = {};
+    m_result = {};
     m_freshMoves.clear();
     clearCatalogue();
 }

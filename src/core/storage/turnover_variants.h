@@ -2,6 +2,7 @@
 
 #include "core/storage/database.h"
 #include "core/storage/turnover_builder.h"
+#include "core/storage/turnover_query.h"
 
 #include <optional>
 #include <vector>
@@ -39,6 +40,12 @@ public:
     // handed out before its commit); inside a transaction of the caller's own they are summed afresh
     // and not kept.
     const TurnoverMoves &moves(Database &db, const QString &from, const QString &to, bool keep);
+    // The turnover kept by keepResult, when moves() has just added nothing to the sums of its range
+    // and neither the catalogue nor a stock total was written since (a write of anything else, such
+    // as a setting, leaves it as it was); none otherwise.
+    const QList<TurnoverRow> *keptResult(Database &db, const QString &from, const QString &to) const;
+    // After moves() and read() of a turnover that may be kept (see read), the turnover they gave.
+    void keepResult(const QString &from, const QString &to, const QList<TurnoverRow> &rows);
     void clear();
 
 private:
@@ -60,7 +67,16 @@ private:
         std::optional<DataState> state;
         TurnoverMoves sums;
     };
+    struct KeptResult {
+        QString from;
+        QString to;
+        qint64 lastId = 0;
+        std::optional<DataState> state;
+        QList<TurnoverRow> rows;
+    };
+
     KeptMoves m_moves;
+    KeptResult m_result;
     TurnoverMoves m_freshMoves; // summed inside the caller's transaction
     std::optional<DataState> m_state; // both halves as read at this state
     std::optional<DataState> m_catalogueState; // the catalogue as read at this state

@@ -415,7 +415,13 @@ void TestTurnoverQuery::keptMovementsFollowEveryWrite()
     const QString to = u"2026-11-30"_s;
     const qint64 book = variants.first();
     const qint64 other = variants.last();
-    auto fresh = [&] { return stockTurnover(*f->openAnother(), from, to); };
+    // Opened once: a connection opened and closed at every read would commit its own bookkeeping,
+    // and what the handle keeps would never be used.
+    const std::unique_ptr<Database> another = f->openAnother();
+    auto fresh = [&] {
+        another->dropKept();
+        return stockTurnover(*another, from, to);
+    };
     const QList<std::pair<const char *, std::function<void()>>> writes {
         { "nothing", [] {} },
         { "a sale in the range", [&] { move(book, -1.5, u"sale"_s, u"2026-11-15 12:00:00"_s); } },

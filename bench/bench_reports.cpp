@@ -293,9 +293,10 @@ int main(int argc, char **argv)
             label, runs, [&, f = filter] { return listMovements(*db, f).size(); },
             [&, f = filter] { return floorMovements(raw, f).size(); });
     }
-    // Both limits hold up to a million variants. The handle keeps the stock value and the best
-    // sellers' sums between reads: the load is measured after a sale posted through it (what the
-    // owner meets during the day) and with nothing kept (the first look after the program starts).
+    // Both limits hold up to a million variants. The stock value is kept in the file by triggers, the
+    // best sellers' sums by the handle between reads: the load is measured after a sale posted
+    // through it (what the owner meets during the day) and with nothing kept by the handle (the first
+    // look after the program starts).
     const auto loadReports = [&] {
         return salesByDay(*db, month, to).size() + topSellers(*db, month, to).size()
             + writeoffsByReason(*db, month, to).size() + qsizetype(stockValue(*db).at_sale > 0);
@@ -342,8 +343,9 @@ int main(int argc, char **argv)
             "writeoffsByReason", [&] { return writeoffsByReason(*db, month, to).size(); },
             [&] { return floorWriteoffs(raw, month, to).size(); });
     }
-    // The variants are kept between turnovers until something is written: the first line is the
-    // turnover after a write, the second the same range again, as when the owner tries ranges.
+    // The variants, the range's movements and the turnover itself are kept between turnovers: the
+    // first line is the turnover after a write that moves nothing it reads (a setting), the second
+    // after a sale (its movements added, the rows made again), the third the same range again.
     const auto [turnover, turnoverCpu] = compare(
         "turnover, 30 days, after a write", runs, [&] { return stockTurnover(*db, month, to).size(); },
         [&] { return floorTurnover(raw, month, to).size(); },

@@ -415,6 +415,7 @@ void TestTurnoverQuery::keptMovementsFollowEveryWrite()
     const QString to = u"2026-11-30"_s;
     const qint64 book = variants.first();
     const qint64 other = variants.last();
+    const qint64 quiet = f->firstVariant(f->addProduct(u"Новинка"_s)); // no stock, never moved
     // Opened once: a connection opened and closed at every read would commit its own bookkeeping,
     // and what the handle keeps would never be used.
     const std::unique_ptr<Database> another = f->openAnother();
@@ -433,6 +434,8 @@ void TestTurnoverQuery::keptMovementsFollowEveryWrite()
         { "a return on its first day", [&] { move(book, 1, u"return"_s, u"2026-11-01 00:00:00"_s); } },
         { "a sale today", [&] { f->addMovement(book, -1, u"sale"_s); } },
         { "a write that moves nothing", [&] { setSetting(*f->db, u"x"_s, u"y"_s); } },
+        { "a variant not listed before",
+            [&] { move(quiet, -1, u"sale"_s, u"2026-11-16 12:00:00"_s); } },
         { "a title",
             [&] {
                 f->db->execute(u"UPDATE products SET title = 'Азбука' WHERE id = "

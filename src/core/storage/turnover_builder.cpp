@@ -95,17 +95,28 @@ void TurnoverBuilder::expectVariants(qsizetype count)
     m_productOf.reserve(count);
 }
 
+bool TurnoverBuilder::figures(TurnoverRow &r, const TurnoverMoves::Moved *found, double total)
+{
+    const TurnoverMoves::Moved moved = found ? *found : TurnoverMoves::Moved {};
+    // Every figure is a stock sum: at 6 decimals it is the same whatever order the movements came in.
+    r.start = roundStockQty(total - moved.sinceStart);
+    r.end = roundStockQty(total - moved.afterEnd);
+    r.received = roundStockQty(moved.received);
+    r.imported = roundStockQty(moved.imported);
+    r.sold = roundStockQty(moved.sold);
+    r.written_off = roundStockQty(moved.writtenOff);
+    r.returned = roundStockQty(moved.returned);
+    return moved.moves != 0 || r.start != 0;
+}
+
 void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &title, const QString &name,
     const QString &barcode, const QString &sku, bool archived, double total, const QString &author)
 {
     ++variantCount(productId);
-    const TurnoverMoves::Moved *found = m_moves->find(id);
-    const TurnoverMoves::Moved moved = found ? *found : TurnoverMoves::Moved {};
-    // Every figure is a stock sum: at 6 decimals it is the same whatever order the movements came in.
-    const double start = roundStockQty(total - moved.sinceStart);
-    if (moved.moves == 0 && start == 0)
+    TurnoverRow counted;
+    if (!figures(counted, m_moves->find(id), total))
         return;
-    TurnoverRow &r = m_rows.emplace_back();
+    TurnoverRow &r = m_rows.emplace_back(std::move(counted));
     r.variant_id = id;
     r.title = title;
     r.variant_name = name;
@@ -113,13 +124,6 @@ void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &tit
     r.sku = sku;
     r.author = author;
     r.archived = archived;
-    r.start = start;
-    r.end = roundStockQty(total - moved.afterEnd);
-    r.received = roundStockQty(moved.received);
-    r.imported = roundStockQty(moved.imported);
-    r.sold = roundStockQty(moved.sold);
-    r.written_off = roundStockQty(moved.writtenOff);
-    r.returned = roundStockQty(moved.returned);
     m_productOf.append(productId);
 }
 

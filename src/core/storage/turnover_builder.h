@@ -57,6 +57,9 @@ public:
     // After every movement. total: the kept stock total, 0 when the variant has none.
     void addVariant(qint64 id, qint64 productId, const QString &title, const QString &name,
         const QString &barcode, const QString &sku, bool archived, double total, const QString &author);
+    // A variant's figures from its sums (none when it did not move) and its kept total; whether it is
+    // listed: it had stock at the start or moved in the range.
+    static bool figures(TurnoverRow &row, const TurnoverMoves::Moved *moved, double total);
     // How many variants addVariant is going to be told of, so that the rows are made in one block.
     void expectVariants(qsizetype count);
     QList<TurnoverRow> take();

@@ -77,6 +77,10 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
         return *same;
     }
     const QList<TurnoverVariants::Variant> &variants = kept.read(db, keep);
+    if (const QList<TurnoverRow> *patched = keep ? kept.patchedResult(db, from, to) : nullptr) {
+        snapshot.release();
+        return *patched;
+    }
     builder.expectVariants(variants.size());
     for (const TurnoverVariants::Variant &v : variants)
         builder.addVariant(

@@ -167,7 +167,57 @@ void TurnoverVariants::keepResult(const QString &from, const QString &to, const 
         m_result = {};
         return;
     }
-    m_result = { from, to, m_moves.lastId, m_moves.state, rows };
+    m_result = { from, to, m_moves.lastId, m_moves.state, rows, {} };
+    if (m_indexOf.empty())
+        return;
+    m_result.rowOf.assign(m_indexOf.size(), -1);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const qint64 id = rows.at(i).variant_id;
+        if (id < 0 || id >= qint64(m_indexOf.size())) {
+            m_result.rowOf.clear();
+            return;
+        }
+        m_result.rowOf[size_t(id)] = i;
+    }
+}
+
+const QList<TurnoverRow> *TurnoverVariants::patchedResult(
+    Database &db, const QString &from, const QString &to)
+{
+    const std::optional<DataState> state = db.dataState();
+    const std::optional<DataState> &was = m_result.state;
+    const bool catalogue = state && was && m_moves.state && !m_result.rowOf.empty() && m_result.from == from
+        && m_result.to == to && m_moves.from == from && m_moves.to == to && m_moves.lastId >= m_result.lastId
+        && state->otherCommits == was->otherCommits && state->catalogueChanges && was->catalogueChanges
+        && *state->catalogueChanges == *was->catalogueChanges && was->stockMoves;
+    if (!catalogue)
+        return nullptr;
+    // Every movement writes its variant's total, so these name every row a write since can have changed.
+    std::optional<std::vector<qint64>> moved = db.stockMovedSince(*was->stockMoves);
+    constexpr size_t kMostPatched = 4096;
+    if (!moved || moved->size() > kMostPatched)
+        return nullptr;
+    std::sort(moved->begin(), moved->end());
+    moved->erase(std::unique(moved->begin(), moved->end()), moved->end());
+    // Every row made before any is changed, so that a variant that leaves the list or joins it leaves
+    // the kept rows as they were.
+    std::vector<std::pair<qsizetype, TurnoverRow>> patches;
+    for (const qint64 id : *moved) {
+        const bool known = id >= 0 && id < qint64(m_result.rowOf.size()) && id < qint64(m_indexOf.size());
+        const qsizetype row = known ? m_result.rowOf[size_t(id)] : -1;
+        const qsizetype at = known ? m_indexOf[size_t(id)] : -1;
+        if (row < 0 || at < 0)
+            return nullptr;
+        TurnoverRow r = m_result.rows.at(row);
+        if (!TurnoverBuilder::figures(r, m_moves.sums.find(id), m_variants.at(at).total))
+            return nullptr;
+        patches.emplace_back(row, std::move(r));
+    }
+    for (auto &patch : patches)
+        m_result.rows[patch.first] = std::move(patch.second);
+    m_result.lastId = m_moves.lastId;
+    m_result.state = m_moves.state;
+    return &m_result.rows;
 }
 
 void TurnoverVariants::clear()

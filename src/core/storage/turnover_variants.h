@@ -44,6 +44,10 @@ public:
     // and neither the catalogue nor a stock total was written since (a write of anything else, such
     // as a setting, leaves it as it was); none otherwise.
     const QList<TurnoverRow> *keptResult(Database &db, const QString &from, const QString &to) const;
+    // After moves() and read(): the kept turnover with the rows of the variants whose stock totals
+    // were written since made again (a sale's few), when the catalogue and the range are as they were
+    // and each of those variants was listed and stays listed; none otherwise.
+    const QList<TurnoverRow> *patchedResult(Database &db, const QString &from, const QString &to);
     // After moves() and read() of a turnover that may be kept (see read), the turnover they gave.
     void keepResult(const QString &from, const QString &to, const QList<TurnoverRow> &rows);
     void clear();
@@ -73,6 +77,7 @@ private:
         qint64 lastId = 0;
         std::optional<DataState> state;
         QList<TurnoverRow> rows;
+        std::vector<qsizetype> rowOf; // a variant id's place in rows, -1 for none; empty: not patched
     };
 
     KeptMoves m_moves;

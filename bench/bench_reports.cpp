@@ -217,8 +217,9 @@ std::pair<double, double> compare(const char *label, int runs, const std::functi
     return { x, median(ca) };
 }
 
-// The reports load and the turnover after a write on the file at path (made first if missing), medians
+// The reports load and the turnover after a sale on the file at path (made first if missing), medians
 // of three runs in ms: the smaller shop beside the large one, to see whether they grow with the data.
+// A write of anything the turnover does not read would leave it kept, so a sale it is.
 std::pair<double, double> reportsAndTurnover(const QString &path, int variants)
 {
     const bool reuse = QFile::exists(path);
@@ -230,6 +231,9 @@ std::pair<double, double> reportsAndTurnover(const QString &path, int variants)
     const QString month = today.addDays(-30).toString(Qt::ISODate);
     std::vector<double> reports, turnover;
     stockTurnover(*db, month, to); // warm the page caches
+    try {
+        openShift(*db, 0, std::nullopt);
+    } catch (const std::exception &) { } // the sample shop may have left one open
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
         t.start();
@@ -238,8 +242,8 @@ std::pair<double, double> reportsAndTurnover(const QString &path, int variants)
         writeoffsByReason(*db, month, to);
         stockValue(*db);
         reports.push_back(double(t.nsecsElapsed()) / 1e6);
-        db->execute(u"INSERT OR REPLACE INTO settings (key, value) VALUES ('bench', ?)"_s,
-            { QString::number(QRandomGenerator::global()->generate()) });
+        postSale(
+            *db, { { 1 + QRandomGenerator::global()->bounded(variants), 1, 35000, 0 } }, 0, std::nullopt);
         t.restart();
         stockTurnover(*db, month, to);
         turnover.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -392,7 +396,7 @@ int main(int argc, char **argv)
             small, smallReports, smallTurnover, variants, largeReports, largeTurnover, data);
         benchTiming::target(
             "reports load, growth for the data's growth", largeReports / smallReports / data, 1.25, "×");
-        benchTiming::target("turnover after a write, growth for the data's growth",
+        benchTiming::target("turnover after a sale, growth for the data's growth",
             largeTurnover / smallTurnover / data, 1.25, "×");
     }
     return 0;

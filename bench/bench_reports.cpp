@@ -362,6 +362,20 @@ int main(int argc, char **argv)
         "turnover, 30 days, after a sale", 3, [&] { return stockTurnover(*db, month, to).size(); },
         [&] { return floorTurnover(raw, month, to).size(); }, aSale);
     benchTiming::target("turnover, 30 days, after a sale", soldTurnover, 1000, "ms", soldTurnoverCpu);
+    {
+        // As the reports screen meets it: the turnover before the sale is still shown, so the kept
+        // rows are shared and are copied before the sale's rows change.
+        QList<TurnoverRow> shown = stockTurnover(*db, month, to);
+        const auto [heldTurnover, heldTurnoverCpu] = compare(
+            "turnover, 30 days, after a sale, shown", 3,
+            [&] {
+                shown = stockTurnover(*db, month, to);
+                return shown.size();
+            },
+            [&] { return floorTurnover(raw, month, to).size(); }, aSale);
+        benchTiming::target(
+            "turnover, 30 days, after a sale, the last one shown", heldTurnover, 1000, "ms", heldTurnoverCpu);
+    }
     compare(
         "turnover, 30 days", runs, [&] { return stockTurnover(*db, month, to).size(); },
         [&] { return floorTurnover(raw, month, to).size(); });

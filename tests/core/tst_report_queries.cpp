@@ -334,6 +334,8 @@ void TestReportQueries::keptStockValueFollowsEveryWrite()
             [&] { f->db->execute(u"UPDATE variants SET purchase_price = 333 WHERE id = ?"_s, { a }); } },
         { "a sale price",
             [&] { f->db->execute(u"UPDATE variants SET sale_price = 777 WHERE id = ?"_s, { a }); } },
+        { "a price below zero, at a half",
+            [&] { f->db->execute(u"UPDATE variants SET sale_price = -1001 WHERE id = ?"_s, { b }); } },
         { "a minimum",
             [&] { f->db->execute(u"UPDATE products SET min_stock = 5 WHERE id = ?"_s, { product }); } },
         { "a new product in stock",

@@ -4,6 +4,10 @@
 -- instead of valuing every live variant. Whole kopecks add up exactly in any order, so the kept sums
 -- are what the statement over the live table gives. One row here (slot 0); the server keeps one per
 -- connection, and a read adds up the slots.
+-- The term is written out rather than called as gross_kopecks, which only the application's own
+-- connections know: a file written by another tool would refuse every write of stock. It is the same
+-- for every quantity the application stores (at most 3 decimals): the thousandths are the nearest
+-- whole number, the kopecks the product's thousandths rounded half upwards.
 CREATE TABLE stock_value (
   slot        INTEGER PRIMARY KEY,
   at_purchase INTEGER NOT NULL,
@@ -11,33 +15,33 @@ CREATE TABLE stock_value (
 );
 
 INSERT INTO stock_value (slot, at_purchase, at_sale)
-  SELECT 0, COALESCE(SUM(gross_kopecks(MAX(qty, 0), purchase_price)), 0),
-    COALESCE(SUM(gross_kopecks(MAX(qty, 0), sale_price)), 0)
+  SELECT 0, COALESCE(SUM((CASE WHEN (CAST(round(MAX(qty, 0) * 1000) AS INTEGER) * purchase_price + 500) >= 0 THEN (CAST(round(MAX(qty, 0) * 1000) AS INTEGER) * purchase_price + 500) / 1000 ELSE -((999 - (CAST(round(MAX(qty, 0) * 1000) AS INTEGER) * purchase_price + 500)) / 1000) END)), 0),
+    COALESCE(SUM((CASE WHEN (CAST(round(MAX(qty, 0) * 1000) AS INTEGER) * sale_price + 500) >= 0 THEN (CAST(round(MAX(qty, 0) * 1000) AS INTEGER) * sale_price + 500) / 1000 ELSE -((999 - (CAST(round(MAX(qty, 0) * 1000) AS INTEGER) * sale_price + 500)) / 1000) END)), 0)
   FROM stock_live;
 
 CREATE TRIGGER stock_value_new AFTER INSERT ON stock_live
 BEGIN
   UPDATE stock_value SET
-    at_purchase = at_purchase + gross_kopecks(MAX(NEW.qty, 0), NEW.purchase_price),
-    at_sale = at_sale + gross_kopecks(MAX(NEW.qty, 0), NEW.sale_price)
+    at_purchase = at_purchase + (CASE WHEN (CAST(round(MAX(NEW.qty, 0) * 1000) AS INTEGER) * NEW.purchase_price + 500) >= 0 THEN (CAST(round(MAX(NEW.qty, 0) * 1000) AS INTEGER) * NEW.purchase_price + 500) / 1000 ELSE -((999 - (CAST(round(MAX(NEW.qty, 0) * 1000) AS INTEGER) * NEW.purchase_price + 500)) / 1000) END),
+    at_sale = at_sale + (CASE WHEN (CAST(round(MAX(NEW.qty, 0) * 1000) AS INTEGER) * NEW.sale_price + 500) >= 0 THEN (CAST(round(MAX(NEW.qty, 0) * 1000) AS INTEGER) * NEW.sale_price + 500) / 1000 ELSE -((999 - (CAST(round(MAX(NEW.qty, 0) * 1000) AS INTEGER) * NEW.sale_price + 500)) / 1000) END)
   WHERE slot = 0;
 END;
 
 CREATE TRIGGER stock_value_changed AFTER UPDATE OF qty, purchase_price, sale_price ON stock_live
 BEGIN
   UPDATE stock_value SET
-    at_purchase = at_purchase - gross_kopecks(MAX(OLD.qty, 0), OLD.purchase_price)
-      + gross_kopecks(MAX(NEW.qty, 0), NEW.purchase_price),
-    at_sale = at_sale - gross_kopecks(MAX(OLD.qty, 0), OLD.sale_price)
-      + gross_kopecks(MAX(NEW.qty, 0), NEW.sale_price)
+    at_purchase = at_purchase - (CASE WHEN (CAST(round(MAX(OLD.qty, 0) * 1000) AS INTEGER) * OLD.purchase_price + 500) >= 0 THEN (CAST(round(MAX(OLD.qty, 0) * 1000) AS INTEGER) * OLD.purchase_price + 500) / 1000 ELSE -((999 - (CAST(round(MAX(OLD.qty, 0) * 1000) AS INTEGER) * OLD.purchase_price + 500)) / 1000) END)
+      + (CASE WHEN (CAST(round(MAX(NEW.qty, 0) * 1000) AS INTEGER) * NEW.purchase_price + 500) >= 0 THEN (CAST(round(MAX(NEW.qty, 0) * 1000) AS INTEGER) * NEW.purchase_price + 500) / 1000 ELSE -((999 - (CAST(round(MAX(NEW.qty, 0) * 1000) AS INTEGER) * NEW.purchase_price + 500)) / 1000) END),
+    at_sale = at_sale - (CASE WHEN (CAST(round(MAX(OLD.qty, 0) * 1000) AS INTEGER) * OLD.sale_price + 500) >= 0 THEN (CAST(round(MAX(OLD.qty, 0) * 1000) AS INTEGER) * OLD.sale_price + 500) / 1000 ELSE -((999 - (CAST(round(MAX(OLD.qty, 0) * 1000) AS INTEGER) * OLD.sale_price + 500)) / 1000) END)
+      + (CASE WHEN (CAST(round(MAX(NEW.qty, 0) * 1000) AS INTEGER) * NEW.sale_price + 500) >= 0 THEN (CAST(round(MAX(NEW.qty, 0) * 1000) AS INTEGER) * NEW.sale_price + 500) / 1000 ELSE -((999 - (CAST(round(MAX(NEW.qty, 0) * 1000) AS INTEGER) * NEW.sale_price + 500)) / 1000) END)
   WHERE slot = 0;
 END;
 
 CREATE TRIGGER stock_value_gone AFTER DELETE ON stock_live
 BEGIN
   UPDATE stock_value SET
-    at_purchase = at_purchase - gross_kopecks(MAX(OLD.qty, 0), OLD.purchase_price),
-    at_sale = at_sale - gross_kopecks(MAX(OLD.qty, 0), OLD.sale_price)
+    at_purchase = at_purchase - (CASE WHEN (CAST(round(MAX(OLD.qty, 0) * 1000) AS INTEGER) * OLD.purchase_price + 500) >= 0 THEN (CAST(round(MAX(OLD.qty, 0) * 1000) AS INTEGER) * OLD.purchase_price + 500) / 1000 ELSE -((999 - (CAST(round(MAX(OLD.qty, 0) * 1000) AS INTEGER) * OLD.purchase_price + 500)) / 1000) END),
+    at_sale = at_sale - (CASE WHEN (CAST(round(MAX(OLD.qty, 0) * 1000) AS INTEGER) * OLD.sale_price + 500) >= 0 THEN (CAST(round(MAX(OLD.qty, 0) * 1000) AS INTEGER) * OLD.sale_price + 500) / 1000 ELSE -((999 - (CAST(round(MAX(OLD.qty, 0) * 1000) AS INTEGER) * OLD.sale_price + 500)) / 1000) END)
   WHERE slot = 0;
 END;
 

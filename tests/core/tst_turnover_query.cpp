@@ -434,8 +434,7 @@ void TestTurnoverQuery::keptMovementsFollowEveryWrite()
         { "a return on its first day", [&] { move(book, 1, u"return"_s, u"2026-11-01 00:00:00"_s); } },
         { "a sale today", [&] { f->addMovement(book, -1, u"sale"_s); } },
         { "a write that moves nothing", [&] { setSetting(*f->db, u"x"_s, u"y"_s); } },
-        { "a variant not listed before",
-            [&] { move(quiet, -1, u"sale"_s, u"2026-11-16 12:00:00"_s); } },
+        { "a variant not listed before", [&] { move(quiet, -1, u"sale"_s, u"2026-11-16 12:00:00"_s); } },
         { "a title",
             [&] {
                 f->db->execute(u"UPDATE products SET title = 'Азбука' WHERE id = "

@@ -217,8 +217,9 @@ std::pair<double, double> compare(const char *label, int runs, const std::functi
     return { x, median(ca) };
 }
 
-// The reports load and the turnover after a write on the file at path (made first if missing), medians
+// The reports load and the turnover after a sale on the file at path (made first if missing), medians
 // of three runs in ms: the smaller shop beside the large one, to see whether they grow with the data.
+// A write of anything the turnover does not read would leave it kept, so a sale it is.
 std::pair<double, double> reportsAndTurnover(const QString &path, int variants)
 {
     const bool reuse = QFile::exists(path);
@@ -230,6 +231,9 @@ std::pair<double, double> reportsAndTurnover(const QString &path, int variants)
     const QString month = today.addDays(-30).toString(Qt::ISODate);
     std::vector<double> reports, turnover;
     stockTurnover(*db, month, to); // warm the page caches
+    try {
+        openShift(*db, 0, std::nullopt);
+    } catch (const std::exception &) { } // the sample shop may have left one open
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
         t.start();
@@ -238,8 +242,8 @@ std::pair<double, double> reportsAndTurnover(const QString &path, int variants)
         writeoffsByReason(*db, month, to);
         stockValue(*db);
         reports.push_back(double(t.nsecsElapsed()) / 1e6);
-        db->execute(u"INSERT OR REPLACE INTO settings (key, value) VALUES ('bench', ?)"_s,
-            { QString::number(QRandomGenerator::global()->generate()) });
+        postSale(
+            *db, { { 1 + QRandomGenerator::global()->bounded(variants), 1, 35000, 0 } }, 0, std::nullopt);
         t.restart();
         stockTurnover(*db, month, to);
         turnover.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -293,9 +297,10 @@ int main(int argc, char **argv)
             label, runs, [&, f = filter] { return listMovements(*db, f).size(); },
             [&, f = filter] { return floorMovements(raw, f).size(); });
     }
-    // Both limits hold up to a million variants. The handle keeps the stock value and the best
-    // sellers' sums between reads: the load is measured after a sale posted through it (what the
-    // owner meets during the day) and with nothing kept (the first look after the program starts).
+    // Both limits hold up to a million variants. The stock value is kept in the file by triggers, the
+    // best sellers' sums by the handle between reads: the load is measured after a sale posted
+    // through it (what the owner meets during the day) and with nothing kept by the handle (the first
+    // look after the program starts).
     const auto loadReports = [&] {
         return salesByDay(*db, month, to).size() + topSellers(*db, month, to).size()
             + writeoffsByReason(*db, month, to).size() + qsizetype(stockValue(*db).at_sale > 0);
@@ -342,8 +347,9 @@ int main(int argc, char **argv)
             "writeoffsByReason", [&] { return writeoffsByReason(*db, month, to).size(); },
             [&] { return floorWriteoffs(raw, month, to).size(); });
     }
-    // The variants are kept between turnovers until something is written: the first line is the
-    // turnover after a write, the second the same range again, as when the owner tries ranges.
+    // The variants, the range's movements and the turnover itself are kept between turnovers: the
+    // first line is the turnover after a write that moves nothing it reads (a setting), the second
+    // after a sale (its movements added, the rows made again), the third the same range again.
     const auto [turnover, turnoverCpu] = compare(
         "turnover, 30 days, after a write", runs, [&] { return stockTurnover(*db, month, to).size(); },
         [&] { return floorTurnover(raw, month, to).size(); },
@@ -356,6 +362,20 @@ int main(int argc, char **argv)
         "turnover, 30 days, after a sale", 3, [&] { return stockTurnover(*db, month, to).size(); },
         [&] { return floorTurnover(raw, month, to).size(); }, aSale);
     benchTiming::target("turnover, 30 days, after a sale", soldTurnover, 1000, "ms", soldTurnoverCpu);
+    {
+        // As the reports screen meets it: the turnover before the sale is still shown, so the kept
+        // rows are shared and are copied before the sale's rows change.
+        QList<TurnoverRow> shown = stockTurnover(*db, month, to);
+        const auto [heldTurnover, heldTurnoverCpu] = compare(
+            "turnover, 30 days, after a sale, shown", 3,
+            [&] {
+                shown = stockTurnover(*db, month, to);
+                return shown.size();
+            },
+            [&] { return floorTurnover(raw, month, to).size(); }, aSale);
+        benchTiming::target(
+            "turnover, 30 days, after a sale, the last one shown", heldTurnover, 1000, "ms", heldTurnoverCpu);
+    }
     compare(
         "turnover, 30 days", runs, [&] { return stockTurnover(*db, month, to).size(); },
         [&] { return floorTurnover(raw, month, to).size(); });
@@ -390,7 +410,7 @@ int main(int argc, char **argv)
             small, smallReports, smallTurnover, variants, largeReports, largeTurnover, data);
         benchTiming::target(
             "reports load, growth for the data's growth", largeReports / smallReports / data, 1.25, "×");
-        benchTiming::target("turnover after a write, growth for the data's growth",
+        benchTiming::target("turnover after a sale, growth for the data's growth",
             largeTurnover / smallTurnover / data, 1.25, "×");
     }
     return 0;

@@ -1,12 +1,14 @@
 #include "support/repository_fixture.h"
 
 #include "core/storage/local_day_bounds.h"
+#include "core/storage/migration.h"
 #include "core/storage/report_queries.h"
 #include "core/storage/row_values.h"
 #include "core/storage/stock_documents.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void salesStoredOutOfTimeOrder();
     void stockValueCountsLiveNonNegativeStock();
     void keptStockValueFollowsEveryWrite();
+    void keptStockValueAfterAnUpgrade();
     void keptTopSellersFollowEveryWrite();
     void writeoffsValuedAtCurrentPrices();
     void dayStartsAgreeWithTheEngine();
@@ -287,25 +290,76 @@ void TestReportQueries::stockValueCountsLiveNonNegativeStock()
     QCOMPARE(stockValue(*f->db), (StockValue { 25200, 38000 }));
 }
 
-// The value is kept between reads and patched for the variants a write moved: after every kind of
-// write it must be what the statement gives over the whole live stock.
+// The value is kept by the live table's triggers: after every kind of write, and inside a
+// transaction, it must be what the statement gives over the whole live stock and what the ledger
+// itself gives, summed afresh.
 void TestReportQueries::keptStockValueFollowsEveryWrite()
 {
     const qint64 archived = f->addProduct(u"Архив"_s);
     const qint64 old = f->firstVariant(archived);
     f->addMovement(old, 7);
     f->addMovement(a, 4);
+    f->openShift();
     auto statement = [&] {
         const SqlStatement s = stockValueStatement();
         const Row row = f->db->select(s.sql, s.params).first();
         return StockValue { row.at(0).toDouble(), row.at(1).toDouble() };
     };
+    // Every live variant's ledger sum at its prices, with none of the kept tables.
+    auto ledger = [&] {
+        const Row row
+            = f->db
+                  ->select(u"SELECT COALESCE(SUM(gross_kopecks(MAX(s.qty, 0), v.purchase_price)), 0), "
+                           "COALESCE(SUM(gross_kopecks(MAX(s.qty, 0), v.sale_price)), 0) "
+                           "FROM variants v JOIN products p ON p.id = v.product_id "
+                           "JOIN variant_stock s ON s.variant_id = v.id WHERE p.archived = 0"_s)
+                  .first();
+        return StockValue { row.at(0).toDouble(), row.at(1).toDouble() };
+    };
+    qint64 added = 0;
     const QList<std::pair<const char *, std::function<void()>>> writes {
         { "a sale", [&] { f->addMovement(a, -1, u"sale"_s); } },
         { "below zero", [&] { f->addMovement(a, -10, u"sale"_s); } },
         { "back above zero", [&] { f->addMovement(a, 12); } },
+        { "a sale posted, a fraction at an odd price",
+            [&] {
+                postSale(*f->db, { { a, 0.333, 35001, 0 }, { b, 1, 1, 0 } }, 0, std::nullopt);
+            } },
+        { "a receipt posted at a new purchase price",
+            [&] {
+                postReceipt(*f->db, { { b, 2.5, 4321 } }, std::nullopt, {}, std::nullopt);
+            } },
+        { "a write-off posted", [&] { postWriteoff(*f->db, a, 0.5, u"damaged"_s, {}, std::nullopt); } },
         { "a price",
             [&] { f->db->execute(u"UPDATE variants SET purchase_price = 333 WHERE id = ?"_s, { a }); } },
+        { "a sale price",
+            [&] { f->db->execute(u"UPDATE variants SET sale_price = 777 WHERE id = ?"_s, { a }); } },
+        { "a price below zero, at a half",
+            [&] { f->db->execute(u"UPDATE variants SET sale_price = -1001 WHERE id = ?"_s, { b }); } },
+        { "a minimum",
+            [&] { f->db->execute(u"UPDATE products SET min_stock = 5 WHERE id = ?"_s, { product }); } },
+        { "a new product in stock",
+            [&] {
+                added = f->addProduct(u"Новый"_s, {}, { u"31"_s, u"32"_s });
+                f->addMovement(f->firstVariant(added), 9);
+            } },
+        { "a variant moved to another product",
+            [&] {
+                f->db->execute(u"UPDATE variants SET product_id = ? WHERE id = ?"_s,
+                    { product, f->firstVariant(added) });
+            } },
+        { "a variant without stock removed",
+            [&] {
+                f->db->execute(u"DELETE FROM variants WHERE id = ?"_s, { f->variantIds(added).value(0) });
+            } },
+        { "a product saved with a new variant",
+            [&] {
+                ProductRecord p = loadProduct(*f->db, product);
+                p.variants.append({ 0, u"3"_s, {}, {}, 120, 180 });
+                p.variants[0].sale_price = 901;
+                saveProduct(*f->db, p);
+                f->addMovement(f->variantIds(product).last(), 3);
+            } },
         { "archived", [&] { archiveProduct(*f->db, archived); } },
         { "archived, moved", [&] { f->addMovement(old, 5); } },
         { "live again",
@@ -314,7 +368,8 @@ void TestReportQueries::keptStockValueFollowsEveryWrite()
             [&] {
                 Transaction tx(*f->db);
                 f->addMovement(b, 50);
-                QCOMPARE(stockValue(*f->db), statement()); // inside it, not kept
+                QCOMPARE(stockValue(*f->db), statement()); // inside it, its own write counted
+                QCOMPARE(stockValue(*f->db), ledger());
             } },
         { "another connection",
             [&] {
@@ -322,14 +377,53 @@ void TestReportQueries::keptStockValueFollowsEveryWrite()
                     u"INSERT INTO stock_movements (variant_id, delta, kind) VALUES (?, 3, 'receipt')"_s,
                     { b });
             } },
+        { "another connection's price",
+            [&] {
+                f->openAnother()->execute(u"UPDATE variants SET sale_price = 1234 WHERE id = ?"_s, { b });
+            } },
         { "after it", [&] { f->addMovement(b, -1, u"sale"_s); } },
     };
     QCOMPARE(stockValue(*f->db), statement());
     for (const auto &[what, write] : writes) {
         write();
         QVERIFY2(stockValue(*f->db) == statement(), what);
-        QVERIFY2(stockValue(*f->db) == statement(), what); // kept
+        QVERIFY2(stockValue(*f->db) == ledger(), what);
+        QVERIFY2(stockValue(*f->openAnother()) == ledger(), what); // and as another connection reads it
     }
+    QVERIFY(stockValue(*f->db).at_sale > 0);
+}
+
+// A shop's file from before the kept value: the upgrade values the stock it already has, and the
+// value follows the writes after it.
+void TestReportQueries::keptStockValueAfterAnUpgrade()
+{
+    if (testEngine::onServer())
+        QSKIP("the file's own upgrade");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"qelbo.db"_s);
+    QList<Migration> previous;
+    for (const Migration &m : appMigrations())
+        if (m.version < 11)
+            previous.append(m);
+    qint64 variant = 0;
+    {
+        auto db = HostDatabase::open(path, previous);
+        ProductRecord p;
+        p.title = u"Крупа"_s;
+        p.variants = { { 0, u"Первая"_s, {}, {}, 101, 203 }, { 0, u"Вторая"_s, {}, {}, 100, 200 } };
+        variant = db->select(u"SELECT id FROM variants WHERE product_id = ? ORDER BY id"_s,
+                        { saveProduct(*db, p) })
+                      .first()
+                      .at(0)
+                      .toLongLong();
+        db->execute(u"INSERT INTO stock_movements (variant_id, delta, kind) VALUES (?, 2.5, 'receipt')"_s,
+            { variant });
+    }
+    auto db = HostDatabase::open(path);
+    QCOMPARE(stockValue(*db), (StockValue { 253, 508 }));
+    db->execute(
+        u"INSERT INTO stock_movements (variant_id, delta, kind) VALUES (?, -1, 'sale')"_s, { variant });
+    QCOMPARE(stockValue(*db), (StockValue { 152, 305 }));
 }
 
 // The best sellers' sums are kept between reads of one range and patched with the lines added since:

@@ -2,6 +2,7 @@
 #include "support/test_engine.h"
 
 #include "core/storage/local_day_bounds.h"
+#include "core/storage/settings_repository.h"
 #include "core/storage/stock_documents.h"
 #include "core/storage/turnover_query.h"
 
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void sameRowsAsOneGroupedStatement_data();
     void sameRowsAsOneGroupedStatement();
     void keptVariantsFollowEveryWrite();
+    void keptMovementsFollowEveryWrite();
     void keptCatalogueFollowsItsWrites_data();
     void keptCatalogueFollowsItsWrites();
     void catalogueChangesCountOnlyTheCatalogue();
@@ -401,6 +404,75 @@ void TestTurnoverQuery::keptVariantsFollowEveryWrite()
     }
     QCOMPARE(only().start, 8.0);
     QCOMPARE(only().end, 8.0);
+}
+
+// The range's movements are summed once and only those written since are added, and the turnover
+// itself is kept while nothing it reads is written: after every kind of write it must be what a fresh
+// connection sums over the whole range.
+void TestTurnoverQuery::keptMovementsFollowEveryWrite()
+{
+    generateLedger(300);
+    const QString from = u"2026-11-01"_s;
+    const QString to = u"2026-11-30"_s;
+    const qint64 book = variants.first();
+    const qint64 other = variants.last();
+    const qint64 quiet = f->firstVariant(f->addProduct(u"Новинка"_s)); // no stock, never moved
+    // Opened once: a connection opened and closed at every read would commit its own bookkeeping,
+    // and what the handle keeps would never be used.
+    const std::unique_ptr<Database> another = f->openAnother();
+    auto fresh = [&] {
+        another->dropKept();
+        return stockTurnover(*another, from, to);
+    };
+    const QList<std::pair<const char *, std::function<void()>>> writes {
+        { "nothing", [] {} },
+        { "a sale in the range", [&] { move(book, -1.5, u"sale"_s, u"2026-11-15 12:00:00"_s); } },
+        { "a receipt before it", [&] { move(book, 2, u"receipt"_s, u"2026-10-15 12:00:00"_s); } },
+        { "a write-off after it",
+            [&] { move(other, -0.1, u"writeoff"_s, u"2026-12-05 12:00:00"_s, {}, u"lost"_s); } },
+        { "an import on its last day",
+            [&] { move(other, -3, u"receipt"_s, u"2026-11-30 23:59:00"_s, u"Импорт"_s); } },
+        { "a return on its first day", [&] { move(book, 1, u"return"_s, u"2026-11-01 00:00:00"_s); } },
+        { "a sale today", [&] { f->addMovement(book, -1, u"sale"_s); } },
+        { "a write that moves nothing", [&] { setSetting(*f->db, u"x"_s, u"y"_s); } },
+        { "a variant not listed before", [&] { move(quiet, -1, u"sale"_s, u"2026-11-16 12:00:00"_s); } },
+        { "a title",
+            [&] {
+                f->db->execute(u"UPDATE products SET title = 'Азбука' WHERE id = "
+                               "(SELECT product_id FROM variants WHERE id = ?)"_s,
+                    { other });
+            } },
+        { "taken back, then its id again",
+            [&] {
+                {
+                    Transaction tx(*f->db);
+                    move(book, 40, u"receipt"_s, u"2026-11-10 12:00:00"_s);
+                    // Read inside it, with its own movement, and not kept.
+                    QCOMPARE(rowOf(stockTurnover(*f->db, from, to), book).received,
+                        rowOf(fresh(), book).received + 40);
+                }
+                move(other, 7, u"receipt"_s, u"2026-11-11 12:00:00"_s);
+            } },
+        { "another range in between",
+            [&] {
+                stockTurnover(*f->db, u"2026-11-05"_s, to);
+                move(book, -2, u"sale"_s, u"2026-11-06 12:00:00"_s);
+            } },
+        { "another connection",
+            [&] {
+                f->openAnother()->execute(
+                    u"INSERT INTO stock_movements (variant_id, delta, kind, created_at) "
+                    "VALUES (?, 4, 'receipt', ?)"_s,
+                    { other, utc(u"2026-11-20 12:00:00"_s) });
+            } },
+        { "after it", [&] { move(other, -1, u"sale"_s, u"2026-11-21 12:00:00"_s); } },
+    };
+    QCOMPARE(stockTurnover(*f->db, from, to), fresh());
+    for (const auto &[what, write] : writes) {
+        write();
+        QVERIFY2(stockTurnover(*f->db, from, to) == fresh(), what);
+        QVERIFY2(stockTurnover(*f->db, from, to) == fresh(), what); // kept
+    }
 }
 
 // After a sale the catalogue read before is kept and only the totals are read again: every write of

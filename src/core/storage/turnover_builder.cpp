@@ -17,7 +17,7 @@ template <typename T> void reach(std::vector<T> &table, qint64 i)
 
 } // namespace
 
-TurnoverBuilder::Moved *TurnoverBuilder::moved(qint64 variantId)
+TurnoverMoves::Moved *TurnoverMoves::moved(qint64 variantId)
 {
     if (variantId < 0 || variantId >= kMostTableId)
         return &m_movedFar[variantId];
@@ -30,7 +30,7 @@ TurnoverBuilder::Moved *TurnoverBuilder::moved(qint64 variantId)
     return &m_moved[size_t(at - 1)];
 }
 
-const TurnoverBuilder::Moved *TurnoverBuilder::movedOf(qint64 variantId) const
+const TurnoverMoves::Moved *TurnoverMoves::find(qint64 variantId) const
 {
     if (variantId < 0 || variantId >= kMostTableId) {
         const auto found = m_movedFar.constFind(variantId);
@@ -49,7 +49,7 @@ qint64 &TurnoverBuilder::variantCount(qint64 productId)
     return m_variantCounts[size_t(productId)];
 }
 
-void TurnoverBuilder::addMovement(qint64 variantId, double delta, int kind, bool inRange)
+void TurnoverMoves::add(qint64 variantId, double delta, int kind, bool inRange)
 {
     Moved &m = *moved(variantId);
     m.sinceStart += delta;
@@ -77,23 +77,46 @@ void TurnoverBuilder::addMovement(qint64 variantId, double delta, int kind, bool
     }
 }
 
+void TurnoverMoves::clear()
+{
+    m_movedAt.clear();
+    m_moved.clear();
+    m_movedFar.clear();
+}
+
+void TurnoverBuilder::addMovement(qint64 variantId, double delta, int kind, bool inRange)
+{
+    m_ownMoves.add(variantId, delta, kind, inRange);
+}
+
 void TurnoverBuilder::expectVariants(qsizetype count)
 {
     m_rows.reserve(count);
     m_productOf.reserve(count);
 }
 
+bool TurnoverBuilder::figures(TurnoverRow &r, const TurnoverMoves::Moved *found, double total)
+{
+    const TurnoverMoves::Moved moved = found ? *found : TurnoverMoves::Moved {};
+    // Every figure is a stock sum: at 6 decimals it is the same whatever order the movements came in.
+    r.start = roundStockQty(total - moved.sinceStart);
+    r.end = roundStockQty(total - moved.afterEnd);
+    r.received = roundStockQty(moved.received);
+    r.imported = roundStockQty(moved.imported);
+    r.sold = roundStockQty(moved.sold);
+    r.written_off = roundStockQty(moved.writtenOff);
+    r.returned = roundStockQty(moved.returned);
+    return moved.moves != 0 || r.start != 0;
+}
+
 void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &title, const QString &name,
     const QString &barcode, const QString &sku, bool archived, double total, const QString &author)
 {
     ++variantCount(productId);
-    const Moved *found = movedOf(id);
-    const Moved moved = found ? *found : Moved {};
-    // Every figure is a stock sum: at 6 decimals it is the same whatever order the movements came in.
-    const double start = roundStockQty(total - moved.sinceStart);
-    if (moved.moves == 0 && start == 0)
+    TurnoverRow counted;
+    if (!figures(counted, m_moves->find(id), total))
         return;
-    TurnoverRow &r = m_rows.emplace_back();
+    TurnoverRow &r = m_rows.emplace_back(std::move(counted));
     r.variant_id = id;
     r.title = title;
     r.variant_name = name;
@@ -101,13 +124,6 @@ void TurnoverBuilder::addVariant(qint64 id, qint64 productId, const QString &tit
     r.sku = sku;
     r.author = author;
     r.archived = archived;
-    r.start = start;
-    r.end = roundStockQty(total - moved.afterEnd);
-    r.received = roundStockQty(moved.received);
-    r.imported = roundStockQty(moved.imported);
-    r.sold = roundStockQty(moved.sold);
-    r.written_off = roundStockQty(moved.writtenOff);
-    r.returned = roundStockQty(moved.returned);
     m_productOf.append(productId);
 }
 
@@ -115,9 +131,7 @@ QList<TurnoverRow> TurnoverBuilder::take()
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i)
         m_rows[i].variant_count = variantCount(m_productOf.at(i));
-    m_movedAt.clear();
-    m_moved.clear();
-    m_movedFar.clear();
+    m_ownMoves.clear();
     m_variantCounts.clear();
     m_variantCountsFar.clear();
     m_productOf.clear();

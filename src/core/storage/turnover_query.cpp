@@ -21,8 +21,25 @@ SqlStatement turnoverMovementsStatement(const QString &from, const QString &to)
     return { QStringLiteral("SELECT variant_id, delta, "
                             "CASE kind WHEN 'sale' THEN 2 WHEN 'writeoff' THEN 3 WHEN 'return' THEN 4 "
                             "ELSE CASE WHEN note = 'Импорт' THEN 1 ELSE 0 END END AS kind, "
-                            "created_at < ?2 AS in_range FROM stock_movements WHERE created_at >= ?1"),
+                            "created_at < ?2 AS in_range, id FROM stock_movements WHERE created_at >= ?1"),
         { start, after } };
+}
+
+SqlStatement turnoverMovementsBetweenStatement(
+    const QString &from, const QString &to, qint64 afterId, qint64 lastId)
+{
+    SqlStatement s = turnoverMovementsStatement(from, to);
+    // The unary plus keeps the planner off the other index: a whole range is a stretch of the time
+    // index, the few movements since a kept read the end of the ledger.
+    if (afterId == 0) {
+        s.sql += QStringLiteral(" AND +id > ?3 AND +id <= ?4");
+    } else {
+        s.sql.replace(QStringLiteral("WHERE created_at >= ?1"), QStringLiteral("WHERE +created_at >= ?1"));
+        s.sql += QStringLiteral(" AND id > ?3 AND id <= ?4");
+    }
+    s.params.append(afterId);
+    s.params.append(lastId);
+    return s;
 }
 
 SqlStatement turnoverVariantsStatement()
@@ -52,19 +69,27 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
     // sale committed in between by another connection would otherwise count in the totals but not
     // in the movements, and shift the start.
     Savepoint snapshot(db);
-    const SqlStatement movements = turnoverMovementsStatement(from, to);
-    // Every movement of the period goes through here: read in place, without a QVariant per value.
-    db.selectEachRaw(movements.sql, movements.params, [&builder](const RawRow &row) {
-        builder.addMovement(row.integer(0), row.real(1), int(row.integer(2)), row.integer(3) != 0);
-    });
+    TurnoverVariants &kept = db.turnoverVariants();
+    builder.useMoves(kept.moves(db, from, to, keep));
     // After the first read, so that a commit that came before the snapshot shows in the state.
-    const QList<TurnoverVariants::Variant> &variants = db.turnoverVariants().read(db, keep);
+    if (const QList<TurnoverRow> *same = keep ? kept.keptResult(db, from, to) : nullptr) {
+        snapshot.release();
+        return *same;
+    }
+    const QList<TurnoverVariants::Variant> &variants = kept.read(db, keep);
+    if (const QList<TurnoverRow> *patched = keep ? kept.patchedResult(db, from, to) : nullptr) {
+        snapshot.release();
+        return *patched;
+    }
     builder.expectVariants(variants.size());
     for (const TurnoverVariants::Variant &v : variants)
         builder.addVariant(
             v.id, v.productId, v.title, v.name, v.barcode, v.sku, v.archived, v.total, v.author);
     snapshot.release();
-    return builder.take();
+    const QList<TurnoverRow> rows = builder.take();
+    if (keep)
+        kept.keepResult(from, to, rows);
+    return rows;
 }
 
 QStringList turnoverSearchTexts(const QList<TurnoverRow> &rows)

@@ -31,10 +31,14 @@ struct TurnoverRow {
 // or a from after the to, gives no rows (as the other reports of a range do).
 QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QString &to);
 // The two statements stockTurnover runs, for the benchmark's floor (see TurnoverBuilder). The
-// movements from the start on: variant_id, delta, kind (a TurnoverBuilder::Kind), in_range (0 or 1).
+// movements from the start on: variant_id, delta, kind (a TurnoverMoves::Kind), in_range (0 or 1), id.
 // Every variant in the order of the result: id, product_id, title, name, barcode, sku, archived, qty
 // (the kept total, NULL without one), author. Only for a range that gives rows (see above).
 SqlStatement turnoverMovementsStatement(const QString &from, const QString &to);
+// The same movements with ids in (afterId, lastId]: every one up to lastId from the time index when
+// afterId is 0, else those written since a kept read, from the ids.
+SqlStatement turnoverMovementsBetweenStatement(
+    const QString &from, const QString &to, qint64 afterId, qint64 lastId);
 SqlStatement turnoverVariantsStatement();
 // The kept stock totals alone: variant_id, qty; what a turnover reads after a sale, when the
 // catalogue it read before still holds (see TurnoverVariants).

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/storage/database.h"
+#include "core/storage/turnover_builder.h"
+#include "core/storage/turnover_query.h"
 
 #include <optional>
 #include <vector>
@@ -32,18 +34,55 @@ public:
     // names that snapshot). keep: whether what is read now may be kept, false inside a transaction
     // of the caller's own, whose writes may yet be taken back.
     const QList<Variant> &read(Database &db, bool keep);
+    // The range's movements summed per variant: the first read of the caller's snapshot. The ledger
+    // only grows, so the sums of the last range are kept and only the movements written since are
+    // added, while no other connection has committed (its movements may carry ids below those read,
+    // handed out before its commit); inside a transaction of the caller's own they are summed afresh
+    // and not kept.
+    const TurnoverMoves &moves(Database &db, const QString &from, const QString &to, bool keep);
+    // The turnover kept by keepResult, when moves() has just added nothing to the sums of its range
+    // and neither the catalogue nor a stock total was written since (a write of anything else, such
+    // as a setting, leaves it as it was); none otherwise.
+    const QList<TurnoverRow> *keptResult(Database &db, const QString &from, const QString &to) const;
+    // After moves() and read(): the kept turnover with the rows of the variants whose stock totals
+    // were written since made again (a sale's few), when the catalogue and the range are as they were
+    // and each of those variants was listed and stays listed; none otherwise.
+    const QList<TurnoverRow> *patchedResult(Database &db, const QString &from, const QString &to);
+    // After moves() and read() of a turnover that may be kept (see read), the turnover they gave.
+    void keepResult(const QString &from, const QString &to, const QList<TurnoverRow> &rows);
     void clear();
 
 private:
     // Whether the kept catalogue still describes the handle in this state.
     bool catalogueHolds(const DataState &state) const;
     void readCatalogue(Database &db);
+    // The catalogue and both states, not the movements' sums of moves().
+    void clearCatalogue();
     // Only the stock totals, into the kept catalogue; false when a total names a variant it lacks.
     bool readTotals(Database &db);
     // Only the totals written since the state `was` (a sale's few lines); false when the handle
     // cannot name them.
     bool patchTotals(Database &db, const std::optional<DataState> &was, const DataState &state);
 
+    struct KeptMoves {
+        QString from;
+        QString to;
+        qint64 lastId = 0; // the newest movement summed
+        std::optional<DataState> state;
+        TurnoverMoves sums;
+    };
+    struct KeptResult {
+        QString from;
+        QString to;
+        qint64 lastId = 0;
+        std::optional<DataState> state;
+        QList<TurnoverRow> rows;
+        std::vector<qsizetype> rowOf; // a variant id's place in rows, -1 for none; empty: not patched
+    };
+
+    KeptMoves m_moves;
+    KeptResult m_result;
+    TurnoverMoves m_freshMoves; // summed inside the caller's transaction
     std::optional<DataState> m_state; // both halves as read at this state
     std::optional<DataState> m_catalogueState; // the catalogue as read at this state
     QList<Variant> m_variants;

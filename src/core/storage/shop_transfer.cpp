@@ -26,6 +26,21 @@ const QStringList &derivedTables()
     return tables;
 }
 
+// Kept by the live table's own triggers on either side, whichever way the live rows arrive: neither
+// copied nor counted, but known.
+const QStringList &followingTables()
+{
+    static const QStringList tables { QStringLiteral("stock_value") };
+    return tables;
+}
+
+QStringList knownTables()
+{
+    QStringList known = copiedTables() + derivedTables() + followingTables();
+    known.append(QString::fromLatin1(kMigrationTable));
+    return known;
+}
+
 // Quantities carry at most 3 decimals and totals are kept at 6: anything closer is the same total.
 constexpr double kSameQty = 0.0000005;
 
@@ -85,8 +100,7 @@ QList<qint64> versionsOf(Database &db)
 // Both sides know the same tables, and the same migrations made them.
 void checkSameSchema(Database &from, Database &to)
 {
-    QStringList known = copiedTables() + derivedTables();
-    known.append(QString::fromLatin1(kMigrationTable));
+    const QStringList known = knownTables();
     for (Database *db : { &from, &to })
         for (const QString &table : tablesOf(*db))
             if (!known.contains(table))
@@ -464,8 +478,7 @@ const QStringList &copiedTables()
 
 void checkShop(Database &db)
 {
-    QStringList known = copiedTables() + derivedTables();
-    known.append(QString::fromLatin1(kMigrationTable));
+    const QStringList known = knownTables();
     for (const QString &table : tablesOf(db))
         if (!known.contains(table))
             throw AppError(texts::shopTransfer::unknownTable(table));

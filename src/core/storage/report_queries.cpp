@@ -261,7 +261,8 @@ SqlStatement topSellersStatement(const QString &from, const QString &to, qint64 
     // The lines are summed per variant first and only the best few are joined with their titles, so
     // the titles and the variant counts are looked up for 20 rows rather than for every variant sold.
     // Every line has its variant and every variant its product (foreign keys), so the join drops
-    // nothing that the sums counted. Returned lines count against the day of their return.
+    // nothing that the sums counted. Returned lines count against the day of their return. Equal
+    // quantities go in the order of their variants, on either engine and as the kept sums rank them.
     return { QStringLiteral("SELECT p.title, v.name AS variant_name, ") + kVariantCount
             + QStringLiteral(", top.qty, top.revenue FROM ("
                              "SELECT variant_id, SUM(qty) AS qty, SUM(revenue) AS revenue FROM ("
@@ -272,9 +273,9 @@ SqlStatement topSellersStatement(const QString &from, const QString &to, qint64 
                              "JOIN return_items ri ON ri.return_id = r.id WHERE ")
             + returnedAfter + QStringLiteral(" AND ") + returnedBefore
             + QStringLiteral(
-                ") AS lines GROUP BY variant_id ORDER BY qty DESC LIMIT ?) top "
+                ") AS lines GROUP BY variant_id ORDER BY qty DESC, variant_id LIMIT ?) top "
                 "JOIN variants v ON v.id = top.variant_id JOIN products p ON p.id = v.product_id "
-                "ORDER BY top.qty DESC"),
+                "ORDER BY top.qty DESC, top.variant_id"),
         params };
 }
 

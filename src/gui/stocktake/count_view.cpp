@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 
@@ -34,6 +36,43 @@ CountScreenData loadCountScreen(Database &db, qint64 countId)
 {
     return { countById(db, countId), listCountLines(db, countId), listCountUnknown(db, countId) };
 }
+
+// The count's table paints its own surface, under its rows and under its head and scroll bar. The
+// kit's table is see-through, so each repaint after a scan (the rows, the head whose selection moved,
+// the scroll bar) first painted the card beneath it again, rounded body and shadow over the whole
+// table, which cost more than the rows themselves. The card's rounded corners stay the card's: the
+// table is clipped to them.
+class CountTable : public DataTable {
+public:
+    explicit CountTable(QWidget *parent)
+        : DataTable(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            fill(this, static_cast<QPaintEvent *>(event)->region());
+        return DataTable::event(event);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        fill(viewport(), event->region());
+        DataTable::paintEvent(event);
+    }
+
+private:
+    static void fill(QWidget *widget, const QRegion &region)
+    {
+        QPainter p(widget);
+        for (const QRect &r : region)
+            p.fillRect(r, Theme::color(Token::Surface));
+    }
+};
 
 } // namespace
 
@@ -151,7 +190,7 @@ void CountView::buildTable(QVBoxLayout *layout)
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(CountLinesModel::SortRole);
-    m_table = new DataTable(card);
+    m_table = new CountTable(card);
     m_table->setObjectName(QStringLiteral("countTable"));
     m_table->setModel(m_proxy);
     m_table->setNumberColumns(
@@ -284,14 +323,28 @@ void CountView::showLine(const CountLine &line)
     addToTotals(m_totals, line, 1);
     const int source = m_model->applyLine(line);
     const QModelIndex shown = m_proxy->mapFromSource(m_model->index(source, CountLinesModel::Product));
+    const qint64 previous = m_delegate->recentVariant();
     m_delegate->setRecentVariant(line.variant_id);
     m_table->setCurrentIndex(shown);
     m_table->scrollTo(shown);
-    m_table->viewport()->update();
+    // The tint leaves one row for another: those two are painted again, where they are after the
+    // scroll, and the rest of the table only where it moved.
+    repaintRow(previous);
+    repaintRow(line.variant_id);
     showTotals();
     qCInfo(lcCount).noquote() << "count" << m_countId << "variant" << line.variant_id << "counted"
                               << formatQty(line.counted);
     Q_EMIT counted(line.variant_id);
+}
+
+void CountView::repaintRow(qint64 variantId)
+{
+    const int source = m_model->rowOfVariant(variantId);
+    if (source < 0)
+        return;
+    const int row = m_proxy->mapFromSource(m_model->index(source, 0)).row();
+    m_table->viewport()->update(QRect(0, m_table->rowViewportPosition(row), m_table->viewport()->width(),
+        m_table->QTableView::rowHeight(row)));
 }
 
 void CountView::showUnknown()

@@ -77,6 +77,7 @@ private:
     void countVariant(qint64 variantId);
     void typeQty(qint64 variantId, const QString &text);
     void showLine(const CountLine &line);
+    void repaintRow(qint64 variantId);
     void showUnknown();
     void showTotals();
     void editCurrentQty();

@@ -228,16 +228,16 @@ void CountView::load()
 
 void CountView::apply(const CountScreenData &screen)
 {
-    m_header = screen.header;
+    m_shown.header = screen.header;
     const bool open = isOpen();
-    if (m_header)
+    if (m_shown.header)
         m_head->setTitle(texts::stocktake::number(m_countId) + QStringLiteral(" · ")
-            + CountsModel::scopeText(*m_header) + QStringLiteral(" · ")
-            + CountsModel::statusText(m_header->status));
+            + CountsModel::scopeText(*m_shown.header) + QStringLiteral(" · ")
+            + CountsModel::statusText(m_shown.header->status));
     m_model->setEditable(open);
     m_model->setLines(screen.lines);
-    m_totals = countTotals(screen.lines);
-    m_unknown = screen.unknown;
+    m_shown.totals = countTotals(screen.lines);
+    m_shown.unknown = screen.unknown;
     m_scan->setVisible(open);
     m_setQty->setVisible(open);
     m_hint->setVisible(open);
@@ -248,7 +248,8 @@ void CountView::apply(const CountScreenData &screen)
     if (open)
         m_scan->focus();
     qCInfo(lcCount).noquote() << "count" << m_countId << "shown:" << screen.lines.size() << "lines,"
-                              << (m_header ? countStatusKey(m_header->status) : QStringLiteral("missing"));
+                              << (m_shown.header ? countStatusKey(m_shown.header->status)
+                                                 : QStringLiteral("missing"));
     Q_EMIT loaded();
 }
 
@@ -269,14 +270,14 @@ void CountView::countCode(const QString &code)
             if (!result.unknown)
                 return;
             bool listed = false;
-            for (CountUnknownCode &known : m_unknown) {
+            for (CountUnknownCode &known : m_shown.unknown) {
                 if (known.code == result.unknown->code) {
                     known = *result.unknown;
                     listed = true;
                 }
             }
             if (!listed)
-                m_unknown.append(*result.unknown);
+                m_shown.unknown.append(*result.unknown);
             showUnknown();
             qCInfo(lcCount).noquote() << "count" << m_countId << "unknown code" << result.unknown->code;
             Q_EMIT unknownListed(result.unknown->code);
@@ -319,8 +320,8 @@ void CountView::showLine(const CountLine &line)
 {
     const int before = m_model->rowOfVariant(line.variant_id);
     if (before >= 0)
-        addToTotals(m_totals, m_model->lines().at(before), -1);
-    addToTotals(m_totals, line, 1);
+        addToTotals(m_shown.totals, m_model->lines().at(before), -1);
+    addToTotals(m_shown.totals, line, 1);
     const int source = m_model->applyLine(line);
     const QModelIndex shown = m_proxy->mapFromSource(m_model->index(source, CountLinesModel::Product));
     const qint64 previous = m_delegate->recentVariant();
@@ -353,13 +354,13 @@ void CountView::showUnknown()
         delete item->widget();
         delete item;
     }
-    m_unknownBox->setVisible(!m_unknown.isEmpty());
-    if (m_unknown.isEmpty())
+    m_unknownBox->setVisible(!m_shown.unknown.isEmpty());
+    if (m_shown.unknown.isEmpty())
         return;
     auto *title = new QLabel(texts::stocktake::unknownTitle(), m_unknownBox);
     title->setFont(Theme::sectionTitleFont());
     m_unknownLayout->addWidget(title);
-    for (const CountUnknownCode &u : m_unknown) {
+    for (const CountUnknownCode &u : m_shown.unknown) {
         auto *row = new QWidget(m_unknownBox);
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
@@ -383,7 +384,7 @@ void CountView::showTotals()
 {
     if (m_model->isBlind())
         return;
-    const CountTotals &t = m_totals;
+    const CountTotals &t = m_shown.totals;
     m_shortRow->setValue(texts::stocktake::totalsLine(
         formatQty(t.short_qty), formatMoney(t.short_purchase), formatMoney(t.short_sale)));
     m_surplusRow->setValue(texts::stocktake::totalsLine(
@@ -408,7 +409,7 @@ void CountView::openQuickAdd(const QString &code)
         return;
     m_quickAdd = new QuickAddDialog(m_context.storage, code, texts::stocktake::quickAdd(), this);
     connect(m_quickAdd, &QuickAddDialog::done, this, [this, code](const StockRow &row) {
-        m_unknown.removeIf([&code](const CountUnknownCode &u) { return u.code == code; });
+        m_shown.unknown.removeIf([&code](const CountUnknownCode &u) { return u.code == code; });
         showUnknown();
         // The code was scanned before it was known: its scans count now.
         const qint64 id = m_countId;

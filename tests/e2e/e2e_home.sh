@@ -41,10 +41,10 @@ start_service() {
   printf '[General]\naccount_service=http://127.0.0.1:%s\n' "$port" >"$config/settings.ini"
 }
 
-# scan <code>: the code's keys and Enter 8 ms apart, as a hardware scanner sends them.
+# scan <code> [ms]: the code's keys and Enter 8 ms (or ms) apart, as a hardware scanner sends them.
 scan() {
   # shellcheck disable=SC2046
-  xdotool key --delay 8 $(echo "$1" | sed 's/./& /g') Return
+  xdotool key --delay "${2:-8}" $(echo "$1" | sed 's/./& /g') Return
 }
 
 # sign_in_cashier: the shop's owner registers at the service and adds a cashier; the application

@@ -107,10 +107,22 @@ wait_for "$log" "count 1 shown: 0 lines, open"
 echo "ok   a count of «Книги» started"
 
 sleep 0.5
-for i in 1 2 3 4; do scan 4600000000011; sleep 0.15; done
-wait_for "$log" "variant 1 counted 4"
+for i in 1 2 3; do scan 4600000000011; sleep 0.15; done
+wait_for "$log" "variant 1 counted 3"
 scan 4600000000028
-sleep 0.15
+wait_for "$log" "variant 2 counted 1"
+sleep 0.3
+# The typed-quantity box open on «Букварь» («Указать количество» clicked), then a burst 10 ms a key:
+# the code counts one more «Азбука», never lands in the box, and its Enter neither commits nor posts.
+xdotool mousemove 1168 113 click 1
+sleep 0.5
+shot quantity-box
+scan 4600000000011 10
+wait_for "$log" "variant 1 counted 4"
+sleep 0.5
+shot quantity-box-after-burst
+[ "$(q "SELECT counted FROM count_lines WHERE variant_id = 2")" = 1.0 ] \
+  || fail "the burst went into the quantity box: $(q "SELECT * FROM count_lines")"
 scan 4600000000999
 wait_for "$log" "unknown code 4600000000999"
 wait_for "$log" "variant 2 counted 1"

@@ -20,6 +20,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -193,6 +194,10 @@ void CountView::buildTable(QVBoxLayout *layout)
     m_table = new CountTable(card);
     m_table->setObjectName(QStringLiteral("countTable"));
     m_table->setModel(m_proxy);
+    // The head highlights no sections, yet on the table's selection it would repaint whole each time
+    // a scan moves the current row, and the card's corners with it: it gets a selection of its own.
+    m_table->horizontalHeader()->setSelectionModel(
+        new QItemSelectionModel(m_proxy, m_table->horizontalHeader()));
     m_table->setNumberColumns(
         { CountLinesModel::Expected, CountLinesModel::Counted, CountLinesModel::Difference });
     m_delegate = new CountLinesDelegate(m_table);

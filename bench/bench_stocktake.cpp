@@ -1,7 +1,7 @@
 // The stocktake over the sample shop: a whole-shop count of every variant open in its screen
 // (offscreen, over a real file), then different codes scanned as bursts of key presses and Enter sent
-// through the window, each timed from the first key until its row is painted, and the storage's
-// answer beside it; then a count of 10 000 differences posted, timed around the one transaction.
+// through the window, each timed from the first key until the window's next paint of the rows shows
+// it, stage by stage; then a count of 10 000 differences posted, timed around the one transaction.
 //
 // bench_stocktake [variants]   (120 000 by default, the shop `qelbo --demo=120000` makes)
 #include "sample_stock.h"
@@ -41,6 +41,20 @@ void windowKey(QWidget *window, int key, const QString &text)
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(window->windowHandle(), &release);
 }
+
+// Tells that the table's rows were painted. A scan's time ends with the first paint of the rows after
+// its row was put in place: the window's own next frame, which paints it.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // Counts every variant of the file once, as a whole shop counted by hand would, in one document.
 qint64 countEverything(Database &db, const QList<qint64> &variants, qint64 step)
@@ -117,8 +131,34 @@ int main(int argc, char **argv)
     std::printf(
         "the count's %d lines shown in %.0f ms\n", view->model()->rowCount(), double(timer.elapsed()));
 
+    // Where a scan's time goes, stage by stage: the keys and Enter handled in the window, the code
+    // found in the catalogue, the count stored and its row put in place, the row painted.
+    struct Stage {
+        const char *name;
+        std::vector<double> wall;
+        std::vector<double> cpu;
+    };
+    std::vector<Stage> stages { { "keys and Enter", {}, {} }, { "code looked up", {}, {} },
+        { "count stored, row in place", {}, {} }, { "row painted", {}, {} } };
+    double stageWall = 0;
+    double stageCpu = 0;
+    const auto stageEnd = [&stages, &stageWall, &stageCpu, &timer](size_t stage) {
+        const double wall = double(timer.nsecsElapsed()) / 1e6;
+        const double cpu = benchTiming::threadCpuMs();
+        stages[stage].wall.push_back(wall - stageWall);
+        stages[stage].cpu.push_back(cpu - stageCpu);
+        stageWall = wall;
+        stageCpu = cpu;
+    };
+    PaintWatch rows;
+    view->table()->viewport()->installEventFilter(&rows);
     int counted = 0;
-    QObject::connect(view, &CountView::counted, [&counted] { ++counted; });
+    QObject::connect(view, &CountView::counted, [&counted, &stageEnd, &rows] {
+        ++counted;
+        rows.painted = false;
+        stageEnd(2);
+    });
+    QObject::connect(view->scanInput(), &ScanInput::variantPicked, [&stageEnd] { stageEnd(1); });
     constexpr int kScans = 60;
     std::vector<double> shown;
     std::vector<double> shownCpu;
@@ -134,24 +174,29 @@ int main(int argc, char **argv)
         const int before = counted;
         const double cpuStart = benchTiming::threadCpuMs();
         timer.start();
+        stageWall = 0;
+        stageCpu = cpuStart;
         for (const QChar c : code)
             windowKey(&window, int(c.unicode()), QString(c));
         windowKey(&window, Qt::Key_Return, u"\r"_s);
+        stageEnd(0);
         QTimer giveUp;
         giveUp.setSingleShot(true);
         giveUp.start(10000);
-        while (counted == before) {
+        while (counted == before || !rows.painted) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (!giveUp.isActive()) {
-                std::fprintf(stderr, "the scan of %s was never counted\n", qPrintable(code));
+                std::fprintf(stderr, "the scan of %s was never shown\n", qPrintable(code));
                 return 1;
             }
         }
-        QCoreApplication::processEvents();
-        view->table()->viewport()->repaint();
+        stageEnd(3);
         shown.push_back(double(timer.nsecsElapsed()) / 1e6);
         shownCpu.push_back(benchTiming::threadCpuMs() - cpuStart);
     }
+    for (const Stage &stage : stages)
+        std::printf("  %-28s median %6.2f ms wall, %6.2f ms window thread\n", stage.name,
+            benchTiming::median(stage.wall), benchTiming::median(stage.cpu));
     std::printf("scan to painted row over %d lines: median %.2f ms, worst %.2f ms\n",
         view->model()->rowCount(), benchTiming::median(shown), *std::max_element(shown.begin(), shown.end()));
     benchTiming::target("scan until its row is painted, median", benchTiming::median(shown), 16, "ms",

@@ -168,22 +168,24 @@ QString reportedMissing(const QString &what, const QSet<Key> &reported, const QS
                                      : u"reported %1 missing: %2"_s.arg(what).arg((reported - stored).size());
 }
 
+// As reportedMissing, against the keys the query's first column reads from the file.
+template <typename Key>
+QString storedMissing(Database &db, const QString &what, const QSet<Key> &reported, const QString &keysSql)
+{
+    QSet<Key> stored;
+    for (const Row &row : db.select(keysSql))
+        stored.insert(row.at(0).value<Key>());
+    return reportedMissing(what, reported, stored);
+}
+
 QStringList saleFaults(Database &db, const Reported &reported)
 {
-    QStringList found { salesMissingLines(db) };
-    QSet<qint64> stored;
-    for (const Row &row : db.select(u"SELECT id FROM sales"_s))
-        stored.insert(row.at(0).toLongLong());
-    found.append(reportedMissing(u"sales"_s, reported.ids, stored));
-    return found;
+    return { salesMissingLines(db), storedMissing(db, u"sales"_s, reported.ids, u"SELECT id FROM sales"_s) };
 }
 
 QStringList returnsReported(Database &db, const Reported &reported)
 {
-    QSet<QString> stored;
-    for (const Row &row : db.select(u"SELECT id FROM returns"_s))
-        stored.insert(u"return "_s + row.at(0).toString());
-    return { reportedMissing(u"returns"_s, reported.keys, stored) };
+    return { storedMissing(db, u"returns"_s, reported.keys, u"SELECT 'return ' || id FROM returns"_s) };
 }
 
 QStringList receiptFaults(Database &db, const Reported &reported)
@@ -214,10 +216,8 @@ QStringList writeoffFaults(Database &db, const Reported &reported)
     found.append(faults(db, u"write-offs without reason or note"_s,
         u"SELECT id FROM stock_movements WHERE kind = 'writeoff' "
         "AND (reason IS NULL OR note IS NULL OR delta >= 0)"_s));
-    QSet<QString> stored;
-    for (const Row &row : db.select(u"SELECT note FROM stock_movements WHERE kind = 'writeoff'"_s))
-        stored.insert(row.at(0).toString());
-    found.append(reportedMissing(u"write-offs"_s, reported.keys, stored));
+    found.append(storedMissing(
+        db, u"write-offs"_s, reported.keys, u"SELECT note FROM stock_movements WHERE kind = 'writeoff'"_s));
     return found;
 }
 
@@ -366,10 +366,8 @@ QStringList countFaults(Database &db, const Reported &reported)
     found.append(faults(db, u"counts whose receipt is not their surplus"_s,
         u"SELECT c.id, c.receipt_id FROM counts c WHERE c.status = 'posted' AND (c.receipt_id IS NULL) <> "
         "NOT EXISTS (SELECT 1 FROM stock_movements m WHERE m.count_id = c.id AND m.kind = 'receipt')"_s));
-    QSet<qint64> stored;
-    for (const Row &row : db.select(u"SELECT id FROM counts WHERE status = 'posted'"_s))
-        stored.insert(row.at(0).toLongLong());
-    found.append(reportedMissing(u"counts"_s, reported.ids, stored));
+    found.append(
+        storedMissing(db, u"counts"_s, reported.ids, u"SELECT id FROM counts WHERE status = 'posted'"_s));
     return found;
 }
 

@@ -1,7 +1,7 @@
 # Sourced by the end-to-end scripts that drive the real executable: a temporary home (so a real
 # user's data is never touched), its clean-up, waiting for a log line, and the development account
 # service on a free port named in settings.ini, and the steps the cash-desk runs share. The script
-# defines fail() and sets $service (and $app for sign_in_cashier).
+# sets $service (and $app for sign_in_cashier and sign_in_owner).
 
 work=$(mktemp -d)
 service_pid=""
@@ -22,6 +22,16 @@ config="$XDG_CONFIG_HOME/ru.qelbo.desktop"
 mkdir -p "$config"
 db="$config/qelbo.db"
 
+# fail <text>: says what failed, shows every log of the run and ends it. A script may define its own
+# after sourcing this file.
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/*.log; do
+    [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
+  done
+  exit 1
+}
+
 # wait_for <file> <text>: up to 30 s for a line containing text.
 wait_for() {
   tries=0
@@ -41,10 +51,10 @@ start_service() {
   printf '[General]\naccount_service=http://127.0.0.1:%s\n' "$port" >"$config/settings.ini"
 }
 
-# scan <code>: the code's keys and Enter 8 ms apart, as a hardware scanner sends them.
+# scan <code> [ms]: the code's keys and Enter 8 ms (or ms) apart, as a hardware scanner sends them.
 scan() {
   # shellcheck disable=SC2046
-  xdotool key --delay 8 $(echo "$1" | sed 's/./& /g') Return
+  xdotool key --delay "${2:-8}" $(echo "$1" | sed 's/./& /g') Return
 }
 
 # sign_in_cashier: the shop's owner registers at the service and adds a cashier; the application

@@ -16,14 +16,6 @@ service=$3
 
 . "$(dirname "$0")/e2e_home.sh"
 
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.log; do
-    [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
-  done
-  exit 1
-}
-
 sign_in_cashier
 echo "ok   cashier signed in"
 

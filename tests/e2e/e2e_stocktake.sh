@@ -32,47 +32,20 @@ shot() {
   return 0
 }
 
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.log; do
-    [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
-  done
-  exit 1
-}
-
-# start_app <log> [again]: the application on its own log, its window focused. The first time the
-# owner signs in by keyboard and leaves the tour; started again, the session is the one kept.
-start_app() {
+# start_again <log>: the application started anew on its own log, its window where it was; the
+# session is the one kept.
+start_again() {
   log="$1"
   "$app" >"$log" 2>&1 &
   app_pid=$!
   win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Qelbo$' | head -n 1)
   [ -n "$win" ] || fail "no window"
   xdotool windowmove "$win" 0 0 windowsize "$win" 1280 800 windowfocus --sync "$win" 2>/dev/null || true
-  if [ "${2:-}" = again ]; then
-    wait_for "$log" "signed in as owner"
-    sleep 0.5
-    return
-  fi
-  wait_for "$log" "sign-in screen"
-  sleep 0.3
-  xdotool type --delay 40 "anna@lavka.ru"
-  xdotool key Tab
-  xdotool type --delay 40 "secret-42"
-  xdotool key Return
   wait_for "$log" "signed in as owner"
   sleep 0.5
-  if grep -qF "tour started" "$log"; then
-    xdotool key Escape
-    wait_for "$log" "tour ended"
-  fi
 }
 
-start_service
-curl -sf -H 'Content-Type: application/json' \
-  -d '{"email":"anna@lavka.ru","password":"secret-42","displayName":"Anna","shopName":"Lavka","businessType":"bookshop"}' \
-  "http://127.0.0.1:$port/api/register" >/dev/null || fail "owner not registered"
-start_app "$work/app.log"
+sign_in_owner
 echo "ok   owner signed in"
 
 # Three books on the shelf of «Книги» (5, 3 and 2 in the ledger) and pens of another category.
@@ -107,10 +80,22 @@ wait_for "$log" "count 1 shown: 0 lines, open"
 echo "ok   a count of «Книги» started"
 
 sleep 0.5
-for i in 1 2 3 4; do scan 4600000000011; sleep 0.15; done
-wait_for "$log" "variant 1 counted 4"
+for i in 1 2 3; do scan 4600000000011; sleep 0.15; done
+wait_for "$log" "variant 1 counted 3"
 scan 4600000000028
-sleep 0.15
+wait_for "$log" "variant 2 counted 1"
+sleep 0.3
+# The typed-quantity box open on «Букварь» («Указать количество» clicked), then a burst 10 ms a key:
+# the code counts one more «Азбука», never lands in the box, and its Enter neither commits nor posts.
+xdotool mousemove 1168 113 click 1
+sleep 0.5
+shot quantity-box
+scan 4600000000011 10
+wait_for "$log" "variant 1 counted 4"
+sleep 0.5
+shot quantity-box-after-burst
+[ "$(q "SELECT counted FROM count_lines WHERE variant_id = 2")" = 1.0 ] \
+  || fail "the burst went into the quantity box: $(q "SELECT * FROM count_lines")"
 scan 4600000000999
 wait_for "$log" "unknown code 4600000000999"
 wait_for "$log" "variant 2 counted 1"
@@ -128,7 +113,7 @@ echo "ok   four and one counted by scanner, the unknown code listed apart"
 kill -9 "$app_pid"
 wait "$app_pid" 2>/dev/null
 app_pid=""
-start_app "$work/app2.log" again
+start_again "$work/app2.log"
 xdotool key F11
 wait_for "$log" "counts listed: 1"
 sleep 0.5

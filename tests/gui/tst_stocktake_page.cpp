@@ -38,6 +38,19 @@ namespace {
 const QString kAlphabet = u"4600000000017"_s;
 const QString kPrimer = u"4600000000024"_s;
 const QString kUnknown = u"4600000000999"_s;
+
+// Counts the paint events a widget gets.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 } // namespace
 
 class TestStocktakePage : public QObject {
@@ -49,6 +62,7 @@ private Q_SLOTS:
     void burstIntoTypedQuantityCountsAndPostsNothing();
     void typedQuantityReplacesTheCount();
     void cashierCountsBlind();
+    void scanRepaintsRowsNotTheCardBehind();
     void renders();
 
 private:
@@ -224,6 +238,29 @@ void TestStocktakePage::typedQuantityReplacesTheCount()
     QTRY_COMPARE(counted.size(), 2);
     QCOMPARE(view->model()->lines().at(view->model()->rowOfVariant(m_alphabet)).counted, 7.0);
     QVERIFY(view->surplusRow()->valueWidget()->text().startsWith(u"4 шт."_s));
+}
+
+void TestStocktakePage::scanRepaintsRowsNotTheCardBehind()
+{
+    // The card under the table paints a rounded body and a shadow over the whole table: a scan
+    // that moves the tint and the current row, counts on and adds a line repaints the rows only.
+    open(u"owner"_s);
+    CountView *view = startCategoryCount();
+    QSignalSpy counted(view, &CountView::counted);
+    scanAtWindow(m_window.get(), kAlphabet);
+    QTRY_COMPARE(counted.size(), 1);
+    QTest::qWait(50);
+    PaintCount card;
+    PaintCount rows;
+    view->table()->parentWidget()->installEventFilter(&card);
+    view->table()->viewport()->installEventFilter(&rows);
+    for (const QString &code : { kPrimer, kAlphabet }) {
+        scanAtWindow(m_window.get(), code);
+        QTRY_COMPARE(counted.size(), code == kPrimer ? 2 : 3);
+        QTRY_VERIFY(rows.paints > 0);
+        rows.paints = 0;
+    }
+    QCOMPARE(card.paints, 0);
 }
 
 void TestStocktakePage::cashierCountsBlind()

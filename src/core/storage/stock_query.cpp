@@ -12,17 +12,10 @@ const QString kOrder = QStringLiteral(" ORDER BY p.title, v.id");
 
 QString query(bool withCategoryId, bool countVariants = true)
 {
-    return QStringLiteral("SELECT v.id AS variant_id, p.id AS product_id, p.title, v.name AS variant_name, ")
-        + (countVariants ? QStringLiteral(
-               "(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count")
-                         : QStringLiteral("0 AS variant_count"))
-        + QStringLiteral(", p.author, p.publisher, c.name AS category, v.barcode, v.sku, p.unit, "
-                         "v.sale_price, v.purchase_price, p.min_stock, ")
-        + kQty + QStringLiteral(" AS qty") + (withCategoryId ? QStringLiteral(", p.category_id") : QString())
-        + QStringLiteral(" FROM variants v JOIN products p ON p.id = v.product_id "
-                         "LEFT JOIN categories c ON c.id = p.category_id "
-                         "LEFT JOIN stock_totals t ON t.variant_id = v.id "
-                         "WHERE p.archived = 0");
+    return QStringLiteral("SELECT ") + stockColumns(countVariants)
+        + (withCategoryId ? QStringLiteral(", p.category_id") : QString())
+        + QStringLiteral(" FROM variants v JOIN products p ON p.id = v.product_id ") + stockJoins()
+        + QStringLiteral(" WHERE p.archived = 0");
 }
 
 QString lowCondition()
@@ -44,6 +37,23 @@ QString idsJson(const QList<qint64> &variantIds)
 }
 
 } // namespace
+
+QString stockColumns(bool countVariants)
+{
+    return QStringLiteral("v.id AS variant_id, p.id AS product_id, p.title, v.name AS variant_name, ")
+        + (countVariants ? QStringLiteral(
+               "(SELECT COUNT(*) FROM variants v2 WHERE v2.product_id = p.id) AS variant_count")
+                         : QStringLiteral("0 AS variant_count"))
+        + QStringLiteral(", p.author, p.publisher, c.name AS category, v.barcode, v.sku, p.unit, "
+                         "v.sale_price, v.purchase_price, p.min_stock, ")
+        + kQty + QStringLiteral(" AS qty");
+}
+
+QString stockJoins()
+{
+    return QStringLiteral("LEFT JOIN categories c ON c.id = p.category_id "
+                          "LEFT JOIN stock_totals t ON t.variant_id = v.id");
+}
 
 QString stockQuery()
 {

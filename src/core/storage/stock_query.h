@@ -15,6 +15,10 @@ struct SqlStatement {
 
 // "SELECT … FROM … WHERE p.archived = 0"
 QString stockQuery();
+// The stock query's select list and the joins it needs beyond "v" (variants) and "p" (their
+// products), for a read of other rows that carry a variant: its rows begin as stockRowFrom reads them.
+QString stockColumns(bool countVariants = true);
+QString stockJoins();
 SqlStatement listStockStatement(const StockFilter &filter);
 SqlStatement countLowStockStatement();
 SqlStatement findByBarcodeStatement(const QString &code);
@@ -36,7 +40,9 @@ SqlStatement lowStockOfStatement(const QList<qint64> &variantIds);
 // Each given variant's id and current quantity, as the stock query reads it.
 SqlStatement stockQuantitiesStatement(const QList<qint64> &variantIds);
 
-// Reads a row of the stock query by column position (the select list is fixed above).
+// Reads a row of the stock query by column position (the select list is fixed above); a read that
+// adds columns of its own has them from this position on.
 StockRow stockRowFrom(const Row &row);
+constexpr int stockColumnCount = 15;
 // The in-memory search step of listStock.
 QList<StockRow> filterBySearch(QList<StockRow> rows, const QString &search);

@@ -7,6 +7,7 @@
 #include "core/storage/row_values.h"
 #include "core/storage/savepoint.h"
 #include "core/storage/stock_list_cache.h"
+#include "core/storage/stock_query.h"
 
 #include <cmath>
 
@@ -19,12 +20,15 @@ constexpr double kCrumb = 5e-7;
 // The difference as the ledger will store it.
 const QString kDifference = QStringLiteral("round(l.counted - l.expected, 6)");
 
-const QString kLineColumns = QStringLiteral(
-    "SELECT l.variant_id, p.title, v.name, "
-    "(SELECT COUNT(*) FROM variants w WHERE w.product_id = v.product_id) AS variant_count, v.barcode, "
-    "l.counted, l.expected, v.purchase_price, v.sale_price, datetime(l.counted_at, 'localtime') AS "
-    "counted_at FROM count_lines l JOIN variants v ON v.id = l.variant_id "
-    "JOIN products p ON p.id = v.product_id ");
+// A line's variant as the stock query reads it, then what was counted of it.
+QString lineColumns()
+{
+    return QStringLiteral("SELECT ") + stockColumns()
+        + QStringLiteral(", l.counted, l.expected, datetime(l.counted_at, 'localtime') AS counted_at "
+                         "FROM count_lines l JOIN variants v ON v.id = l.variant_id "
+                         "JOIN products p ON p.id = v.product_id ")
+        + stockJoins() + u' ';
+}
 
 CountScope scopeOf(const QString &key)
 {
@@ -42,23 +46,25 @@ CountStatus statusOf(const QString &key)
 
 CountLine lineOf(const Row &row)
 {
+    const StockRow variant = stockRowFrom(row);
     CountLine line;
-    line.variant_id = row.at(0).toLongLong();
-    line.title = row.at(1).toString();
-    line.variant_name = row.at(2).toString();
-    line.variant_count = row.at(3).toLongLong();
-    line.barcode = optionalText(row.at(4));
-    line.counted = row.at(5).toDouble();
-    line.expected = row.at(6).toDouble();
-    line.purchase_price = row.at(7).toLongLong();
-    line.sale_price = row.at(8).toLongLong();
-    line.counted_at = row.at(9).toString();
+    line.variant_id = variant.variant_id;
+    line.title = variant.title;
+    line.variant_name = variant.variant_name;
+    line.variant_count = variant.variant_count;
+    line.barcode = variant.barcode;
+    line.purchase_price = variant.purchase_price;
+    line.sale_price = variant.sale_price;
+    const int counted = stockColumnCount;
+    line.counted = row.at(counted).toDouble();
+    line.expected = row.at(counted + 1).toDouble();
+    line.counted_at = row.at(counted + 2).toString();
     return line;
 }
 
 CountLine readLine(Database &db, qint64 countId, qint64 variantId)
 {
-    return lineOf(db.select(kLineColumns + QStringLiteral("WHERE l.count_id = ? AND l.variant_id = ?"),
+    return lineOf(db.select(lineColumns() + QStringLiteral("WHERE l.count_id = ? AND l.variant_id = ?"),
                         { countId, variantId })
                       .first());
 }
@@ -278,7 +284,7 @@ CountLine setCountedQty(
 QList<CountLine> listCountLines(Database &db, qint64 countId)
 {
     QList<CountLine> lines;
-    db.selectEach(kLineColumns + QStringLiteral("WHERE l.count_id = ? ORDER BY p.title, v.name, v.id"),
+    db.selectEach(lineColumns() + QStringLiteral("WHERE l.count_id = ? ORDER BY p.title, v.name, v.id"),
         { countId }, [&lines](const Row &row) { lines.append(lineOf(row)); });
     return lines;
 }

@@ -18,6 +18,7 @@ public:
     // The variant whose row is tinted as the one just counted; 0 for none. A variant, not a row:
     // rows move as the sorted table takes new lines.
     void setRecentVariant(qint64 variantId) { m_recentVariant = variantId; }
+    qint64 recentVariant() const { return m_recentVariant; }
 
     void paint(
         QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

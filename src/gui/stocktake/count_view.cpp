@@ -20,9 +20,12 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 
@@ -34,6 +37,43 @@ CountScreenData loadCountScreen(Database &db, qint64 countId)
 {
     return { countById(db, countId), listCountLines(db, countId), listCountUnknown(db, countId) };
 }
+
+// The count's table paints its own surface, under its rows and under its head and scroll bar. The
+// kit's table is see-through, so each repaint after a scan (the rows, the head whose selection moved,
+// the scroll bar) first painted the card beneath it again, rounded body and shadow over the whole
+// table, which cost more than the rows themselves. The card's rounded corners stay the card's: the
+// table is clipped to them.
+class CountTable : public DataTable {
+public:
+    explicit CountTable(QWidget *parent)
+        : DataTable(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            fill(this, static_cast<QPaintEvent *>(event)->region());
+        return DataTable::event(event);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        fill(viewport(), event->region());
+        DataTable::paintEvent(event);
+    }
+
+private:
+    static void fill(QWidget *widget, const QRegion &region)
+    {
+        QPainter p(widget);
+        for (const QRect &r : region)
+            p.fillRect(r, Theme::color(Token::Surface));
+    }
+};
 
 } // namespace
 
@@ -151,9 +191,13 @@ void CountView::buildTable(QVBoxLayout *layout)
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(CountLinesModel::SortRole);
-    m_table = new DataTable(card);
+    m_table = new CountTable(card);
     m_table->setObjectName(QStringLiteral("countTable"));
     m_table->setModel(m_proxy);
+    // The head highlights no sections, yet on the table's selection it would repaint whole each time
+    // a scan moves the current row, and the card's corners with it: it gets a selection of its own.
+    m_table->horizontalHeader()->setSelectionModel(
+        new QItemSelectionModel(m_proxy, m_table->horizontalHeader()));
     m_table->setNumberColumns(
         { CountLinesModel::Expected, CountLinesModel::Counted, CountLinesModel::Difference });
     m_delegate = new CountLinesDelegate(m_table);
@@ -189,16 +233,16 @@ void CountView::load()
 
 void CountView::apply(const CountScreenData &screen)
 {
-    m_header = screen.header;
+    m_shown.header = screen.header;
     const bool open = isOpen();
-    if (m_header)
+    if (m_shown.header)
         m_head->setTitle(texts::stocktake::number(m_countId) + QStringLiteral(" · ")
-            + CountsModel::scopeText(*m_header) + QStringLiteral(" · ")
-            + CountsModel::statusText(m_header->status));
+            + CountsModel::scopeText(*m_shown.header) + QStringLiteral(" · ")
+            + CountsModel::statusText(m_shown.header->status));
     m_model->setEditable(open);
     m_model->setLines(screen.lines);
-    m_totals = countTotals(screen.lines);
-    m_unknown = screen.unknown;
+    m_shown.totals = countTotals(screen.lines);
+    m_shown.unknown = screen.unknown;
     m_scan->setVisible(open);
     m_setQty->setVisible(open);
     m_hint->setVisible(open);
@@ -209,7 +253,8 @@ void CountView::apply(const CountScreenData &screen)
     if (open)
         m_scan->focus();
     qCInfo(lcCount).noquote() << "count" << m_countId << "shown:" << screen.lines.size() << "lines,"
-                              << (m_header ? countStatusKey(m_header->status) : QStringLiteral("missing"));
+                              << (m_shown.header ? countStatusKey(m_shown.header->status)
+                                                 : QStringLiteral("missing"));
     Q_EMIT loaded();
 }
 
@@ -230,14 +275,14 @@ void CountView::countCode(const QString &code)
             if (!result.unknown)
                 return;
             bool listed = false;
-            for (CountUnknownCode &known : m_unknown) {
+            for (CountUnknownCode &known : m_shown.unknown) {
                 if (known.code == result.unknown->code) {
                     known = *result.unknown;
                     listed = true;
                 }
             }
             if (!listed)
-                m_unknown.append(*result.unknown);
+                m_shown.unknown.append(*result.unknown);
             showUnknown();
             qCInfo(lcCount).noquote() << "count" << m_countId << "unknown code" << result.unknown->code;
             Q_EMIT unknownListed(result.unknown->code);
@@ -280,18 +325,32 @@ void CountView::showLine(const CountLine &line)
 {
     const int before = m_model->rowOfVariant(line.variant_id);
     if (before >= 0)
-        addToTotals(m_totals, m_model->lines().at(before), -1);
-    addToTotals(m_totals, line, 1);
+        addToTotals(m_shown.totals, m_model->lines().at(before), -1);
+    addToTotals(m_shown.totals, line, 1);
     const int source = m_model->applyLine(line);
     const QModelIndex shown = m_proxy->mapFromSource(m_model->index(source, CountLinesModel::Product));
+    const qint64 previous = m_delegate->recentVariant();
     m_delegate->setRecentVariant(line.variant_id);
     m_table->setCurrentIndex(shown);
     m_table->scrollTo(shown);
-    m_table->viewport()->update();
+    // The tint leaves one row for another: those two are painted again, where they are after the
+    // scroll, and the rest of the table only where it moved.
+    repaintRow(previous);
+    repaintRow(line.variant_id);
     showTotals();
     qCInfo(lcCount).noquote() << "count" << m_countId << "variant" << line.variant_id << "counted"
                               << formatQty(line.counted);
     Q_EMIT counted(line.variant_id);
+}
+
+void CountView::repaintRow(qint64 variantId)
+{
+    const int source = m_model->rowOfVariant(variantId);
+    if (source < 0)
+        return;
+    const int row = m_proxy->mapFromSource(m_model->index(source, 0)).row();
+    m_table->viewport()->update(QRect(0, m_table->rowViewportPosition(row), m_table->viewport()->width(),
+        m_table->QTableView::rowHeight(row)));
 }
 
 void CountView::showUnknown()
@@ -300,13 +359,13 @@ void CountView::showUnknown()
         delete item->widget();
         delete item;
     }
-    m_unknownBox->setVisible(!m_unknown.isEmpty());
-    if (m_unknown.isEmpty())
+    m_unknownBox->setVisible(!m_shown.unknown.isEmpty());
+    if (m_shown.unknown.isEmpty())
         return;
     auto *title = new QLabel(texts::stocktake::unknownTitle(), m_unknownBox);
     title->setFont(Theme::sectionTitleFont());
     m_unknownLayout->addWidget(title);
-    for (const CountUnknownCode &u : m_unknown) {
+    for (const CountUnknownCode &u : m_shown.unknown) {
         auto *row = new QWidget(m_unknownBox);
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
@@ -330,7 +389,7 @@ void CountView::showTotals()
 {
     if (m_model->isBlind())
         return;
-    const CountTotals &t = m_totals;
+    const CountTotals &t = m_shown.totals;
     m_shortRow->setValue(texts::stocktake::totalsLine(
         formatQty(t.short_qty), formatMoney(t.short_purchase), formatMoney(t.short_sale)));
     m_surplusRow->setValue(texts::stocktake::totalsLine(
@@ -355,7 +414,7 @@ void CountView::openQuickAdd(const QString &code)
         return;
     m_quickAdd = new QuickAddDialog(m_context.storage, code, texts::stocktake::quickAdd(), this);
     connect(m_quickAdd, &QuickAddDialog::done, this, [this, code](const StockRow &row) {
-        m_unknown.removeIf([&code](const CountUnknownCode &u) { return u.code == code; });
+        m_shown.unknown.removeIf([&code](const CountUnknownCode &u) { return u.code == code; });
         showUnknown();
         // The code was scanned before it was known: its scans count now.
         const qint64 id = m_countId;

@@ -40,7 +40,7 @@ public:
     CountView(const PageContext &context, qint64 countId, QWidget *parent = nullptr);
 
     qint64 countId() const { return m_countId; }
-    bool isOpen() const { return m_header && m_header->status == CountStatus::Open; }
+    bool isOpen() const { return m_shown.header && m_shown.header->status == CountStatus::Open; }
     CountLinesModel *model() const { return m_model; }
     QSortFilterProxyModel *proxy() const { return m_proxy; }
     DataTable *table() const { return m_table; }
@@ -55,7 +55,7 @@ public:
     KeyValueRow *shortRow() const { return m_shortRow; }
     KeyValueRow *surplusRow() const { return m_surplusRow; }
     WorkbookExport *workbookExport() const { return m_workbook; }
-    const QList<CountUnknownCode> &unknownCodes() const { return m_unknown; }
+    const QList<CountUnknownCode> &unknownCodes() const { return m_shown.unknown; }
 
 Q_SIGNALS:
     void loaded();
@@ -77,6 +77,7 @@ private:
     void countVariant(qint64 variantId);
     void typeQty(qint64 variantId, const QString &text);
     void showLine(const CountLine &line);
+    void repaintRow(qint64 variantId);
     void showUnknown();
     void showTotals();
     void editCurrentQty();
@@ -87,12 +88,17 @@ private:
     void exportWorkbook();
     void failed(const QString &message);
 
+    // What the screen holds of its count besides the lines, which the model holds.
+    struct Shown {
+        std::optional<CountHeader> header;
+        QList<CountUnknownCode> unknown;
+        // The totals of the lines shown, kept per scan.
+        CountTotals totals;
+    };
+
     PageContext m_context;
     qint64 m_countId;
-    std::optional<CountHeader> m_header;
-    QList<CountUnknownCode> m_unknown;
-    // The totals of the lines shown, kept per scan.
-    CountTotals m_totals;
+    Shown m_shown;
     LoadTicket m_loadTicket;
     PageHead *m_head = nullptr;
     Button *m_back = nullptr;

@@ -9,6 +9,8 @@
 #include "core/base/texts.h"
 #include "core/storage/database.h"
 #include "core/storage/engine_choice.h"
+#include "core/storage/host_database.h"
+#include "core/storage/storage.h"
 #include "gui/kit/display/field.h"
 #include "gui/kit/inputs/button.h"
 #include "gui/kit/inputs/segmented_control.h"
@@ -17,6 +19,7 @@
 #include "gui/scanning/scan_listener.h"
 #include "gui/settings/database_panel.h"
 #include "gui/settings/file_chooser.h"
+#include "gui/settings/shop_transfer_dialog.h"
 #include "support/key_input.h"
 #include "support/password_role.h"
 #include "support/scheme_rows.h"
@@ -130,11 +133,13 @@ private Q_SLOTS:
         QCOMPARE(m_panel->engineControl()->value(), u"file"_s);
         QVERIFY(!m_panel->hostInput()->isVisible());
         QVERIFY(!m_panel->checkButton()->isVisible());
+        QVERIFY(!m_panel->moveButton()->isVisible());
         shoot(m_window.get(), u"settings-database-file"_s);
 
         fill(m_panel, u"127.0.0.1"_s, 5432, u"shop"_s, u"qelbo"_s, QString());
         QVERIFY(m_panel->hostInput()->isVisible());
         QVERIFY(m_panel->checkButton()->isVisible());
+        QVERIFY(m_panel->moveButton()->isVisible()); // the till still works on its file
         QVERIFY(!m_panel->tlsControl()->isVisible());
         QVERIFY(m_window->findChild<QLabel *>(u"tlsLocal"_s)->isVisible());
 
@@ -168,6 +173,7 @@ private Q_SLOTS:
         QCOMPARE(saved.count(), 1);
         QCOMPARE(m_panel->statusLabel()->text(), texts::engineTab::savedAtNextStart());
         QCOMPARE(m_panel->passwordInput()->text(), QString());
+        QVERIFY(!m_panel->moveButton()->isVisible()); // the server is the till's choice now
 
         const EngineChoice kept = engineChoice::load();
         QCOMPARE(kept.engine, EngineChoice::Engine::Server);
@@ -365,6 +371,32 @@ private Q_SLOTS:
         std::unique_ptr<Database> db = screen.takeDatabase();
         QVERIFY(db);
         QVERIFY(db->select(u"SELECT COUNT(*) AS n FROM products"_s).value(0).value(u"n").toLongLong() >= 0);
+    }
+
+    // On the server's copy: "Перенести данные на сервер" copies the till's file into the server the
+    // fields name, and only the whole copy saves the choice, so that the next start works there.
+    void moveCopiesTheFileThenSavesTheChoice()
+    {
+        if (!testEngine::onServer())
+            QSKIP("needs the run's database server: the server's copy of this test runs it");
+        const testEngine::PasswordRole &r = testEngine::passwordRole();
+        HostDatabase::open(Storage::defaultDatabasePath())
+            ->execute(u"INSERT INTO categories (name) VALUES ('Открытки')"_s);
+        makePanel();
+        fill(m_panel, r.socket, r.port, r.database, r.role, r.password);
+        QTest::mouseClick(m_panel->moveButton(), Qt::LeftButton);
+        auto *dialog = m_window->findChild<ShopTransferDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(engineChoice::load().engine, EngineChoice::Engine::File); // nothing saved before the copy
+        QSignalSpy finished(dialog, &ShopTransferDialog::finished);
+        QTest::mouseClick(dialog->startButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+        QCOMPARE(engineChoice::load().engine, EngineChoice::Engine::Server);
+        QVERIFY(passwordFile::holds(engineChoice::passwordFilePath(), engineChoice::load().server));
+        QVERIFY(!m_panel->moveButton()->isVisible());
+        const auto server = engineChoice::openServer(engineChoice::load());
+        QCOMPARE(server->select(u"SELECT name FROM categories"_s).first().at(0).toString(), u"Открытки"_s);
     }
 
     // With the file chosen the start goes on at once, on the application's file.

@@ -78,7 +78,7 @@ echo "ok   registered"
 xdotool key ctrl+n
 wait_for "$log" "opened /stock?new=1"
 sleep 0.6
-xdotool type --delay 60 "4600000000011"
+xdotool type --delay 150 "4600000000011"
 xdotool key Return
 sleep 0.8
 xdotool type --delay 40 "Master i Margarita"

@@ -127,11 +127,13 @@ wait_count() {
 }
 
 # open_shift <roubles>: the day's first sale has asked to open the till's shift; the change in the
-# drawer is typed and "Открыть смену" pressed by keyboard, past "Отмена".
+# drawer is typed and "Открыть смену" pressed by keyboard, past "Отмена". A person's keys go 150 ms
+# apart: the X server stamps a key when it gets to it, and on a loaded machine keys typed faster
+# arrive bunched, as a scanner's burst, which the amount rightly takes back.
 open_shift() {
   wait_for "$log" "asks to open a shift"
   sleep 0.4
-  xdotool type --delay 60 "$1"
+  xdotool type --delay 150 "$1"
   xdotool key Tab Tab space
   wait_for "$log" "opened with ${1}00 kopecks"
 }

@@ -53,14 +53,14 @@ echo "ok   three scans, one unknown"
 sleep 0.3
 xdotool key Tab Tab space
 sleep 0.4
-xdotool type --delay 60 "10"
+xdotool type --delay 150 "10"
 xdotool key Escape
 sleep 0.3
 xdotool key ctrl+Return
 # The first sale of the day opens the shift: the change, then Tab to "Открыть смену" past "Отмена".
 wait_for "$log" "asks to open a shift"
 sleep 0.4
-xdotool type --delay 60 "1000"
+xdotool type --delay 150 "1000"
 xdotool key Return
 sleep 0.3
 [ "$(sqlite3 "$db" "SELECT COUNT(*) FROM shifts")" = 0 ] || fail "Enter in the change opened the shift"

@@ -62,7 +62,7 @@ wait_for "$log" "return: sale 1 shown, 2 lines"
 sleep 0.5
 # The focus is in the first line's quantity: its text goes, the two comes.
 xdotool key ctrl+a BackSpace
-xdotool type --delay 60 "2"
+xdotool type --delay 150 "2"
 sleep 0.3
 # Enter alone confirms nothing.
 xdotool key Return

@@ -72,7 +72,7 @@ sleep 0.5
 # 1. Cash, 500 ₽ handed over for 350 ₽; the sale asks to open the shift first.
 sale_line 4600000000011 1
 tab_to cashReceived
-xdotool type --delay 60 "500"
+xdotool type --delay 150 "500"
 xdotool key ctrl+Return
 open_shift 1000
 wait_for "$log" "posted: 1 lines, 35000 kopecks"
@@ -99,7 +99,7 @@ tab_to paymentChoice
 xdotool key Right Right
 sleep 0.3
 tab_to cardAmount
-xdotool type --delay 60 "1000"
+xdotool type --delay 150 "1000"
 # A scanner's burst into the card's amount (a code the shop does not know): taken back, not its text,
 # and its Enter completes nothing.
 scan 4609999999999
@@ -118,11 +118,11 @@ echo "ok   a sale by cash and card"
 xdotool key F8
 wait_for "$log" "dialog shown: shiftDialog"
 sleep 0.4
-xdotool type --delay 60 "500"
+xdotool type --delay 150 "500"
 scan 4609999999999
 sleep 0.3
 xdotool key Tab
-xdotool type --delay 60 "inkassacia"
+xdotool type --delay 150 "inkassacia"
 scan 4609999999999
 sleep 0.3
 xdotool key Return
@@ -137,7 +137,7 @@ echo "ok   500 ₽ taken out"
 xdotool key F10
 wait_for "$log" "dialog shown: closeShiftDialog"
 sleep 0.4
-xdotool type --delay 60 "1390"
+xdotool type --delay 150 "1390"
 scan 4609999999999
 sleep 0.3
 expect "SELECT COUNT(*) FROM shifts WHERE closed_at IS NULL" 1 "open shifts after a burst into the count"

@@ -297,8 +297,8 @@ int main(int argc, char **argv)
             label, runs, [&, f = filter] { return listMovements(*db, f).size(); },
             [&, f = filter] { return floorMovements(raw, f).size(); });
     }
-    // Both limits hold up to a million variants. The stock value is kept in the file by triggers, the
-    // best sellers' sums by the handle between reads: the load is measured after a sale posted
+    // Both limits hold up to a million variants. The stock value and the best sellers' sums are kept
+    // by the handle between reads: the load is measured after a sale posted
     // through it (what the owner meets during the day) and with nothing kept by the handle (the first
     // look after the program starts).
     const auto loadReports = [&] {

@@ -72,8 +72,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path));
 
         // The ledger was made again by the shop day's migration, so its table and objects come after that
-        // migration's own; the stocktake's, the stock list's index, the kept stock value's (the live
-        // table's triggers that the kept value made again among them) and the sale's posting id come last.
+        // migration's own; the stocktake's, the stock list's index and the sale's posting id come last.
         QCOMPARE(objects(*db, QStringLiteral("table")),
             QStringList({ QStringLiteral("schema_migrations"), QStringLiteral("settings"),
                 QStringLiteral("users"), QStringLiteral("categories"), QStringLiteral("products"),
@@ -83,8 +82,7 @@ private Q_SLOTS:
                 QStringLiteral("sale_items"), QStringLiteral("stock_totals"), QStringLiteral("stock_live"),
                 QStringLiteral("shifts"), QStringLiteral("cash_moves"), QStringLiteral("sale_payments"),
                 QStringLiteral("returns"), QStringLiteral("return_items"), QStringLiteral("stock_movements"),
-                QStringLiteral("counts"), QStringLiteral("count_lines"), QStringLiteral("count_unknown"),
-                QStringLiteral("stock_value") }));
+                QStringLiteral("counts"), QStringLiteral("count_lines"), QStringLiteral("count_unknown") }));
         QCOMPARE(objects(*db, QStringLiteral("index")),
             QStringList({ QStringLiteral("variants_product"), QStringLiteral("stock_live_low"),
                 QStringLiteral("products_archived_author"), QStringLiteral("sales_created"),
@@ -101,15 +99,14 @@ private Q_SLOTS:
                 QStringLiteral("sales_post_id") }));
         QCOMPARE(objects(*db, QStringLiteral("trigger")),
             QStringList({ QStringLiteral("stock_live_total_new"), QStringLiteral("stock_live_total"),
-                QStringLiteral("stock_live_total_gone"), QStringLiteral("stock_live_variant_gone"),
+                QStringLiteral("stock_live_total_gone"), QStringLiteral("stock_live_variant_new"),
+                QStringLiteral("stock_live_variant"), QStringLiteral("stock_live_variant_gone"),
+                QStringLiteral("stock_live_product_new"), QStringLiteral("stock_live_product"),
                 QStringLiteral("stock_live_product_gone"), QStringLiteral("sale_payments_no_delete"),
                 QStringLiteral("returns_no_delete"), QStringLiteral("return_items_no_delete"),
                 QStringLiteral("shifts_no_delete"), QStringLiteral("cash_moves_no_delete"),
                 QStringLiteral("movements_no_update"), QStringLiteral("movements_no_delete"),
-                QStringLiteral("movements_total"), QStringLiteral("stock_value_new"),
-                QStringLiteral("stock_value_changed"), QStringLiteral("stock_value_gone"),
-                QStringLiteral("stock_live_variant_new"), QStringLiteral("stock_live_variant"),
-                QStringLiteral("stock_live_product_new"), QStringLiteral("stock_live_product") }));
+                QStringLiteral("movements_total") }));
         QCOMPARE(objects(*db, QStringLiteral("view")), QStringList({ QStringLiteral("variant_stock") }));
 
         const auto records
@@ -134,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(records.at(6).value(u"description").toString(), QStringLiteral("shop_day"));
         QCOMPARE(records.at(7).value(u"description").toString(), QStringLiteral("writeoff_range"));
         QCOMPARE(records.at(8).value(u"description").toString(), QStringLiteral("stocktake"));
-        QCOMPARE(records.last().value(u"version").toLongLong(), 12);
+        QCOMPARE(records.last().value(u"version").toLongLong(), 11);
         QCOMPARE(records.last().value(u"description").toString(), QStringLiteral("posting_id"));
         QVERIFY(schemaText().startsWith("-- Money is stored as integer kopecks"));
         QCOMPARE(db->select(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toLongLong(), 1);

@@ -393,7 +393,7 @@ void TestReportQueries::keptStockValueFollowsEveryWrite()
     QVERIFY(stockValue(*f->db).at_sale > 0);
 }
 
-// A shop's file from before the kept value: the upgrade values the stock it already has, and the
+// A shop's file of the release before: after the upgrade the stock it already has is valued, and the
 // value follows the writes after it.
 void TestReportQueries::keptStockValueAfterAnUpgrade()
 {

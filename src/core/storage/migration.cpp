@@ -44,8 +44,7 @@ QList<Migration> appMigrations()
         { 9, QStringLiteral("stocktake"), readResource(QStringLiteral(":/storage/stocktake.sql")) },
         { 10, QStringLiteral("stock_list_order"),
             readResource(QStringLiteral(":/storage/stock_list_order.sql")) },
-        { 11, QStringLiteral("stock_value"), readResource(QStringLiteral(":/storage/stock_value.sql")) },
-        { 12, QStringLiteral("posting_id"), readResource(QStringLiteral(":/storage/posting_id.sql")) },
+        { 11, QStringLiteral("posting_id"), readResource(QStringLiteral(":/storage/posting_id.sql")) },
     };
 }
 
@@ -65,8 +64,7 @@ QList<Migration> serverMigrations()
         { 8, QStringLiteral("writeoff_range"), server("writeoff_range") },
         { 9, QStringLiteral("stocktake"), server("stocktake") },
         { 10, QStringLiteral("stock_list_order"), server("stock_list_order") },
-        { 11, QStringLiteral("stock_value"), server("stock_value") },
-        { 12, QStringLiteral("posting_id"), server("posting_id") },
+        { 11, QStringLiteral("posting_id"), server("posting_id") },
     };
 }
 

@@ -4,6 +4,7 @@
 #include "core/storage/row_values.h"
 #include "core/storage/savepoint.h"
 #include "core/storage/sold_kept.h"
+#include "core/storage/stock_value_kept.h"
 
 #include "core/base/exact_amounts.h"
 #include "core/base/formatting.h"
@@ -403,19 +404,11 @@ QList<TopSellerRow> topSellers(Database &db, const QString &from, const QString 
     return result;
 }
 
-SqlStatement keptStockValueStatement()
-{
-    // The triggers of stock_live keep the sums in the same transaction as every write that moves
-    // them, so this is the statement over the live table at the same moment, inside a transaction
-    // too. The server keeps a row per connection.
-    return { QStringLiteral("SELECT COALESCE(SUM(at_purchase), 0) AS at_purchase, "
-                            "COALESCE(SUM(at_sale), 0) AS at_sale FROM stock_value"),
-        {} };
-}
-
 StockValue stockValue(Database &db)
 {
-    const SqlStatement statement = keptStockValueStatement();
+    if (const std::optional<KeptStockValue::Sums> kept = db.keptStockValue().read(db))
+        return { double(kept->atPurchase), double(kept->atSale) };
+    const SqlStatement statement = stockValueStatement();
     const QList<Row> rows = db.select(statement.sql, statement.params);
     if (rows.isEmpty())
         return {};

@@ -99,8 +99,6 @@ SqlStatement listMovementsStatement(const MovementFilter &filter);
 SqlStatement salesByDayStatement(const QString &from, const QString &to);
 SqlStatement topSellersStatement(const QString &from, const QString &to, qint64 limit = 20);
 SqlStatement stockValueStatement();
-// What stockValue reads: the sums stockValueStatement gives, kept by the live table's triggers.
-SqlStatement keptStockValueStatement();
 SqlStatement writeoffsByReasonStatement(const QString &from, const QString &to);
 
 // The range's revenue (net of returns), number of receipts and refunds: its days added up.

@@ -26,17 +26,9 @@ const QStringList &derivedTables()
     return tables;
 }
 
-// Kept by the live table's own triggers on either side, whichever way the live rows arrive: neither
-// copied nor counted, but known.
-const QStringList &followingTables()
-{
-    static const QStringList tables { QStringLiteral("stock_value") };
-    return tables;
-}
-
 QStringList knownTables()
 {
-    QStringList known = copiedTables() + derivedTables() + followingTables();
+    QStringList known = copiedTables() + derivedTables();
     known.append(QString::fromLatin1(kMigrationTable));
     return known;
 }

@@ -30,7 +30,7 @@ void administer(const QString &sql)
 QString templateName()
 {
     static const QString name = [] {
-        const QString made = QStringLiteral("qelbo_template_%1").arg(QCoreApplication::applicationPid());
+        QString made = QStringLiteral("qelbo_template_%1").arg(QCoreApplication::applicationPid());
         administer(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(made));
         administer(QStringLiteral("CREATE DATABASE %1").arg(made));
         ServerDatabase::open(withDatabase(clusterConnection(), made));

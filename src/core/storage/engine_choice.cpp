@@ -156,7 +156,7 @@ QString systemCertificates()
         "/usr/local/etc/openssl/cert.pem",
     };
     for (const char *bundle : kBundles) {
-        const QString path = QString::fromLatin1(bundle);
+        QString path = QString::fromLatin1(bundle);
         if (QFile::exists(path))
             return path;
     }

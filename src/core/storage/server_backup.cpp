@@ -213,7 +213,7 @@ QString restoreIntoFresh(const QString &connection, const QString &dumpPath, con
 {
     if (!available())
         throw AppError(texts::shopTransfer::dumpToolMissing());
-    const QString fresh = withDatabase(connection, freshName);
+    QString fresh = withDatabase(connection, freshName);
     {
         auto admin = ServerDatabase::open(connection, {});
         admin->executeScript(QStringLiteral("CREATE DATABASE %1").arg(quotedIdentifier(freshName)).toUtf8());

@@ -483,7 +483,7 @@ void StockListCache::load(Database &db, const DataState &state)
     const qsizetype n = raw.size;
     const qsizetype blocks = (n + StockSnapshot::kBlockSize - 1) / StockSnapshot::kBlockSize;
     const int stretches = n >= m_parallelFrom
-        ? int(std::clamp<qsizetype>(blocks, 1, 4 * std::max(1, QThread::idealThreadCount())))
+        ? int(std::clamp<qsizetype>(blocks, 1, qsizetype(4) * std::max(1, QThread::idealThreadCount())))
         : 1;
     std::vector<std::shared_ptr<QList<StockRow>>> made(static_cast<size_t>(blocks));
     std::vector<SearchTexts> texts(static_cast<size_t>(stretches));

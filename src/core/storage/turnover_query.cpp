@@ -86,7 +86,7 @@ QList<TurnoverRow> stockTurnover(Database &db, const QString &from, const QStrin
         builder.addVariant(
             v.id, v.productId, v.title, v.name, v.barcode, v.sku, v.archived, v.total, v.author);
     snapshot.release();
-    const QList<TurnoverRow> rows = builder.take();
+    QList<TurnoverRow> rows = builder.take();
     if (keep)
         kept.keepResult(from, to, rows);
     return rows;

@@ -100,6 +100,17 @@ template <typename Connection> QList<qint64> checkRecorded(Connection &c, const 
 
 } // namespace
 
+QList<Migration> pendingMigrations(const QList<Migration> &migrations, const QList<qint64> &recorded)
+{
+    QList<Migration> pending;
+    for (const Migration &m : migrations)
+        if (!recorded.contains(m.version))
+            pending.append(m);
+    std::sort(pending.begin(), pending.end(),
+        [](const Migration &a, const Migration &b) { return a.version < b.version; });
+    return pending;
+}
+
 QByteArray migrationChecksum(const QByteArray &sql)
 {
     return checksum(sql);
@@ -128,14 +139,7 @@ void applyMigrations(SqliteConnection &c, const QList<Migration> &migrations)
                   .arg(table),
         {});
 
-    const QList<qint64> recorded = checkRecordedMigrations(c, migrations);
-
-    QList<Migration> pending;
-    for (const Migration &m : migrations)
-        if (!recorded.contains(m.version))
-            pending.append(m);
-    std::sort(pending.begin(), pending.end(),
-        [](const Migration &a, const Migration &b) { return a.version < b.version; });
+    const QList<Migration> pending = pendingMigrations(migrations, checkRecordedMigrations(c, migrations));
 
     for (const Migration &m : pending) {
         QElapsedTimer timer;

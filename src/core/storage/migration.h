@@ -29,6 +29,8 @@ inline constexpr char kMigrationTable[] = "schema_migrations";
 QList<qint64> checkRecordedMigrations(SqliteConnection &connection, const QList<Migration> &migrations);
 
 QList<qint64> checkRecordedMigrations(Database &db, const QList<Migration> &migrations);
+// The migrations of the list that are not recorded, in the order of their versions.
+QList<Migration> pendingMigrations(const QList<Migration> &migrations, const QList<qint64> &recorded);
 // What the table records for a migration's text.
 QByteArray migrationChecksum(const QByteArray &sql);
 

@@ -260,13 +260,8 @@ void ServerDatabase::migrate(const QList<Migration> &migrations)
                                  "execution_time bigint NOT NULL)")
                       .arg(table)
                       .toUtf8());
-    const QList<qint64> recorded = checkRecordedMigrations(*this, migrations);
-    QList<Migration> pending;
-    for (const Migration &m : migrations)
-        if (!recorded.contains(m.version))
-            pending.append(m);
-    std::sort(pending.begin(), pending.end(),
-        [](const Migration &a, const Migration &b) { return a.version < b.version; });
+    const QList<Migration> pending
+        = pendingMigrations(migrations, checkRecordedMigrations(*this, migrations));
     for (const Migration &m : pending) {
         QElapsedTimer timer;
         timer.start();
